@@ -1,0 +1,58 @@
+# Shared helpers of the build: one static library per folder of src/, one
+# GoogleTest program per folder of tests/, one benchmark program per file set.
+
+# Warnings apply to our own targets only, never to the libraries we use.
+function(quillmar_warnings target)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+endfunction()
+
+# quillmar_library(<name> SOURCES ... [PUBLIC_DEPS ...] [PRIVATE_DEPS ...])
+# The library's folder is its include root: code includes "platform/core/Range.h".
+function(quillmar_library name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
+    add_library(${name} STATIC ${ARG_SOURCES})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+    quillmar_warnings(${name})
+endfunction()
+
+# quillmar_test(<name> SOURCES ... LIBS ... [GUI])
+# One test program, registered with CTest as one test. GUI programs start a
+# QApplication (offscreen under scripts/test-session.sh), the others a
+# QCoreApplication.
+function(quillmar_test name)
+    cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    if(ARG_GUI)
+        set(main quillmar_test_main_gui)
+    else()
+        set(main quillmar_test_main_core)
+    endif()
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} ${main} quillmar_test_support GTest::gmock)
+    target_compile_definitions(${name} PRIVATE
+        QUILLMAR_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
+        QUILLMAR_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+        QUILLMAR_BINARY_DIR="${PROJECT_BINARY_DIR}")
+    quillmar_warnings(${name})
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES TIMEOUT 600)
+endfunction()
+
+# quillmar_benchmark(<name> SOURCES ... LIBS ...)
+function(quillmar_benchmark name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
+    quillmar_warnings(${name})
+    set_property(GLOBAL APPEND PROPERTY QUILLMAR_BENCHMARKS ${name})
+endfunction()
+
+# Adds every listed subfolder that has a CMakeLists.txt, in the given order,
+# so a library's folder joins the build as soon as its first code lands.
+function(quillmar_add_subdirectories)
+    foreach(dir ${ARGN})
+        if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+            add_subdirectory(${dir})
+        endif()
+    endforeach()
+endfunction()

@@ -1,0 +1,44 @@
+#include "support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+namespace quillmar::test {
+
+TemporaryFolder::TemporaryFolder() : directory_(QDir::tempPath() + "/quillmar-test-XXXXXX") {}
+
+QString TemporaryFolder::write(const QString& name, const QByteArray& bytes) const {
+    const QString path = filePath(name);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+        qFatal("cannot write test file %s", qPrintable(path));
+    }
+    return path;
+}
+
+QByteArray TemporaryFolder::read(const QString& name) const {
+    QFile file(filePath(name));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return file.readAll();
+}
+
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::yieldCurrentThread();
+    }
+    return true;
+}
+
+} // namespace quillmar::test
