@@ -56,3 +56,12 @@ function(quillmar_add_subdirectories)
         endif()
     endforeach()
 endfunction()
+
+# The sources of the folder that calls it (headers and .cpp files, not below
+# subfolders that are libraries of their own), so that several people can add
+# files to one library without editing the same list.
+function(quillmar_glob_sources out)
+    file(GLOB sources CONFIGURE_DEPENDS
+        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    set(${out} ${sources} PARENT_SCOPE)
+endfunction()

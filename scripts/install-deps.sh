@@ -13,6 +13,8 @@ packages=(
   nlohmann-json3-dev libssl-dev libsecret-1-dev libicu-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev unicode-data
+  # the reference parser the tokenizer benchmark compares with
+  libmd4c-dev
   # a private desktop session for tests: D-Bus, the Secret Service, X
   dbus dbus-x11 gnome-keyring libsecret-tools xvfb xauth
   # the content search program
