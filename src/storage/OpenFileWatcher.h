@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QThread>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QUrl;
+
+namespace quillmar {
+
+// Tells its owner that the file at one path changed on disk: written, extended,
+// deleted, renamed, its attributes changed or its file system went away.
+//
+// It follows the path, not the file: editors and sync tools save by renaming a
+// new file over the old one, so after every event the path is opened again and
+// whatever file bears the name is followed from then on. Each event gives one
+// call of `onChange` on the main thread; there is no debouncing.
+//
+// All watching state lives on the watcher's own serial queue (a thread with an
+// event loop). Destroying the watcher stops the queue and waits for it, and a
+// callback still pending on the main thread is dropped.
+class OpenFileWatcher {
+public:
+    static constexpr const char* queueLabel = "com.corvantis.quillmar.open-file-watcher";
+
+    explicit OpenFileWatcher(std::function<void()> onChange);
+    ~OpenFileWatcher();
+    OpenFileWatcher(const OpenFileWatcher&) = delete;
+    OpenFileWatcher& operator=(const OpenFileWatcher&) = delete;
+
+    // Follows the standardized path of a file URL; returns at once.
+    void watch(const QUrl& fileUrl);
+    // Stops following; returns at once.
+    void stop();
+
+    // Runs `work` asynchronously on the watcher's serial queue, for owners that
+    // call `startWatching` and `cancelSource` themselves.
+    void runOnQueue(std::function<void()> work);
+
+    // Starts following `path` unless it is already followed with a live watch.
+    // When nothing can be opened at the path, the path is kept and a later call
+    // tries again. Must run on the queue.
+    void startWatching(const QString& path);
+    // Stops following and forgets the path. Must run on the queue.
+    void cancelSource();
+
+private:
+    class Source;
+
+    void createSource();
+    void handleEvent();
+    bool isOnQueue() const;
+
+    std::function<void()> onChange_;
+    // Lives on the main thread: callbacks are posted to it and die with it.
+    QObject mainContext_;
+    QThread thread_;
+    // Lives on the queue thread: work is posted to it.
+    QObject queueContext_;
+
+    // Touched only on the queue.
+    std::unique_ptr<Source> source_;
+    std::optional<QString> watchedPath_;
+};
+
+} // namespace quillmar
