@@ -1,0 +1,53 @@
+#pragma once
+
+#include "secret/SecretContentMetadata.h"
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+namespace quillmar {
+
+// The sealed form stored in a secret file: the clear metadata and the Base64
+// of the AES-GCM combined box.
+struct EncryptedPayload {
+    SecretContentMetadata metadata;
+    QString ciphertext;
+};
+
+// What a reader learns of a file before decrypting it.
+struct SecretContentState {
+    // Absent when the file is not secret or its envelope is damaged.
+    std::optional<SecretContentMetadata> metadata;
+    // The file's text starts with the envelope prefix.
+    bool isSecretPayload = false;
+};
+
+// The text of a secret file: "QuillmarSecretContent:v1:" followed by the
+// Base64 of the compact JSON of an `EncryptedPayload`, with nothing after it.
+// Version 1 is the only format; stored files depend on every byte of it.
+class SecretContentEnvelope {
+public:
+    static constexpr QLatin1StringView prefix{"QuillmarSecretContent:v1:"};
+    // The prefix without its version, for code that recognises a secret file
+    // by its first bytes without decoding it.
+    static constexpr QByteArrayView secretContentMarker{"QuillmarSecretContent:"};
+
+    static bool startsWithMarker(QByteArrayView firstBytes);
+
+    // The whole envelope text for a payload.
+    static QString encode(const EncryptedPayload& payload);
+    // Decodes an envelope text; absent without the prefix, or when the body
+    // is not strict Base64 of a payload with all nine metadata keys.
+    static std::optional<EncryptedPayload> decode(QStringView text);
+    // The state of a text already read from a file.
+    static SecretContentState stateOf(QStringView text);
+
+    // Reads a whole file as UTF-8; absent when it is missing, unreadable or
+    // not valid UTF-8.
+    static std::optional<QString> readUtf8File(const QString& path);
+    // The secret state of a file; absent when it cannot be read as UTF-8.
+    static std::optional<SecretContentState> readSecretPayload(const QString& path);
+};
+
+} // namespace quillmar

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+namespace quillmar {
+
+// Base64 of the secret envelope: the standard alphabet with "=" padding and no
+// line breaks. Decoding refuses anything else (a space, a line break, a
+// missing or misplaced pad) instead of skipping it.
+class StrictBase64 {
+public:
+    static QString encode(QByteArrayView bytes);
+    static std::optional<QByteArray> decode(QStringView text);
+};
+
+} // namespace quillmar

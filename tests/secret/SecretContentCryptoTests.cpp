@@ -1,0 +1,171 @@
+#include "SecretTestSupport.h"
+#include "secret/StrictBase64.h"
+
+#include <QCryptographicHash>
+#include <gtest/gtest.h>
+
+namespace quillmar {
+namespace {
+
+using test::makeSecretMetadata;
+
+const QString password = QStringLiteral("correct horse ✓");
+
+TEST(SecretContentCrypto, SealsAndOpensTexts) {
+    const SecretContentMetadata metadata = makeSecretMetadata(password);
+    for (const QString& text : {QString(), QStringLiteral("plain ascii\nsecond line"),
+                                QStringLiteral("emoji 👩‍👩‍👧 and é, \u00a0ß")}) {
+        const auto sealed = SecretContentCrypto::sealContent(text, password, metadata);
+        ASSERT_TRUE(sealed) << sealed.error().description().toStdString();
+        const auto box = StrictBase64::decode(*sealed);
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->size(), 12 + text.toUtf8().size() + 16);
+        const auto opened = SecretContentCrypto::openContent(*sealed, password, metadata);
+        ASSERT_TRUE(opened);
+        EXPECT_EQ(*opened, text);
+    }
+}
+
+TEST(SecretContentCrypto, EmptyTextSealsToTwentyEightByteBox) {
+    const SecretContentMetadata metadata = makeSecretMetadata(password);
+    const auto sealed = SecretContentCrypto::sealContent(QString(), password, metadata);
+    ASSERT_TRUE(sealed);
+    EXPECT_EQ(sealed->size(), 40);
+}
+
+TEST(SecretContentCrypto, SealingTwiceUsesFreshNonces) {
+    const SecretContentMetadata metadata = makeSecretMetadata(password);
+    const auto first = SecretContentCrypto::sealContent(QStringLiteral("same"), password, metadata);
+    const auto second =
+        SecretContentCrypto::sealContent(QStringLiteral("same"), password, metadata);
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(*first, *second);
+    EXPECT_EQ(SecretContentCrypto::openContent(*first, password, metadata).value(), "same");
+    EXPECT_EQ(SecretContentCrypto::openContent(*second, password, metadata).value(), "same");
+}
+
+TEST(SecretContentCrypto, FailingRandomSourceFailsTheSeal) {
+    const SecretContentMetadata metadata = makeSecretMetadata(password);
+    const auto sealed = SecretContentCrypto::sealContent(
+        QStringLiteral("text"), password, metadata, [](std::span<unsigned char>) { return false; });
+    ASSERT_FALSE(sealed);
+    EXPECT_EQ(sealed.error(), SecretContentError::Code::unableToEncryptContent);
+}
+
+TEST(SecretContentCrypto, OpeningFailuresGiveTheirErrors) {
+    using Code = SecretContentError::Code;
+    const SecretContentMetadata metadata = makeSecretMetadata(password);
+    const QString sealed =
+        SecretContentCrypto::sealContent(QStringLiteral("the secret"), password, metadata).value();
+    QByteArray tampered = StrictBase64::decode(sealed).value();
+    tampered[14] = char(tampered[14] ^ 0x01);
+    SecretContentMetadata badSalt = metadata;
+    badSalt.encryptionSalt = QStringLiteral("not base64!");
+    SecretContentMetadata otherSalt = metadata;
+    otherSalt.encryptionSalt = SecretContentCrypto::randomSaltString();
+
+    struct Case {
+        const char* name;
+        QString ciphertext;
+        QString password;
+        SecretContentMetadata metadata;
+        Code expected;
+    };
+    const Case cases[] = {
+        {"wrong password", sealed, QStringLiteral("wrong"), metadata, Code::unableToDecryptContent},
+        {"empty password", sealed, QString(), metadata, Code::passwordRequired},
+        {"salt not Base64", sealed, password, badSalt, Code::unableToEncryptContent},
+        {"other salt", sealed, password, otherSalt, Code::unableToDecryptContent},
+        {"changed byte", StrictBase64::encode(tampered), password, metadata,
+         Code::unableToDecryptContent},
+        {"box of 27 bytes", StrictBase64::encode(QByteArray(27, 'x')), password, metadata,
+         Code::unableToDecryptContent},
+        {"ciphertext not Base64", sealed + "\n", password, metadata, Code::unableToDecryptContent},
+    };
+    for (const Case& c : cases) {
+        const auto opened = SecretContentCrypto::openContent(c.ciphertext, c.password, c.metadata);
+        ASSERT_FALSE(opened) << c.name;
+        EXPECT_EQ(opened.error(), c.expected) << c.name;
+    }
+}
+
+TEST(SecretContentCrypto, EmptyPasswordCannotSeal) {
+    const auto sealed = SecretContentCrypto::sealContent(QStringLiteral("x"), QString(),
+                                                         makeSecretMetadata(password));
+    ASSERT_FALSE(sealed);
+    EXPECT_EQ(sealed.error(), SecretContentError::Code::passwordRequired);
+}
+
+TEST(SecretContentCrypto, VerifierIsSha256OfSaltAndPassword) {
+    const QString salt = SecretContentCrypto::randomSaltString();
+    EXPECT_EQ(salt.size(), 24);
+    const QByteArray expected =
+        QCryptographicHash::hash(QByteArray::fromBase64(salt.toLatin1()) + password.toUtf8(),
+                                 QCryptographicHash::Sha256)
+            .toBase64();
+    EXPECT_EQ(SecretContentCrypto::passwordVerifier(password, salt), QString::fromLatin1(expected));
+    EXPECT_EQ(SecretContentCrypto::passwordVerifier(password, salt).size(), 44);
+
+    // A salt that does not decode counts as no salt at all.
+    const QByteArray unsalted =
+        QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Sha256).toBase64();
+    EXPECT_EQ(SecretContentCrypto::passwordVerifier(password, QStringLiteral("%%%")),
+              QString::fromLatin1(unsalted));
+}
+
+TEST(SecretContentCrypto, PasswordMatchesOnlyItsOwnVerifier) {
+    SecretContentMetadata metadata = makeSecretMetadata(password);
+    EXPECT_TRUE(SecretContentCrypto::passwordMatches(password, metadata));
+    EXPECT_FALSE(SecretContentCrypto::passwordMatches(password + " ", metadata));
+    EXPECT_FALSE(SecretContentCrypto::passwordMatches(QString(), metadata));
+    metadata.passwordVerifier.chop(1);
+    EXPECT_FALSE(SecretContentCrypto::passwordMatches(password, metadata));
+}
+
+TEST(StrictBase64, DecodesOnlyPaddedStandardAlphabet) {
+    struct Case {
+        const char* text;
+        std::optional<QByteArray> expected;
+    };
+    const Case cases[] = {
+        {"", QByteArray()},
+        {"QQ==", QByteArray("A")},
+        {"QUI=", QByteArray("AB")},
+        {"QUJD", QByteArray("ABC")},
+        {"+/+/", QByteArray::fromBase64("+/+/")},
+        {"QQ", std::nullopt},
+        {"QQ=", std::nullopt},
+        {"QQ===", std::nullopt},
+        {"Q===", std::nullopt},
+        {"QUJD\n", std::nullopt},
+        {"QU JD", std::nullopt},
+        {"Q=JD", std::nullopt},
+        {"-_-_", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(StrictBase64::decode(QString::fromLatin1(c.text)), c.expected) << c.text;
+    }
+}
+
+TEST(SecretContentError, DescribesEveryCase) {
+    using Code = SecretContentError::Code;
+    const std::pair<SecretContentError, const char*> cases[] = {
+        {SecretContentError::keychainFailure(-25300),
+         "Keychain operation failed with status -25300."},
+        {Code::passwordRequired, "Enter a content password."},
+        {Code::metadataUnavailable, "Secret content metadata is missing."},
+        {Code::biometricUnavailable, "Biometric unlock is not available on this device."},
+        {Code::biometricPasswordUnavailable,
+         "Saved biometric password is not available for this content."},
+        {Code::biometricAuthenticationFailed, "Biometric authentication failed."},
+        {Code::unableToReadContent, "Unable to read this content."},
+        {Code::unableToEncryptContent, "Unable to encrypt this content."},
+        {Code::unableToDecryptContent, "Unable to decrypt this content."},
+    };
+    for (const auto& [error, text] : cases) {
+        EXPECT_EQ(error.description(), QString::fromUtf8(text));
+    }
+}
+
+} // namespace
+} // namespace quillmar

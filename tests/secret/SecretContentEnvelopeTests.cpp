@@ -1,0 +1,182 @@
+#include "SecretTestSupport.h"
+#include "support/TestSupport.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace quillmar {
+namespace {
+
+using test::makeEnvelope;
+using test::makeSecretMetadata;
+using test::TemporaryFolder;
+
+const QString password = QStringLiteral("p4ssw0rd");
+
+QByteArray envelopeWithMetadataJson(const nlohmann::json& metadata) {
+    const nlohmann::json payload{{"metadata", metadata}, {"ciphertext", "AAAA"}};
+    return "QuillmarSecretContent:v1:" + QByteArray::fromStdString(payload.dump()).toBase64();
+}
+
+nlohmann::json validMetadataJson() {
+    return {{"id", "ID"},
+            {"isSecret", true},
+            {"passwordSalt", "c2FsdHNhbHRzYWx0c2FsdA=="},
+            {"passwordVerifier", "dmVyaWZpZXI="},
+            {"encryptionSalt", "ZW5jcnlwdGlvbnNhbHQxMg=="},
+            {"encryptionVersion", 1},
+            {"storesPasswordInKeychain", false},
+            {"createdAt", 787000000.5},
+            {"updatedAt", 787000001}};
+}
+
+TEST(SecretContentEnvelope, ReadsTheStateOfFiles) {
+    TemporaryFolder folder;
+    const QString envelope = makeEnvelope("body", password, makeSecretMetadata(password));
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool secret;
+        bool hasMetadata;
+    };
+    const Case cases[] = {
+        {"plain note", "# Title\nText", false, false},
+        {"empty file", "", false, false},
+        {"prefix only", "QuillmarSecretContent:v1:", true, false},
+        {"trailing line break", envelope.toUtf8() + "\n", true, false},
+        {"prefix on second line", "note\nQuillmarSecretContent:v1:" + envelope.toUtf8(), false,
+         false},
+        {"body not JSON", "QuillmarSecretContent:v1:" + QByteArray("[1,2]").toBase64(), true,
+         false},
+        {"valid envelope", envelope.toUtf8(), true, true},
+    };
+    for (const Case& c : cases) {
+        const auto state =
+            SecretContentEnvelope::readSecretPayload(folder.write("note.md", c.bytes));
+        ASSERT_TRUE(state) << c.name;
+        EXPECT_EQ(state->isSecretPayload, c.secret) << c.name;
+        EXPECT_EQ(state->metadata.has_value(), c.hasMetadata) << c.name;
+    }
+}
+
+TEST(SecretContentEnvelope, UnreadableFilesHaveNoState) {
+    TemporaryFolder folder;
+    EXPECT_FALSE(SecretContentEnvelope::readSecretPayload(folder.filePath("missing.md")));
+    EXPECT_FALSE(SecretContentEnvelope::readSecretPayload(
+        folder.write("image.md", QByteArray("\x89PNG\r\n\x1a\n\xff\xfe", 10))));
+    EXPECT_FALSE(SecretContentEnvelope::readSecretPayload(folder.write("cut.md", "ab\xe2\x82")));
+}
+
+TEST(SecretContentEnvelope, RequiresAllNineMetadataKeysAndIgnoresExtraOnes) {
+    TemporaryFolder folder;
+    const nlohmann::json valid = validMetadataJson();
+    for (const auto& item : valid.items()) {
+        const std::string key = item.key();
+        nlohmann::json metadata = valid;
+        metadata.erase(key);
+        const auto state = SecretContentEnvelope::readSecretPayload(
+            folder.write("note.md", envelopeWithMetadataJson(metadata)));
+        ASSERT_TRUE(state);
+        EXPECT_TRUE(state->isSecretPayload) << key;
+        EXPECT_FALSE(state->metadata) << "without " << key;
+    }
+    nlohmann::json wrongType = validMetadataJson();
+    wrongType["isSecret"] = "true";
+    EXPECT_FALSE(
+        SecretContentEnvelope::stateOf(QString::fromLatin1(envelopeWithMetadataJson(wrongType)))
+            .metadata);
+
+    nlohmann::json extra = validMetadataJson();
+    extra["futureKey"] = {1, 2};
+    const auto state =
+        SecretContentEnvelope::stateOf(QString::fromLatin1(envelopeWithMetadataJson(extra)));
+    ASSERT_TRUE(state.metadata);
+    EXPECT_EQ(state.metadata->id, "ID");
+    EXPECT_EQ(state.metadata->createdAt, 787000000.5);
+    EXPECT_EQ(state.metadata->updatedAt, 787000001.0);
+    EXPECT_EQ(state.metadata->encryptionVersion, 1);
+}
+
+TEST(SecretContentEnvelope, EncodesCompactJsonBehindThePrefix) {
+    SecretContentMetadata metadata = makeSecretMetadata(password);
+    metadata.createdAt = 787000000.123456;
+    const QString text = SecretContentEnvelope::encode({metadata, QStringLiteral("Y2lwaGVy")});
+    ASSERT_TRUE(text.startsWith("QuillmarSecretContent:v1:"));
+    const QByteArray json = QByteArray::fromBase64(text.sliced(25).toLatin1());
+    EXPECT_FALSE(json.contains(' '));
+    EXPECT_FALSE(json.contains('\n'));
+    const auto parsed = nlohmann::json::parse(json.toStdString());
+    EXPECT_EQ(parsed["metadata"].size(), 9u);
+    EXPECT_EQ(parsed["ciphertext"], "Y2lwaGVy");
+
+    const auto decoded = SecretContentEnvelope::decode(text);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->metadata, metadata);
+    EXPECT_EQ(decoded->ciphertext, "Y2lwaGVy");
+}
+
+TEST(SecretContentEnvelope, MarkerRecognisesFirstBytes) {
+    EXPECT_EQ(SecretContentEnvelope::secretContentMarker.size(), 22);
+    EXPECT_TRUE(SecretContentEnvelope::startsWithMarker("QuillmarSecretContent:v2:xyz"));
+    EXPECT_FALSE(SecretContentEnvelope::startsWithMarker("QuillmarSecretContent"));
+    EXPECT_FALSE(SecretContentEnvelope::startsWithMarker(" QuillmarSecretContent:v1:"));
+}
+
+// Node's own crypto reads our envelopes and we read Node's, for a table of texts.
+class SecretEnvelopeInterop : public testing::Test {
+protected:
+    void SetUp() override {
+        node_ = QStandardPaths::findExecutable(QStringLiteral("node"));
+        ASSERT_FALSE(node_.isEmpty()) << "node is required for the envelope interop test";
+    }
+
+    void runNode(const QString& command, const QString& input, const QString& output) {
+        QProcess process;
+        process.start(
+            node_, {test::testDataPath("envelope-interop.mjs"), command, password, input, output});
+        ASSERT_TRUE(process.waitForFinished(60000));
+        ASSERT_EQ(process.exitStatus(), QProcess::NormalExit);
+        ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    }
+
+    static std::vector<QString> texts() {
+        QString large;
+        while (large.size() < 1024 * 1024) {
+            large += QStringLiteral("A line of a long secret note, with ümlauts and 🔐.\n");
+        }
+        return {QString(), QStringLiteral("Hello, secret world."),
+                QStringLiteral("🧑‍💻 emoji 🇫🇷 and 👍🏽"), large};
+    }
+
+    TemporaryFolder folder_;
+    QString node_;
+};
+
+TEST_F(SecretEnvelopeInterop, NodeOpensOurEnvelopes) {
+    for (const QString& text : texts()) {
+        const QString envelope = makeEnvelope(text, password, makeSecretMetadata(password));
+        const QString sealedPath = folder_.write("ours.md", envelope.toUtf8());
+        runNode("open", sealedPath, folder_.filePath("opened.txt"));
+        EXPECT_EQ(folder_.read("opened.txt"), text.toUtf8()) << "length " << text.size();
+    }
+}
+
+TEST_F(SecretEnvelopeInterop, WeOpenNodeEnvelopes) {
+    for (const QString& text : texts()) {
+        const QString plainPath = folder_.write("plain.txt", text.toUtf8());
+        runNode("seal", plainPath, folder_.filePath("node.md"));
+        const auto payload =
+            SecretContentEnvelope::decode(QString::fromUtf8(folder_.read("node.md")));
+        ASSERT_TRUE(payload) << "length " << text.size();
+        EXPECT_TRUE(SecretContentCrypto::passwordMatches(password, payload->metadata));
+        const auto opened =
+            SecretContentCrypto::openContent(payload->ciphertext, password, payload->metadata);
+        ASSERT_TRUE(opened);
+        EXPECT_EQ(*opened, text);
+    }
+}
+
+} // namespace
+} // namespace quillmar
