@@ -1,7 +1,8 @@
 #include "storage/OpenFileWatcher.h"
 
+#include "storage/ItemNames.h"
+
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QSocketNotifier>
 #include <QUrl>
@@ -76,7 +77,7 @@ OpenFileWatcher::~OpenFileWatcher() {
 }
 
 void OpenFileWatcher::watch(const QUrl& fileUrl) {
-    const QString path = QDir::cleanPath(fileUrl.toLocalFile());
+    const QString path = standardizedPath(fileUrl);
     runOnQueue([this, path] { startWatching(path); });
 }
 
