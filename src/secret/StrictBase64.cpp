@@ -1,13 +1,26 @@
 #include "secret/StrictBase64.h"
 
+#include <algorithm>
+#include <array>
+
 namespace quillmar {
 
 namespace {
 
-bool isAlphabetCharacter(char16_t c) {
-    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') ||
-           c == u'+' || c == u'/';
+constexpr std::array<bool, 256> alphabetTable() {
+    std::array<bool, 256> table{};
+    for (int c = 'A'; c <= 'Z'; ++c) {
+        table[std::size_t(c)] = true;
+        table[std::size_t(c - 'A' + 'a')] = true;
+    }
+    for (int c = '0'; c <= '9'; ++c) {
+        table[std::size_t(c)] = true;
+    }
+    table['+'] = table['/'] = true;
+    return table;
 }
+
+constexpr std::array<bool, 256> isAlphabetByte = alphabetTable();
 
 } // namespace
 
@@ -19,23 +32,23 @@ std::optional<QByteArray> StrictBase64::decode(QStringView text) {
     if (text.size() % 4 != 0) {
         return std::nullopt;
     }
+    // Characters beyond Latin-1 become "?", which the alphabet check refuses.
+    const QByteArray latin1 = text.toLatin1();
     // Up to two pads, only at the very end.
     qsizetype padding = 0;
-    while (padding < 2 && padding < text.size() && text[text.size() - 1 - padding] == u'=') {
+    while (padding < 2 && padding < latin1.size() && latin1[latin1.size() - 1 - padding] == '=') {
         ++padding;
     }
-    const qsizetype dataLength = text.size() - padding;
-    for (qsizetype i = 0; i < dataLength; ++i) {
-        if (!isAlphabetCharacter(text[i].unicode())) {
-            return std::nullopt;
-        }
+    const auto* bytes = reinterpret_cast<const unsigned char*>(latin1.constData());
+    if (!std::all_of(bytes, bytes + latin1.size() - padding,
+                     [](unsigned char c) { return isAlphabetByte[c]; })) {
+        return std::nullopt;
     }
-    const auto result =
-        QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    auto result = QByteArray::fromBase64Encoding(latin1, QByteArray::AbortOnBase64DecodingErrors);
     if (result.decodingStatus != QByteArray::Base64DecodingStatus::Ok) {
         return std::nullopt;
     }
-    return result.decoded;
+    return std::move(result.decoded);
 }
 
 } // namespace quillmar

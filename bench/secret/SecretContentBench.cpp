@@ -1,0 +1,95 @@
+// Seal and open of a 100 KB and a 10 MB secret note. Every seal and open
+// derives the key anew (120,000 PBKDF2 rounds), which dominates the small note.
+#include "secret/SecretContentCrypto.h"
+
+#include <QString>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <map>
+#include <string>
+
+namespace {
+
+using quillmar::SecretContentCrypto;
+using quillmar::SecretContentMetadata;
+
+const QString password = QStringLiteral("benchmark password");
+
+SecretContentMetadata benchmarkMetadata() {
+    SecretContentMetadata metadata;
+    metadata.id = QStringLiteral("6F1A2B3C-0000-4000-8000-000000000001");
+    metadata.passwordSalt = SecretContentCrypto::randomSaltString();
+    metadata.passwordVerifier =
+        SecretContentCrypto::passwordVerifier(password, metadata.passwordSalt);
+    metadata.encryptionSalt = SecretContentCrypto::randomSaltString();
+    return metadata;
+}
+
+QString noteOfBytes(qsizetype bytes) {
+    const QString line = QStringLiteral("- [ ] a line of a secret markdown note with some words\n");
+    QString note;
+    note.reserve(bytes);
+    while (note.size() + line.size() <= bytes) {
+        note += line;
+    }
+    return note;
+}
+
+void sealNote(benchmark::State& state) {
+    const SecretContentMetadata metadata = benchmarkMetadata();
+    const QString note = noteOfBytes(state.range(0));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(SecretContentCrypto::sealContent(note, password, metadata));
+    }
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
+void openNote(benchmark::State& state) {
+    const SecretContentMetadata metadata = benchmarkMetadata();
+    const QString sealed =
+        SecretContentCrypto::sealContent(noteOfBytes(state.range(0)), password, metadata).value();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(SecretContentCrypto::openContent(sealed, password, metadata));
+    }
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
+constexpr int smallNote = 100 * 1024;
+constexpr int largeNote = 10 * 1024 * 1024;
+
+BENCHMARK(sealNote)->Arg(smallNote)->Arg(largeNote)->Unit(benchmark::kMillisecond);
+BENCHMARK(openNote)->Arg(smallNote)->Arg(largeNote)->Unit(benchmark::kMillisecond);
+
+// Keeps the time of one run of each benchmark for the summary lines.
+class SummaryReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
+                milliseconds[run.benchmark_name()] =
+                    run.real_accumulated_time * 1000.0 / double(run.iterations);
+            }
+        }
+    }
+    std::map<std::string, double> milliseconds;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    for (const char* name : {"sealNote", "openNote"}) {
+        const std::string prefix = std::string(name) + "/";
+        const double small = reporter.milliseconds[prefix + std::to_string(smallNote)];
+        const double large = reporter.milliseconds[prefix + std::to_string(largeNote)];
+        if (small > 0 && large > 0) {
+            std::printf("scale secret %s: small %.2f ms, large %.2f ms, ratio %.2f\n", name, small,
+                        large, large / small);
+        }
+    }
+    return 0;
+}
