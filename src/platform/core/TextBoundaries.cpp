@@ -1,15 +1,72 @@
 #include "platform/core/TextBoundaries.h"
 
+#include <algorithm>
 #include <memory>
 #include <unicode/ubrk.h>
 
 namespace quillmar {
 
 namespace {
+
 struct BreakIteratorCloser {
     void operator()(UBreakIterator* iterator) const { ubrk_close(iterator); }
 };
 using BreakIterator = std::unique_ptr<UBreakIterator, BreakIteratorCloser>;
+
+const UChar* icuText(QStringView text) {
+    return reinterpret_cast<const UChar*>(text.utf16());
+}
+
+// One iterator of each kind per thread, pointed at the caller's text on each
+// call: opening an iterator copies its rule tables, which would dominate a
+// single boundary query. Null when ICU has no break data.
+UBreakIterator* iteratorOver(UBreakIteratorType type, QStringView text) {
+    thread_local BreakIterator characters;
+    thread_local BreakIterator words;
+    BreakIterator& iterator = type == UBRK_CHARACTER ? characters : words;
+    UErrorCode status = U_ZERO_ERROR;
+    if (!iterator) {
+        iterator.reset(ubrk_open(type, "", nullptr, 0, &status));
+        if (U_FAILURE(status)) {
+            iterator.reset();
+            return nullptr;
+        }
+    }
+    ubrk_setText(iterator.get(), icuText(text), static_cast<int32_t>(text.size()), &status);
+    return U_SUCCESS(status) ? iterator.get() : nullptr;
+}
+
+qsizetype clamped(QStringView text, qsizetype index) {
+    return std::clamp<qsizetype>(index, 0, text.size());
+}
+
+// The segment around the unit at index (0 <= index < length). ICU moves an
+// offset inside a surrogate pair to the pair's start before it searches, so
+// the segment is found from the boundary after index and the one before that.
+Range segmentContaining(UBreakIterator* iterator, qsizetype index) {
+    const int32_t end = ubrk_following(iterator, static_cast<int32_t>(index));
+    return Range::fromBounds(ubrk_previous(iterator), end);
+}
+
+qsizetype boundaryAtOrBefore(UBreakIterator* iterator, QStringView text, qsizetype index) {
+    return index >= text.size() ? text.size() : segmentContaining(iterator, index).location;
+}
+
+qsizetype boundaryAtOrAfter(UBreakIterator* iterator, QStringView text, qsizetype index) {
+    if (index >= text.size()) {
+        return text.size();
+    }
+    const Range segment = segmentContaining(iterator, index);
+    return segment.location == index ? index : segment.end();
+}
+
+// Whether the segment that starts at boundary start is a word; leaves the
+// iterator after that segment.
+bool startsWord(UBreakIterator* iterator, qsizetype start) {
+    return ubrk_following(iterator, static_cast<int32_t>(start)) != UBRK_DONE &&
+           ubrk_getRuleStatus(iterator) >= UBRK_WORD_NONE_LIMIT;
+}
+
 } // namespace
 
 std::vector<qsizetype> graphemeClusterBoundaries(QStringView text) {
@@ -18,10 +75,8 @@ std::vector<qsizetype> graphemeClusterBoundaries(QStringView text) {
         boundaries.push_back(0);
         return boundaries;
     }
-    UErrorCode status = U_ZERO_ERROR;
-    BreakIterator iterator(ubrk_open(UBRK_CHARACTER, "", reinterpret_cast<const UChar*>(text.utf16()),
-                                     static_cast<int32_t>(text.size()), &status));
-    if (U_FAILURE(status)) {
+    UBreakIterator* iterator = iteratorOver(UBRK_CHARACTER, text);
+    if (!iterator) {
         // Without ICU data every unit is its own character; offsets stay valid.
         boundaries.reserve(text.size() + 1);
         for (qsizetype index = 0; index <= text.size(); ++index) {
@@ -30,11 +85,106 @@ std::vector<qsizetype> graphemeClusterBoundaries(QStringView text) {
         return boundaries;
     }
     boundaries.reserve(text.size() / 2 + 2);
-    for (int32_t offset = ubrk_first(iterator.get()); offset != UBRK_DONE;
-         offset = ubrk_next(iterator.get())) {
+    for (int32_t offset = ubrk_first(iterator); offset != UBRK_DONE; offset = ubrk_next(iterator)) {
         boundaries.push_back(offset);
     }
     return boundaries;
+}
+
+Range rangeOfComposedCharacterSequence(QStringView text, qsizetype index) {
+    if (index < 0 || index >= text.size()) {
+        return {text.size(), 0};
+    }
+    UBreakIterator* iterator = iteratorOver(UBRK_CHARACTER, text);
+    if (!iterator) {
+        return {index, 1};
+    }
+    return segmentContaining(iterator, index);
+}
+
+Range rangeOfComposedCharacterSequences(QStringView text, Range range) {
+    const qsizetype start = clamped(text, range.location);
+    const qsizetype end = std::max(start, clamped(text, range.end()));
+    UBreakIterator* iterator = iteratorOver(UBRK_CHARACTER, text);
+    if (!iterator) {
+        return Range::fromBounds(start, end);
+    }
+    const qsizetype first = boundaryAtOrBefore(iterator, text, start);
+    if (end == start && first == start) {
+        return {start, 0};
+    }
+    // An empty range inside a sequence covers the sequence that holds it.
+    const qsizetype last = boundaryAtOrAfter(iterator, text, end == start ? end + 1 : end);
+    return Range::fromBounds(first, last);
+}
+
+qsizetype nextWordEnd(QStringView text, qsizetype index) {
+    UBreakIterator* iterator = iteratorOver(UBRK_WORD, text);
+    if (!iterator) {
+        return text.size();
+    }
+    for (int32_t boundary = ubrk_following(iterator, static_cast<int32_t>(clamped(text, index)));
+         boundary != UBRK_DONE; boundary = ubrk_next(iterator)) {
+        if (ubrk_getRuleStatus(iterator) >= UBRK_WORD_NONE_LIMIT) {
+            return boundary;
+        }
+    }
+    return text.size();
+}
+
+qsizetype previousWordStart(QStringView text, qsizetype index) {
+    UBreakIterator* iterator = iteratorOver(UBRK_WORD, text);
+    if (!iterator) {
+        return 0;
+    }
+    for (int32_t boundary = ubrk_preceding(iterator, static_cast<int32_t>(clamped(text, index)));
+         boundary != UBRK_DONE; boundary = ubrk_preceding(iterator, boundary)) {
+        if (startsWord(iterator, boundary)) {
+            return boundary;
+        }
+    }
+    return 0;
+}
+
+qsizetype nextWordStart(QStringView text, qsizetype index) {
+    UBreakIterator* iterator = iteratorOver(UBRK_WORD, text);
+    if (!iterator) {
+        return text.size();
+    }
+    for (int32_t boundary = ubrk_following(iterator, static_cast<int32_t>(clamped(text, index)));
+         boundary != UBRK_DONE && boundary < text.size();
+         boundary = ubrk_following(iterator, boundary)) {
+        if (startsWord(iterator, boundary)) {
+            return boundary;
+        }
+    }
+    return text.size();
+}
+
+qsizetype previousWordEnd(QStringView text, qsizetype index) {
+    UBreakIterator* iterator = iteratorOver(UBRK_WORD, text);
+    if (!iterator) {
+        return 0;
+    }
+    for (int32_t boundary = ubrk_preceding(iterator, static_cast<int32_t>(clamped(text, index)));
+         boundary != UBRK_DONE && boundary > 0; boundary = ubrk_preceding(iterator, boundary)) {
+        // The rule status at a boundary describes the segment that ends there.
+        if (ubrk_getRuleStatus(iterator) >= UBRK_WORD_NONE_LIMIT) {
+            return boundary;
+        }
+    }
+    return 0;
+}
+
+Range wordSegment(QStringView text, qsizetype index) {
+    if (index < 0 || index >= text.size()) {
+        return {text.size(), 0};
+    }
+    UBreakIterator* iterator = iteratorOver(UBRK_WORD, text);
+    if (!iterator) {
+        return {index, 1};
+    }
+    return segmentContaining(iterator, index);
 }
 
 } // namespace quillmar

@@ -1,0 +1,40 @@
+#include "storage/StringHelper.h"
+
+#include <QFontDatabase>
+
+namespace quillmar {
+
+QFont StringHelper::monospacedFont(const QFont& font) {
+    QFont monospaced = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    if (font.pointSizeF() > 0) {
+        monospaced.setPointSizeF(font.pointSizeF());
+    } else {
+        monospaced.setPixelSize(font.pixelSize());
+    }
+    monospaced.setWeight(font.bold() ? QFont::Bold : QFont::Normal);
+    monospaced.setItalic(false);
+    return monospaced;
+}
+
+qsizetype StringHelper::lineEndLength(QStringView text, qsizetype index) {
+    if (index < 0 || index >= text.size()) {
+        return 0;
+    }
+    for (qsizetype position = index; position < text.size(); ++position) {
+        switch (text[position].unicode()) {
+        case u'\n':
+        case u'\v':
+        case u'\f':
+        case u'\r':
+        case u'\u0085':
+        case u'\u2028':
+        case u'\u2029':
+            return position - index;
+        default:
+            break;
+        }
+    }
+    return text.size() - index;
+}
+
+} // namespace quillmar
