@@ -1,0 +1,204 @@
+#include "secret/FprintdBiometricContext.h"
+
+#include <QDBusAbstractInterface>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+
+namespace quillmar {
+
+namespace {
+
+const QString managerPath = QStringLiteral("/net/reactivated/Fprint/Manager");
+const QString managerInterface = QStringLiteral("net.reactivated.Fprint.Manager");
+const char* const deviceInterface = "net.reactivated.Fprint.Device";
+const QString noEnrolledPrints = QStringLiteral("net.reactivated.Fprint.Error.NoEnrolledPrints");
+// fprintd takes the empty user name as the calling user.
+const QString currentUser;
+
+// The device's interface with its one signal declared, so that Qt subscribes
+// to the bus signal when it is connected.
+class FprintDeviceProxy : public QDBusAbstractInterface {
+    Q_OBJECT
+public:
+    FprintDeviceProxy(const QString& service, const QString& path, const QDBusConnection& bus)
+        : QDBusAbstractInterface(service, path, deviceInterface, bus, nullptr) {}
+
+Q_SIGNALS:
+    // result is "verify-match", "verify-no-match", a retry hint ("verify-retry-scan",
+    // ...), "verify-disconnected" or "verify-unknown-error"; done ends the scan.
+    void VerifyStatus(const QString& result, bool done);
+};
+
+std::optional<BiometricError> errorOfVerifyResult(const QString& result) {
+    if (result == u"verify-match") {
+        return std::nullopt;
+    }
+    if (result == u"verify-no-match") {
+        return BiometricError::Code::authenticationFailed;
+    }
+    return BiometricError::Code::biometryNotAvailable;
+}
+
+} // namespace
+
+struct FprintdBiometricContext::Private {
+    explicit Private(FprintdEndpoint endpoint)
+        : endpoint(std::move(endpoint))
+        , bus(this->endpoint.connectionName.isEmpty()
+                  ? QDBusConnection::systemBus()
+                  : QDBusConnection(this->endpoint.connectionName)) {}
+
+    QDBusMessage call(const QString& path, const QString& interface, const QString& method,
+                      const QVariantList& arguments = {}) const {
+        QDBusMessage message =
+            QDBusMessage::createMethodCall(endpoint.service, path, interface, method);
+        message.setArguments(arguments);
+        return message;
+    }
+
+    void callAndForget(const QString& method, const QVariantList& arguments = {}) {
+        bus.asyncCall(call(devicePath, QString::fromLatin1(deviceInterface), method, arguments));
+    }
+
+    // Ends the running evaluation once: stops the scan, releases the device
+    // and answers.
+    void finish(bool success, std::optional<BiometricError> error) {
+        if (!reply) {
+            return;
+        }
+        if (claimed) {
+            if (verifying) {
+                callAndForget(QStringLiteral("VerifyStop"));
+            }
+            callAndForget(QStringLiteral("Release"));
+        }
+        claimed = verifying = false;
+        device.reset();
+        const Reply answer = std::exchange(reply, nullptr);
+        answer(success, error);
+    }
+
+    void startVerifying() {
+        device = std::make_unique<FprintDeviceProxy>(endpoint.service, devicePath, bus);
+        QObject::connect(device.get(), &FprintDeviceProxy::VerifyStatus, &receiver,
+                         [this](const QString& result, bool done) {
+                             if (done && verifying) {
+                                 const auto error = errorOfVerifyResult(result);
+                                 finish(!error, error);
+                             }
+                         });
+        whenAnswered(call(devicePath, QString::fromLatin1(deviceInterface),
+                          QStringLiteral("VerifyStart"), {QStringLiteral("any")}),
+                     [this] { verifying = true; });
+    }
+
+    // Sends a call and runs then() when it succeeds; a failure ends the
+    // evaluation. Answers arriving after the evaluation ended are dropped.
+    template <typename Then> void whenAnswered(const QDBusMessage& message, Then then) {
+        auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(message), &receiver);
+        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, &receiver,
+                         [this, watcher, then] {
+                             watcher->deleteLater();
+                             if (!reply) {
+                                 return;
+                             }
+                             if (watcher->isError()) {
+                                 finish(false, BiometricError::Code::biometryNotAvailable);
+                             } else {
+                                 then();
+                             }
+                         });
+    }
+
+    FprintdEndpoint endpoint;
+    QDBusConnection bus;
+    QString devicePath;
+    Reply reply;
+    bool claimed = false;
+    bool verifying = false;
+    bool invalidated = false;
+    std::unique_ptr<FprintDeviceProxy> device;
+    // Owns the connections and pending calls; destroyed first, so no answer
+    // reaches a context that is going away.
+    QObject receiver;
+};
+
+FprintdBiometricContext::FprintdBiometricContext(FprintdEndpoint endpoint)
+    : d(std::make_unique<Private>(std::move(endpoint))) {}
+
+FprintdBiometricContext::~FprintdBiometricContext() {
+    // Leave the device free for the next reader without answering anyone.
+    if (d->claimed) {
+        if (d->verifying) {
+            d->callAndForget(QStringLiteral("VerifyStop"));
+        }
+        d->callAndForget(QStringLiteral("Release"));
+    }
+}
+
+BiometricContextFactory FprintdBiometricContext::factory(FprintdEndpoint endpoint) {
+    return [endpoint] { return std::make_unique<FprintdBiometricContext>(endpoint); };
+}
+
+std::expected<void, BiometricError> FprintdBiometricContext::canEvaluate() {
+    if (d->invalidated) {
+        return std::unexpected(BiometricError::Code::invalidContext);
+    }
+    if (!d->bus.isConnected()) {
+        return std::unexpected(BiometricError::Code::biometryNotAvailable);
+    }
+    const QDBusMessage device =
+        d->bus.call(d->call(managerPath, managerInterface, QStringLiteral("GetDefaultDevice")),
+                    QDBus::Block, d->endpoint.callTimeoutMs);
+    const QString path = device.type() == QDBusMessage::ReplyMessage
+                             ? device.arguments().value(0).value<QDBusObjectPath>().path()
+                             : QString();
+    if (path.isEmpty()) {
+        return std::unexpected(BiometricError::Code::biometryNotAvailable);
+    }
+    const QDBusMessage fingers =
+        d->bus.call(d->call(path, QString::fromLatin1(deviceInterface),
+                            QStringLiteral("ListEnrolledFingers"), {currentUser}),
+                    QDBus::Block, d->endpoint.callTimeoutMs);
+    if (fingers.type() != QDBusMessage::ReplyMessage) {
+        return std::unexpected(fingers.errorName() == noEnrolledPrints
+                                   ? BiometricError::Code::biometryNotEnrolled
+                                   : BiometricError::Code::biometryNotAvailable);
+    }
+    if (fingers.arguments().value(0).toStringList().isEmpty()) {
+        return std::unexpected(BiometricError::Code::biometryNotEnrolled);
+    }
+    d->devicePath = path;
+    return {};
+}
+
+void FprintdBiometricContext::evaluate(const QString&, Reply reply) {
+    if (d->reply) {
+        reply(false, BiometricError::Code::invalidContext);
+        return;
+    }
+    if (d->invalidated || d->devicePath.isEmpty()) {
+        reply(false, d->invalidated ? BiometricError::Code::invalidContext
+                                    : BiometricError::Code::biometryNotAvailable);
+        return;
+    }
+    d->reply = std::move(reply);
+    d->whenAnswered(d->call(d->devicePath, QString::fromLatin1(deviceInterface),
+                            QStringLiteral("Claim"), {currentUser}),
+                    [this] {
+                        d->claimed = true;
+                        d->startVerifying();
+                    });
+}
+
+void FprintdBiometricContext::invalidate() {
+    d->invalidated = true;
+    d->finish(false, BiometricError::Code::appCancel);
+}
+
+} // namespace quillmar
+
+#include "FprintdBiometricContext.moc"

@@ -1,0 +1,93 @@
+#include "FakeFprintd.h"
+#include "secret/FprintdBiometricContext.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace quillmar {
+namespace {
+
+using test::FakeFprintd;
+using test::waitUntil;
+
+struct Answer {
+    int count = 0;
+    bool success = false;
+    std::optional<BiometricError> error;
+};
+
+class FprintdBiometricContextTest : public testing::Test {
+protected:
+    FprintdEndpoint endpoint(const QString& service = FakeFprintd::serviceName) const {
+        return {QDBusConnection::sessionBus().name(), service, 2000};
+    }
+
+    // Starts an evaluation and waits until the fake reader scans.
+    void startEvaluation(FprintdBiometricContext& context) {
+        ASSERT_TRUE(context.canEvaluate());
+        context.evaluate(QStringLiteral("Unlock the note"),
+                         [this](bool success, std::optional<BiometricError> error) {
+                             ++answer_.count;
+                             answer_.success = success;
+                             answer_.error = error;
+                         });
+        ASSERT_TRUE(waitUntil([&] { return fake_.device().calls().verifying; }));
+    }
+
+    FakeFprintd fake_;
+    Answer answer_;
+};
+
+TEST_F(FprintdBiometricContextTest, AvailableOnlyWithADeviceAndEnrolledFinger) {
+    EXPECT_TRUE(FprintdBiometricContext(endpoint()).canEvaluate());
+
+    fake_.device().setEnrolledFingers({});
+    EXPECT_EQ(FprintdBiometricContext(endpoint()).canEvaluate().error(),
+              BiometricError::Code::biometryNotEnrolled);
+
+    fake_.manager().setHasDevice(false);
+    EXPECT_EQ(FprintdBiometricContext(endpoint()).canEvaluate().error(),
+              BiometricError::Code::biometryNotAvailable);
+
+    FprintdEndpoint missing = endpoint(QStringLiteral("net.reactivated.Fprint.Missing"));
+    EXPECT_EQ(FprintdBiometricContext(missing).canEvaluate().error(),
+              BiometricError::Code::biometryNotAvailable);
+}
+
+TEST_F(FprintdBiometricContextTest, MatchingFingerSucceedsAfterRetryHints) {
+    FprintdBiometricContext context(endpoint());
+    startEvaluation(context);
+    fake_.sendVerifyStatus(QStringLiteral("verify-retry-scan"), false);
+    fake_.sendVerifyStatus(QStringLiteral("verify-match"), true);
+    ASSERT_TRUE(waitUntil([&] { return answer_.count > 0; }));
+    EXPECT_TRUE(answer_.success);
+    EXPECT_FALSE(answer_.error);
+    EXPECT_TRUE(waitUntil([&] { return !fake_.device().calls().claimed; }));
+    EXPECT_EQ(fake_.device().calls().verifyStops, 1);
+}
+
+TEST_F(FprintdBiometricContextTest, OtherFingerFailsAuthentication) {
+    FprintdBiometricContext context(endpoint());
+    startEvaluation(context);
+    fake_.sendVerifyStatus(QStringLiteral("verify-no-match"), true);
+    ASSERT_TRUE(waitUntil([&] { return answer_.count > 0; }));
+    EXPECT_FALSE(answer_.success);
+    EXPECT_EQ(answer_.error, BiometricError::Code::authenticationFailed);
+}
+
+TEST_F(FprintdBiometricContextTest, InvalidatingEndsTheScanOnceAsCancelled) {
+    FprintdBiometricContext context(endpoint());
+    startEvaluation(context);
+    context.invalidate();
+    EXPECT_EQ(answer_.count, 1);
+    EXPECT_EQ(answer_.error, BiometricError::Code::appCancel);
+    ASSERT_TRUE(waitUntil([&] { return !fake_.device().calls().claimed; }));
+
+    // A late answer of the reader reaches nobody.
+    fake_.sendVerifyStatus(QStringLiteral("verify-match"), true);
+    EXPECT_FALSE(waitUntil([&] { return answer_.count > 1; }, 200));
+    EXPECT_EQ(context.canEvaluate().error(), BiometricError::Code::invalidContext);
+}
+
+} // namespace
+} // namespace quillmar
