@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QLatin1StringView>
+#include <QString>
+#include <QUrl>
+#include <QVariantMap>
+#include <optional>
+
+namespace quillmar {
+
+// The application's notification names and user-info keys. Every sender and
+// observer uses these constants; no other spelling of a name may appear.
+namespace notifications {
+
+// An interface setting changed: object none, user info {"key": setting name},
+// plus "fontSizeScale" for the interface font size. Posted by the setters of
+// Settings on their caller's thread.
+inline constexpr QLatin1StringView settingsChanged{"SettingsChanged"};
+// The tree of sources, folders or files changed. After a move or rename the
+// user info is fileMovedUserInfo().
+inline constexpr QLatin1StringView sourceListUpdated{"SourceListUpdated"};
+// A file started or finished loading: object the file model, on the main thread.
+inline constexpr QLatin1StringView fileLoadingChanged{"FileLoadingChanged"};
+// The content of a note, chat or board was written.
+inline constexpr QLatin1StringView searchableContentChanged{"SearchableContentChanged"};
+// The theme or the appearance changed.
+inline constexpr QLatin1StringView systemThemeUpdated{"SystemThemeUpdated"};
+// The hover focus moved to another chat row.
+inline constexpr QLatin1StringView mouseMoveFocusUpdated{"MouseMoveFocusUpdated"};
+// Never posted: the multi-caret text view hands a notification of this name
+// straight to its delegate.
+inline constexpr QLatin1StringView textViewSelectionUpdated{"TextViewSelectionUpdated"};
+// Unlocked secret content should lock after too long inactive.
+inline constexpr QLatin1StringView secretContentAutoLockRequested{"SecretContentAutoLockRequested"};
+// The MCP servers were (re)connected; posted on the main thread.
+inline constexpr QLatin1StringView mcpListUpdated{"MCPListUpdated"};
+
+// User-info keys.
+inline constexpr QLatin1StringView sourceURLKey{"sourceURL"};           // QUrl: old location
+inline constexpr QLatin1StringView destinationURLKey{"destinationURL"}; // QUrl: new location
+inline constexpr QLatin1StringView settingKey{"key"};                   // QString: which setting
+inline constexpr QLatin1StringView fontSizeScaleKey{"fontSizeScale"};   // double: new / old size
+
+} // namespace notifications
+
+// {"sourceURL": from, "destinationURL": to}, the user info of every
+// "SourceListUpdated" about a moved or renamed item.
+QVariantMap fileMovedUserInfo(const QUrl& from, const QUrl& to);
+
+// {"key": key}, plus "fontSizeScale" only when a scale is given.
+QVariantMap settingsChangedUserInfo(const QString& key,
+                                    std::optional<double> fontSizeScale = std::nullopt);
+
+} // namespace quillmar
