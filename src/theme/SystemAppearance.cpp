@@ -1,0 +1,124 @@
+#include "theme/SystemAppearance.h"
+
+#include <QDBusAbstractInterface>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+
+namespace quillmar {
+namespace {
+
+constexpr auto portalService = "org.freedesktop.portal.Desktop";
+constexpr auto portalPath = "/org/freedesktop/portal/desktop";
+constexpr auto settingsInterface = "org.freedesktop.portal.Settings";
+constexpr auto appearanceNamespace = "org.freedesktop.appearance";
+constexpr auto colorSchemeKey = "color-scheme";
+
+// The portal wraps the value once (ReadOne) or twice (the older Read).
+QVariant unwrap(QVariant value) {
+    while (value.metaType() == QMetaType::fromType<QDBusVariant>()) {
+        value = value.value<QDBusVariant>().variant();
+    }
+    return value;
+}
+
+std::optional<Appearance> appearanceFromColorScheme(const QVariant& wrapped) {
+    bool ok = false;
+    const uint scheme = unwrap(wrapped).toUInt(&ok);
+    if (!ok) {
+        return std::nullopt;
+    }
+    return scheme == 1 ? Appearance::dark : Appearance::light;
+}
+
+} // namespace
+
+// Typed proxy of the portal's Settings interface, so that its signal can be
+// connected to a member function (QtDBus relays a remote signal to a proxy
+// signal of the same name and arguments).
+class PortalSettingsProxy : public QDBusAbstractInterface {
+    Q_OBJECT
+public:
+    explicit PortalSettingsProxy(QObject* parent)
+        : QDBusAbstractInterface(portalService, portalPath, settingsInterface,
+                                 QDBusConnection::sessionBus(), parent) {}
+
+signals:
+    void SettingChanged(const QString& nameSpace, const QString& key, const QDBusVariant& value);
+};
+
+SystemAppearance::SystemAppearance(QObject* parent, std::chrono::milliseconds portalTimeout)
+    : QObject(parent) {
+    if (const auto forced = forcedAppearance()) {
+        appearance_ = *forced;
+        return;
+    }
+    if (!QDBusConnection::sessionBus().isConnected()) {
+        return;
+    }
+    // Subscribe before reading, so that no change falls between the two.
+    portal_ = new PortalSettingsProxy(this);
+    connect(portal_, &PortalSettingsProxy::SettingChanged, this,
+            [this](const QString& nameSpace, const QString& key, const QDBusVariant& value) {
+                if (nameSpace != QLatin1StringView(appearanceNamespace) ||
+                    key != QLatin1StringView(colorSchemeKey)) {
+                    return;
+                }
+                if (const auto appearance = appearanceFromColorScheme(value.variant())) {
+                    apply(*appearance);
+                }
+            });
+    readFromPortal(portalTimeout);
+}
+
+SystemAppearance::~SystemAppearance() = default;
+
+QString SystemAppearance::name() const {
+    return appearance_ == Appearance::dark ? QStringLiteral("dark") : QStringLiteral("light");
+}
+
+std::optional<Appearance> SystemAppearance::forcedAppearance() {
+    const QByteArray value = qgetenv("QUILLMAR_COLOR_SCHEME").trimmed().toLower();
+    if (value == "dark") {
+        return Appearance::dark;
+    }
+    if (value == "light") {
+        return Appearance::light;
+    }
+    return std::nullopt;
+}
+
+void SystemAppearance::readFromPortal(std::chrono::milliseconds timeout) {
+    const int timeoutMs = static_cast<int>(timeout.count());
+    // ReadOne is the current method; portals before version 2 only have Read.
+    for (const char* method : {"ReadOne", "Read"}) {
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(portalService, portalPath, settingsInterface, method);
+        call << QString::fromLatin1(appearanceNamespace) << QString::fromLatin1(colorSchemeKey);
+        const QDBusMessage reply =
+            QDBusConnection::sessionBus().call(call, QDBus::Block, timeoutMs);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+            if (reply.errorName() ==
+                QLatin1StringView("org.freedesktop.DBus.Error.UnknownMethod")) {
+                continue;
+            }
+            return;
+        }
+        if (const auto appearance = appearanceFromColorScheme(reply.arguments().constFirst())) {
+            appearance_ = *appearance;
+        }
+        return;
+    }
+}
+
+void SystemAppearance::apply(Appearance appearance) {
+    if (appearance == appearance_) {
+        return;
+    }
+    appearance_ = appearance;
+    emit appearanceChanged(appearance);
+}
+
+} // namespace quillmar
+
+#include "SystemAppearance.moc"

@@ -1,0 +1,71 @@
+#include "FakePortal.h"
+#include "support/TestSupport.h"
+#include "theme/SystemAppearance.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+namespace quillmar {
+namespace {
+
+using test::FakePortal;
+
+TEST(SystemAppearanceTests, ReadsThePortalPreferenceAtStart) {
+    const std::pair<uint, Appearance> cases[] = {
+        {0, Appearance::light}, {1, Appearance::dark}, {2, Appearance::light}};
+    for (const auto& [scheme, expected] : cases) {
+        FakePortal portal(scheme);
+        SystemAppearance appearance;
+        EXPECT_EQ(appearance.appearance(), expected) << "color-scheme " << scheme;
+    }
+}
+
+TEST(SystemAppearanceTests, FallsBackToReadOnOlderPortals) {
+    FakePortal portal(1, /*legacy=*/true);
+    SystemAppearance appearance;
+    EXPECT_EQ(appearance.appearance(), Appearance::dark);
+}
+
+TEST(SystemAppearanceTests, WithoutPortalIsLight) {
+    SystemAppearance appearance(nullptr, std::chrono::milliseconds(200));
+    EXPECT_EQ(appearance.appearance(), Appearance::light);
+    EXPECT_EQ(appearance.name(), "light");
+}
+
+TEST(SystemAppearanceTests, FollowsColorSchemeChangesOncePerChange) {
+    FakePortal portal(2);
+    SystemAppearance appearance;
+    QSignalSpy changes(&appearance, &SystemAppearance::appearanceChanged);
+
+    portal.announceOtherSetting();
+    portal.setColorScheme(1);
+    ASSERT_TRUE(test::waitUntil([&] { return changes.size() == 1; }));
+    EXPECT_EQ(appearance.appearance(), Appearance::dark);
+
+    portal.setColorScheme(1); // same value again: no change
+    portal.setColorScheme(0);
+    ASSERT_TRUE(test::waitUntil([&] { return changes.size() == 2; }));
+    EXPECT_EQ(appearance.appearance(), Appearance::light);
+    EXPECT_EQ(changes.at(0).at(0).value<Appearance>(), Appearance::dark);
+}
+
+TEST(SystemAppearanceTests, EnvironmentVariableForcesTheAppearance) {
+    FakePortal portal(2);
+    SystemAppearance follower;
+    qputenv("QUILLMAR_COLOR_SCHEME", "dark");
+    SystemAppearance forced;
+    qunsetenv("QUILLMAR_COLOR_SCHEME");
+    QSignalSpy changes(&forced, &SystemAppearance::appearanceChanged);
+    EXPECT_EQ(forced.appearance(), Appearance::dark);
+
+    // The follower sees the change; the forced one ignores the portal.
+    portal.setColorScheme(1);
+    ASSERT_TRUE(test::waitUntil([&] { return follower.appearance() == Appearance::dark; }));
+    portal.setColorScheme(2);
+    ASSERT_TRUE(test::waitUntil([&] { return follower.appearance() == Appearance::light; }));
+    EXPECT_EQ(changes.size(), 0);
+    EXPECT_EQ(forced.appearance(), Appearance::dark);
+}
+
+} // namespace
+} // namespace quillmar
