@@ -1,6 +1,7 @@
 #include "platform/core/NotificationCenter.h"
 
-#include <QCoreApplication>
+#include "platform/core/Dispatch.h"
+
 #include <QHash>
 #include <QMutex>
 #include <QObject>
@@ -139,14 +140,11 @@ void NotificationCenter::post(const QString& name, const QVariant& object,
 
 void NotificationCenter::postOnMainThread(Notification notification) const {
     std::weak_ptr<State> weakState = state_;
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [weakState, notification = std::move(notification)] {
-            if (const auto state = weakState.lock()) {
-                state->deliver(notification);
-            }
-        },
-        Qt::QueuedConnection);
+    dispatch::runOnMainThread([weakState, notification = std::move(notification)] {
+        if (const auto state = weakState.lock()) {
+            state->deliver(notification);
+        }
+    });
 }
 
 } // namespace quillmar

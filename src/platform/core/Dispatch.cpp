@@ -1,0 +1,94 @@
+#include "platform/core/Dispatch.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <QThreadPool>
+#include <QTimer>
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+
+namespace quillmar::dispatch {
+
+void runOnMainThread(Work work) {
+    QCoreApplication* application = QCoreApplication::instance();
+    Q_ASSERT(application);
+    QMetaObject::invokeMethod(application, std::move(work), Qt::QueuedConnection);
+}
+
+void runOnMainThreadAfter(std::chrono::milliseconds delay, Work work) {
+    // The timer has to live on the main thread, so it is started from there.
+    runOnMainThread([delay, work = std::move(work)]() mutable {
+        QTimer::singleShot(delay, QCoreApplication::instance(), std::move(work));
+    });
+}
+
+void runInBackground(Work work) {
+    QThreadPool::globalInstance()->start(std::move(work));
+}
+
+namespace {
+
+// Shared by the caller and its helpers. Helpers that start after every index
+// was taken find nothing to do and only drop their reference.
+struct LoopState {
+    std::size_t count = 0;
+    const std::function<void(std::size_t)>* body = nullptr;
+    std::atomic<std::size_t> next{0};
+    std::mutex mutex;
+    std::condition_variable allDone;
+    std::size_t finished = 0; // guarded by mutex
+
+    void work() {
+        std::size_t completed = 0;
+        for (std::size_t index; (index = next.fetch_add(1)) < count;) {
+            (*body)(index);
+            ++completed;
+        }
+        if (completed > 0) {
+            std::lock_guard guard(mutex);
+            finished += completed;
+            if (finished == count) {
+                allDone.notify_all();
+            }
+        }
+    }
+};
+
+} // namespace
+
+void concurrentPerform(std::size_t count, const std::function<void(std::size_t)>& body) {
+    if (count <= 1) {
+        if (count == 1) {
+            body(0);
+        }
+        return;
+    }
+    auto state = std::make_shared<LoopState>();
+    state->count = count;
+    state->body = &body;
+    const auto threads = std::size_t(std::max(1, QThread::idealThreadCount()));
+    for (std::size_t helper = 1; helper < std::min(count, threads); ++helper) {
+        QThreadPool::globalInstance()->start([state] { state->work(); });
+    }
+    state->work();
+    std::unique_lock lock(state->mutex);
+    state->allDone.wait(lock, [&] { return state->finished == count; });
+}
+
+SerialQueue::SerialQueue(QString label)
+    : label_(std::move(label))
+    , pool_(std::make_unique<QThreadPool>()) {
+    pool_->setObjectName(label_);
+    pool_->setMaxThreadCount(1);
+}
+
+SerialQueue::~SerialQueue() {
+    pool_->waitForDone();
+}
+
+void SerialQueue::async(Work work) {
+    pool_->start(std::move(work));
+}
+
+} // namespace quillmar::dispatch

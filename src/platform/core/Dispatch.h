@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QString>
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <memory>
+
+class QThreadPool;
+
+// Where work runs: the main thread's event loop, the global background pool,
+// serial queues of our own and concurrent loops. Work is always queued, never
+// run inside the call that schedules it.
+namespace quillmar::dispatch {
+
+using Work = std::function<void()>;
+
+// Runs work on the main thread at its next event-loop turn. Callable from any
+// thread; needs a QCoreApplication.
+void runOnMainThread(Work work);
+// Runs work on the main thread once delay has passed.
+void runOnMainThreadAfter(std::chrono::milliseconds delay, Work work);
+// Runs work on the global background pool (QThreadPool::globalInstance()).
+void runInBackground(Work work);
+
+// Calls body(0) ... body(count - 1) spread over the background pool and the
+// calling thread, and returns when all calls are done. Iterations may run in
+// any order and at the same time. The calling thread takes part, so a loop
+// started from a pool thread finishes even when the pool is busy.
+void concurrentPerform(std::size_t count, const std::function<void(std::size_t)>& body);
+
+// Runs its tasks off the main thread, one at a time, in the order they were
+// queued. The label names the queue's thread. Destroying the queue waits for
+// the tasks already queued.
+class SerialQueue {
+public:
+    explicit SerialQueue(QString label);
+    ~SerialQueue();
+    SerialQueue(const SerialQueue&) = delete;
+    SerialQueue& operator=(const SerialQueue&) = delete;
+
+    const QString& label() const { return label_; }
+    void async(Work work);
+
+private:
+    QString label_;
+    std::unique_ptr<QThreadPool> pool_;
+};
+
+// A flag that work checks to stop early. Copies share one flag, so the side
+// that started the work keeps a copy and cancels; the work polls isCancelled()
+// (one relaxed atomic load).
+class CancellationFlag {
+public:
+    CancellationFlag()
+        : cancelled_(std::make_shared<std::atomic<bool>>(false)) {}
+
+    void cancel() const { cancelled_->store(true, std::memory_order_relaxed); }
+    bool isCancelled() const { return cancelled_->load(std::memory_order_relaxed); }
+
+private:
+    std::shared_ptr<std::atomic<bool>> cancelled_;
+};
+
+} // namespace quillmar::dispatch

@@ -1,0 +1,117 @@
+#include "platform/core/Dispatch.h"
+#include "support/TestSupport.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <set>
+#include <thread>
+
+using namespace quillmar;
+using quillmar::test::waitUntil;
+
+TEST(Dispatch, MainThreadWorkIsQueuedFromAnyThread) {
+    std::atomic<QThread*> ranOn = nullptr;
+    dispatch::runOnMainThread([&] { ranOn = QThread::currentThread(); });
+    EXPECT_EQ(ranOn.load(), nullptr); // queued, not run inside the call
+    ASSERT_TRUE(waitUntil([&] { return ranOn.load() != nullptr; }));
+    EXPECT_EQ(ranOn.load(), QThread::currentThread());
+
+    ranOn = nullptr;
+    std::thread([&] {
+        dispatch::runOnMainThread([&] { ranOn = QThread::currentThread(); });
+    }).join();
+    ASSERT_TRUE(waitUntil([&] { return ranOn.load() != nullptr; }));
+    EXPECT_EQ(ranOn.load(), QThread::currentThread());
+}
+
+TEST(Dispatch, DelayedWorkRunsOnTheMainThreadAfterTheDelay) {
+    QElapsedTimer timer;
+    timer.start();
+    std::atomic<qint64> elapsed = -1;
+    std::atomic<QThread*> ranOn = nullptr;
+    std::thread([&] {
+        dispatch::runOnMainThreadAfter(std::chrono::milliseconds(40), [&] {
+            ranOn = QThread::currentThread();
+            elapsed = timer.elapsed();
+        });
+    }).join();
+    ASSERT_TRUE(waitUntil([&] { return elapsed.load() >= 0; }));
+    EXPECT_GE(elapsed.load(), 40);
+    EXPECT_EQ(ranOn.load(), QThread::currentThread());
+}
+
+TEST(Dispatch, BackgroundWorkRunsOffTheMainThread) {
+    std::atomic<QThread*> ranOn = nullptr;
+    dispatch::runInBackground([&] { ranOn = QThread::currentThread(); });
+    ASSERT_TRUE(waitUntil([&] { return ranOn.load() != nullptr; }));
+    EXPECT_NE(ranOn.load(), QThread::currentThread());
+}
+
+TEST(Dispatch, SerialQueueRunsTasksInOrderOneAtATimeOffTheMainThread) {
+    std::vector<int> order;
+    std::atomic<int> running = 0;
+    std::atomic<bool> overlapped = false;
+    std::atomic<bool> onMainThread = false;
+    QThread* mainThread = QThread::currentThread();
+    {
+        dispatch::SerialQueue queue("com.corvantis.quillmar.test-queue");
+        EXPECT_EQ(queue.label(), "com.corvantis.quillmar.test-queue");
+        for (int index = 0; index < 200; ++index) {
+            queue.async([&, index] {
+                if (running.fetch_add(1) != 0) {
+                    overlapped = true;
+                }
+                onMainThread = onMainThread || QThread::currentThread() == mainThread;
+                order.push_back(index);
+                running.fetch_sub(1);
+            });
+        }
+    } // waits for the queued tasks
+    ASSERT_EQ(order.size(), 200u);
+    EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
+    EXPECT_FALSE(overlapped);
+    EXPECT_FALSE(onMainThread);
+}
+
+TEST(Dispatch, ConcurrentPerformCallsEveryIndexOnceBeforeReturning) {
+    for (const std::size_t count : {0u, 1u, 2u, 1000u}) {
+        std::vector<std::atomic<int>> calls(count);
+        dispatch::concurrentPerform(count, [&](std::size_t index) { calls[index].fetch_add(1); });
+        for (std::size_t index = 0; index < count; ++index) {
+            EXPECT_EQ(calls[index].load(), 1) << "index " << index << " of " << count;
+        }
+    }
+}
+
+TEST(Dispatch, ConcurrentLoopsFinishWhenStartedFromEveryPoolThread) {
+    const int loops = std::max(2, QThread::idealThreadCount()) * 2;
+    std::atomic<int> finished = 0;
+    std::atomic<long> sum = 0;
+    for (int loop = 0; loop < loops; ++loop) {
+        dispatch::runInBackground([&] {
+            dispatch::concurrentPerform(100, [&](std::size_t index) { sum += long(index); });
+            finished.fetch_add(1);
+        });
+    }
+    ASSERT_TRUE(waitUntil([&] { return finished.load() == loops; }, 20000));
+    EXPECT_EQ(sum.load(), long(loops) * 4950);
+}
+
+TEST(Dispatch, CancellationFlagIsSharedByItsCopies) {
+    dispatch::CancellationFlag flag;
+    const dispatch::CancellationFlag copy = flag;
+    EXPECT_FALSE(copy.isCancelled());
+    std::atomic<bool> sawCancel = false;
+    std::thread worker([copy, &sawCancel] {
+        while (!copy.isCancelled()) {
+            QThread::yieldCurrentThread();
+        }
+        sawCancel = true;
+    });
+    flag.cancel();
+    worker.join();
+    EXPECT_TRUE(sawCancel);
+    EXPECT_FALSE(dispatch::CancellationFlag().isCancelled());
+}
