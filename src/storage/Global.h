@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storage/VendorModel.h"
+
 #include <QString>
 #include <functional>
 
@@ -13,6 +15,12 @@ struct CrashReportOptions {
     bool automaticSessionTracking = false;
     bool attachStackTraceToEveryEvent = false;
     bool appHangTracking = false;
+};
+
+// The vendor and model a chat names; either may be empty.
+struct ChatVendorSelection {
+    QString vendor;
+    QString model;
 };
 
 // Small application-wide helpers and process-wide values. Never instantiated.
@@ -40,6 +48,25 @@ public:
     // Fills the crash reporter's options. The address comes from the user
     // defaults and is empty unless the user set one.
     static void crashReportOptions(CrashReportOptions& options);
+
+    // The eight built-in vendors, created once; "open_ai" comes first and is
+    // the fallback vendor.
+    static const VendorList& builtInVendors();
+    // The vendors the user configured: the process's one in-memory list, read
+    // from "ai_vendors" on first use. The vendor settings pages edit it and
+    // save it with Settings::saveAIVendors(). Main thread only.
+    static VendorList& configuredVendors();
+    // The instruction sent when a vendor is asked for a chat title.
+    static const QString& chatTitlePrompt();
+
+    // The chat's vendor, else the "default_vendor" user default, looked up in
+    // the built-in vendors first, then the configured ones; no id or no match
+    // gives "open_ai".
+    static std::shared_ptr<VendorModel> resolvedVendor(const ChatVendorSelection& chat);
+    // The chat's model when the chat names both vendor and model; else the
+    // "default_model" vendor option of the resolved vendor (for the built-in
+    // hosted vendors and "codex_cli" only); else its default model.
+    static QString resolvedModel(const ChatVendorSelection& chat);
 };
 
 } // namespace quillmar

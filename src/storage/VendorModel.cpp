@@ -1,0 +1,84 @@
+#include "storage/VendorModel.h"
+
+#include "storage/KeychainStore.h"
+#include "storage/Settings.h"
+
+namespace quillmar {
+
+namespace {
+
+const QString idKey = QStringLiteral("id");
+const QString nameKey = QStringLiteral("name");
+const QString hostKey = QStringLiteral("host");
+const QString subPathKey = QStringLiteral("subPath");
+const QString defaultModelKey = QStringLiteral("defaultModel");
+const QString agentCommandKey = QStringLiteral("agentCommand");
+const QString agentArgumentsKey = QStringLiteral("agentArguments");
+
+QString stringEntry(const QVariantMap& dictionary, const QString& key) {
+    const QVariant value = dictionary.value(key);
+    return value.typeId() == QMetaType::QString ? value.toString() : QString();
+}
+
+} // namespace
+
+VendorModel VendorModel::fromDictionary(const QVariantMap& dictionary) {
+    return VendorModel{
+        .id = stringEntry(dictionary, idKey),
+        .name = stringEntry(dictionary, nameKey),
+        .host = stringEntry(dictionary, hostKey),
+        .subPath = stringEntry(dictionary, subPathKey),
+        .defaultModel = stringEntry(dictionary, defaultModelKey),
+        .agentCommand = stringEntry(dictionary, agentCommandKey),
+        .agentArguments = stringEntry(dictionary, agentArgumentsKey),
+    };
+}
+
+QVariantMap VendorModel::dictionaryRepresentation() const {
+    return {{idKey, id},
+            {nameKey, name},
+            {hostKey, host},
+            {subPathKey, subPath},
+            {defaultModelKey, defaultModel},
+            {agentCommandKey, agentCommand},
+            {agentArgumentsKey, agentArguments}};
+}
+
+QString VendorModel::resolvedHost() const {
+    if (id == QLatin1String("ollama")) {
+        const auto option = Settings::defaultVendorOption(id, QStringLiteral("host"));
+        if (option && !option->isEmpty()) {
+            return *option;
+        }
+    }
+    return host;
+}
+
+QString VendorModel::apiKeyKeychainKey() const {
+    return QStringLiteral("quillmar_") + id + QStringLiteral("_secret");
+}
+
+QString VendorModel::agentEnvironmentKeychainKey() const {
+    return QStringLiteral("quillmar_") + id + QStringLiteral("_agent_env");
+}
+
+void VendorModel::loadKeychainValues(KeychainStore& keychain) {
+    apiKey = keychain.get(apiKeyKeychainKey()).value_or(QString());
+    agentEnvironment = keychain.get(agentEnvironmentKeychainKey()).value_or(QString());
+}
+
+void VendorModel::storeAPIKey(const QString& key, KeychainStore& keychain) {
+    apiKey = key;
+    keychain.set(key, apiKeyKeychainKey());
+}
+
+void VendorModel::storeAgentEnvironment(const QString& environment, KeychainStore& keychain) {
+    agentEnvironment = environment;
+    if (environment.isEmpty()) {
+        keychain.deleteItem(agentEnvironmentKeychainKey());
+    } else {
+        keychain.set(environment, agentEnvironmentKeychainKey());
+    }
+}
+
+} // namespace quillmar
