@@ -1,5 +1,6 @@
 #include "storage/Global.h"
 
+#include "platform/core/Dispatch.h"
 #include "platform/core/UserDefaults.h"
 #include "storage/AIVendorSettings.h"
 #include "storage/Settings.h"
@@ -15,17 +16,6 @@
 namespace quillmar {
 
 namespace {
-
-// Runs work at once on the main thread; called elsewhere, queues it there and
-// returns.
-void runOnMainThread(std::function<void()> work) {
-    QCoreApplication* application = QCoreApplication::instance();
-    if (QThread::currentThread() == application->thread()) {
-        work();
-    } else {
-        QMetaObject::invokeMethod(application, std::move(work), Qt::QueuedConnection);
-    }
-}
 
 std::shared_ptr<VendorModel> builtInVendor(QString id, QString name, QString host, QString subPath,
                                            QString defaultModel) {
@@ -56,18 +46,25 @@ bool takesDefaultModelOption(const QString& vendorID) {
 } // namespace
 
 void Global::copyToPasteboard(const QString& text) {
+    if (QThread::currentThread() != QCoreApplication::instance()->thread()) {
+        dispatch::runOnMainThread([text] { copyToPasteboard(text); });
+        return;
+    }
     // setText leaves plain text as the only content: whatever was there is gone.
-    runOnMainThread([text] { QGuiApplication::clipboard()->setText(text); });
+    QGuiApplication::clipboard()->setText(text);
 }
 
 void Global::runOnMain(double delaySeconds, std::function<void()> operation) {
-    // The deadline counts from now, in whole nanoseconds of the delay.
-    const QDeadlineTimer deadline(
-        std::chrono::nanoseconds(static_cast<qint64>(std::max(0.0, delaySeconds) * 1e9)),
-        Qt::PreciseTimer);
-    runOnMainThread([deadline, operation = std::move(operation)]() mutable {
-        // Rounded up to the timer's milliseconds so it never runs early; a
-        // zero delay is still queued behind the current work.
+    // The deadline counts from now, in whole nanoseconds of the delay. A
+    // negative or NaN delay is none; a century bounds the conversion.
+    constexpr double longestDelaySeconds = 100.0 * 365 * 24 * 3600;
+    const double seconds = delaySeconds > 0 ? std::min(delaySeconds, longestDelaySeconds) : 0.0;
+    const QDeadlineTimer deadline(std::chrono::nanoseconds(static_cast<qint64>(seconds * 1e9)),
+                                  Qt::PreciseTimer);
+    // The timer has to live on the main thread; it is started there with the
+    // time that is left, and precise, so the operation never runs early.
+    dispatch::runOnMainThread([deadline, operation = std::move(operation)]() mutable {
+        // Rounded up to the timer's milliseconds.
         const auto remaining = std::chrono::ceil<std::chrono::milliseconds>(
             std::chrono::nanoseconds(deadline.remainingTimeNSecs()));
         QTimer::singleShot(remaining, Qt::PreciseTimer, QCoreApplication::instance(),
