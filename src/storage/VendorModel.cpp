@@ -20,6 +20,14 @@ QString stringEntry(const QVariantMap& dictionary, const QString& key) {
     return value.typeId() == QMetaType::QString ? value.toString() : QString();
 }
 
+QString apiKeyKeychainKey(const QString& vendorID) {
+    return QStringLiteral("quillmar_") + vendorID + QStringLiteral("_secret");
+}
+
+QString agentEnvironmentKeychainKey(const QString& vendorID) {
+    return QStringLiteral("quillmar_") + vendorID + QStringLiteral("_agent_env");
+}
+
 } // namespace
 
 VendorModel VendorModel::fromDictionary(const QVariantMap& dictionary) {
@@ -54,30 +62,22 @@ QString VendorModel::resolvedHost() const {
     return host;
 }
 
-QString VendorModel::apiKeyKeychainKey() const {
-    return QStringLiteral("quillmar_") + id + QStringLiteral("_secret");
-}
-
-QString VendorModel::agentEnvironmentKeychainKey() const {
-    return QStringLiteral("quillmar_") + id + QStringLiteral("_agent_env");
-}
-
 void VendorModel::loadKeychainValues(KeychainStore& keychain) {
-    apiKey = keychain.get(apiKeyKeychainKey()).value_or(QString());
-    agentEnvironment = keychain.get(agentEnvironmentKeychainKey()).value_or(QString());
+    apiKey = keychain.get(apiKeyKeychainKey(id)).value_or(QString());
+    agentEnvironment = keychain.get(agentEnvironmentKeychainKey(id)).value_or(QString());
 }
 
 void VendorModel::storeAPIKey(const QString& key, KeychainStore& keychain) {
     apiKey = key;
-    keychain.set(key, apiKeyKeychainKey());
+    keychain.set(key, apiKeyKeychainKey(id));
 }
 
 void VendorModel::storeAgentEnvironment(const QString& environment, KeychainStore& keychain) {
     agentEnvironment = environment;
     if (environment.isEmpty()) {
-        keychain.deleteItem(agentEnvironmentKeychainKey());
+        keychain.deleteItem(agentEnvironmentKeychainKey(id));
     } else {
-        keychain.set(environment, agentEnvironmentKeychainKey());
+        keychain.set(environment, agentEnvironmentKeychainKey(id));
     }
 }
 

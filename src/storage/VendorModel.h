@@ -51,12 +51,9 @@ struct VendorModel {
     // it is set and not empty, otherwise `host`.
     QString resolvedHost() const;
 
-    // The keychain keys of this vendor's secrets.
-    QString apiKeyKeychainKey() const;
-    QString agentEnvironmentKeychainKey() const;
-
-    // Reads both secrets from the keychain; a missing item gives the empty
-    // string.
+    // Reads both secrets from the keychain, kept under "quillmar_" + id +
+    // "_secret" and "quillmar_" + id + "_agent_env"; a missing item gives the
+    // empty string.
     void loadKeychainValues(KeychainStore& keychain);
     // Keeps the key and writes it, also when empty.
     void storeAPIKey(const QString& key, KeychainStore& keychain);
