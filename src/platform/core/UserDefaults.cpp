@@ -2,11 +2,13 @@
 
 #include "platform/core/ApplicationIdentity.h"
 #include "platform/core/AtomicWrite.h"
+#include "platform/core/FileMove.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -168,6 +170,21 @@ UserDefaultsError writeFailed(const QString& path, const QString& reason) {
             .arg(path, reason)};
 }
 
+// Moves the file at path to "<path>.unreadable", or the first free
+// "<path>.unreadable.<n>".
+std::expected<void, FileError> moveAside(const QString& path) {
+    for (int number = 0;; ++number) {
+        QString aside = path + QStringLiteral(".unreadable");
+        if (number > 0) {
+            aside += QLatin1Char('.') + QString::number(number);
+        }
+        auto moved = moveItemWithoutReplacing(path, aside);
+        if (moved || moved.error().code != EEXIST) {
+            return moved;
+        }
+    }
+}
+
 std::mutex standardMutex;
 std::shared_ptr<UserDefaults> standardInstance;
 
@@ -264,19 +281,8 @@ std::expected<void, UserDefaultsError> UserDefaults::save() {
         return std::unexpected(*loadError_);
     }
     if (unparsableFileInPlace_) {
-        bool movedAside = false;
-        for (int number = 0; number < 1000 && !movedAside; ++number) {
-            QString aside = filePath_ + QStringLiteral(".unreadable");
-            if (number > 0) {
-                aside += QLatin1Char('.') + QString::number(number);
-            }
-            movedAside = !QFileInfo::exists(aside) && QFile::rename(filePath_, aside);
-        }
-        if (!movedAside) {
-            //: Reason given when an invalid preferences file could not be moved out of the way
-            return std::unexpected(writeFailed(
-                filePath_, QCoreApplication::translate(
-                               "UserDefaults", "the invalid file could not be moved aside.")));
+        if (const auto moved = moveAside(filePath_); !moved) {
+            return std::unexpected(writeFailed(filePath_, moved.error().description));
         }
         unparsableFileInPlace_ = false;
     }

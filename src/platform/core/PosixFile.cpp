@@ -1,0 +1,50 @@
+#include "platform/core/PosixFile.h"
+
+#include <QRandomGenerator>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace quillmar::posix {
+
+bool writeAll(int fd, QByteArrayView bytes) {
+    const char* data = bytes.data();
+    qsizetype remaining = bytes.size();
+    while (remaining > 0) {
+        const ssize_t written = ::write(fd, data, static_cast<size_t>(remaining));
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        data += written;
+        remaining -= written;
+    }
+    return true;
+}
+
+QByteArray hiddenSiblingPath(const QByteArray& path, QByteArrayView purpose) {
+    // 255 bytes per name, less the dot, the purpose, the dash and 16 hex digits.
+    constexpr qsizetype longestKeptName = 180;
+    const qsizetype slash = path.lastIndexOf('/');
+    const QByteArray folder = path.left(slash + 1);
+    const QByteArray name = path.mid(slash + 1).left(longestKeptName);
+    return folder + '.' + name + '.' + purpose.toByteArray() + '-' +
+           QByteArray::number(QRandomGenerator::global()->generate64(), 16);
+}
+
+void syncFolder(const QByteArray& folder) {
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+void syncParentFolder(const QByteArray& path) {
+    const qsizetype slash = path.lastIndexOf('/');
+    syncFolder(slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash));
+}
+
+} // namespace quillmar::posix
