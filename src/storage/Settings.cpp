@@ -10,13 +10,29 @@
 #include <QMap>
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 namespace quillmar::Settings {
 
 namespace {
 
+// The standard user defaults. Why their file could not be used (it is kept,
+// never overwritten) is logged once per instance, at the first access.
 std::shared_ptr<UserDefaults> defaults() {
-    return UserDefaults::standard();
+    static std::mutex mutex;
+    static std::weak_ptr<UserDefaults> reported;
+    auto standard = UserDefaults::standard();
+    {
+        const std::lock_guard guard(mutex);
+        if (reported.lock() == standard) {
+            return standard;
+        }
+        reported = standard;
+    }
+    if (const auto problem = standard->loadError()) {
+        Logger::error(problem->description, "Settings", __LINE__);
+    }
+    return standard;
 }
 
 // Settings report nothing to their callers: a failed save is logged, and the

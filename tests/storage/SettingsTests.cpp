@@ -271,6 +271,21 @@ TEST_F(SettingsTest, ChecklistPlacementAndSearchOptionsRoundTrip) {
     EXPECT_TRUE(posted.empty());
 }
 
+TEST_F(SettingsTest, AnUnparsableFileIsLoggedReadAsDefaultsAndKeptAside) {
+    writeFile(R"({"hide_hub": false,)");
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(Settings::hideHub());
+    EXPECT_TRUE(Settings::hideHub());
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(output.find("[ERROR] Settings:"), 0u) << output;
+    EXPECT_EQ(output.find("[ERROR]", 1), std::string::npos) << output; // once
+
+    Settings::setHideHub(false);
+    EXPECT_EQ(folder.read("defaults.json.unreadable"), R"({"hide_hub": false,)");
+    restart();
+    EXPECT_FALSE(Settings::hideHub());
+}
+
 TEST(NoteSearchOptions, DecodesOnlyAnObjectWithAllThreeBooleans) {
     EXPECT_EQ(NoteSearchOptions::decoded(
                   R"({"matchCase": true, "matchWholeWord": true, "useRegularExpression": false,
