@@ -94,6 +94,12 @@ bool SecretContentEnvelope::startsWithMarker(QByteArrayView firstBytes) {
     return firstBytes.startsWith(secretContentMarker);
 }
 
+bool SecretContentEnvelope::fileStartsWithMarker(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) &&
+           startsWithMarker(file.read(secretContentMarker.size()));
+}
+
 QString SecretContentEnvelope::encode(const EncryptedPayload& payload) {
     const json object{{"metadata", metadataToJson(payload.metadata)},
                       {"ciphertext", payload.ciphertext.toStdString()}};

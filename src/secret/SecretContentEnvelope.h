@@ -34,6 +34,8 @@ public:
     static constexpr QByteArrayView secretContentMarker{"QuillmarSecretContent:"};
 
     static bool startsWithMarker(QByteArrayView firstBytes);
+    // Reads only the first bytes of a file; false when it cannot be read.
+    static bool fileStartsWithMarker(const QString& path);
 
     // The whole envelope text for a payload.
     static QString encode(const EncryptedPayload& payload);

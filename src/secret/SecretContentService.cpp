@@ -1,0 +1,187 @@
+#include "secret/SecretContentService.h"
+
+#include "platform/core/AtomicWrite.h"
+#include "secret/SecretContentCrypto.h"
+#include "secret/SecretContentEnvelope.h"
+
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QUuid>
+
+namespace quillmar {
+
+namespace {
+
+bool writeText(const QString& path, const QString& text) {
+    return writeFileAtomically(path, text.toUtf8()).has_value();
+}
+
+std::optional<SecretContentMetadata> secretMetadataOf(const QString& path) {
+    const auto state = SecretContentEnvelope::readSecretPayload(path);
+    if (!state || !state->metadata || !state->metadata->isSecret) {
+        return std::nullopt;
+    }
+    return state->metadata;
+}
+
+} // namespace
+
+SecretContentService::SecretContentService(SecretPasswordMemory memory)
+    : memory_(std::move(memory)) {}
+
+std::expected<void, SecretContentError>
+SecretContentService::seal(const QString& text, const QString& path, const QString& password,
+                           SecretContentMetadata metadata) const {
+    metadata.updatedAt = currentSecretMetadataTime();
+    const auto ciphertext = SecretContentCrypto::sealContent(text, password, metadata);
+    if (!ciphertext) {
+        return std::unexpected(ciphertext.error());
+    }
+    if (!writeText(path, SecretContentEnvelope::encode({metadata, *ciphertext}))) {
+        return std::unexpected(SecretContentError::Code::unableToEncryptContent);
+    }
+    return {};
+}
+
+std::expected<SecretContentMetadata, SecretContentError>
+SecretContentService::enableSecretContent(const QString& path, const QString& password) const {
+    if (password.isEmpty()) {
+        return std::unexpected(SecretContentError::Code::passwordRequired);
+    }
+    const auto prior = SecretContentEnvelope::readUtf8File(path);
+    if (!prior) {
+        return std::unexpected(SecretContentError::Code::unableToReadContent);
+    }
+    const double now = currentSecretMetadataTime();
+    SecretContentMetadata metadata;
+    metadata.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    metadata.isSecret = true;
+    metadata.passwordSalt = SecretContentCrypto::randomSaltString();
+    metadata.encryptionSalt = SecretContentCrypto::randomSaltString();
+    metadata.encryptionVersion = 1;
+    metadata.createdAt = now;
+    metadata.updatedAt = now;
+    metadata.passwordVerifier =
+        SecretContentCrypto::passwordVerifier(password, metadata.passwordSalt);
+    metadata.storesPasswordInKeychain =
+        memory_.isBiometricUnlockAvailable() && memory_.storePassword(password, metadata.id);
+
+    const auto ciphertext = SecretContentCrypto::sealContent(*prior, password, metadata);
+    if (!ciphertext || !writeText(path, SecretContentEnvelope::encode({metadata, *ciphertext}))) {
+        // The write is atomic, so the prior text is normally still in place;
+        // writing it back covers a file changed on the way all the same.
+        writeText(path, *prior);
+        if (metadata.storesPasswordInKeychain) {
+            memory_.removeStoredPassword(metadata.id);
+        }
+        return std::unexpected(SecretContentError::Code::unableToEncryptContent);
+    }
+    return metadata;
+}
+
+std::expected<void, SecretContentError>
+SecretContentService::disableSecretContent(const QString& path, const QString& password) const {
+    const auto metadata = secretMetadataOf(path);
+    if (!metadata) {
+        return {};
+    }
+    const auto plain = decryptContent(path, password);
+    if (!plain) {
+        return std::unexpected(plain.error());
+    }
+    if (!writeText(path, *plain)) {
+        return std::unexpected(SecretContentError::Code::unableToDecryptContent);
+    }
+    memory_.removeStoredPassword(metadata->id);
+    return {};
+}
+
+std::expected<bool, SecretContentError>
+SecretContentService::verifyPassword(const QString& password, const QString& path) const {
+    const auto metadata = secretMetadataOf(path);
+    if (!metadata) {
+        return std::unexpected(SecretContentError::Code::metadataUnavailable);
+    }
+    return SecretContentCrypto::passwordMatches(password, *metadata);
+}
+
+void SecretContentService::rememberPassword(const QString& password, const QString& path) const {
+    const auto metadata = secretMetadataOf(path);
+    if (!metadata || !SecretContentCrypto::passwordMatches(password, *metadata) ||
+        !memory_.isBiometricUnlockAvailable()) {
+        return;
+    }
+    // A failure leaves the item without biometric unlock; nothing else depends on it.
+    (void)memory_.storePassword(password, metadata->id);
+}
+
+std::expected<QString, SecretContentError>
+SecretContentService::decryptContent(const QString& path, const QString& password) const {
+    auto text = SecretContentEnvelope::readUtf8File(path);
+    if (!text) {
+        return std::unexpected(SecretContentError::Code::unableToReadContent);
+    }
+    if (!text->startsWith(SecretContentEnvelope::prefix)) {
+        return std::move(*text);
+    }
+    const auto payload = SecretContentEnvelope::decode(*text);
+    if (!payload) {
+        return std::unexpected(SecretContentError::Code::metadataUnavailable);
+    }
+    return SecretContentCrypto::openContent(payload->ciphertext, password, payload->metadata);
+}
+
+std::expected<void, SecretContentError>
+SecretContentService::writeContent(const QString& text, const QString& path,
+                                   const QString& password,
+                                   const std::optional<SecretContentMetadata>& heldMetadata) const {
+    const auto state = SecretContentEnvelope::readSecretPayload(path);
+    const bool hasMetadata = state && state->metadata;
+    if (hasMetadata && state->metadata->isSecret) {
+        return seal(text, path, password, *state->metadata);
+    }
+    if (heldMetadata && heldMetadata->isSecret) {
+        return seal(text, path, password, *heldMetadata);
+    }
+    // Plain text never replaces a secret file that we cannot decode.
+    if (!hasMetadata && SecretContentEnvelope::fileStartsWithMarker(path)) {
+        return std::unexpected(SecretContentError::Code::metadataUnavailable);
+    }
+    if (!writeText(path, text)) {
+        return std::unexpected(SecretContentError::Code::unableToReadContent);
+    }
+    return {};
+}
+
+void SecretContentService::removeStoredPassword(const QString& filePath) const {
+    if (const auto state = SecretContentEnvelope::readSecretPayload(filePath);
+        state && state->metadata) {
+        memory_.removeStoredPassword(state->metadata->id);
+    }
+}
+
+void SecretContentService::removeStoredPasswords(const QString& folderOrFilePath) const {
+    if (!QFileInfo(folderOrFilePath).isDir()) {
+        removeStoredPassword(folderOrFilePath);
+        return;
+    }
+    // Hidden entries are not listed, so hidden folders are not entered either;
+    // symbolic links to folders are not followed.
+    QDirIterator entries(folderOrFilePath, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot,
+                         QDirIterator::Subdirectories);
+    while (entries.hasNext()) {
+        const QFileInfo entry = entries.nextFileInfo();
+        if (entry.isDir()) {
+            continue;
+        }
+        const auto text = SecretContentEnvelope::readUtf8File(entry.filePath());
+        if (!text) {
+            continue;
+        }
+        if (const auto payload = SecretContentEnvelope::decode(*text)) {
+            memory_.removeStoredPassword(payload->metadata.id);
+        }
+    }
+}
+
+} // namespace quillmar

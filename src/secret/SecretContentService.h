@@ -1,0 +1,63 @@
+#pragma once
+
+#include "secret/SecretContentError.h"
+#include "secret/SecretContentMetadata.h"
+#include "secret/SecretPasswordMemory.h"
+
+#include <QString>
+#include <expected>
+#include <optional>
+
+namespace quillmar {
+
+// The file-level operations on secret content: make a file secret and plain
+// again, test and remember a password, read a file's plain text and save text
+// back (sealed again when the file is secret), and forget the remembered
+// passwords of files that go away. Synchronous, on the caller's thread; every
+// write replaces the file atomically, so a failed one leaves it whole.
+class SecretContentService {
+public:
+    explicit SecretContentService(SecretPasswordMemory memory = SecretPasswordMemory());
+
+    const SecretPasswordMemory& passwordMemory() const { return memory_; }
+
+    // Seals the file's text under the password and returns the new metadata;
+    // remembers the password when biometric unlock is available. Callers
+    // enable only files that are not secret yet.
+    std::expected<SecretContentMetadata, SecretContentError>
+    enableSecretContent(const QString& path, const QString& password) const;
+    // Writes the plain text back and forgets the remembered password. A file
+    // that is not secret, or whose envelope is damaged, is left alone.
+    std::expected<void, SecretContentError> disableSecretContent(const QString& path,
+                                                                 const QString& password) const;
+    std::expected<bool, SecretContentError> verifyPassword(const QString& password,
+                                                           const QString& path) const;
+    // Remembers a password that matches the file's verifier; reports nothing.
+    void rememberPassword(const QString& password, const QString& path) const;
+    // The file's plain text: a plain file's own text whatever the password.
+    std::expected<QString, SecretContentError> decryptContent(const QString& path,
+                                                              const QString& password) const;
+    // Saves text to the file. A secret file is sealed again under its own
+    // metadata with a new "updatedAt". Plain text is written only when
+    // neither the file nor the caller says the content is secret: a caller
+    // holding the item's secret metadata gets the text sealed under it (for
+    // a file replaced or removed meanwhile), and a file that carries the
+    // secret marker but does not decode fails with `metadataUnavailable`,
+    // untouched. The password must be the one that unlocked the item.
+    std::expected<void, SecretContentError>
+    writeContent(const QString& text, const QString& path, const QString& password,
+                 const std::optional<SecretContentMetadata>& heldMetadata = std::nullopt) const;
+    // Forgets the remembered password of every secret file below a folder
+    // (hidden entries skipped), or of the file itself.
+    void removeStoredPasswords(const QString& folderOrFilePath) const;
+    void removeStoredPassword(const QString& filePath) const;
+
+private:
+    std::expected<void, SecretContentError> seal(const QString& text, const QString& path,
+                                                 const QString& password,
+                                                 SecretContentMetadata metadata) const;
+
+    SecretPasswordMemory memory_;
+};
+
+} // namespace quillmar

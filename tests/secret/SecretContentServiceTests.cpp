@@ -1,0 +1,230 @@
+#include "SecretServiceFixture.h"
+#include "SecretTestSupport.h"
+#include "WithoutFileAccessOverride.h"
+#include "secret/SecretContentCrypto.h"
+#include "secret/SecretContentEnvelope.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+namespace quillmar {
+namespace {
+
+using test::rememberedLastUse;
+using test::rememberedPassword;
+using Code = SecretContentError::Code;
+
+const QString password = QStringLiteral("läuft 🔑");
+const QByteArray noteText = "# Plans\n\n- [ ] buy 🍞\n";
+
+class SecretContentServiceTest : public test::SecretServiceFixture {
+protected:
+    QString writeNote(const QByteArray& bytes = noteText) {
+        return folder_.write(QStringLiteral("note.md"), bytes);
+    }
+    QByteArray noteBytes() const { return folder_.read(QStringLiteral("note.md")); }
+    SecretContentMetadata metadataOfNote() const {
+        return SecretContentEnvelope::readSecretPayload(folder_.filePath("note.md"))
+            .value()
+            .metadata.value();
+    }
+};
+
+TEST_F(SecretContentServiceTest, EnablesAndDisablesSecretContent) {
+    const QString path = writeNote();
+    const auto metadata = service().enableSecretContent(path, password);
+    ASSERT_TRUE(metadata) << metadata.error().description().toStdString();
+
+    EXPECT_TRUE(noteBytes().startsWith("QuillmarSecretContent:v1:"));
+    EXPECT_FALSE(noteBytes().contains("Plans"));
+    EXPECT_EQ(metadataOfNote(), *metadata);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}$"))
+                    .match(metadata->id)
+                    .hasMatch());
+    EXPECT_EQ(metadata->passwordSalt.size(), 24);
+    EXPECT_EQ(metadata->encryptionSalt.size(), 24);
+    EXPECT_NE(metadata->passwordSalt, metadata->encryptionSalt);
+    EXPECT_EQ(metadata->passwordVerifier.size(), 44);
+    EXPECT_EQ(metadata->encryptionVersion, 1);
+    EXPECT_EQ(metadata->createdAt, metadata->updatedAt);
+    EXPECT_NEAR(metadata->createdAt, currentSecretMetadataTime(), 60);
+    EXPECT_TRUE(metadata->storesPasswordInKeychain);
+    EXPECT_EQ(rememberedPassword(metadata->id), password.toUtf8());
+    EXPECT_EQ(rememberedLastUse(metadata->id), "1765564800");
+
+    EXPECT_EQ(service().decryptContent(path, password).value(), QString::fromUtf8(noteText));
+
+    ASSERT_TRUE(service().disableSecretContent(path, password));
+    EXPECT_EQ(noteBytes(), noteText);
+    EXPECT_FALSE(rememberedPassword(metadata->id));
+    EXPECT_FALSE(rememberedLastUse(metadata->id));
+    EXPECT_FALSE(defaults_->objectForKey(SecretPasswordMemory::usageDefaultsKey).isValid());
+}
+
+TEST_F(SecretContentServiceTest, EnablingWithoutBiometricsRemembersNothing) {
+    const auto metadata = service(false).enableSecretContent(writeNote(), password);
+    ASSERT_TRUE(metadata);
+    EXPECT_FALSE(metadata->storesPasswordInKeychain);
+    EXPECT_FALSE(rememberedPassword(metadata->id));
+}
+
+TEST_F(SecretContentServiceTest, EnablingFailuresLeaveTheFileAlone) {
+    const QString path = writeNote();
+    const auto empty = service().enableSecretContent(path, QString());
+    ASSERT_FALSE(empty);
+    EXPECT_EQ(empty.error().description(), "Enter a content password.");
+    EXPECT_EQ(noteBytes(), noteText);
+
+    const QString image = folder_.write(QStringLiteral("image.md"), "\x89PNG\r\n\x1a\n\xff");
+    EXPECT_EQ(service().enableSecretContent(image, password).error(), Code::unableToReadContent);
+    EXPECT_EQ(service().enableSecretContent(folder_.filePath("missing.md"), password).error(),
+              Code::unableToReadContent);
+}
+
+TEST_F(SecretContentServiceTest, EnablingInReadOnlyFolderKeepsTextAndRemembersNothing) {
+    const QString path = folder_.write(QStringLiteral("locked/note.md"), noteText);
+    const QString lockedFolder = folder_.filePath("locked");
+    ASSERT_TRUE(QFile::setPermissions(lockedFolder, QFile::ReadOwner | QFile::ExeOwner));
+    std::expected<SecretContentMetadata, SecretContentError> result;
+    {
+        test::WithoutFileAccessOverride permissionsBind;
+        result = service().enableSecretContent(path, password);
+    }
+    QFile::setPermissions(lockedFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().description(), "Unable to encrypt this content.");
+    EXPECT_EQ(folder_.read(QStringLiteral("locked/note.md")), noteText);
+    EXPECT_FALSE(KeychainStore(QStringLiteral("secret-content-password:")).clear())
+        << "a password stayed in the keychain";
+    EXPECT_FALSE(defaults_->objectForKey(SecretPasswordMemory::usageDefaultsKey).isValid());
+}
+
+TEST_F(SecretContentServiceTest, DisablingKeepsDamagedAndWronglyUnlockedFilesSecret) {
+    const QString path = writeNote();
+    const auto metadata = service().enableSecretContent(path, password).value();
+    const QByteArray sealed = noteBytes();
+
+    const auto wrong = service().disableSecretContent(path, QStringLiteral("wrong"));
+    ASSERT_FALSE(wrong);
+    EXPECT_EQ(wrong.error().description(), "Unable to decrypt this content.");
+    EXPECT_EQ(noteBytes(), sealed);
+    EXPECT_TRUE(rememberedPassword(metadata.id));
+
+    const QString damaged = folder_.write(QStringLiteral("damaged.md"), sealed + "\n");
+    EXPECT_TRUE(service().disableSecretContent(damaged, password));
+    EXPECT_EQ(folder_.read(QStringLiteral("damaged.md")), sealed + "\n");
+}
+
+TEST_F(SecretContentServiceTest, DecryptsPlainNotesWithAnyPassword) {
+    const QString plain = writeNote();
+    EXPECT_EQ(service().decryptContent(plain, QString()).value(), QString::fromUtf8(noteText));
+    EXPECT_EQ(service().decryptContent(plain, QStringLiteral("x")).value(),
+              QString::fromUtf8(noteText));
+    EXPECT_EQ(service().decryptContent(folder_.filePath("missing.md"), password).error(),
+              Code::unableToReadContent);
+    const QString damaged =
+        folder_.write(QStringLiteral("damaged.md"), "QuillmarSecretContent:v1:@@@@");
+    EXPECT_EQ(service().decryptContent(damaged, password).error(), Code::metadataUnavailable);
+}
+
+TEST_F(SecretContentServiceTest, VerifiesPasswordsOfSecretFilesOnly) {
+    const QString path = writeNote();
+    EXPECT_EQ(service().verifyPassword(password, path).error().description(),
+              "Secret content metadata is missing.");
+    ASSERT_TRUE(service(false).enableSecretContent(path, password));
+    EXPECT_EQ(service().verifyPassword(password, path), true);
+    EXPECT_EQ(service().verifyPassword(password + "!", path), false);
+}
+
+TEST_F(SecretContentServiceTest, RemembersOnlyMatchingPasswords) {
+    const QString path = writeNote();
+    const auto metadata = service(false).enableSecretContent(path, password).value();
+    service().rememberPassword(QStringLiteral("wrong"), path);
+    EXPECT_FALSE(rememberedPassword(metadata.id));
+    service(false).rememberPassword(password, path);
+    EXPECT_FALSE(rememberedPassword(metadata.id));
+    service().rememberPassword(password, path);
+    EXPECT_EQ(rememberedPassword(metadata.id), password.toUtf8());
+}
+
+TEST_F(SecretContentServiceTest, RewritingASecretFileSealsItAgain) {
+    const QString path = writeNote();
+    const auto metadata = service(false).enableSecretContent(path, password).value();
+    const auto firstPayload = SecretContentEnvelope::decode(QString::fromUtf8(noteBytes())).value();
+
+    ASSERT_TRUE(service().writeContent(QString::fromUtf8(noteText), path, password));
+    const auto payload = SecretContentEnvelope::decode(QString::fromUtf8(noteBytes())).value();
+    EXPECT_NE(payload.ciphertext, firstPayload.ciphertext);
+    EXPECT_GT(payload.metadata.updatedAt, metadata.updatedAt);
+    SecretContentMetadata unchanged = payload.metadata;
+    unchanged.updatedAt = metadata.updatedAt;
+    EXPECT_EQ(unchanged, metadata);
+    EXPECT_EQ(service().decryptContent(path, password).value(), QString::fromUtf8(noteText));
+}
+
+TEST_F(SecretContentServiceTest, WritesPlainTextToPlainAndMissingFiles) {
+    ASSERT_TRUE(
+        service().writeContent(QStringLiteral("new ✓"), folder_.filePath("new.md"), password));
+    EXPECT_EQ(folder_.read(QStringLiteral("new.md")), QStringLiteral("new ✓").toUtf8());
+    const QString plain = writeNote();
+    ASSERT_TRUE(service().writeContent(QStringLiteral("changed"), plain, password));
+    EXPECT_EQ(noteBytes(), "changed");
+}
+
+TEST_F(SecretContentServiceTest, NeverWritesPlainTextOverAnUndecodableSecretFile) {
+    const QString path = writeNote();
+    const auto metadata = service(false).enableSecretContent(path, password).value();
+    const QByteArray sealed = noteBytes();
+    for (const QByteArray& damaged :
+         {sealed + "\n", QByteArray("QuillmarSecretContent:v1:"),
+          QByteArray("QuillmarSecretContent:v2:eyJ9"), QByteArray("QuillmarSecretContent:\xff")}) {
+        writeNote(damaged);
+        const auto written = service().writeContent(QStringLiteral("plain"), path, password);
+        ASSERT_FALSE(written);
+        EXPECT_EQ(written.error(), Code::metadataUnavailable);
+        EXPECT_EQ(noteBytes(), damaged);
+    }
+    // A caller holding the item's metadata gets its text sealed under it.
+    ASSERT_TRUE(service().writeContent(QStringLiteral("kept secret"), path, password, metadata));
+    EXPECT_EQ(metadataOfNote().id, metadata.id);
+    EXPECT_EQ(service().decryptContent(path, password).value(), "kept secret");
+}
+
+TEST_F(SecretContentServiceTest, SealsForAHolderOfSecretMetadataWhenTheFileTurnedPlain) {
+    const QString path = writeNote();
+    const auto metadata = service(false).enableSecretContent(path, password).value();
+    writeNote("replaced by another program");
+    ASSERT_TRUE(service().writeContent(QStringLiteral("secret words"), path, password, metadata));
+    EXPECT_FALSE(noteBytes().contains("secret words"));
+    EXPECT_EQ(service().decryptContent(path, password).value(), "secret words");
+
+    QFile::remove(path);
+    ASSERT_TRUE(service().writeContent(QStringLiteral("still secret"), path, password, metadata));
+    EXPECT_EQ(service().decryptContent(path, password).value(), "still secret");
+}
+
+TEST_F(SecretContentServiceTest, ForgetsRememberedPasswordsOfSecretFilesInAFolder) {
+    const auto enableIn = [&](const QString& name) {
+        return service().enableSecretContent(folder_.write(name, "{}"), password).value();
+    };
+    const auto main = enableIn(QStringLiteral("Board.kanban/main.json"));
+    const auto card = enableIn(QStringLiteral("Board.kanban/To Do/card.json"));
+    const auto hiddenFile = enableIn(QStringLiteral("Board.kanban/.hidden.json"));
+    const auto hiddenFolder = enableIn(QStringLiteral("Board.kanban/.cache/card.json"));
+    folder_.write(QStringLiteral("Board.kanban/plain.json"), "{}");
+    folder_.write(QStringLiteral("Board.kanban/damaged.json"), "QuillmarSecretContent:v1:AA");
+
+    service().removeStoredPasswords(folder_.filePath("Board.kanban"));
+    EXPECT_FALSE(rememberedPassword(main.id));
+    EXPECT_FALSE(rememberedPassword(card.id));
+    EXPECT_TRUE(rememberedPassword(hiddenFile.id));
+    EXPECT_TRUE(rememberedPassword(hiddenFolder.id));
+
+    service().removeStoredPasswords(folder_.filePath("Board.kanban/.hidden.json"));
+    EXPECT_FALSE(rememberedPassword(hiddenFile.id));
+    service().removeStoredPassword(folder_.filePath("Board.kanban/.cache/card.json"));
+    EXPECT_FALSE(rememberedPassword(hiddenFolder.id));
+}
+
+} // namespace
+} // namespace quillmar
