@@ -42,6 +42,8 @@ public:
 
     using PasswordUsageMap = QMap<QString, double>;
 
+    // Null defaults mean the standard user defaults; the biometric contexts
+    // reach fprintd on the system bus unless told otherwise.
     explicit SecretPasswordMemory(
         std::shared_ptr<UserDefaults> defaults = nullptr,
         BiometricContextFactory biometrics = FprintdBiometricContext::factory(),
