@@ -1,0 +1,22 @@
+#include "llm/wire/Hasher.h"
+
+#include "llm/wire/CanonicalText.h"
+
+#include <QHashFunctions>
+
+namespace quillmar::wire {
+
+void Hasher::combine(size_t value) {
+    // The 64-bit golden-ratio mix of boost's hash_combine.
+    state_ ^= value + 0x9e3779b97f4a7c15ULL + (state_ << 6) + (state_ >> 2);
+}
+
+void Hasher::combineText(const QString& text) {
+    combine(canonicalHash(text));
+}
+
+void Hasher::combineDouble(double value) {
+    combine(value == 0.0 ? 0 : qHash(value));
+}
+
+} // namespace quillmar::wire
