@@ -1,6 +1,10 @@
 #include "SampleRecords.h"
 
+#include "llm/wire/CustomCodec.h"
 #include "llm/wire/Declare.h"
+#include "llm/wire/Wire.h"
+
+#include <nlohmann/json.hpp>
 
 namespace quillmar::wire::sample {
 
@@ -204,6 +208,48 @@ const Codec& SampleSubEvent::wireCodec() {
 const Codec& SampleEvent::wireCodec() {
     static const auto codec =
         keyed<&SampleEvent::value>("SampleEvent", {"text", "image", "nested"});
+    return codec;
+}
+
+const EnumCodec& wireCodec(SampleEffort::Level) {
+    static const auto codec = stringEnum<SampleEffort::Level>("Level", {"low", "medium", "high"});
+    return codec;
+}
+
+const Codec& SampleEffort::wireCodec() {
+    using Level = SampleEffort::Level;
+    static const CustomCodec<SampleEffort> codec(
+        "SampleEffort", Shape::Single,
+        {[](Decoder& decoder, const Json& json, SampleEffort& effort) {
+             QString text;
+             if (!decodeValue(decoder, json, text))
+                 return false;
+             if (const auto level = fromRawValue<Level>(text))
+                 effort.value = *level;
+             else
+                 effort.value = text;
+             return true;
+         },
+         [](Encoder& encoder, const SampleEffort& effort, Json& json) {
+             if (const auto* level = std::get_if<Level>(&effort.value))
+                 return encodeValue(encoder, rawValue(*level), json);
+             return encodeValue(encoder, std::get<QString>(effort.value), json);
+         },
+         [](const SampleEffort& a, const SampleEffort& b) {
+             // A custom text never equals a named level, whatever it spells.
+             if (a.value.index() != b.value.index())
+                 return false;
+             if (const auto* level = std::get_if<Level>(&a.value))
+                 return *level == std::get<Level>(b.value);
+             return equalValue(std::get<QString>(a.value), std::get<QString>(b.value));
+         },
+         [](Hasher& hasher, const SampleEffort& effort) {
+             hasher.combine(effort.value.index());
+             if (const auto* level = std::get_if<Level>(&effort.value))
+                 hashValue(hasher, *level);
+             else
+                 hashValue(hasher, std::get<QString>(effort.value));
+         }});
     return codec;
 }
 

@@ -204,4 +204,13 @@ struct SampleEvent {
     QUILLMAR_WIRE_VALUE(SampleEvent)
 };
 
+// A hand-coded value: one JSON string, a known effort or any other text.
+struct SampleEffort {
+    enum class Level { low, medium, high };
+    QUILLMAR_WIRE_NESTED_ENUM(Level);
+
+    std::variant<Level, QString> value;
+    QUILLMAR_WIRE_VALUE(SampleEffort)
+};
+
 } // namespace quillmar::wire::sample

@@ -36,6 +36,7 @@ const FixtureTypes& sampleTypes() {
             .add<FreeFormObject>("FreeFormObject")
             .add<SampleEvent>("SampleEvent")
             .add<SampleSubEvent>("SampleSubEvent")
+            .add<SampleEffort>("SampleEffort")
             .add<std::vector<SampleText>>("Array<SampleText>")
             .add<std::map<QString, QString>>("Dictionary<String, String>");
         return t;
