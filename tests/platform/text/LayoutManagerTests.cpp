@@ -1,0 +1,386 @@
+#include "platform/text/LayoutManager.h"
+#include "platform/text/PlainTextStorage.h"
+#include "platform/text/TextContainer.h"
+#include "platform/text/TextFonts.h"
+#include "platform/text/Typesetter.h"
+
+#include <QImage>
+#include <QPainter>
+#include <gtest/gtest.h>
+
+using namespace quillmar;
+
+namespace {
+
+constexpr double Width = 400;
+
+QFont testFont() {
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(14);
+    return font;
+}
+
+Attributes base() {
+    return Attributes{{AttributeName::Font, testFont()}};
+}
+
+Attributes styled(const ParagraphStyle& style) {
+    return base().with(AttributeName::ParagraphStyle, QVariant::fromValue(style));
+}
+
+// A storage laid out in one container of the test width.
+struct Laid {
+    std::shared_ptr<PlainTextStorage> storage;
+    LayoutManager manager;
+    TextContainer container{QSizeF(Width, TextContainer::UnlimitedHeight)};
+
+    explicit Laid(const QString& text, const Attributes& attributes = base(),
+                  bool nonContiguous = true)
+        : storage(std::make_shared<PlainTextStorage>(text, attributes)) {
+        manager.setDefaultFont(testFont());
+        manager.addTextContainer(&container);
+        manager.setTextStorage(storage);
+        manager.setAllowsNonContiguousLayout(nonContiguous);
+    }
+    QRectF caret(std::int64_t index) {
+        return manager.boundingRectForGlyphRange(Range(index, 0), &container);
+    }
+    QRectF box(Range range) { return manager.boundingRectForGlyphRange(range, &container); }
+    double lineHeight() { return manager.defaultLineHeightForFont(testFont()); }
+};
+
+} // namespace
+
+TEST(LayoutManager, HiddenMarkupTakesNoAdvance) {
+    Laid marked("**bold**");
+    const Attributes hidden = base().with(AttributeName::Font, zeroWidthFont(testFont()));
+    (void)marked.storage->setAttributes(hidden, Range(0, 2));
+    (void)marked.storage->setAttributes(hidden, Range(6, 2));
+    Laid plain("bold");
+    EXPECT_DOUBLE_EQ(marked.box(Range(0, 8)).width(), plain.box(Range(0, 4)).width());
+    EXPECT_DOUBLE_EQ(marked.caret(2).x(), marked.caret(0).x());
+    EXPECT_DOUBLE_EQ(marked.caret(8).x(), marked.caret(6).x());
+    EXPECT_DOUBLE_EQ(marked.caret(6).x() - marked.caret(2).x(),
+                     plain.caret(4).x() - plain.caret(0).x());
+    EXPECT_TRUE(marked.manager.propertyForGlyphAtIndex(0) & LayoutManager::NullGlyph);
+    EXPECT_FALSE(marked.manager.propertyForGlyphAtIndex(2) & LayoutManager::NullGlyph);
+    EXPECT_DOUBLE_EQ(marked.caret(0).height(), plain.caret(0).height());
+}
+
+TEST(LayoutManager, CollapsedLinesTakeNoHeight) {
+    QString body;
+    for (int i = 0; i < 1000; ++i)
+        body += QStringLiteral("hidden line %1\n").arg(i);
+    const QString head = QStringLiteral("Title\n");
+    ParagraphStyle collapsed; // the folded-body style: tiny limits, no spacing
+    collapsed.minimumLineHeight = 0.1;
+    collapsed.maximumLineHeight = 0.1;
+    for (const Attributes& bodyAttributes : {base(), styled(collapsed)}) {
+        Laid folded(head + body + "Tail");
+        (void)folded.storage->setAttributes(bodyAttributes.with(AttributeName::HiddenLine, true),
+                                            Range(head.size(), body.size()));
+        Laid plain(head + "Tail");
+        folded.manager.ensureLayoutForTextContainer(&folded.container);
+        plain.manager.ensureLayoutForTextContainer(&plain.container);
+        const std::int64_t tail = head.size() + body.size();
+        EXPECT_DOUBLE_EQ(folded.manager.lineFragmentRectForGlyphAtIndex(tail).y(),
+                         plain.manager.lineFragmentRectForGlyphAtIndex(head.size()).y());
+        EXPECT_DOUBLE_EQ(folded.manager.usedRectForTextContainer(&folded.container).height(),
+                         plain.manager.usedRectForTextContainer(&plain.container).height());
+        EXPECT_TRUE(folded.manager.propertyForGlyphAtIndex(head.size() + 3) &
+                    LayoutManager::NullGlyph);
+    }
+    // A hidden line keeps a real minimum height (the line of an inline image).
+    ParagraphStyle image;
+    image.minimumLineHeight = 30;
+    Laid media("![](a.png)\nnext", styled(image).with(AttributeName::HiddenLine, true));
+    (void)media.storage->setAttributes(base(), Range(11, 4));
+    media.manager.ensureLayoutForTextContainer(&media.container);
+    EXPECT_DOUBLE_EQ(media.manager.lineFragmentRectForGlyphAtIndex(11).y(), 30);
+}
+
+TEST(LayoutManager, ClustersHaveOneGlyphPerUnitAndValidCarets) {
+    // a, a surrogate pair, e + combining acute, a ZWJ family, CR LF, y
+    const QString text =
+        QString::fromUtf16(u"a\U0001F600e\u0301\U0001F468\u200D\U0001F469\u200D\U0001F467x\r\ny");
+    Laid laid(text);
+    ASSERT_EQ(laid.manager.numberOfGlyphs(), text.size());
+    const std::vector<std::int64_t> clusterStarts = {0, 1, 3, 5, 13, 14, 16};
+    const std::int64_t lf = 15;
+    double previousX = -1;
+    for (std::int64_t i = 0; i <= text.size(); ++i) {
+        const QRectF caret = laid.caret(i);
+        EXPECT_GT(caret.height(), 1) << i;
+        const bool start =
+            std::find(clusterStarts.begin(), clusterStarts.end(), i) != clusterStarts.end();
+        if (i < text.size()) {
+            const auto properties = laid.manager.propertyForGlyphAtIndex(i);
+            EXPECT_EQ(bool(properties & LayoutManager::NullGlyph), !start && i != lf) << i;
+            EXPECT_EQ(bool(properties & LayoutManager::ControlCharacter), i == 14 || i == lf) << i;
+            if (!start && i != lf) {
+                const auto owner =
+                    *std::prev(std::upper_bound(clusterStarts.begin(), clusterStarts.end(), i));
+                EXPECT_DOUBLE_EQ(caret.x(), laid.caret(owner).x()) << i;
+            }
+        }
+        if (i <= 14) {
+            EXPECT_GE(caret.x(), previousX) << i;
+            previousX = caret.x();
+        }
+    }
+    // The family emoji is wider than nothing, and y follows the line break.
+    EXPECT_GT(laid.caret(13).x(), laid.caret(5).x());
+    EXPECT_GT(laid.caret(16).y(), laid.caret(0).y());
+    EXPECT_EQ(laid.caret(16).x(), laid.caret(0).x());
+    EXPECT_EQ(laid.manager.glyphRangeForCharacterRange(Range(2, 5)), Range(2, 5));
+}
+
+TEST(LayoutManager, ExtraLineFragmentFollowsAFinalSeparator) {
+    Laid ended("a\n");
+    const QRectF line = ended.manager.lineFragmentRectForGlyphAtIndex(0);
+    const QRectF extra = ended.manager.extraLineFragmentRect();
+    EXPECT_DOUBLE_EQ(extra.y(), line.bottom());
+    EXPECT_GT(extra.height(), 1);
+    EXPECT_DOUBLE_EQ(ended.caret(2).y(), line.bottom());
+    EXPECT_GT(ended.caret(2).height(), 1);
+    EXPECT_DOUBLE_EQ(ended.manager.usedRectForTextContainer(&ended.container).height(),
+                     line.height() + extra.height());
+
+    Laid open("a");
+    EXPECT_TRUE(open.manager.extraLineFragmentRect().isNull());
+    EXPECT_GT(open.caret(1).x(), open.caret(0).x());
+    EXPECT_DOUBLE_EQ(open.caret(1).y(), open.caret(0).y());
+
+    Laid empty("");
+    EXPECT_GT(empty.caret(0).height(), 1);
+    EXPECT_DOUBLE_EQ(empty.caret(0).x(), empty.container.lineFragmentPadding());
+}
+
+TEST(LayoutManager, LaysOutOnlyWhatAQueryNeeds) {
+    QString text;
+    for (int i = 0; i < 5000; ++i)
+        text += QStringLiteral("paragraph number %1 with a few words\n").arg(i);
+    Laid lazy(text);
+    const QRectF last = lazy.caret(text.size() - 5);
+    EXPECT_GT(last.y(), 0);
+    EXPECT_LE(lazy.manager.paragraphLayoutCount(), 2);
+    EXPECT_EQ(lazy.manager.firstUnlaidCharacterIndex(), 0);
+    // The paragraph at a y is found through the estimates and laid out alone.
+    const Range visible =
+        lazy.manager.glyphRangeForBoundingRect(QRectF(0, 20000, Width, 100), &lazy.container);
+    EXPECT_FALSE(visible.isEmpty());
+    EXPECT_LE(lazy.manager.paragraphLayoutCount(), 12);
+    lazy.manager.ensureLayoutForCharacterRange(Range(0, 100));
+    EXPECT_GT(lazy.manager.firstUnlaidCharacterIndex(), 100);
+
+    Laid contiguous(text, base(), false);
+    (void)contiguous.caret(text.size() / 2);
+    EXPECT_GE(contiguous.manager.paragraphLayoutCount(), 2500);
+    EXPECT_GE(contiguous.manager.firstUnlaidCharacterIndex(), text.size() / 2);
+}
+
+TEST(LayoutManager, AppliesParagraphStyleRules) {
+    Laid reference("x\ny");
+    const double natural = reference.manager.lineFragmentRectForGlyphAtIndex(0).height();
+    ASSERT_GT(natural, 5);
+    struct Case {
+        const char* name;
+        std::function<void(ParagraphStyle&)> set;
+        double expected;
+    };
+    const std::vector<Case> cases = {
+        {"line spacing", [](ParagraphStyle& s) { s.lineSpacing = 5; }, natural + 5},
+        {"minimum", [](ParagraphStyle& s) { s.minimumLineHeight = 40; }, 40},
+        {"maximum", [](ParagraphStyle& s) { s.maximumLineHeight = 5; }, 5},
+        {"multiple", [](ParagraphStyle& s) { s.lineHeightMultiple = 2; }, 2 * natural},
+        {"spacing before and after",
+         [](ParagraphStyle& s) {
+             s.paragraphSpacingBefore = 7;
+             s.paragraphSpacing = 3;
+         },
+         natural + 10},
+    };
+    for (const Case& c : cases) {
+        ParagraphStyle style;
+        c.set(style);
+        Laid laid("x\ny", styled(style));
+        EXPECT_NEAR(laid.manager.lineFragmentRectForGlyphAtIndex(0).height(), c.expected, 0.001)
+            << c.name;
+        EXPECT_NEAR(laid.manager.lineFragmentRectForGlyphAtIndex(2).y(), c.expected, 0.001)
+            << c.name;
+    }
+    // Line spacing is not added after the last line of a text without a final separator.
+    ParagraphStyle spaced;
+    spaced.lineSpacing = 5;
+    Laid last("x\ny", styled(spaced));
+    EXPECT_NEAR(last.manager.lineFragmentRectForGlyphAtIndex(2).height(), natural, 0.001);
+
+    ParagraphStyle indented;
+    indented.firstLineHeadIndent = 20;
+    indented.headIndent = 40;
+    indented.tailIndent = -100;
+    const QString words = QString("word ").repeated(60);
+    Laid wrapped(words, styled(indented));
+    const double padding = wrapped.container.lineFragmentPadding();
+    EXPECT_DOUBLE_EQ(wrapped.caret(0).x(), padding + 20);
+    Range firstLine;
+    wrapped.manager.lineFragmentRectForGlyphAtIndex(0, &firstLine);
+    EXPECT_DOUBLE_EQ(wrapped.caret(firstLine.end()).x(), padding + 40);
+    wrapped.manager.enumerateLineFragmentsForGlyphRange(
+        Range(0, words.size()),
+        [&](const QRectF&, const QRectF& used, TextContainer*, Range, bool&) {
+            EXPECT_LE(used.right(), Width - padding - 100 + 0.5);
+        });
+}
+
+TEST(LayoutManager, EnclosingRectsReachTheEdgeWhereASelectionContinues) {
+    Laid laid(QString("word ").repeated(60) + "\nend");
+    std::vector<QRectF> rects;
+    std::vector<Range> lines;
+    laid.manager.enumerateLineFragmentsForGlyphRange(
+        Range(0, 300), [&](const QRectF&, const QRectF&, TextContainer*, Range glyphs, bool&) {
+            lines.push_back(glyphs);
+        });
+    ASSERT_GE(lines.size(), 2u);
+    for (std::size_t i = 1; i < lines.size(); ++i)
+        EXPECT_EQ(lines[i].location, lines[i - 1].end());
+    const Range selection(3, lines[0].end() + 4 - 3);
+    laid.manager.enumerateEnclosingRectsForGlyphRange(
+        selection, selection, &laid.container,
+        [&](const QRectF& rect, bool&) { rects.push_back(rect); });
+    ASSERT_EQ(rects.size(), 2u);
+    EXPECT_DOUBLE_EQ(rects[0].left(), laid.caret(3).x());
+    EXPECT_DOUBLE_EQ(rects[0].right(), Width);
+    EXPECT_DOUBLE_EQ(rects[1].left(), 0);
+    EXPECT_DOUBLE_EQ(rects[1].right(), laid.caret(lines[0].end() + 4).x());
+}
+
+TEST(LayoutManager, FindsTheGlyphAndFractionAtAPoint) {
+    Laid laid("hello\nworld");
+    const QRectF e = laid.box(Range(1, 1));
+    double fraction = -1;
+    EXPECT_EQ(laid.manager.glyphIndexForPoint(QPointF(e.center().x(), e.center().y()),
+                                              &laid.container, &fraction),
+              1);
+    EXPECT_NEAR(fraction, 0.5, 0.05);
+    // Past the end of a line with a separator: the separator, at its start.
+    EXPECT_EQ(laid.manager.glyphIndexForPoint(QPointF(Width - 1, e.center().y()), &laid.container,
+                                              &fraction),
+              5);
+    EXPECT_EQ(fraction, 0);
+    // Past the end of the last line: its last glyph, all the way through.
+    EXPECT_EQ(laid.manager.glyphIndexForPoint(QPointF(Width - 1, 1000), &laid.container, &fraction),
+              10);
+    EXPECT_EQ(fraction, 1);
+    EXPECT_EQ(laid.manager.glyphIndexForPoint(QPointF(-5, -5), &laid.container, &fraction), 0);
+    const QPointF location = laid.manager.locationForGlyphAtIndex(7);
+    EXPECT_DOUBLE_EQ(location.x() + laid.manager.lineFragmentRectForGlyphAtIndex(7).x(),
+                     laid.caret(7).x());
+    EXPECT_GT(location.y(), 0);
+}
+
+TEST(LayoutManager, AttachmentsReserveTheirSize) {
+    auto attachment = std::make_shared<TextAttachment>(QSizeF(40, 30));
+    Laid laid(QStringLiteral("a\uFFFCb"));
+    (void)laid.storage->addAttribute(AttributeName::Attachment, QVariant::fromValue(attachment),
+                                     Range(1, 1));
+    EXPECT_NEAR(laid.caret(2).x() - laid.caret(1).x(), 40, 0.5);
+    EXPECT_GE(laid.manager.lineFragmentRectForGlyphAtIndex(0).height(), 30);
+}
+
+TEST(LayoutManager, EditsInvalidateEveryManagerOfTheStorage) {
+    Laid laid("first paragraph\nsecond");
+    std::vector<Range> invalidated;
+    LayoutManager other;
+    TextContainer otherContainer(QSizeF(200, TextContainer::UnlimitedHeight));
+    other.addTextContainer(&otherContainer);
+    other.setTextStorage(laid.storage);
+    QObject::connect(&other, &LayoutManager::layoutInvalidated,
+                     [&](Range r) { invalidated.push_back(r); });
+    const double secondY = laid.caret(16).y();
+    (void)other.boundingRectForGlyphRange(Range(16, 0), &otherContainer);
+
+    (void)laid.storage->replaceCharacters(Range(5, 1), "\n");
+    EXPECT_FALSE(invalidated.empty());
+    EXPECT_GT(laid.caret(16).y(), secondY);
+    EXPECT_DOUBLE_EQ(laid.caret(6).x(), laid.caret(0).x());
+    EXPECT_GT(other.boundingRectForGlyphRange(Range(16, 0), &otherContainer).y(), secondY);
+
+    // Joining the CR of one paragraph with a new LF keeps CR LF one separator.
+    Laid crlf("ab\rcd");
+    (void)crlf.caret(4);
+    (void)crlf.storage->replaceCharacters(Range(3, 0), "\n");
+    EXPECT_TRUE(crlf.manager.propertyForGlyphAtIndex(3) & LayoutManager::ControlCharacter);
+    EXPECT_DOUBLE_EQ(crlf.caret(4).y(), crlf.manager.lineFragmentRectForGlyphAtIndex(0).bottom());
+
+    auto replacement = std::make_shared<PlainTextStorage>(QStringLiteral("new"), base());
+    laid.manager.replaceTextStorage(replacement);
+    EXPECT_EQ(laid.manager.textStorage(), replacement.get());
+    EXPECT_EQ(other.textStorage(), replacement.get());
+    EXPECT_EQ(other.numberOfGlyphs(), 3);
+}
+
+namespace {
+
+// Lays each paragraph out in two parts through the standard layout.
+class SplittingTypesetter : public Typesetter {
+public:
+    std::int64_t layoutParagraphAtPoint(QPointF& origin) override {
+        const Range paragraph = paragraphGlyphRange();
+        const Range separator = paragraphSeparatorGlyphRange();
+        if (paragraph.length < 4)
+            return Typesetter::layoutParagraphAtPoint(origin);
+        const std::int64_t middle = paragraph.location + paragraph.length / 2;
+        setParagraphGlyphRange(Range::fromBounds(paragraph.location, middle), Range(middle, 0));
+        std::int64_t next = Typesetter::layoutParagraphAtPoint(origin);
+        setParagraphGlyphRange(Range::fromBounds(next, paragraph.end()), separator);
+        next = Typesetter::layoutParagraphAtPoint(origin);
+        setParagraphGlyphRange(paragraph, separator);
+        return next;
+    }
+};
+
+} // namespace
+
+TEST(LayoutManager, TypesetterSubclassesLayOutPartsOfAParagraph) {
+    Laid laid("abcdefgh\nij");
+    laid.manager.setTypesetter(std::make_unique<SplittingTypesetter>());
+    std::vector<Range> fragments;
+    laid.manager.enumerateLineFragmentsForGlyphRange(
+        Range(0, 11), [&](const QRectF&, const QRectF&, TextContainer*, Range g, bool&) {
+            fragments.push_back(g);
+        });
+    EXPECT_EQ(fragments, (std::vector<Range>{Range(0, 4), Range(4, 5), Range(9, 2)}));
+    EXPECT_GT(laid.caret(4).y(), laid.caret(3).y());
+    EXPECT_DOUBLE_EQ(laid.caret(9).y(), laid.manager.lineFragmentRectForGlyphAtIndex(4).bottom());
+}
+
+TEST(LayoutManager, DrawsBackgroundsSelectionAndGlyphs) {
+    Laid laid("plain marked selected");
+    (void)laid.storage->addAttribute(AttributeName::BackgroundColor, QColor(Qt::red), Range(6, 6));
+    (void)laid.storage->addAttribute(AttributeName::ForegroundColor, QColor(Qt::black),
+                                     Range(0, 21));
+    laid.manager.setSelectionHighlight({Range(13, 8)}, QColor(Qt::blue));
+    QImage image(int(Width), 40, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        const Range glyphs =
+            laid.manager.glyphRangeForBoundingRect(QRectF(0, 0, Width, 40), &laid.container);
+        EXPECT_EQ(glyphs, Range(0, 21));
+        laid.manager.drawBackgroundForGlyphRange(&painter, glyphs, QPointF(0, 0));
+        laid.manager.drawGlyphsForGlyphRange(&painter, glyphs, QPointF(0, 0));
+    }
+    int red = 0, blue = 0, dark = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            red += c == QColor(Qt::red);
+            blue += c == QColor(Qt::blue);
+            dark += c.lightness() < 60;
+        }
+    }
+    EXPECT_GT(red, 50);
+    EXPECT_GT(blue, 50);
+    EXPECT_GT(dark, 50);
+}
