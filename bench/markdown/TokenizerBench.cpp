@@ -1,0 +1,183 @@
+// Tokenizing speed on generated notes of 1, 4 and 16 MB, next to md4c parsing
+// the same text (tables and strikethrough on, callbacks that do nothing).
+// Ours includes finding the text's characters; both start from the text in
+// the form they read (UTF-16 for us, UTF-8 for md4c).
+
+#include "markdown/MDMarkdownParser.h"
+
+#include <QByteArray>
+#include <QString>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
+#include <md4c.h>
+#include <random>
+
+using namespace quillmar;
+
+namespace {
+
+constexpr qsizetype megabyte = 1024 * 1024;
+
+// A note of about the given size in UTF-8 bytes, made of the constructs that
+// notes are made of: headings, paragraphs with emphasis, links and code,
+// lists and checklists, quotes, tables and fenced code, with some accented
+// words and emoji.
+QByteArray generateNote(qsizetype bytes) {
+    std::mt19937 random(42);
+    const auto pick = [&](int count) { return static_cast<int>(random() % count); };
+    const char* words[] = {"note", "idea",  "markdown", "editor", "plan",  "list",  "table",
+                           "café", "naïve", "data",     "text",   "quick", "brown", "over",
+                           "lazy", "token", "parser",   "line",   "value", "world"};
+    const auto word = [&] { return QByteArray(words[pick(20)]); };
+    const auto sentence = [&] {
+        QByteArray line;
+        const int length = 6 + pick(10);
+        for (int index = 0; index < length; ++index) {
+            if (index > 0) {
+                line += ' ';
+            }
+            switch (pick(14)) {
+            case 0:
+                line += "**" + word() + ' ' + word() + "**";
+                break;
+            case 1:
+                line += '*' + word() + '*';
+                break;
+            case 2:
+                line += '`' + word() + "()`";
+                break;
+            case 3:
+                line += '[' + word() + "](https://example.org/" + word() + ')';
+                break;
+            case 4:
+                line += "~~" + word() + "~~";
+                break;
+            case 5:
+                line += "[[" + word() + ' ' + word() + "]]";
+                break;
+            case 6:
+                line += "https://example.com/" + word();
+                break;
+            case 7:
+                line += pick(4) == 0 ? "👍" : "_" + word() + "_";
+                break;
+            default:
+                line += word();
+                break;
+            }
+        }
+        return line + ".\n";
+    };
+    QByteArray note;
+    note.reserve(bytes + 4096);
+    while (note.size() < bytes) {
+        note += QByteArray(1 + pick(3), '#') + ' ' + word() + ' ' + word() + "\n\n";
+        for (int paragraph = 0; paragraph < 2; ++paragraph) {
+            note += sentence() + sentence() + '\n';
+        }
+        for (int item = 0; item < 4; ++item) {
+            note += pick(2) == 0 ? "- [ ] " : "- ";
+            note += sentence();
+        }
+        note += "1. " + sentence() + "2. " + sentence() + '\n';
+        note += "> " + sentence() + '\n';
+        note += "| name | value | note |\n|:---|---:|---|\n";
+        for (int row = 0; row < 4; ++row) {
+            note += "| " + word() + " | " + QByteArray::number(pick(1000)) + " | " + word() + " *" +
+                    word() + "* |\n";
+        }
+        note += "\n```cpp\nint main() {\n    return 0; // " + word() + "\n}\n```\n\n";
+    }
+    return note;
+}
+
+struct Note {
+    QByteArray utf8;
+    QString text;
+};
+
+const Note& note(qsizetype megabytes) {
+    static std::map<qsizetype, Note> notes;
+    auto found = notes.find(megabytes);
+    if (found == notes.end()) {
+        QByteArray utf8 = generateNote(megabytes * megabyte);
+        QString text = QString::fromUtf8(utf8);
+        found = notes.emplace(megabytes, Note{std::move(utf8), std::move(text)}).first;
+    }
+    return found->second;
+}
+
+qsizetype tokenizeOurs(const QString& text) {
+    MDMarkdownParser parser;
+    parser.setContent(text);
+    return parser.tokenizeAll().size();
+}
+
+int ignoreBlock(MD_BLOCKTYPE, void*, void*) {
+    return 0;
+}
+int ignoreSpan(MD_SPANTYPE, void*, void*) {
+    return 0;
+}
+int ignoreText(MD_TEXTTYPE, const MD_CHAR*, MD_SIZE, void*) {
+    return 0;
+}
+
+int parseMd4c(const QByteArray& utf8) {
+    MD_PARSER parser{};
+    parser.flags = MD_FLAG_TABLES | MD_FLAG_STRIKETHROUGH;
+    parser.enter_block = ignoreBlock;
+    parser.leave_block = ignoreBlock;
+    parser.enter_span = ignoreSpan;
+    parser.leave_span = ignoreSpan;
+    parser.text = ignoreText;
+    return md_parse(utf8.constData(), static_cast<MD_SIZE>(utf8.size()), &parser, nullptr);
+}
+
+void BM_Tokenizer(benchmark::State& state) {
+    const Note& input = note(state.range(0));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(tokenizeOurs(input.text));
+    }
+    state.SetBytesProcessed(state.iterations() * input.utf8.size());
+}
+BENCHMARK(BM_Tokenizer)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
+
+void BM_Md4c(benchmark::State& state) {
+    const Note& input = note(state.range(0));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(parseMd4c(input.utf8));
+    }
+    state.SetBytesProcessed(state.iterations() * input.utf8.size());
+}
+BENCHMARK(BM_Md4c)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
+
+// The best of several runs, in milliseconds.
+template <typename Run> double bestMilliseconds(Run run) {
+    double best = 1e300;
+    for (int round = 0; round < 5; ++round) {
+        const auto start = std::chrono::steady_clock::now();
+        run();
+        best = std::min(best, std::chrono::duration<double, std::milli>(
+                                  std::chrono::steady_clock::now() - start)
+                                  .count());
+    }
+    return best;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    const Note& input = note(16);
+    const double ours =
+        bestMilliseconds([&] { benchmark::DoNotOptimize(tokenizeOurs(input.text)); });
+    const double md4c = bestMilliseconds([&] { benchmark::DoNotOptimize(parseMd4c(input.utf8)); });
+    std::printf("compare tokenizer: ours %.1f ms, md4c %.1f ms, ratio %.2f\n", ours, md4c,
+                ours / md4c);
+    return 0;
+}

@@ -1,0 +1,114 @@
+#include "TokenDescription.h"
+#include "markdown/MDMarkdownParser.h"
+#include "markdown/MarkdownTokenIndex.h"
+
+#include <gtest/gtest.h>
+
+using namespace quillmar;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+MDToken tableToken() {
+    const QString text = u"x\n  a | b\n  --- | ---\n  1 | 2\n"_s;
+    for (const MDToken& token : test::tokenize(text)) {
+        if (token.kind() == MDTokenKind::table) {
+            return token;
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+TEST(MDToken, ShiftingByZeroKeepsEveryField) {
+    const MDToken token = tableToken();
+    ASSERT_EQ(token.kind(), MDTokenKind::table);
+    EXPECT_EQ(token.shifted(0), token);
+}
+
+TEST(MDToken, ShiftingATableMovesRangesAndCellsOnly) {
+    const MDToken token = tableToken();
+    const MDToken moved = token.shifted(-2);
+    EXPECT_EQ(moved.range(), token.range().shifted(-2));
+    EXPECT_EQ(moved.contentRange(), token.contentRange().shifted(-2));
+    EXPECT_EQ(moved.params(), token.params());
+    EXPECT_EQ(moved.completed(), token.completed());
+    ASSERT_EQ(moved.table().size(), 3);
+    for (qsizetype row = 0; row < token.table().size(); ++row) {
+        ASSERT_EQ(moved.table()[row].size(), token.table()[row].size());
+        for (qsizetype cell = 0; cell < token.table()[row].size(); ++cell) {
+            const MDTableCell& before = token.table()[row][cell];
+            const MDTableCell& after = moved.table()[row][cell];
+            EXPECT_EQ(after.range, before.range.shifted(-2));
+            EXPECT_EQ(after.content, before.content);
+        }
+    }
+}
+
+TEST(MDToken, KindsConvertToAndFromTheirExactNames) {
+    EXPECT_EQ(mdTokenKindFromRawValue(u"bold"), MDTokenKind::bold);
+    EXPECT_EQ(mdTokenKindFromRawValue(u"Bold"), std::nullopt);
+    EXPECT_EQ(mdTokenKindFromRawValue(u"strikethrough"), std::nullopt);
+    for (int index = 0; index <= static_cast<int>(MDTokenKind::checkbox); ++index) {
+        const auto kind = static_cast<MDTokenKind>(index);
+        EXPECT_EQ(mdTokenKindFromRawValue(QString(rawValue(kind))), kind);
+    }
+    EXPECT_EQ(rawValue(MDTokenKind::referenceDefinition), "referenceDefinition"_L1);
+    EXPECT_EQ(qHash(MDTokenKind::italic, 7), qHash("italic"_L1, 7));
+}
+
+TEST(MDToken, FencedBlockIsCompletedOnlyWhenClosed) {
+    const QString open = u"```swift\nlet a\n"_s;
+    const QList<MDToken> unclosed = test::tokenize(open);
+    ASSERT_EQ(unclosed.size(), 1);
+    EXPECT_FALSE(unclosed[0].completed());
+    EXPECT_EQ(unclosed[0].params().toList(),
+              (QStringList{u"\nlet a\n"_s, u"swift"_s, u"```"_s, u"swift"_s}));
+    EXPECT_EQ(unclosed[0].range(), Range(0, open.size()));
+
+    const QString closed = open + u"```"_s;
+    const QList<MDToken> tokens = test::tokenize(closed);
+    ASSERT_EQ(tokens.size(), 1);
+    EXPECT_TRUE(tokens[0].completed());
+    EXPECT_EQ(tokens[0].params().toList(),
+              (QStringList{u"\nlet a\n"_s, u"swift"_s, u"```"_s, u"swift"_s, u"```"_s}));
+    EXPECT_EQ(tokens[0].range(), Range(0, closed.size()));
+    EXPECT_EQ(tokens[0].contentRange(), Range(8, 7));
+}
+
+TEST(MDToken, HeadingTokenCoversOnlyItsHashes) {
+    const QList<MDToken> tokens = test::tokenize(u"# Title"_s);
+    ASSERT_EQ(tokens.size(), 1);
+    EXPECT_EQ(tokens[0].kind(), MDTokenKind::h);
+    EXPECT_EQ(tokens[0].range(), Range(0, 1));
+    EXPECT_EQ(tokens[0].params().toList(), QStringList{u"#"_s});
+}
+
+TEST(MDToken, ParamsCompareByValueWhateverTheirStorage) {
+    const QString text = u"**bold**"_s;
+    const QList<MDToken> tokens = test::tokenize(text);
+    ASSERT_EQ(tokens.size(), 1);
+    EXPECT_EQ(tokens[0].params(), MDTokenParams{u"bold"_s});
+    EXPECT_EQ(tokens[0].params().view(0), u"bold");
+    EXPECT_NE(tokens[0].params(), (MDTokenParams{u"bold"_s, u"x"_s}));
+}
+
+TEST(MarkdownTokenIndex, ListsHeadingsInTextOrder) {
+    const QString text = u"**# inner**\n# outer\n"_s;
+    MDMarkdownParser parser;
+    parser.setContent(text);
+    QList<MDToken> tokens;
+    QList<MarkdownTokenIndex::Group> groups;
+    while (const auto block = parser.parseNextBlock(0, true)) {
+        groups.append({block->range, tokens.size(), tokens.size() + block->tokens.size()});
+        tokens.append(block->tokens);
+    }
+    const MarkdownTokenIndex index(text, tokens, groups, parser.referenceURLs());
+    EXPECT_EQ(index.length(), text.size());
+    ASSERT_EQ(index.headings().size(), 2);
+    EXPECT_EQ(index.headings()[0].range().location, 2);
+    EXPECT_EQ(index.headings()[1].range().location, 12);
+    EXPECT_EQ(index.groups().size(), 2);
+    EXPECT_EQ(index.groups()[0].match, Range(0, 11));
+}

@@ -1,0 +1,225 @@
+#include "TokenDescription.h"
+#include "markdown/MDMarkdownParser.h"
+
+#include <QRandomGenerator>
+#include <gtest/gtest.h>
+
+using namespace quillmar;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Every range of a token (cells included) lies inside a text of this length.
+void expectInside(const QList<MDToken>& tokens, qsizetype length, const QString& text) {
+    const Range whole(0, length);
+    for (const MDToken& token : tokens) {
+        ASSERT_TRUE(token.range().location >= 0 && whole.contains(token.range()))
+            << test::describe(text, token).toStdString();
+        ASSERT_TRUE(token.contentRange().location >= 0 && whole.contains(token.contentRange()))
+            << test::describe(text, token).toStdString();
+        ASSERT_LE(token.params().size(), MDTokenParams::capacity);
+        for (const MDTableRow& row : token.table()) {
+            for (const MDTableCell& cell : row) {
+                ASSERT_TRUE(token.range().contains(cell.range));
+            }
+        }
+    }
+}
+
+const QStringList fragments{
+    u"#"_s,
+    u"## "_s,
+    u" "_s,
+    u"\n"_s,
+    u"\r\n"_s,
+    u"\r"_s,
+    u"\u2028"_s,
+    u"*"_s,
+    u"**"_s,
+    u"***"_s,
+    u"_"_s,
+    u"__"_s,
+    u"~~"_s,
+    u"`"_s,
+    u"``"_s,
+    u"```"_s,
+    u"~~~"_s,
+    u"["_s,
+    u"]"_s,
+    u"[["_s,
+    u"]]"_s,
+    u"("_s,
+    u")"_s,
+    u"!"_s,
+    u"<"_s,
+    u">"_s,
+    u"<!--"_s,
+    u"-->"_s,
+    u"<sub>"_s,
+    u"</sub>"_s,
+    u"<SUP>"_s,
+    u"</sup>"_s,
+    u"|"_s,
+    u"\\|"_s,
+    u"---"_s,
+    u"- "_s,
+    u"- [ ] "_s,
+    u"* [x] "_s,
+    u"1. "_s,
+    u"12) "_s,
+    u"> "_s,
+    u"[^"_s,
+    u"]:"_s,
+    u"]: "_s,
+    u"http://"_s,
+    u"https://x.y"_s,
+    u"<https://"_s,
+    u"mailto:"_s,
+    u"a"_s,
+    u"word"_s,
+    u"Hi"_s,
+    u"\u0301"_s,
+    u"\uFE0F"_s,
+    u"\xD800"_s,
+    u"\xDC00"_s,
+    u"\u200B"_s,
+    u"\t"_s,
+    u"    "_s,
+    u":"_s,
+    u"|---|---|"_s,
+    u"\U0001F468\u200D\U0001F469"_s,
+    u"\U0001F1E9\U0001F1EA"_s,
+    u"é"_s,
+    u"中"_s,
+    u"\u0663"_s,
+};
+
+QString randomMarkdown(QRandomGenerator& random, int pieces) {
+    QString text;
+    for (int piece = 0; piece < pieces; ++piece) {
+        text += fragments[random.bounded(fragments.size())];
+    }
+    return text;
+}
+
+const QString sampleNote =
+    u"# Title\n\nSome *text* with **bold [link](http://x.y) and # more**, "
+    "`code`, ~~gone~~, <b>tag</b>, H<sub>2</sub>O and [[Other Note]].\n"
+    "- [ ] task\n- item\n  1. nested\n> quote [^1]\n\n"
+    "| a | b |\n|:--|--:|\n| 1 | 2 \\| 3 |\n\n"
+    "```swift\nlet x = 1\n```\n<!-- a\ncomment -->\n[ref]: https://r.s\n"
+    "see [ref] and ![img][ref] and <https://auto.link> or https://bare.link.\n"_s;
+
+} // namespace
+
+TEST(TokenizerRobustness, RandomMarkdownStaysInsideTheText) {
+    QRandomGenerator random(20261213);
+    for (int round = 0; round < 3000; ++round) {
+        const QString text = randomMarkdown(random, static_cast<int>(random.bounded(0, 120)));
+        const QList<MDToken> tokens = test::tokenize(text);
+        expectInside(tokens, text.size(), text);
+        MDMarkdownParser parser;
+        parser.setContent(text);
+        ASSERT_EQ(parser.tokenizeAll(), tokens) << text.toStdString();
+    }
+}
+
+TEST(TokenizerRobustness, EveryTruncationOfANoteStaysInsideTheText) {
+    for (qsizetype length = 0; length <= sampleNote.size(); ++length) {
+        const QString text = sampleNote.left(length);
+        expectInside(test::tokenize(text), text.size(), text);
+    }
+}
+
+TEST(TokenizerRobustness, LimitedScansFindTheSameConstructs) {
+    QRandomGenerator random(7);
+    for (int round = 0; round < 300; ++round) {
+        const QString text = randomMarkdown(random, 80);
+        MDMarkdownParser parser;
+        parser.setContent(text);
+        QList<MDToken> limited;
+        for (qsizetype limit = 0; limit <= text.size() + 3; limit += random.bounded(1, 9)) {
+            while (const auto block = parser.parseNextBlock(limit, false)) {
+                limited.append(block->tokens);
+            }
+        }
+        while (const auto block = parser.parseNextBlock(0, true)) {
+            limited.append(block->tokens);
+        }
+        ASSERT_EQ(limited, test::tokenize(text)) << text.toStdString();
+    }
+}
+
+TEST(TokenizerRobustness, AStretchTokenizesLikeItsOwnText) {
+    QRandomGenerator random(11);
+    for (int round = 0; round < 300; ++round) {
+        const QString before = randomMarkdown(random, 20);
+        const QString middle = randomMarkdown(random, 60);
+        const QString whole = before + middle + randomMarkdown(random, 20);
+        MDMarkdownParser alone;
+        alone.setContent(middle);
+        alone.setUtf16Offset(before.size());
+        MDMarkdownParser stretch;
+        stretch.setContent(whole, Range(before.size(), middle.size()));
+        stretch.setUtf16Offset(before.size());
+        ASSERT_EQ(stretch.tokenizeAll(), alone.tokenizeAll()) << whole.toStdString();
+    }
+}
+
+// Tens of thousands of openers on one line (or of lines): a scan that searched
+// the rest of the line again for every opener would take minutes here.
+TEST(TokenizerRobustness, ManyUnclosedOpenersScanInLinearTime) {
+    constexpr int count = 60000;
+    const auto repeat = [](const QString& piece, int times) {
+        QString text;
+        text.reserve(piece.size() * times);
+        for (int index = 0; index < times; ++index) {
+            text += piece;
+        }
+        return text;
+    };
+    QString increasingRuns;
+    for (int run = 1; run < 300; ++run) {
+        increasingRuns += QString(run, u'`') + u' ';
+    }
+    const QStringList inputs{
+        u"[r]: /u\nx "_s + repeat(u"["_s, count) + u"]"_s,
+        repeat(u"[["_s, count),
+        repeat(u"![a]("_s, count),
+        repeat(u"[^a"_s, count),
+        repeat(u"<"_s, count) + u" x"_s,
+        repeat(u"<sub>"_s, count),
+        repeat(u"<sup a"_s, count),
+        repeat(u"<!--"_s, count),
+        u"x"_s + repeat(u"`"_s, count),
+        increasingRuns + increasingRuns,
+        u"x"_s + repeat(u"***a"_s, count),
+        u"x"_s + repeat(u"~~a"_s, count),
+        u"x"_s + repeat(u"h "_s, count),
+        repeat(u"\u200B"_s, count) + u"a|b|c\n---|---"_s,
+        repeat(u"\u200B"_s, count) + u"---"_s,
+        repeat(u"a|b\n"_s, count),
+        repeat(u"- [ ]"_s, count),
+        u"**"_s + repeat(u"["_s, count) + u"**"_s,
+        repeat(u"```\n"_s, 3) + repeat(u"~~~ x\n"_s, count),
+        repeat(u"\u0301"_s, count) + u"*a*"_s,
+    };
+    for (const QString& text : inputs) {
+        MDMarkdownParser parser;
+        parser.setContent(text);
+        const QList<MDToken> tokens = parser.tokenizeAll();
+        expectInside(tokens, text.size(), text);
+    }
+}
+
+TEST(TokenizerRobustness, DeepNestingOfSpansTerminates) {
+    QString text;
+    for (int depth = 0; depth < 2000; ++depth) {
+        text += u"***___**__"_s;
+    }
+    text += u"x"_s;
+    for (int depth = 0; depth < 2000; ++depth) {
+        text += u"__**___***"_s;
+    }
+    expectInside(test::tokenize(text), text.size(), text);
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "markdown/MDToken.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace quillmar::test {
+
+// A token written as text, for tables of expected tokens:
+//   kind:"text of range"{"text of contentRange"}[param|param]
+// The content part is left out when it equals the range, the params part
+// when there are none. Locations are checked apart where they matter.
+QString describe(const QString& text, const MDToken& token);
+// Every token of a whole text, described.
+QStringList describeTokens(const QString& text);
+// The tokens of a whole text, as the scanning loop returns them.
+QList<MDToken> tokenize(const QString& text);
+
+} // namespace quillmar::test
