@@ -211,6 +211,17 @@ const Codec& SampleEvent::wireCodec() {
     return codec;
 }
 
+const Codec& SampleTree::wireCodec() {
+    static const RecordCodec codec(
+        "SampleTree", {field<&SampleTree::name>("name"), field<&SampleTree::children>("children")});
+    return codec;
+}
+
+const Codec& SampleNode::wireCodec() {
+    static const auto codec = oneOf<&SampleNode::value>("SampleNode");
+    return codec;
+}
+
 const EnumCodec& wireCodec(SampleEffort::Level) {
     static const auto codec = stringEnum<SampleEffort::Level>("Level", {"low", "medium", "high"});
     return codec;

@@ -204,6 +204,21 @@ struct SampleEvent {
     QUILLMAR_WIRE_VALUE(SampleEvent)
 };
 
+// A record that contains itself through an array of unions, as compound
+// filters do.
+struct SampleNode;
+
+struct SampleTree {
+    QString name;
+    std::vector<SampleNode> children;
+    QUILLMAR_WIRE_VALUE(SampleTree)
+};
+
+struct SampleNode {
+    std::variant<SampleLabel, SampleTree> value;
+    QUILLMAR_WIRE_VALUE(SampleNode)
+};
+
 // A hand-coded value: one JSON string, a known effort or any other text.
 struct SampleEffort {
     enum class Level { low, medium, high };

@@ -37,6 +37,7 @@ const FixtureTypes& sampleTypes() {
             .add<SampleEvent>("SampleEvent")
             .add<SampleSubEvent>("SampleSubEvent")
             .add<SampleEffort>("SampleEffort")
+            .add<SampleTree>("SampleTree")
             .add<std::vector<SampleText>>("Array<SampleText>")
             .add<std::map<QString, QString>>("Dictionary<String, String>");
         return t;
