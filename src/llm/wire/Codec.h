@@ -16,6 +16,12 @@ class Hasher;
 // either, depending on what it holds.
 enum class Shape { Single, Object, FreeForm };
 
+// The shape of a value that is one of several alternatives: theirs when they
+// all share it, otherwise free-form (decided by the value held).
+inline Shape commonShape(Shape a, Shape b) {
+    return a == b ? a : Shape::FreeForm;
+}
+
 // The coding behaviour of one C++ type, over untyped pointers to values of
 // that type. One codec object exists per type; records, unions and containers
 // are tables walked by the generic codecs, so a record costs a table, not a

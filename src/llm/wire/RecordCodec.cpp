@@ -155,14 +155,10 @@ AnyOfCodec::AnyOfCodec(QString name, std::vector<Field> members)
 Shape AnyOfCodec::shape() const {
     // Asked when encoding, not when the table is built, so that member
     // codecs are looked up lazily.
-    bool allSingle = true;
-    bool allObjects = true;
-    for (const Field& member : members_) {
-        const Shape shape = member.codec().shape();
-        allSingle = allSingle && shape == Shape::Single;
-        allObjects = allObjects && shape == Shape::Object;
-    }
-    return allSingle ? Shape::Single : allObjects ? Shape::Object : Shape::FreeForm;
+    Shape shape = members_.front().codec().shape();
+    for (const Field& member : members_)
+        shape = commonShape(shape, member.codec().shape());
+    return shape;
 }
 
 bool AnyOfCodec::decode(Decoder& decoder, const Json& json, void* value) const {

@@ -44,7 +44,7 @@ public:
     }
 };
 
-// The JSON number as a double, with its literal text for error messages.
+// A JSON number as its text, for error messages.
 QString numberText(const Json& json) {
     return QString::fromStdString(json.dump());
 }

@@ -21,14 +21,10 @@ VariantCodec::VariantCodec(QString name, void* (*member)(void*), const VariantOp
     , ops_(ops) {}
 
 Shape VariantCodec::shape() const {
-    bool allSingle = true;
-    bool allObjects = true;
-    for (CodecGetter codec : ops_.codecs) {
-        const Shape shape = codec().shape();
-        allSingle = allSingle && shape == Shape::Single;
-        allObjects = allObjects && shape == Shape::Object;
-    }
-    return allSingle ? Shape::Single : allObjects ? Shape::Object : Shape::FreeForm;
+    Shape shape = ops_.codecs.front()().shape();
+    for (CodecGetter codec : ops_.codecs)
+        shape = commonShape(shape, codec().shape());
+    return shape;
 }
 
 bool VariantCodec::encode(Encoder& encoder, const void* value, Json& json) const {
