@@ -1,5 +1,7 @@
 #include "theme/NativeFieldFill.h"
 
+#include "platform/core/Dispatch.h"
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QStyleOptionFrame>
@@ -28,13 +30,10 @@ void NativeFieldFill::apply(const QColor& fill, const QColor& stroke) {
         return;
     }
     fillState.refreshScheduled = true;
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [] {
-            state().refreshScheduled = false;
-            refreshAllWindows();
-        },
-        Qt::QueuedConnection);
+    dispatch::runOnMainThread([] {
+        state().refreshScheduled = false;
+        refreshAllWindows();
+    });
 }
 
 bool NativeFieldFill::isInstalled() {

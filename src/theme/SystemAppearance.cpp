@@ -56,7 +56,21 @@ SystemAppearance::SystemAppearance(QObject* parent, std::chrono::milliseconds po
     if (!QDBusConnection::sessionBus().isConnected()) {
         return;
     }
-    // Subscribe before reading, so that no change falls between the two.
+    readFromPortal(portalTimeout);
+    // A signal subscription made on a session-bus connection before its
+    // event loop has turned can stay silent (seen with Qt 6.4), so subscribe
+    // on the next turn and read once more, which catches a change made in
+    // between.
+    QMetaObject::invokeMethod(
+        this,
+        [this, portalTimeout] {
+            subscribe();
+            readFromPortal(portalTimeout);
+        },
+        Qt::QueuedConnection);
+}
+
+void SystemAppearance::subscribe() {
     portal_ = new PortalSettingsProxy(this);
     connect(portal_, &PortalSettingsProxy::SettingChanged, this,
             [this](const QString& nameSpace, const QString& key, const QDBusVariant& value) {
@@ -68,7 +82,6 @@ SystemAppearance::SystemAppearance(QObject* parent, std::chrono::milliseconds po
                     apply(*appearance);
                 }
             });
-    readFromPortal(portalTimeout);
 }
 
 SystemAppearance::~SystemAppearance() = default;
@@ -105,7 +118,7 @@ void SystemAppearance::readFromPortal(std::chrono::milliseconds timeout) {
             return;
         }
         if (const auto appearance = appearanceFromColorScheme(reply.arguments().constFirst())) {
-            appearance_ = *appearance;
+            apply(*appearance);
         }
         return;
     }

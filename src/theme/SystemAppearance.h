@@ -40,6 +40,7 @@ signals:
     void appearanceChanged(quillmar::Appearance appearance);
 
 private:
+    void subscribe();
     void readFromPortal(std::chrono::milliseconds timeout);
     void apply(Appearance appearance);
 

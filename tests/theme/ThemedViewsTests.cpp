@@ -20,14 +20,15 @@
 namespace quillmar {
 namespace {
 
-// Runs each test under "Light" and returns the shared service to "Auto".
+// Runs each test under "Light" and leaves the shared service on it: on a
+// fixed theme it never follows the fake portals of other tests.
 class ThemedViewsTests : public testing::Test {
 protected:
     ThemedViewsTests() {
         ThemeService::shared().start();
         select("builtin:light");
     }
-    ~ThemedViewsTests() override { select("builtin:auto"); }
+    ~ThemedViewsTests() override { select("builtin:light"); }
 
     static void select(const QString& id) {
         ThemeService& service = ThemeService::shared();
