@@ -1,6 +1,7 @@
 #include "support/TestSupport.h"
 #include "theme/Alert.h"
 #include "theme/ChatEditorNameTextField.h"
+#include "theme/DraggableButton.h"
 #include "theme/EdgeFadeContainerView.h"
 #include "theme/NoBaseFillScrollView.h"
 #include "theme/RenamableItem.h"
@@ -15,6 +16,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyleOptionFrame>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -217,6 +219,42 @@ TEST(SharedViewsTests, ScrollViewsLetTheBackgroundThrough) {
     scroll.show();
     ASSERT_TRUE(test::waitUntil([&] { return !content->autoFillBackground(); }));
     EXPECT_FALSE(scroll.viewport()->autoFillBackground());
+}
+
+class FocusProbe : public NoFocusRingTextField {
+public:
+    QStyle::State state() const {
+        QStyleOptionFrame option;
+        initStyleOption(&option);
+        return option.state;
+    }
+};
+
+TEST(SharedViewsTests, FieldsDrawNoFocusRingWhileFocused) {
+    QWidget window;
+    auto* field = new FocusProbe;
+    field->setParent(&window);
+    window.show();
+    window.activateWindow();
+    field->setFocus();
+    ASSERT_TRUE(test::waitUntil([&] { return field->hasFocus(); }));
+    EXPECT_FALSE(field->state() & QStyle::State_HasFocus);
+    EXPECT_EQ(NoFocusRingSecureTextField().echoMode(), QLineEdit::Password);
+}
+
+TEST(SharedViewsTests, DraggingTheButtonMovesTheWindow) {
+    QWidget window;
+    window.setGeometry(100, 100, 200, 100);
+    auto* button = new DraggableButton(&window);
+    button->setGeometry(0, 0, 80, 30);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QPoint before = window.pos();
+    QTest::mousePress(button, Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::mouseMove(button, QPoint(40, 30));
+    QTest::mouseRelease(button, Qt::LeftButton, {}, QPoint(40, 30));
+    EXPECT_TRUE(test::waitUntil([&] { return window.pos() == before + QPoint(30, 20); }))
+        << window.pos().x() << "," << window.pos().y();
 }
 
 } // namespace
