@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QRegion>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -21,8 +22,26 @@ namespace {
 constexpr std::int64_t BackgroundLayoutSliceMs = 4;
 // Cached character formats; the cache is dropped when it grows past this.
 constexpr qsizetype MaximumCachedFormats = 4096;
+// Paragraph layouts kept at once (shaped lines are the bulk of layout memory);
+// far more than a screen shows, so scrolling back and forth rarely re-shapes.
+constexpr std::size_t MaximumCachedLayouts = 2048;
 // Widths used for estimates when the container is practically unlimited.
 constexpr double MaximumEstimateWidth = 1.0e6;
+
+// Counts a walk over paragraph layouts that calls out while it holds one.
+class WalkGuard {
+public:
+    explicit WalkGuard(int& depth)
+        : depth_(depth) {
+        ++depth_;
+    }
+    ~WalkGuard() { --depth_; }
+    WalkGuard(const WalkGuard&) = delete;
+    WalkGuard& operator=(const WalkGuard&) = delete;
+
+private:
+    int& depth_;
+};
 
 bool isControlUnit(QChar unit) {
     return unit.category() == QChar::Other_Control || isParagraphSeparator(unit.unicode());
@@ -255,7 +274,7 @@ std::int64_t LayoutManager::firstUnlaidCharacterIndex() {
 
 void LayoutManager::layOutParagraph(const ParagraphIndex::Cursor& cursor) {
     ParagraphRecord& record = paragraphs_.record(cursor);
-    auto layout = std::make_unique<ParagraphLayout>();
+    auto layout = std::make_shared<ParagraphLayout>();
     building_ = layout.get();
     buildingStart_ = cursor.start;
     buildingTop_ = cursor.top;
@@ -304,10 +323,25 @@ void LayoutManager::layOutParagraph(const ParagraphIndex::Cursor& cursor) {
     }
 
     const double height = std::max(0.0, origin.y() - cursor.top);
+    layoutCache_.push_back(layout);
     record.layout = std::move(layout);
     paragraphs_.setLaidOut(cursor, true);
     paragraphs_.setHeight(cursor, height);
     ++paragraphLayoutCount_;
+    trimLayoutCache();
+}
+
+void LayoutManager::trimLayoutCache() {
+    if (walkDepth_ > 0)
+        return;
+    while (layoutCache_.size() > MaximumCachedLayouts) {
+        if (const std::shared_ptr<ParagraphLayout> oldest = layoutCache_.front().lock()) {
+            oldest->evicted = true;
+            oldest->fragments = {};
+            oldest->glyphFlags = {};
+        }
+        layoutCache_.pop_front();
+    }
 }
 
 void LayoutManager::layOutUpTo(std::int64_t characterIndex) {
@@ -324,6 +358,11 @@ void LayoutManager::layOutUpTo(std::int64_t characterIndex) {
 }
 
 ParagraphLayout& LayoutManager::layoutAt(ParagraphIndex::Cursor& cursor) {
+    if (ParagraphRecord& record = paragraphs_.record(cursor);
+        record.laidOut && record.layout->evicted) {
+        layOutParagraph(cursor);
+        return *record.layout;
+    }
     if (!paragraphs_.record(cursor).laidOut) {
         if (!allowsNonContiguousLayout_ && cursor.start > 0) {
             layOutUpTo(cursor.start - 1);
@@ -518,7 +557,9 @@ QTextCharFormat LayoutManager::characterFormat(const Attributes& attributes) {
         if (const auto color = attributes.color(AttributeName::UnderlineColor))
             format.setUnderlineColor(*color);
     }
-    if (attributes.number(AttributeName::StrikethroughStyle) != 0)
+    // A strikethrough with a colour of its own is drawn by drawFragment.
+    if (attributes.number(AttributeName::StrikethroughStyle) != 0 &&
+        !attributes.color(AttributeName::StrikethroughColor))
         format.setFontStrikeOut(true);
     if (const double kern = attributes.number(AttributeName::Kern); kern != 0) {
         format.setFontLetterSpacingType(QFont::AbsoluteSpacing);
@@ -764,6 +805,7 @@ void LayoutManager::enumerateLineFragmentsForGlyphRange(Range glyphs,
     TextContainer* container = containers_.empty() ? nullptr : containers_.front();
     ParagraphIndex::Cursor cursor = paragraphs_.atCharacter(range.location);
     bool stop = false;
+    const WalkGuard guard(walkDepth_);
     do {
         if (cursor.start >= range.end() && !(range.isEmpty() && cursor.start == range.location))
             break;
@@ -797,6 +839,7 @@ void LayoutManager::enumerateEnclosingRectsForGlyphRange(Range glyphs, Range sel
     const Range range(glyphs.location, std::min(glyphs.length, total - glyphs.location));
     ParagraphIndex::Cursor cursor = paragraphs_.atCharacter(range.location);
     bool stop = false;
+    const WalkGuard guard(walkDepth_);
     do {
         if (cursor.start >= range.end())
             break;
@@ -912,12 +955,81 @@ void LayoutManager::drawGlyphsForGlyphRange(QPainter* painter, Range glyphs,
                 continue;
             if (!Range(cursor.start + fragment.glyphStart, fragment.glyphLength).intersects(range))
                 continue;
-            const QTextLine line = fragment.textLayout->lineAt(fragment.textLine);
-            const double baseline = cursor.top + fragment.rect.top() + fragment.baseline();
-            line.draw(painter, QPointF(origin.x() + fragment.rect.x(),
-                                       origin.y() + baseline - line.ascent() - line.y()));
+            drawFragment(painter, layout, fragment, cursor.start, cursor.top, origin);
         }
     } while (paragraphs_.advance(cursor));
+}
+
+void LayoutManager::drawFragment(QPainter* painter, const ParagraphLayout& layout,
+                                 const LineFragment& fragment, std::int64_t paragraphStart,
+                                 double paragraphTop, const QPointF& origin) {
+    const QTextLine line = fragment.textLayout->lineAt(fragment.textLine);
+    const QRectF lineBox = fragment.rect.translated(origin.x(), origin.y() + paragraphTop);
+    const double baseline = lineBox.top() + fragment.baseline();
+    const QPointF position(lineBox.x(), baseline - line.ascent() - line.y());
+
+    // Raised or lowered runs are drawn apart, shifted; strikethroughs with a
+    // colour of their own are drawn over the text.
+    struct Span {
+        double left;
+        double right;
+        double offset;
+    };
+    std::vector<Span> shifted;
+    const Range glyphs(paragraphStart + fragment.glyphStart, fragment.glyphLength);
+    std::vector<std::pair<QRectF, QColor>> strikes;
+    for (std::int64_t index = glyphs.location; index < glyphs.end();) {
+        Range run;
+        const Attributes attributes = *storage_->attributesAtIndex(index, &run);
+        const std::int64_t end = std::min(run.end(), glyphs.end());
+        const double offset = attributes.number(AttributeName::BaselineOffset);
+        const auto strikeColor = attributes.color(AttributeName::StrikethroughColor);
+        const bool strike =
+            strikeColor && attributes.number(AttributeName::StrikethroughStyle) != 0;
+        if (offset != 0 || strike) {
+            const double x0 = origin.x() + glyphX(layout, fragment, index - paragraphStart);
+            const double x1 =
+                origin.x() + (end >= glyphs.end() ? fragmentEndX(fragment)
+                                                  : glyphX(layout, fragment, end - paragraphStart));
+            const Span span{std::min(x0, x1), std::max(x0, x1), offset};
+            if (offset != 0)
+                shifted.push_back(span);
+            if (strike) {
+                const QFontMetricsF metrics(
+                    measuringFont(attributes.font().value_or(defaultFont_)));
+                const double thickness = std::max(1.0, metrics.lineWidth());
+                const double y = baseline - offset - metrics.strikeOutPos();
+                strikes.emplace_back(
+                    QRectF(span.left, y - thickness / 2, span.right - span.left, thickness),
+                    *strikeColor);
+            }
+        }
+        index = end;
+    }
+
+    if (shifted.empty()) {
+        line.draw(painter, position);
+    } else {
+        QRegion rest(lineBox.toAlignedRect());
+        for (const Span& span : shifted)
+            rest -=
+                QRectF(span.left, lineBox.top(), span.right - span.left, lineBox.height()).toRect();
+        painter->save();
+        painter->setClipRegion(rest, Qt::IntersectClip);
+        line.draw(painter, position);
+        painter->restore();
+        for (const Span& span : shifted) {
+            const double reach = std::abs(span.offset);
+            painter->save();
+            painter->setClipRect(QRectF(span.left, lineBox.top() - reach, span.right - span.left,
+                                        lineBox.height() + 2 * reach),
+                                 Qt::IntersectClip);
+            line.draw(painter, position - QPointF(0, span.offset));
+            painter->restore();
+        }
+    }
+    for (const auto& [rect, color] : strikes)
+        painter->fillRect(rect, color);
 }
 
 void LayoutManager::fillBackgroundRectArray(QPainter* painter, const QList<QRectF>& rects, Range,

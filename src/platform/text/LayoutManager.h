@@ -15,6 +15,7 @@
 #include <QRectF>
 #include <QTextCharFormat>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -200,6 +201,12 @@ private:
     double glyphX(const ParagraphLayout& layout, const LineFragment& fragment,
                   std::int64_t localGlyph) const;
     double fragmentEndX(const LineFragment& fragment) const;
+    void drawFragment(QPainter* painter, const ParagraphLayout& layout,
+                      const LineFragment& fragment, std::int64_t paragraphStart,
+                      double paragraphTop, const QPointF& origin);
+    // Releases the oldest paragraph layouts beyond the cache's size, unless a
+    // walk over layouts (which may call back into the manager) is under way.
+    void trimLayoutCache();
     void backgroundLayoutStep();
     void scheduleBackgroundLayout();
 
@@ -226,6 +233,9 @@ private:
     std::int64_t buildingStart_ = 0;
     double buildingTop_ = 0;
 
+    // Paragraph layouts in the order they were made, for eviction.
+    std::deque<std::weak_ptr<ParagraphLayout>> layoutCache_;
+    int walkDepth_ = 0;
     QHash<const void*, std::pair<Attributes, QTextCharFormat>> formatCache_;
     std::vector<Range> selectedRanges_;
     QColor selectionColor_;

@@ -12,13 +12,14 @@
 namespace quillmar {
 
 // One paragraph: its length with the separator, its height (laid out or
-// estimated) and, once laid out, its layout.
+// estimated) and, once laid out, its layout (shared so the layout cache can
+// release it while a caller still walks it).
 struct ParagraphRecord {
     std::int64_t length = 0;
     qint8 separatorLength = 0;
     bool laidOut = false;
     double height = 0;
-    std::unique_ptr<ParagraphLayout> layout;
+    std::shared_ptr<ParagraphLayout> layout;
 };
 
 // The paragraphs of a text in blocks of at most 512, with lazily summed block

@@ -43,9 +43,12 @@ enum GlyphFlag : std::uint8_t {
 };
 
 // The layout of one paragraph: its fragments in order and its glyph flags.
+// An evicted layout has given its memory back; the paragraph keeps its height
+// and is laid out again (to the same result) when it is next looked at.
 struct ParagraphLayout {
     std::vector<LineFragment> fragments;
     std::vector<std::uint8_t> glyphFlags;
+    bool evicted = false;
 };
 
 } // namespace quillmar

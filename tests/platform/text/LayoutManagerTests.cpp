@@ -3,6 +3,7 @@
 #include "platform/text/TextContainer.h"
 #include "platform/text/TextFonts.h"
 #include "platform/text/Typesetter.h"
+#include "support/TestSupport.h"
 
 #include <QImage>
 #include <QPainter>
@@ -383,4 +384,72 @@ TEST(LayoutManager, DrawsBackgroundsSelectionAndGlyphs) {
     EXPECT_GT(red, 50);
     EXPECT_GT(blue, 50);
     EXPECT_GT(dark, 50);
+}
+
+TEST(LayoutManager, EvictedParagraphLayoutsAreRebuiltAlike) {
+    QString text;
+    for (int i = 0; i < 3000; ++i)
+        text += QStringLiteral("line %1 of a long note\n").arg(i);
+    Laid laid(text);
+    const QRectF before = laid.box(Range(7, 5));
+    laid.manager.ensureLayoutForTextContainer(&laid.container);
+    const std::int64_t count = laid.manager.paragraphLayoutCount();
+    EXPECT_EQ(laid.box(Range(7, 5)), before);
+    EXPECT_EQ(laid.manager.paragraphLayoutCount(), count + 1);
+    EXPECT_EQ(laid.manager.firstUnlaidCharacterIndex(), text.size());
+}
+
+TEST(LayoutManager, BackgroundLayoutFinishesTheText) {
+    QString text;
+    for (int i = 0; i < 400; ++i)
+        text += QStringLiteral("paragraph %1\n").arg(i);
+    Laid laid(text);
+    laid.manager.setBackgroundLayoutEnabled(true);
+    EXPECT_TRUE(
+        test::waitUntil([&] { return laid.manager.firstUnlaidCharacterIndex() == text.size(); }));
+}
+
+namespace {
+
+// The top row with a dark pixel and the count of pixels of a colour, after drawing.
+struct Drawn {
+    int firstDarkRow = -1;
+    int matching = 0;
+};
+
+Drawn draw(Laid& laid, const QColor& counted) {
+    QImage image(int(Width), 60, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.setPen(Qt::black);
+        laid.manager.drawGlyphsForGlyphRange(&painter, Range(0, laid.manager.numberOfGlyphs()),
+                                             QPointF(0, 20));
+    }
+    Drawn drawn;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (drawn.firstDarkRow < 0 && c.lightness() < 60)
+                drawn.firstDarkRow = y;
+            drawn.matching += c == counted;
+        }
+    }
+    return drawn;
+}
+
+} // namespace
+
+TEST(LayoutManager, DrawsBaselineOffsetsAndColouredStrikethroughs) {
+    Laid plain("HH");
+    Laid raised("HH");
+    (void)raised.storage->addAttribute(AttributeName::BaselineOffset, 6.0, Range(0, 2));
+    EXPECT_EQ(draw(raised, Qt::red).firstDarkRow, draw(plain, Qt::red).firstDarkRow - 6);
+
+    Laid struck("struck");
+    (void)struck.storage->addAttributes(
+        Attributes{{AttributeName::StrikethroughStyle, 1},
+                   {AttributeName::StrikethroughColor, QColor(Qt::red)}},
+        Range(0, 6));
+    EXPECT_GT(draw(struck, Qt::red).matching, 10);
 }
