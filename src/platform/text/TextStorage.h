@@ -27,7 +27,8 @@ class LayoutManager;
 //
 // Indexes and ranges beyond the text are refused with a TextRangeError and
 // change nothing. One thread at a time may use a storage; once a layout manager
-// holds it, only the main thread.
+// holds it, only the main thread. A storage filled on a worker thread is handed
+// over with moveToThread() from that thread before the main thread takes it.
 class TextStorage : public QObject {
     Q_OBJECT
 

@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QRandomGenerator>
 #include <gtest/gtest.h>
 
 using namespace quillmar;
@@ -210,6 +211,11 @@ TEST(LayoutManager, AppliesParagraphStyleRules) {
         EXPECT_NEAR(laid.manager.lineFragmentRectForGlyphAtIndex(2).y(), c.expected, 0.001)
             << c.name;
     }
+    ParagraphStyle centered;
+    centered.alignment = ParagraphStyle::Alignment::Center;
+    Laid middle("x", styled(centered));
+    EXPECT_NEAR((middle.caret(0).x() + middle.caret(1).x()) / 2, Width / 2, 1);
+
     // Line spacing is not added after the last line of a text without a final separator.
     ParagraphStyle spaced;
     spaced.lineSpacing = 5;
@@ -452,4 +458,44 @@ TEST(LayoutManager, DrawsBaselineOffsetsAndColouredStrikethroughs) {
                    {AttributeName::StrikethroughColor, QColor(Qt::red)}},
         Range(0, 6));
     EXPECT_GT(draw(struck, Qt::red).matching, 10);
+}
+
+// Random edits with all kinds of line ends: the paragraphs the manager keeps
+// up to date must match those of a manager that lays the final text out afresh.
+TEST(LayoutManager, IncrementalParagraphsMatchAFreshLayoutAfterRandomEdits) {
+    QRandomGenerator random(99);
+    const QStringList pieces = {"a", "bc", "\n", "\r", "\r\n", "word ", "\u2029", "x\ny"};
+    Laid laid("start\nof\r\nthe text");
+    for (int step = 0; step < 400; ++step) {
+        const std::int64_t length = laid.storage->length();
+        const std::int64_t location = random.bounded(int(length) + 1);
+        const std::int64_t span =
+            random.bounded(int(std::min<std::int64_t>(length - location, 6)) + 1);
+        QString inserted;
+        for (int i = random.bounded(3); i > 0; --i)
+            inserted += pieces[random.bounded(int(pieces.size()))];
+        if (random.bounded(5) == 0)
+            laid.storage->beginEditing();
+        (void)laid.storage->replaceCharacters(Range(location, span), inserted);
+        if (laid.storage->editingDepth() > 0 && random.bounded(2) == 0)
+            laid.storage->endEditing();
+        if (laid.storage->editingDepth() > 0 || step % 10 != 0)
+            continue;
+        const auto fragments = [](Laid& text) {
+            std::vector<Range> result;
+            text.manager.enumerateLineFragmentsForGlyphRange(
+                Range(0, text.manager.numberOfGlyphs()),
+                [&](const QRectF& rect, const QRectF&, TextContainer*, Range glyphs, bool&) {
+                    result.push_back(glyphs);
+                    EXPECT_GE(rect.height(), 0);
+                });
+            return result;
+        };
+        Laid fresh(laid.storage->string());
+        ASSERT_EQ(fragments(laid), fragments(fresh)) << "step " << step;
+        ASSERT_EQ(laid.caret(laid.storage->length()), fresh.caret(fresh.storage->length()))
+            << "step " << step;
+    }
+    while (laid.storage->editingDepth() > 0)
+        laid.storage->endEditing();
 }

@@ -150,3 +150,21 @@ TEST(Attributes, CompareByValueAndShareUnchangedCopies) {
     EXPECT_EQ((Attributes{{AttributeName::ParagraphStyle, QVariant::fromValue(style)}}),
               (Attributes{{AttributeName::ParagraphStyle, QVariant::fromValue(style)}}));
 }
+
+TEST(TextStorage, EditsMadeByAnObserverFormTheNextBatch) {
+    Recorded text("abc");
+    bool added = false;
+    QObject::connect(&text.storage, &TextStorage::didProcessEditing,
+                     [&](TextStorage::EditMask, Range, std::int64_t) {
+                         if (!added) {
+                             added = true;
+                             (void)text.storage.replaceCharacters(Range(text.storage.length(), 0),
+                                                                  "!");
+                         }
+                     });
+    (void)text.storage.replaceCharacters(Range(0, 0), "x");
+    EXPECT_EQ(text.storage.string(), "xabc!");
+    ASSERT_EQ(text.edits.size(), 2u);
+    EXPECT_EQ(text.edits[0].range, Range(0, 1));
+    EXPECT_EQ(text.edits[1].range, Range(4, 1));
+}
