@@ -11,9 +11,6 @@ namespace quillmar {
 namespace {
 
 constexpr QStringView ClassName = u"QMTextStorage";
-// Context read on each side of an index to find its grapheme cluster; clusters
-// are far shorter than this in real text.
-constexpr std::int64_t ClusterContext = 64;
 
 } // namespace
 
@@ -303,39 +300,11 @@ void QMTextStorage::invalidateAttributes(Range range) {
 }
 
 std::int64_t QMTextStorage::composedCharacterStart(std::int64_t index) const {
-    const std::int64_t windowStart = std::max<std::int64_t>(0, index - ClusterContext);
-    const std::int64_t windowEnd =
-        std::min<std::int64_t>(characters_.size(), index + ClusterContext);
-    const auto boundaries = graphemeClusterBoundaries(
-        QStringView(characters_).mid(windowStart, windowEnd - windowStart));
-    std::int64_t start = windowStart;
-    for (const qsizetype boundary : boundaries) {
-        if (windowStart + boundary > index)
-            break;
-        start = windowStart + boundary;
-    }
-    return start;
+    return rangeOfComposedCharacterSequence(characters_, index).location;
 }
 
 Range QMTextStorage::composedCharacterRange(Range range) const {
-    const std::int64_t start = composedCharacterStart(range.location);
-    if (range.isEmpty())
-        return Range(start, 0);
-    // The end of the cluster holding the range's last unit.
-    const std::int64_t last = range.end() - 1;
-    const std::int64_t windowStart = std::max<std::int64_t>(0, last - ClusterContext);
-    const std::int64_t windowEnd =
-        std::min<std::int64_t>(characters_.size(), last + ClusterContext);
-    const auto boundaries = graphemeClusterBoundaries(
-        QStringView(characters_).mid(windowStart, windowEnd - windowStart));
-    std::int64_t end = range.end();
-    for (const qsizetype boundary : boundaries) {
-        if (windowStart + boundary > last) {
-            end = windowStart + boundary;
-            break;
-        }
-    }
-    return Range::fromBounds(start, std::max(end, range.end()));
+    return rangeOfComposedCharacterSequences(characters_, range);
 }
 
 std::int64_t QMTextStorage::fixingStart(std::int64_t location) const {
