@@ -1,0 +1,176 @@
+#include "kanban/KanbanDocumentIO.h"
+
+#include "platform/core/AtomicWrite.h"
+#include "platform/core/NotificationCenter.h"
+#include "secret/SecretContentCrypto.h"
+#include "secret/SecretContentEnvelope.h"
+#include "storage/Notifications.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+#include <QUuid>
+#include <cerrno>
+
+namespace quillmar {
+
+namespace {
+
+using Code = KanbanBoardStoreError::Code;
+
+FileError readError(const QString& path) {
+    const int code = errno != 0 ? errno : EIO;
+    //: Error description when a kanban board file could not be read; %1 is its path
+    return FileError::fromErrno(
+        code, path,
+        QCoreApplication::translate("KanbanBoardStore", "Could not read the file “%1”."));
+}
+
+std::expected<void, KanbanBoardStoreError> makeFolder(const QString& path) {
+    if (QDir().mkpath(path)) {
+        return {};
+    }
+    const int code = errno != 0 ? errno : EIO;
+    //: Error description when a kanban board folder could not be created; %1 is its path
+    return std::unexpected(FileError::fromErrno(
+        code, path,
+        QCoreApplication::translate("KanbanBoardStore", "Could not create the folder “%1”.")));
+}
+
+} // namespace
+
+KanbanDocumentIO::KanbanDocumentIO(const SecretContentService& secrets,
+                                   const KanbanPackageLayout& layout)
+    : secrets_(secrets)
+    , layout_(layout) {}
+
+auto KanbanDocumentIO::read(const QString& path, const Password& password) const
+    -> Result<QByteArray> {
+    const auto state = SecretContentEnvelope::readSecretPayload(path);
+    if (state && state->isSecretPayload) {
+        if (!password) {
+            return std::unexpected(
+                SecretContentError(SecretContentError::Code::metadataUnavailable));
+        }
+        const auto text = secrets_.decryptContent(path, *password);
+        if (!text) {
+            return std::unexpected(text.error());
+        }
+        return text->toUtf8();
+    }
+    QFile file(path);
+    errno = 0;
+    if (!file.open(QIODevice::ReadOnly)) {
+        return std::unexpected(readError(path));
+    }
+    errno = 0;
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        return std::unexpected(readError(path));
+    }
+    return bytes;
+}
+
+auto KanbanDocumentIO::isPackageSecret() const -> Result<bool> {
+    const QString path = layout_.mainDocumentPath();
+    if (!QFileInfo::exists(path)) {
+        return false;
+    }
+    QFile file(path);
+    errno = 0;
+    if (!file.open(QIODevice::ReadOnly)) {
+        return std::unexpected(readError(path));
+    }
+    return SecretContentEnvelope::startsWithMarker(
+        file.read(SecretContentEnvelope::secretContentMarker.size()));
+}
+
+auto KanbanDocumentIO::write(const QByteArray& json, const QString& path,
+                             const Password& password) const -> Result<void> {
+    if (!layout_.isWritableTarget(path)) {
+        return std::unexpected(KanbanBoardStoreError(Code::invalidIdentifier, path));
+    }
+    if (const auto folder = makeFolder(QFileInfo(path).path()); !folder) {
+        return folder;
+    }
+    const auto packageSecret = isPackageSecret();
+    if (!packageSecret) {
+        return std::unexpected(packageSecret.error());
+    }
+    const auto target = SecretContentEnvelope::readSecretPayload(path);
+    const bool targetSecret = target && target->metadata && target->metadata->isSecret;
+    // A sealed file whose header does not decode is never replaced.
+    if (SecretContentEnvelope::fileStartsWithMarker(path) && !(target && target->metadata)) {
+        return std::unexpected(SecretContentError(SecretContentError::Code::metadataUnavailable));
+    }
+    if (*packageSecret || targetSecret) {
+        if (!password) {
+            return std::unexpected(
+                SecretContentError(SecretContentError::Code::metadataUnavailable));
+        }
+        return writeSealed(QString::fromUtf8(json), path, *password);
+    }
+    if (const auto written = writeFileAtomically(path, json); !written) {
+        return std::unexpected(written.error());
+    }
+    NotificationCenter::defaultCenter().post(QString(notifications::searchableContentChanged),
+                                             QVariant::fromValue(QUrl::fromLocalFile(path)));
+    return {};
+}
+
+auto KanbanDocumentIO::writeSealed(const QString& text, const QString& path,
+                                   const QString& password) const -> Result<void> {
+    // The header that must accept the password: the target's own when it is
+    // sealed already, else the package's, on which a new document's header
+    // is modelled.
+    const auto target = SecretContentEnvelope::readSecretPayload(path);
+    const bool targetSealed = target && target->metadata && target->metadata->isSecret;
+    std::optional<SecretContentMetadata> reference =
+        targetSealed ? target->metadata
+                     : SecretContentEnvelope::readSecretPayload(layout_.mainDocumentPath())
+                           .value_or(SecretContentState{})
+                           .metadata;
+    if (!reference || !reference->isSecret) {
+        return std::unexpected(SecretContentError(SecretContentError::Code::metadataUnavailable));
+    }
+    // Sealing under a password the header does not accept would make the
+    // document unreadable for good.
+    if (!SecretContentCrypto::passwordMatches(password, *reference)) {
+        return std::unexpected(KanbanBoardStoreError(Code::wrongPassword, path));
+    }
+    std::optional<SecretContentMetadata> fresh;
+    if (!targetSealed) {
+        // A header of its own, so that forgetting this document's remembered
+        // password never touches the board's.
+        fresh = *reference;
+        fresh->id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        fresh->storesPasswordInKeychain = false;
+        fresh->createdAt = currentSecretMetadataTime();
+        fresh->updatedAt = fresh->createdAt;
+    }
+    if (const auto written = secrets_.writeContent(text, path, password, fresh); !written) {
+        return std::unexpected(written.error());
+    }
+    return {};
+}
+
+bool KanbanDocumentIO::isRecoverableReadFailure(const KanbanBoardStoreError& failure,
+                                                const QString& path,
+                                                const Password& password) const {
+    const auto state = SecretContentEnvelope::readSecretPayload(path);
+    if (!state || !state->isSecretPayload) {
+        return true;
+    }
+    if (!password || failure.code() == Code::wrongPassword) {
+        return false;
+    }
+    if (const auto secret = failure.secretContentError()) {
+        return secret->code() == SecretContentError::Code::unableToReadContent ||
+               secret->code() == SecretContentError::Code::unableToEncryptContent;
+    }
+    return true;
+}
+
+} // namespace quillmar

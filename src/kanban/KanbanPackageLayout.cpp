@@ -1,0 +1,168 @@
+#include "kanban/KanbanPackageLayout.h"
+
+#include "kanban/KanbanText.h"
+#include "storage/ItemNames.h"
+
+#include <QCollator>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QLocale>
+#include <QSet>
+#include <algorithm>
+
+namespace quillmar {
+
+namespace {
+
+const QString mainDocumentName = QStringLiteral("main.json");
+const QString documentExtension = QStringLiteral("json");
+
+} // namespace
+
+KanbanPackageLayout::KanbanPackageLayout(const QUrl& packageURL)
+    : packagePath_(standardizedPath(packageURL))
+    , boardsPath_(packagePath_ + QStringLiteral("/boards")) {}
+
+bool KanbanPackageLayout::isValidIdentifier(const QString& id) {
+    return !id.isEmpty() && !id.startsWith(QLatin1Char('.')) && !id.contains(QLatin1Char('/')) &&
+           !id.contains(QLatin1Char('\\')) && !id.contains(QChar(u'\0'));
+}
+
+QString KanbanPackageLayout::mainDocumentPath() const {
+    return packagePath_ + QLatin1Char('/') + mainDocumentName;
+}
+
+std::expected<QString, KanbanBoardStoreError>
+KanbanPackageLayout::containerPath(const QString& containerID) const {
+    const QString path = boardsPath_ + QLatin1Char('/') + containerID;
+    if (!isValidIdentifier(containerID) || !isWritableTarget(path)) {
+        return std::unexpected(
+            KanbanBoardStoreError(KanbanBoardStoreError::Code::invalidIdentifier, path));
+    }
+    return path;
+}
+
+std::expected<QString, KanbanBoardStoreError>
+KanbanPackageLayout::containerDocumentPath(const QString& containerID) const {
+    auto folder = containerPath(containerID);
+    if (folder) {
+        *folder += QLatin1Char('/') + mainDocumentName;
+    }
+    return folder;
+}
+
+std::expected<QString, KanbanBoardStoreError>
+KanbanPackageLayout::cardPath(const QString& containerID, const QString& cardID) const {
+    const auto folder = containerPath(containerID);
+    if (!folder) {
+        return folder;
+    }
+    const QString path = *folder + QLatin1Char('/') + cardID + QStringLiteral(".json");
+    // "main" would name the column's own document.
+    if (!isValidIdentifier(cardID) || cardID == QStringLiteral("main")) {
+        return std::unexpected(
+            KanbanBoardStoreError(KanbanBoardStoreError::Code::invalidIdentifier, path));
+    }
+    return path;
+}
+
+bool KanbanPackageLayout::isWritableTarget(const QString& path) const {
+    const QString clean = QDir::cleanPath(path);
+    return clean == mainDocumentPath() || clean.startsWith(boardsPath_ + QLatin1Char('/'));
+}
+
+QStringList KanbanPackageLayout::containerDirectories() const {
+    QStringList result;
+    const QFileInfoList entries =
+        QDir(boardsPath_).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::NoSort);
+    for (const QFileInfo& entry : entries) {
+        if (entry.isDir()) {
+            result.append(entry.filePath());
+        }
+    }
+    return result;
+}
+
+QStringList KanbanPackageLayout::containerIDsOnDisk() const {
+    QStringList folders = containerDirectories();
+    sortByFileName(folders);
+    QStringList ids;
+    for (const QString& folder : folders) {
+        ids.append(QFileInfo(folder).fileName());
+    }
+    return normalizedOrder(ids);
+}
+
+QStringList KanbanPackageLayout::cardIDsOnDisk(const QString& containerID) const {
+    const auto folder = containerPath(containerID);
+    if (!folder) {
+        return {};
+    }
+    QStringList files;
+    const QFileInfoList entries =
+        QDir(*folder).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::NoSort);
+    for (const QFileInfo& entry : entries) {
+        if (entry.suffix() == documentExtension && entry.fileName() != mainDocumentName) {
+            files.append(entry.filePath());
+        }
+    }
+    sortByFileName(files);
+    QStringList ids;
+    for (const QString& file : files) {
+        ids.append(QFileInfo(file).completeBaseName());
+    }
+    return normalizedOrder(ids);
+}
+
+QStringList KanbanPackageLayout::documentFiles() const {
+    QStringList result;
+    if (QFileInfo(mainDocumentPath()).isFile()) {
+        result.append(mainDocumentPath());
+    }
+    // Hidden folders are not listed, so they are not entered either.
+    QDirIterator entries(boardsPath_, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot,
+                         QDirIterator::Subdirectories);
+    while (entries.hasNext()) {
+        const QFileInfo entry = entries.nextFileInfo();
+        if (entry.isFile() && entry.suffix() == documentExtension) {
+            result.append(entry.filePath());
+        }
+    }
+    return result;
+}
+
+void KanbanPackageLayout::sortByFileName(QStringList& paths) {
+    // The C locale compares code units and knows no numeric mode, so a
+    // process without a language set sorts as English does.
+    QLocale locale;
+    if (locale.language() == QLocale::C) {
+        locale = QLocale(QLocale::English, QLocale::UnitedStates);
+    }
+    QCollator collator(locale);
+    collator.setNumericMode(true);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::ranges::stable_sort(paths, [&](const QString& a, const QString& b) {
+        return collator.compare(QFileInfo(a).fileName(), QFileInfo(b).fileName()) < 0;
+    });
+}
+
+QStringList KanbanPackageLayout::normalizedOrder(const QStringList& order) {
+    QStringList result;
+    QSet<QString> seen;
+    for (const QString& entry : order) {
+        QString id = kanbanTrimmed(entry);
+        if (!isValidIdentifier(id)) {
+            continue;
+        }
+        const QString key = kanbanTextKey(id);
+        if (seen.contains(key)) {
+            continue;
+        }
+        seen.insert(key);
+        result.append(std::move(id));
+    }
+    return result;
+}
+
+} // namespace quillmar

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "kanban/KanbanBoardStoreError.h"
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <expected>
+
+namespace quillmar {
+
+// Where the documents of one board package live, and the listings of its
+// folders. Identifiers become path components only after isValidIdentifier(),
+// and every path handed out lies inside the package: "main.json" at its top
+// or an item below its "boards" folder.
+class KanbanPackageLayout {
+public:
+    explicit KanbanPackageLayout(const QUrl& packageURL);
+
+    // An identifier names exactly one item inside its folder: not empty, no
+    // "/", "\" or NUL, and no leading dot (which also excludes "." and "..").
+    static bool isValidIdentifier(const QString& id);
+
+    const QString& packagePath() const { return packagePath_; }
+    const QString& boardsPath() const { return boardsPath_; }
+    QString mainDocumentPath() const;
+
+    std::expected<QString, KanbanBoardStoreError> containerPath(const QString& containerID) const;
+    std::expected<QString, KanbanBoardStoreError>
+    containerDocumentPath(const QString& containerID) const;
+    std::expected<QString, KanbanBoardStoreError> cardPath(const QString& containerID,
+                                                           const QString& cardID) const;
+
+    // Whether a path is one the store may write or delete: the package's
+    // "main.json" or an item strictly below "boards".
+    bool isWritableTarget(const QString& path) const;
+
+    // The column folders under "boards", hidden ones skipped, unsorted; empty
+    // when the folder cannot be listed.
+    QStringList containerDirectories() const;
+    // The column folders' names in file-browser order, normalized.
+    QStringList containerIDsOnDisk() const;
+    // The card files of a column (".json", not "main.json", not hidden) as
+    // identifiers in file-browser order, normalized.
+    QStringList cardIDsOnDisk(const QString& containerID) const;
+    // "main.json" when it exists, then every ".json" file at any depth below
+    // "boards", hidden files and folders skipped.
+    QStringList documentFiles() const;
+
+    // Sorts paths by their last component as a file browser does: case
+    // ignored, runs of digits by value. Stable.
+    static void sortByFileName(QStringList& paths);
+    // Trimmed identifiers in order, without blank, repeated (by canonical
+    // equivalence, the first wins) and invalid ones.
+    static QStringList normalizedOrder(const QStringList& order);
+
+private:
+    QString packagePath_;
+    QString boardsPath_;
+};
+
+} // namespace quillmar

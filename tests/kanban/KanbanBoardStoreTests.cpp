@@ -1,0 +1,218 @@
+#include "KanbanTestSupport.h"
+#include "kanban/KanbanPackageLayout.h"
+#include "platform/core/NotificationCenter.h"
+#include "storage/Notifications.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QObject>
+
+namespace quillmar {
+namespace {
+
+using test::describe;
+using test::readJson;
+using test::snapshotFiles;
+using Code = KanbanBoardStoreError::Code;
+using json = nlohmann::json;
+
+class KanbanBoardStoreTest : public test::KanbanStoreTest {};
+
+struct RecoveryCase {
+    const char* fixture;
+    std::string board;
+    // The files the load may write, with their JSON; every other file must
+    // keep its bytes and nothing may appear elsewhere.
+    std::map<std::string, json> writes;
+};
+
+TEST_F(KanbanBoardStoreTest, LoadsDamagedAndIncompletePackagesAndRewritesOnlyWhatItMayComplete) {
+    const std::vector<RecoveryCase> cases = {
+        {"missing-main.kanban", "", {{"main.json", {{"boardOrder", json::array()}}}}},
+        {"no-board-order.kanban",
+         "a1 'One':\nB2 'Two':\nB10 'Ten':\n",
+         {{"main.json", {{"boardOrder", {"a1", "B2", "B10"}}}}}},
+        {"messy-order.kanban", "A 'Alpha': x 'only once' -\nB 'Beta':\n", {}},
+        {"order-without-folder.kanban",
+         "GHOST 'Untitled':\n",
+         {{"boards/GHOST/main.json", {{"cardOrder", json::array()}, {"name", "Untitled"}}}}},
+        {"incomplete-columns.kanban",
+         "N 'Untitled': n1 'in N' -\nS 'Untitled':\nC 'Cards on disk': 2 'two' systemRed, 10 "
+         "'ten' -\n",
+         {{"boards/N/main.json", {{"cardOrder", {"n1"}}, {"name", "Untitled"}}},
+          {"boards/C/main.json", {{"cardOrder", {"2", "10"}}, {"name", "Cards on disk"}}}}},
+        {"cards.kanban",
+         "A 'Cards': present 'hello / world' systemTeal, newer 'keep me' -, damaged - -, "
+         "wrongtype - systemBlue\n",
+         {}},
+        {"damaged.kanban", "A 'Untitled': a 'survivor' -\nB 'Untitled': b 'also shown' -\n", {}},
+        {"hostile.kanban", "ok 'OK': fine 'fine' -\n", {}},
+    };
+    for (const RecoveryCase& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        const QUrl package = copyFixture(QString::fromLatin1(c.fixture));
+        // The whole folder around the package, so that writes outside it show.
+        const QString root = QFileInfo(package.toLocalFile()).path();
+        const test::FileSnapshot before = snapshotFiles(root);
+
+        const auto board = store_.loadBoard(package, std::nullopt);
+        ASSERT_TRUE(board) << board.error().description().toStdString();
+        EXPECT_EQ(describe(*board), c.board);
+
+        const test::FileSnapshot after = snapshotFiles(root);
+        const QString prefix = QString::fromLatin1(c.fixture) + QLatin1Char('/');
+        for (auto it = after.begin(); it != after.end(); ++it) {
+            const std::string inside = it.key().mid(prefix.size()).toStdString();
+            if (c.writes.contains(inside)) {
+                EXPECT_EQ(readJson(root + QLatin1Char('/') + it.key()), c.writes.at(inside))
+                    << inside;
+            } else {
+                EXPECT_EQ(it.value(), before.value(it.key())) << it.key().toStdString();
+            }
+        }
+        for (const auto& [file, content] : c.writes) {
+            EXPECT_TRUE(after.contains(prefix + QString::fromStdString(file))) << file;
+        }
+        for (auto it = before.begin(); it != before.end(); ++it) {
+            EXPECT_TRUE(after.contains(it.key())) << it.key().toStdString();
+        }
+        EXPECT_EQ(QDir(root).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{QString::fromLatin1(c.fixture)});
+    }
+}
+
+TEST_F(KanbanBoardStoreTest, CreatesAnEmptyPackageOnlyWhereNothingIsYet) {
+    const QUrl package = QUrl::fromLocalFile(folder_.filePath("New.kanban"));
+    ASSERT_TRUE(store_.createPackage(package));
+    EXPECT_TRUE(QFileInfo(folder_.filePath("New.kanban/boards")).isDir());
+    EXPECT_TRUE(QDir(folder_.filePath("New.kanban/boards")).isEmpty());
+    EXPECT_EQ(readJson(folder_.filePath("New.kanban/main.json")),
+              json({{"boardOrder", json::array()}}));
+    EXPECT_EQ(describe(store_.loadBoard(package, std::nullopt).value()), "");
+
+    const auto again = store_.createPackage(package);
+    ASSERT_FALSE(again);
+    EXPECT_EQ(again.error().code(), Code::file);
+    const auto orphan =
+        store_.createPackage(QUrl::fromLocalFile(folder_.filePath("missing/Orphan.kanban")));
+    ASSERT_FALSE(orphan);
+    EXPECT_FALSE(QFileInfo::exists(folder_.filePath("missing")));
+}
+
+TEST_F(KanbanBoardStoreTest, WritesSortedPrettyDocumentsWithoutNulls) {
+    const QUrl package = QUrl::fromLocalFile(folder_.filePath("W.kanban"));
+    ASSERT_TRUE(store_.createPackage(package));
+    const KanbanContainerModel column{QStringLiteral("K"),
+                                      QStringLiteral("To do"),
+                                      {{QStringLiteral("C1"), QStringLiteral("a/b \"quoted\" 🍞"),
+                                        KanbanCardSystemColor::systemPurple},
+                                       {QStringLiteral("C2"), std::nullopt, std::nullopt}}};
+    ASSERT_TRUE(store_.saveBoardOrder(KanbanBoardModel{{column}}, package, std::nullopt));
+    ASSERT_TRUE(store_.saveContainer(column, package, std::nullopt));
+    for (const KanbanCardModel& card : column.cards) {
+        ASSERT_TRUE(store_.writeCard(card, column.id, package, std::nullopt));
+    }
+
+    const QByteArray container = folder_.read("W.kanban/boards/K/main.json");
+    EXPECT_LT(container.indexOf("cardOrder"), container.indexOf("\"name\""));
+    EXPECT_TRUE(container.contains('\n'));
+    const QByteArray card = folder_.read("W.kanban/boards/K/C1.json");
+    EXPECT_LT(card.indexOf("body"), card.indexOf("colorName"));
+    EXPECT_EQ(readJson(folder_.filePath("W.kanban/boards/K/C2.json")), json::object());
+    EXPECT_EQ(readJson(folder_.filePath("W.kanban/main.json")), json({{"boardOrder", {"K"}}}));
+    EXPECT_EQ(store_.loadBoard(package, std::nullopt).value(), KanbanBoardModel{{column}});
+    // Only the documents: no temporary files stay behind.
+    EXPECT_EQ(QDir(folder_.filePath("W.kanban/boards/K")).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{"C1.json", "C2.json", "main.json"}));
+}
+
+TEST_F(KanbanBoardStoreTest, AnnouncesEveryPlainWriteWithTheFileURL) {
+    const QUrl package = copyFixture(QStringLiteral("move.kanban"));
+    QObject owner;
+    QList<QUrl> announced;
+    NotificationCenter::defaultCenter().addObserver(
+        &owner, QString(notifications::searchableContentChanged),
+        [&](const Notification& n) { announced.append(n.object.toUrl()); });
+    ASSERT_TRUE(store_.writeCard({QStringLiteral("a2"), QStringLiteral("edited"), std::nullopt},
+                                 QStringLiteral("A"), package, std::nullopt));
+    ASSERT_TRUE(store_.saveContainer({QStringLiteral("B"), QStringLiteral("Renamed"), {}}, package,
+                                     std::nullopt));
+    EXPECT_EQ(announced, (QList<QUrl>{urlIn(package, "boards/A/a2.json"),
+                                      urlIn(package, "boards/B/main.json")}));
+}
+
+TEST_F(KanbanBoardStoreTest, DeletesCardsAndColumnsAndIgnoresMissingOnes) {
+    const QUrl package = copyFixture(QStringLiteral("move.kanban"));
+    ASSERT_TRUE(store_.deleteCardFile(QStringLiteral("a1"), QStringLiteral("A"), package));
+    EXPECT_FALSE(QFileInfo::exists(pathIn(package, "boards/A/a1.json")));
+    EXPECT_TRUE(store_.deleteCardFile(QStringLiteral("zz"), QStringLiteral("A"), package));
+    EXPECT_TRUE(store_.deleteCardFile(QStringLiteral("zz"), QStringLiteral("NOPE"), package));
+    // The order lists are the caller's to save.
+    EXPECT_EQ(readJson(pathIn(package, "boards/A/main.json"))["cardOrder"][0], "a1");
+
+    ASSERT_TRUE(store_.deleteContainer(QStringLiteral("B"), package));
+    EXPECT_FALSE(QFileInfo::exists(pathIn(package, "boards/B")));
+    EXPECT_TRUE(store_.deleteContainer(QStringLiteral("B"), package));
+    EXPECT_EQ(readJson(pathIn(package, "main.json")), json({{"boardOrder", {"A", "B"}}}));
+}
+
+TEST_F(KanbanBoardStoreTest, DeletingALinkedColumnRemovesOnlyTheLink) {
+    const QUrl package = copyFixture(QStringLiteral("move.kanban"));
+    const QString outside = folder_.write("outside/keep.json", "{\"body\": \"mine\"}");
+    ASSERT_TRUE(QFile::link(QFileInfo(outside).path(), pathIn(package, "boards/L")));
+    ASSERT_TRUE(store_.deleteContainer(QStringLiteral("L"), package));
+    EXPECT_FALSE(QFileInfo(pathIn(package, "boards/L")).isSymLink());
+    EXPECT_EQ(folder_.read("outside/keep.json"), "{\"body\": \"mine\"}");
+}
+
+TEST_F(KanbanBoardStoreTest, HostileIdentifiersNeverReachOutsideThePackage) {
+    const QUrl package = copyFixture(QStringLiteral("move.kanban"));
+    folder_.write("around-move.kanban/victim.json", "victim");
+    folder_.write("around-move.kanban/x/main.json", "victim");
+    const QString root = folder_.path();
+    const test::FileSnapshot before = snapshotFiles(root);
+
+    const QStringList hostile = {QStringLiteral("../x"),
+                                 QStringLiteral("a/b"),
+                                 QStringLiteral(".."),
+                                 QStringLiteral("."),
+                                 QStringLiteral(""),
+                                 QStringLiteral(".hidden"),
+                                 QStringLiteral("a\\b"),
+                                 QString(QStringLiteral("a%1b")).arg(QChar(0)),
+                                 QStringLiteral("../../victim")};
+    for (const QString& id : hostile) {
+        SCOPED_TRACE(id.toStdString());
+        const auto expectInvalid = [](const auto& result) {
+            ASSERT_FALSE(result);
+            EXPECT_EQ(result.error().code(), Code::invalidIdentifier);
+        };
+        expectInvalid(store_.saveContainer({id, QStringLiteral("x"), {}}, package, std::nullopt));
+        expectInvalid(store_.writeCard({QStringLiteral("c"), QStringLiteral("x"), std::nullopt}, id,
+                                       package, std::nullopt));
+        expectInvalid(store_.writeCard({id, QStringLiteral("x"), std::nullopt}, QStringLiteral("A"),
+                                       package, std::nullopt));
+        expectInvalid(store_.deleteCardFile(id, QStringLiteral("A"), package));
+        expectInvalid(store_.deleteCardFile(QStringLiteral("a1"), id, package));
+        expectInvalid(store_.deleteContainer(id, package));
+    }
+    // "main" as a card would be the column's own document.
+    EXPECT_FALSE(store_.writeCard({QStringLiteral("main"), QStringLiteral("x"), std::nullopt},
+                                  QStringLiteral("A"), package, std::nullopt));
+    EXPECT_FALSE(store_.deleteCardFile(QStringLiteral("main"), QStringLiteral("A"), package));
+    EXPECT_EQ(snapshotFiles(root), before);
+}
+
+TEST(KanbanPackageLayoutTest, OrdersNamesAsAFileBrowserAndNormalizesOrderLists) {
+    QStringList names = {"/p/item10", "/p/Item2", "/p/item1", "/p/b", "/p/A"};
+    KanbanPackageLayout::sortByFileName(names);
+    EXPECT_EQ(names, (QStringList{"/p/A", "/p/b", "/p/item1", "/p/Item2", "/p/item10"}));
+
+    EXPECT_EQ(KanbanPackageLayout::normalizedOrder(
+                  {" A", "A", "", "  ", "B\n", "caf\u00e9", "cafe\u0301", "..", "x/y"}),
+              (QStringList{"A", "B", "caf\u00e9"}));
+}
+
+} // namespace
+} // namespace quillmar
