@@ -1,0 +1,7 @@
+#include "storage/ChatDocument.h"
+
+namespace quillmar {
+
+ChatDocument::~ChatDocument() = default;
+
+} // namespace quillmar

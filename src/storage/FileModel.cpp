@@ -1,0 +1,272 @@
+#include "storage/FileModel.h"
+
+#include "platform/core/AtomicWrite.h"
+#include "platform/core/Dispatch.h"
+#include "platform/core/NotificationCenter.h"
+#include "storage/ChatDocument.h"
+#include "storage/ChatDocumentCodec.h"
+#include "storage/FileReading.h"
+#include "storage/ItemNames.h"
+#include "storage/Logger.h"
+#include "storage/Notifications.h"
+#include "storage/OpenChatRegistry.h"
+#include "storage/PathComponents.h"
+#include "storage/SecretContentAccess.h"
+
+#include <QCoreApplication>
+#include <QRegularExpression>
+#include <QThread>
+#include <nlohmann/json.hpp>
+
+namespace quillmar {
+
+namespace {
+
+bool onMainThread() {
+    const QCoreApplication* application = QCoreApplication::instance();
+    return application && QThread::currentThread() == application->thread();
+}
+
+// Main thread only.
+QSet<QString>& loadingSet() {
+    static QSet<QString> paths;
+    return paths;
+}
+
+FileError contentError(const QString& path, const QString& message) {
+    return FileError{0, path, message.arg(path)};
+}
+
+FileError wrongContentError(const QString& path) {
+    return contentError(
+        path,
+        //: Error description when a note was to be saved as a chat or a chat as a note; %1 is
+        //: the file's path
+        QCoreApplication::translate("FileModel", "The content does not fit the file “%1”."));
+}
+
+FileError notSavedKindError(const QString& path) {
+    return contentError(
+        path,
+        //: Error description when saving a file that is neither a note nor a chat; %1 is the
+        //: file's path
+        QCoreApplication::translate("FileModel", "Only notes and chats are saved, not “%1”."));
+}
+
+FileError unencodableChatError(const QString& path) {
+    return contentError(
+        path,
+        //: Error description when a chat could not be turned into JSON for saving; %1 is the
+        //: file's path
+        QCoreApplication::translate("FileModel", "The chat could not be encoded for “%1”."));
+}
+
+FileError notAChatError(const QString& path) {
+    return contentError(
+        path,
+        //: Error description when a chat file holds something other than a chat; %1 is the
+        //: file's path
+        QCoreApplication::translate("FileModel", "The file “%1” does not hold a chat."));
+}
+
+FileError noChatCodecError(const QString& path) {
+    return contentError(
+        path,
+        //: Error description when chats cannot be opened because the chat support is missing;
+        //: %1 is the file's path
+        QCoreApplication::translate("FileModel", "Chats cannot be opened here: “%1”."));
+}
+
+// A new chat file: saving nothing writes an empty JSON object, and an empty
+// file is what a chat file is before its first save.
+bool isBlankChatFile(const QString& text) {
+    if (text.trimmed().isEmpty()) {
+        return true;
+    }
+    const nlohmann::json parsed = nlohmann::json::parse(text.toStdString(), nullptr, false);
+    return parsed.is_object() && parsed.empty();
+}
+
+} // namespace
+
+std::shared_ptr<FileModel> FileModel::create(QUrl url) {
+    return std::make_shared<FileModel>(Passkey{}, std::move(url));
+}
+
+FileModel::FileModel(Passkey, QUrl url)
+    : url_(std::move(url)) {}
+
+void FileModel::setSelections(std::optional<QList<StoredSelection>> selections) {
+    selections_ = std::move(selections);
+}
+
+std::optional<QList<Range>> FileModel::selectedRanges() const {
+    if (!selections_) {
+        return std::nullopt;
+    }
+    QList<Range> ranges;
+    ranges.reserve(selections_->size());
+    for (const StoredSelection& selection : *selections_) {
+        ranges.append(Range(selection.value(QStringLiteral("location")),
+                            selection.value(QStringLiteral("length"))));
+    }
+    return ranges;
+}
+
+QString FileModel::displayName() const {
+    const QString name = lastPathComponent(url_);
+    const QString base = deletingPathExtension(name);
+    if (!base.isEmpty()) {
+        return base;
+    }
+    return name.isEmpty() ? QStringLiteral("Untitled") : name;
+}
+
+bool FileModel::isUntitledChat() const {
+    if (pathExtension(lastPathComponent(url_)) != u"llm") {
+        return false;
+    }
+    static const QRegularExpression generatedName(QStringLiteral("^Untitled\\.\\d+$"));
+    const QString name = displayName();
+    return name == u"Untitled" || generatedName.match(name).hasMatch();
+}
+
+void FileModel::setLoading(bool loading) {
+    if (!onMainThread()) {
+        dispatch::runOnMainThread(
+            [self = shared_from_this(), loading] { self->setLoading(loading); });
+        return;
+    }
+    const QString path = standardizedPath(url_);
+    QSet<QString>& paths = loadingSet();
+    if (paths.contains(path) == loading) {
+        return;
+    }
+    if (loading) {
+        paths.insert(path);
+    } else {
+        paths.remove(path);
+    }
+    NotificationCenter::defaultCenter().post(QString(notifications::fileLoadingChanged),
+                                             QVariant::fromValue(this));
+}
+
+QSet<QString> FileModel::loadingPaths() {
+    return loadingSet();
+}
+
+std::expected<std::shared_ptr<ChatDocument>, FileError> FileModel::loadChatModel() {
+    const QString path = url_.toLocalFile();
+    const auto codec = InstalledService<ChatDocumentCodec>::get();
+    if (!codec) {
+        return std::unexpected(noChatCodecError(path));
+    }
+    if (const auto secrets = InstalledService<SecretContentAccess>::get()) {
+        const auto state = secrets->readSecretPayload(path);
+        if (state && state->isSecretPayload) {
+            return codec->makeEmptyChat();
+        }
+    }
+    const auto text = readUtf8File(path);
+    if (!text) {
+        return std::unexpected(text.error());
+    }
+    if (chatModel_) {
+        return chatModel_;
+    }
+    if (auto open = OpenChatRegistry::registeredChat(url_)) {
+        chatModel_ = std::move(open);
+        return chatModel_;
+    }
+    auto decoded = codec->decodeChat(text->toUtf8());
+    if (decoded) {
+        chatModel_ = std::move(*decoded);
+    } else if (isBlankChatFile(*text)) {
+        chatModel_ = codec->makeEmptyChat();
+    } else {
+        Logger::error(decoded.error(), "loadChatModel()", __LINE__);
+        return std::unexpected(notAChatError(path));
+    }
+    chatModel_->setFileUrl(url_);
+    OpenChatRegistry::registerChat(url_, chatModel_);
+    return chatModel_;
+}
+
+FileModel::FileKind FileModel::kind() const {
+    const QString extension = pathExtension(lastPathComponent(url_));
+    if (extension == u"md") {
+        return FileKind::Note;
+    }
+    return extension == u"llm" ? FileKind::Chat : FileKind::Other;
+}
+
+std::expected<void, FileError> FileModel::save() {
+    if (willNotSave_) {
+        return {};
+    }
+    switch (kind()) {
+    case FileKind::Note:
+        return finishSave(write(QByteArray()));
+    case FileKind::Chat:
+        return finishSave(write(QByteArrayLiteral("{}")));
+    case FileKind::Other:
+        break;
+    }
+    return std::unexpected(notSavedKindError(url_.toLocalFile()));
+}
+
+std::expected<void, FileError> FileModel::save(const QString& noteText) {
+    if (willNotSave_) {
+        return {};
+    }
+    switch (kind()) {
+    case FileKind::Note:
+        return finishSave(write(noteText.toUtf8()));
+    case FileKind::Chat:
+        return finishSave(std::unexpected(wrongContentError(url_.toLocalFile())));
+    case FileKind::Other:
+        break;
+    }
+    return std::unexpected(notSavedKindError(url_.toLocalFile()));
+}
+
+std::expected<void, FileError> FileModel::save(const ChatDocument& chat) {
+    if (willNotSave_) {
+        return {};
+    }
+    switch (kind()) {
+    case FileKind::Note:
+        return finishSave(std::unexpected(wrongContentError(url_.toLocalFile())));
+    case FileKind::Chat:
+        break;
+    case FileKind::Other:
+        return std::unexpected(notSavedKindError(url_.toLocalFile()));
+    }
+    const nlohmann::json record = chat.record();
+    std::string encoded;
+    try {
+        // Strict: text that is not valid UTF-8 fails instead of being altered.
+        encoded = record.dump(2, ' ', false, nlohmann::json::error_handler_t::strict);
+    } catch (const nlohmann::json::exception&) {
+        return finishSave(std::unexpected(unencodableChatError(url_.toLocalFile())));
+    }
+    if (!record.is_object()) {
+        return finishSave(std::unexpected(unencodableChatError(url_.toLocalFile())));
+    }
+    return finishSave(write(QByteArray::fromStdString(encoded)));
+}
+
+std::expected<void, FileError> FileModel::write(const QByteArray& bytes) {
+    return writeFileAtomically(url_.toLocalFile(), bytes);
+}
+
+std::expected<void, FileError> FileModel::finishSave(std::expected<void, FileError> outcome) const {
+    if (!outcome) {
+        Logger::error(outcome.error().description, "save(_:)", __LINE__);
+    }
+    NotificationCenter::defaultCenter().post(QString(notifications::searchableContentChanged),
+                                             QVariant(url_));
+    return outcome;
+}
+
+} // namespace quillmar

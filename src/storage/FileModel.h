@@ -1,0 +1,107 @@
+#pragma once
+
+#include "platform/core/FileError.h"
+#include "platform/core/Range.h"
+
+#include <QHash>
+#include <QList>
+#include <QMetaType>
+#include <QSet>
+#include <QString>
+#include <QUrl>
+#include <expected>
+#include <memory>
+#include <optional>
+
+namespace quillmar {
+
+class ChatDocument;
+
+// One caret or selection of an open note under the keys "location" and
+// "length", in UTF-16 units as the text view counts them.
+using StoredSelection = QHash<QString, qint64>;
+
+// One file of a source: a note (".md"), a chat (".llm") or any other file.
+// It marks itself as loading for the sidebar, opens a chat file as its chat
+// document and saves notes and chats atomically. Always shared (create()):
+// the outline keeps the very objects it shows. Used on the main thread,
+// except setLoading(), which may be called from any thread.
+class FileModel : public std::enable_shared_from_this<FileModel> {
+    struct Passkey {};
+
+public:
+    static std::shared_ptr<FileModel> create(QUrl url);
+    FileModel(Passkey, QUrl url);
+
+    const QUrl& url() const { return url_; }
+    // A rename or move gives the same object its new URL.
+    void setUrl(QUrl url) { url_ = std::move(url); }
+
+    // Absent until a document controller stores the selections of the open note.
+    const std::optional<QList<StoredSelection>>& selections() const { return selections_; }
+    void setSelections(std::optional<QList<StoredSelection>> selections);
+    // The stored selections as ranges; a missing key counts as 0.
+    std::optional<QList<Range>> selectedRanges() const;
+
+    // Set for a file shown in preview mode: save() then writes nothing.
+    bool willNotSave() const { return willNotSave_; }
+    void setWillNotSave(bool willNotSave) { willNotSave_ = willNotSave; }
+
+    // The chat document of a chat file once opened (loadChatModel()).
+    const std::shared_ptr<ChatDocument>& chatModel() const { return chatModel_; }
+    void setChatModel(std::shared_ptr<ChatDocument> chat) { chatModel_ = std::move(chat); }
+
+    // The file's name without extension; the whole name when that is empty;
+    // "Untitled" when that is empty too.
+    QString displayName() const;
+    // A chat (extension exactly "llm") still named "Untitled" or "Untitled.<n>".
+    bool isUntitledChat() const;
+
+    // Marks the file as loading, or not. Marks are kept by standardized path,
+    // so two models of one file share a mark. A change of the mark posts
+    // "FileLoadingChanged" with this model as object, on the main thread;
+    // called elsewhere, the call is queued there and this returns at once.
+    void setLoading(bool loading);
+    // The standardized paths of the files marked as loading. Main thread.
+    static QSet<QString> loadingPaths();
+
+    // The chat of this chat file, opened once and then kept:
+    // - a file holding secret content gives a new empty chat that is neither
+    //   kept nor registered (the chat view shows the lock screen);
+    // - a chat already open on this path (OpenChatRegistry) is shared;
+    // - otherwise the chat record is decoded; an empty file or an empty JSON
+    //   object gives a new empty chat. The chat is registered under the path.
+    // Fails when the file cannot be read as UTF-8 text, when it holds
+    // anything that is not a chat record (so that the next save cannot
+    // overwrite it with an empty chat), or when no chat codec is installed.
+    std::expected<std::shared_ptr<ChatDocument>, FileError> loadChatModel();
+
+    // Writes the file atomically unless willNotSave() is set, then posts
+    // "SearchableContentChanged" with the file's URL, whatever the outcome.
+    // What is written depends on the extension, exactly "md" or "llm":
+    // - save(): an empty note, or a chat file holding an empty JSON object;
+    // - save(text): the note as UTF-8;
+    // - save(chat): the chat record as pretty-printed JSON.
+    // Content of the wrong kind for the file, a chat record that cannot be
+    // encoded, and any other extension fail without writing (no notification
+    // for other extensions). A failed write leaves the old file whole and is
+    // logged as an error.
+    std::expected<void, FileError> save();
+    std::expected<void, FileError> save(const QString& noteText);
+    std::expected<void, FileError> save(const ChatDocument& chat);
+
+private:
+    enum class FileKind { Note, Chat, Other };
+    FileKind kind() const;
+    std::expected<void, FileError> write(const QByteArray& bytes);
+    std::expected<void, FileError> finishSave(std::expected<void, FileError> outcome) const;
+
+    QUrl url_;
+    std::optional<QList<StoredSelection>> selections_;
+    bool willNotSave_ = false;
+    std::shared_ptr<ChatDocument> chatModel_;
+};
+
+} // namespace quillmar
+
+Q_DECLARE_METATYPE(quillmar::FileModel*)
