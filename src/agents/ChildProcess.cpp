@@ -1,0 +1,363 @@
+#include "agents/ChildProcess.h"
+
+#include <QFile>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace quillmar {
+
+namespace {
+
+QString systemError(const char* what, int code) {
+    return QStringLiteral("%1: %2").arg(QLatin1StringView(what),
+                                        QString::fromLocal8Bit(std::strerror(code)));
+}
+
+void closeDescriptor(int& fd) {
+    if (fd >= 0) {
+        ::close(fd);
+        fd = -1;
+    }
+}
+
+void setNonBlocking(int fd) {
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+}
+
+int millisecondsUntil(ChildProcess::Clock::time_point deadline) {
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - ChildProcess::Clock::now());
+    return static_cast<int>(std::clamp<qint64>(left.count(), 0, 24 * 3600 * 1000));
+}
+
+// How the child ended, read without reaping it, so the pid stays reserved
+// for the group kill in stop(); none while it runs.
+std::optional<QString> exitDescription(pid_t pid) {
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+        info.si_pid == 0) {
+        return std::nullopt;
+    }
+    if (info.si_code == CLD_EXITED) {
+        return QStringLiteral("the process exited with status %1").arg(info.si_status);
+    }
+    return QStringLiteral("the process was ended by signal %1").arg(info.si_status);
+}
+
+} // namespace
+
+struct ChildProcess::State {
+    pid_t pid = -1;
+    int pidFd = -1; // -1 where the kernel has no process descriptors
+    int inputFd = -1;
+    int outputFd = -1;
+    int errorFd = -1;
+    int wakeRead = -1;
+    int wakeWrite = -1;
+    Handlers handlers;
+    std::mutex inputMutex;
+    std::thread reader;
+    bool stopped = false;
+
+    void read();
+    bool waitForExit(Clock::time_point deadline) const;
+};
+
+// Waits for the child to exit, at most until deadline, without reaping it.
+bool ChildProcess::State::waitForExit(Clock::time_point deadline) const {
+    for (;;) {
+        if (exitDescription(pid)) {
+            return true;
+        }
+        const int left = millisecondsUntil(deadline);
+        if (left == 0) {
+            return false;
+        }
+        if (pidFd >= 0) {
+            pollfd descriptor{pidFd, POLLIN, 0};
+            ::poll(&descriptor, 1, left);
+        } else {
+            // Without a process descriptor, look again every 10 ms.
+            ::poll(nullptr, 0, std::min(left, 10));
+        }
+    }
+}
+
+void ChildProcess::State::read() {
+    std::vector<char> chunk(64 * 1024);
+    bool outputOpen = true;
+    bool errorOpen = true;
+    bool ended = false;
+    const auto end = [&](const QString& reason) {
+        if (!ended) {
+            ended = true;
+            handlers.ended(reason);
+        }
+    };
+    // Reads what the output holds now; false at its end.
+    const auto readOutput = [&](bool untilEmpty) {
+        for (;;) {
+            const ssize_t count = ::read(outputFd, chunk.data(), chunk.size());
+            if (count > 0) {
+                handlers.output(QByteArrayView(chunk.data(), count));
+                if (!untilEmpty) {
+                    return true;
+                }
+                continue;
+            }
+            if (count < 0 && errno == EINTR) {
+                continue;
+            }
+            return count < 0 && errno == EAGAIN;
+        }
+    };
+
+    for (;;) {
+        pollfd descriptors[4];
+        nfds_t count = 0;
+        descriptors[count++] = {wakeRead, POLLIN, 0};
+        const nfds_t outputIndex = outputOpen ? count++ : 0;
+        if (outputOpen) {
+            descriptors[outputIndex] = {outputFd, POLLIN, 0};
+        }
+        const nfds_t errorIndex = errorOpen ? count++ : 0;
+        if (errorOpen) {
+            descriptors[errorIndex] = {errorFd, POLLIN, 0};
+        }
+        const bool watchExit = pidFd >= 0 && !ended;
+        const nfds_t exitIndex = watchExit ? count++ : 0;
+        if (watchExit) {
+            descriptors[exitIndex] = {pidFd, POLLIN, 0};
+        }
+        if (count == 1) {
+            break;
+        }
+        if (::poll(descriptors, count, -1) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            break;
+        }
+        if (descriptors[0].revents != 0) {
+            break;
+        }
+        if (outputOpen && descriptors[outputIndex].revents != 0 && !readOutput(false)) {
+            outputOpen = false;
+            // The output usually ends because the child exits: give it a
+            // moment, so the reason can name the exit status.
+            waitForExit(Clock::now() + std::chrono::milliseconds(100));
+            end(exitDescription(pid).value_or(QStringLiteral("the output ended")));
+        }
+        if (errorOpen && descriptors[errorIndex].revents != 0) {
+            ssize_t read;
+            do {
+                read = ::read(errorFd, chunk.data(), chunk.size());
+            } while (read > 0 || (read < 0 && errno == EINTR));
+            errorOpen = read < 0 && errno == EAGAIN;
+        }
+        if (watchExit && descriptors[exitIndex].revents != 0) {
+            // Output written before the exit is still in the pipe: deliver it
+            // before reporting the end.
+            if (outputOpen && !readOutput(true)) {
+                outputOpen = false;
+            }
+            end(exitDescription(pid).value_or(QStringLiteral("the process exited")));
+        }
+    }
+}
+
+std::expected<std::unique_ptr<ChildProcess>, QString>
+ChildProcess::start(const QString& program, const QStringList& arguments,
+                    const std::optional<QStringList>& environment, Handlers handlers) {
+    int input[2] = {-1, -1};
+    int output[2] = {-1, -1};
+    int error[2] = {-1, -1};
+    int wake[2] = {-1, -1};
+    const auto closeAll = [&] {
+        for (int* pair : {input, output, error, wake}) {
+            closeDescriptor(pair[0]);
+            closeDescriptor(pair[1]);
+        }
+    };
+    if (::pipe2(input, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0 ||
+        ::pipe2(error, O_CLOEXEC) != 0 || ::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+        const int code = errno;
+        closeAll();
+        return std::unexpected(systemError("pipe", code));
+    }
+
+    // Everything the child needs is built before spawning.
+    const QByteArray programPath = QFile::encodeName(program);
+    std::vector<QByteArray> argumentBytes{programPath};
+    for (const QString& argument : arguments) {
+        argumentBytes.push_back(argument.toUtf8());
+    }
+    std::vector<char*> argv;
+    for (QByteArray& argument : argumentBytes) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    std::vector<QByteArray> environmentBytes;
+    std::vector<char*> envp;
+    if (environment) {
+        for (const QString& entry : *environment) {
+            environmentBytes.push_back(entry.toUtf8());
+        }
+        for (QByteArray& entry : environmentBytes) {
+            envp.push_back(entry.data());
+        }
+        envp.push_back(nullptr);
+    }
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, error[1], STDERR_FILENO);
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t noSignals;
+    sigemptyset(&noSignals);
+    sigset_t allSignals;
+    sigfillset(&allSignals);
+    posix_spawnattr_setsigmask(&attributes, &noSignals);
+    posix_spawnattr_setsigdefault(&attributes, &allSignals);
+    posix_spawnattr_setflags(&attributes,
+                             POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    pid_t pid = -1;
+    const int spawned = ::posix_spawn(&pid, programPath.constData(), &actions, &attributes,
+                                      argv.data(), environment ? envp.data() : environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (spawned != 0) {
+        closeAll();
+        return std::unexpected(systemError(programPath.constData(), spawned));
+    }
+
+    auto state = std::make_unique<State>();
+    state->pid = pid;
+    state->pidFd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (state->pidFd >= 0) {
+        ::fcntl(state->pidFd, F_SETFD, FD_CLOEXEC);
+    }
+    state->inputFd = std::exchange(input[1], -1);
+    state->outputFd = std::exchange(output[0], -1);
+    state->errorFd = std::exchange(error[0], -1);
+    state->wakeRead = std::exchange(wake[0], -1);
+    state->wakeWrite = std::exchange(wake[1], -1);
+    closeAll();
+    for (int fd : {state->inputFd, state->outputFd, state->errorFd}) {
+        setNonBlocking(fd);
+    }
+    state->handlers = std::move(handlers);
+    State* reading = state.get();
+    state->reader = std::thread([reading] { reading->read(); });
+    return std::unique_ptr<ChildProcess>(new ChildProcess(std::move(state)));
+}
+
+ChildProcess::ChildProcess(std::unique_ptr<State> state)
+    : state_(std::move(state)) {}
+
+ChildProcess::~ChildProcess() {
+    stop();
+}
+
+qint64 ChildProcess::pid() const {
+    return state_->pid;
+}
+
+std::expected<void, QString> ChildProcess::write(QByteArrayView bytes, Clock::time_point deadline) {
+    const std::lock_guard lock(state_->inputMutex);
+    if (state_->inputFd < 0) {
+        return std::unexpected(QStringLiteral("the input is closed"));
+    }
+    // A write to a pipe without a reader raises SIGPIPE, which would end this
+    // process: block it on this thread and take back one we caused.
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    sigset_t previousMask;
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &previousMask);
+    sigset_t pending;
+    sigpending(&pending);
+    const bool wasPending = sigismember(&pending, SIGPIPE) == 1;
+
+    std::expected<void, QString> result;
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t count = ::write(state_->inputFd, bytes.data() + written,
+                                      static_cast<size_t>(bytes.size() - written));
+        if (count > 0) {
+            written += count;
+            continue;
+        }
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count < 0 && errno == EAGAIN) {
+            const int left = millisecondsUntil(deadline);
+            pollfd descriptor{state_->inputFd, POLLOUT, 0};
+            if (left == 0 || ::poll(&descriptor, 1, left) == 0) {
+                result =
+                    std::unexpected(QStringLiteral("the process did not read its input in time"));
+                break;
+            }
+            continue;
+        }
+        result = std::unexpected(systemError("write", errno));
+        break;
+    }
+
+    if (!wasPending) {
+        sigpending(&pending);
+        if (sigismember(&pending, SIGPIPE) == 1) {
+            const timespec noWait{0, 0};
+            sigtimedwait(&pipeSignal, nullptr, &noWait);
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
+    return result;
+}
+
+void ChildProcess::closeInput() {
+    const std::lock_guard lock(state_->inputMutex);
+    closeDescriptor(state_->inputFd);
+}
+
+void ChildProcess::stop(std::chrono::milliseconds grace) {
+    State& state = *state_;
+    if (std::exchange(state.stopped, true)) {
+        return;
+    }
+    closeInput();
+    // The child leads its own process group (its pid is the group id), and
+    // stays unreaped until the end, so the id cannot be reused meanwhile.
+    ::kill(-state.pid, SIGTERM);
+    state.waitForExit(Clock::now() + grace);
+    // Also ends what the child started and left running.
+    ::kill(-state.pid, SIGKILL);
+    while (::waitpid(state.pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    const char wake = 1;
+    [[maybe_unused]] const ssize_t ignored = ::write(state.wakeWrite, &wake, 1);
+    state.reader.join();
+    for (int* fd :
+         {&state.pidFd, &state.outputFd, &state.errorFd, &state.wakeRead, &state.wakeWrite}) {
+        closeDescriptor(*fd);
+    }
+}
+
+} // namespace quillmar

@@ -1,0 +1,50 @@
+#include "AgentTestSupport.h"
+
+#include <QFile>
+#include <QStandardPaths>
+#include <csignal>
+
+namespace quillmar::test {
+
+TemporaryHome::TemporaryHome()
+    : savedHome_(qgetenv("HOME")) {
+    qputenv("HOME", QFile::encodeName(folder_.path()));
+}
+
+TemporaryHome::~TemporaryHome() {
+    qputenv("HOME", savedHome_);
+}
+
+QString TemporaryHome::write(const QString& name, const QByteArray& content,
+                             bool executable) const {
+    const QString path = folder_.write(name, content);
+    if (executable) {
+        QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner);
+    }
+    return path;
+}
+
+bool processIsAlive(pid_t pid) {
+    if (::kill(pid, 0) != 0) {
+        return false;
+    }
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    // "pid (name) S ...": the state follows the last parenthesis.
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close < 0 || line.mid(close + 2, 1) != "Z";
+}
+
+std::optional<QString> nodePath() {
+    const QString path = QStandardPaths::findExecutable(QStringLiteral("node"));
+    return path.isEmpty() ? std::nullopt : std::optional(path);
+}
+
+QString mcpFixturePath() {
+    return testDataPath(QStringLiteral("fixtures/mcp-fixture.js"));
+}
+
+} // namespace quillmar::test

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "support/TestSupport.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <sys/types.h>
+
+namespace quillmar::test {
+
+// Points HOME (and so the start-up files a login shell reads) at a temporary
+// folder while alive.
+class TemporaryHome {
+public:
+    TemporaryHome();
+    ~TemporaryHome();
+    TemporaryHome(const TemporaryHome&) = delete;
+    TemporaryHome& operator=(const TemporaryHome&) = delete;
+
+    const TemporaryFolder& folder() const { return folder_; }
+    QString path() const { return folder_.path(); }
+    // Writes a file below the home folder; executable makes it a program.
+    QString write(const QString& name, const QByteArray& content, bool executable = false) const;
+
+private:
+    TemporaryFolder folder_;
+    QByteArray savedHome_;
+};
+
+// Whether a process is still alive (a zombie counts as gone).
+bool processIsAlive(pid_t pid);
+
+// The absolute path of node on our PATH; none when it is missing.
+std::optional<QString> nodePath();
+
+// The fixture MCP server script beside the tests (fixtures/mcp-fixture.js).
+QString mcpFixturePath();
+
+} // namespace quillmar::test
