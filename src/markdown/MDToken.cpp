@@ -9,6 +9,9 @@ MDToken MDToken::shifted(qsizetype delta) const {
     MDToken moved = *this;
     moved.range_ = range_.shifted(delta);
     moved.contentRange_ = contentRange_.shifted(delta);
+    if (table_.isEmpty()) {
+        return moved;
+    }
     for (MDTableRow& row : moved.table_) {
         for (MDTableCell& cell : row) {
             cell.range = cell.range.shifted(delta);

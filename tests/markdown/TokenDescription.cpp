@@ -37,3 +37,11 @@ QStringList describeTokens(const QString& text) {
 }
 
 } // namespace quillmar::test
+
+namespace quillmar {
+
+void PrintTo(const Range& range, std::ostream* stream) {
+    *stream << '(' << range.location << ", " << range.length << ')';
+}
+
+} // namespace quillmar

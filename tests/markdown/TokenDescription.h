@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <ostream>
 
 namespace quillmar::test {
 
@@ -18,3 +19,8 @@ QStringList describeTokens(const QString& text);
 QList<MDToken> tokenize(const QString& text);
 
 } // namespace quillmar::test
+
+namespace quillmar {
+// Ranges print as (location, length) in test failures.
+void PrintTo(const Range& range, std::ostream* stream);
+} // namespace quillmar

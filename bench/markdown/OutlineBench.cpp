@@ -1,0 +1,139 @@
+// Building the block outline of a 4,000,000-unit note from scratch (one
+// processor and all of them), and one keystroke's incremental update in the
+// middle of that note next to the same keystroke in a 10,000-unit note. The
+// keystroke must cost the same whatever the note's size.
+
+#include "markdown/MarkdownOutline.h"
+
+#include <QString>
+#include <QStringList>
+#include <QThread>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
+#include <random>
+
+using namespace quillmar;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const MarkdownOutline::CancellationCheck neverCancel = [] { return false; };
+
+// A note of about length UTF-16 units: sections with headings, paragraphs,
+// lists, tables, fenced code and the odd HTML comment.
+QString generateNote(qsizetype length) {
+    std::mt19937 random(7);
+    const auto pick = [&](int count) { return static_cast<int>(random() % count); };
+    const QStringList words{u"note"_s, u"idea"_s,  u"markdown"_s, u"editor"_s, u"plan"_s,
+                            u"café"_s, u"table"_s, u"value"_s,    u"line"_s,   u"world"_s};
+    const auto sentence = [&] {
+        QString line;
+        for (int index = 0; index < 10; ++index) {
+            const QString& word = words[pick(words.size())];
+            line += pick(6) == 0 ? u"**"_s + word + u"** "_s : word + u' ';
+        }
+        return line + u"[link](https://example.org) `code`.\n"_s;
+    };
+    QString note;
+    note.reserve(length + 1024);
+    while (note.size() < length) {
+        note +=
+            QString(1 + pick(3), u'#') + u" Section "_s + QString::number(note.size()) + u"\n\n"_s;
+        note += sentence() + sentence() + u'\n';
+        note += u"- "_s + sentence() + u"- [ ] "_s + sentence() + u'\n';
+        note += u"| a | b |\n|---|---|\n| 1 | 2 |\n| 3 | 4 |\n\n"_s;
+        note += u"```cpp\nint main() { return 0; }\n```\n\n"_s;
+        if (pick(8) == 0) {
+            note += u"<!-- a note\nacross lines -->\n\n"_s;
+        }
+    }
+    return note;
+}
+
+struct Keystroke {
+    QString before;
+    QString after;
+    Range range;
+};
+
+// Typing "x" in the middle of a paragraph line near the middle of the note,
+// then deleting it again: the two texts are prepared beforehand.
+Keystroke keystroke(const QString& note) {
+    qsizetype line = note.indexOf(u"\n**"_s, note.size() / 2);
+    if (line < 0) {
+        line = note.indexOf(u"\nnote"_s, note.size() / 2);
+    }
+    const qsizetype location = line + 4;
+    QString after = note;
+    after.insert(location, u'x');
+    return {note, after, Range(location, 0)};
+}
+
+void typeAndDelete(MarkdownOutline& outline, const Keystroke& key) {
+    benchmark::DoNotOptimize(outline.applyEdit(key.range, 1, key.after, 1000000));
+    benchmark::DoNotOptimize(
+        outline.applyEdit(Range(key.range.location, 1), 0, key.before, 1000000));
+}
+
+const QString& largeNote() {
+    static const QString note = generateNote(4000000);
+    return note;
+}
+
+const QString& smallNote() {
+    static const QString note = generateNote(10000);
+    return note;
+}
+
+void BM_OutlineBuild(benchmark::State& state) {
+    const int processors =
+        state.range(0) > 0 ? static_cast<int>(state.range(0)) : QThread::idealThreadCount();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(MarkdownOutline::parsePieces(
+            largeNote(), MarkdownOutline::defaultMinimumPieceLength, neverCancel, processors));
+    }
+    state.SetLabel(std::to_string(processors) + " processors");
+}
+BENCHMARK(BM_OutlineBuild)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_OutlineKeystroke(benchmark::State& state) {
+    const QString& note = state.range(0) == 0 ? smallNote() : largeNote();
+    const Keystroke key = keystroke(note);
+    MarkdownOutline outline = *MarkdownOutline::parsePieces(
+        note, MarkdownOutline::defaultMinimumPieceLength, neverCancel);
+    for (auto _ : state) {
+        typeAndDelete(outline, key);
+    }
+    state.SetLabel(state.range(0) == 0 ? "10,000 units" : "4,000,000 units");
+}
+BENCHMARK(BM_OutlineKeystroke)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The mean of many keystrokes (a type and a delete each), in milliseconds.
+double keystrokeMilliseconds(const QString& note) {
+    const Keystroke key = keystroke(note);
+    MarkdownOutline outline = *MarkdownOutline::parsePieces(
+        note, MarkdownOutline::defaultMinimumPieceLength, neverCancel);
+    constexpr int rounds = 500;
+    const auto start = std::chrono::steady_clock::now();
+    for (int round = 0; round < rounds; ++round) {
+        typeAndDelete(outline, key);
+    }
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+               .count() /
+           (2 * rounds);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    const double small = keystrokeMilliseconds(smallNote());
+    const double large = keystrokeMilliseconds(largeNote());
+    std::printf("scale outline-keystroke: small %.4f ms, large %.4f ms, ratio %.2f\n", small, large,
+                large / small);
+    return 0;
+}

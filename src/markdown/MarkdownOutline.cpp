@@ -1,0 +1,201 @@
+#include "markdown/MarkdownOutline.h"
+
+#include "markdown/MDMarkdownParser.h"
+#include "markdown/MarkdownCharacters.h"
+#include "platform/core/LineRanges.h"
+
+#include <algorithm>
+
+namespace quillmar {
+
+namespace {
+
+// The multi-line test reads a block's text in chunks of this many units.
+constexpr qsizetype multiLineChunk = 1024;
+
+// The start of the platform's line that holds index.
+qsizetype lineStartOf(QStringView text, qsizetype index) {
+    return lineRange(text, Range(index, 0)).location;
+}
+
+// Whether a block (at least 2 units) holds a line break before its last unit.
+bool isMultiLine(QStringView text) {
+    if (text.size() < 2) {
+        return false;
+    }
+    const QStringView body = text.first(text.size() - 1);
+    for (qsizetype start = 0; start < body.size(); start += multiLineChunk) {
+        const QStringView chunk = body.mid(start, multiLineChunk);
+        if (std::ranges::any_of(chunk,
+                                [](QChar unit) { return markdown::isLineBreak(unit.unicode()); })) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+MarkdownOutline::MarkdownOutline(QString text, QList<Range> blocks, std::optional<Range> openEnd,
+                                 QList<MDToken> headings, QHash<QString, QString> referenceURLs)
+    : text_(std::move(text))
+    , blocks_(std::move(blocks))
+    , openEnd_(openEnd)
+    , headings_(std::move(headings))
+    , referenceURLs_(std::move(referenceURLs)) {}
+
+MarkdownOutline::Part::Part(const QString& text, Range range)
+    : range(range)
+    , text(text.mid(range.location, range.length)) {
+    const qsizetype end = range.end();
+    const qsizetype length = text.size();
+    endsAtLineStart = end <= 0 || end >= length || text[end - 1] == u'\n' ||
+                      (text[end - 1] == u'\r' && text[end] != u'\n');
+}
+
+QList<MarkdownTokenIndex::Group> MarkdownOutline::PieceTokens::groups() const {
+    QList<MarkdownTokenIndex::Group> groups;
+    groups.reserve(blockRanges.size());
+    for (qsizetype index = 0; index < blockRanges.size(); ++index) {
+        groups.append({blockRanges[index], tokenRanges[index].first, tokenRanges[index].second});
+    }
+    return groups;
+}
+
+void MarkdownOutline::PieceTokens::appendBlock(const QList<MDToken>& blockTokens, Range range,
+                                               qsizetype pieceStart, QStringView pieceText) {
+    const qsizetype first = tokens.size();
+    for (const MDToken& token : blockTokens) {
+        if (!token.completed()) {
+            continue;
+        }
+        tokens.append(token);
+        if (token.kind() == MDTokenKind::h) {
+            headings.append(token);
+        }
+    }
+    blockRanges.append(range);
+    tokenRanges.append({first, tokens.size()});
+    if (isMultiLine(pieceText.mid(range.location - pieceStart, range.length))) {
+        multiLineBlocks.append(range);
+    }
+}
+
+qsizetype MarkdownOutline::lineEnd(qsizetype index, QStringView text) {
+    const qsizetype length = text.size();
+    if (index >= 1 && index < length) {
+        const QChar before = text[index - 1];
+        if (before == u'\n' || (before == u'\r' && text[index] != u'\n')) {
+            return index;
+        }
+        return lineRange(text, Range(index, 0)).end();
+    }
+    return std::clamp<qsizetype>(index, 0, length);
+}
+
+Range MarkdownOutline::lineAlignedRange(qsizetype start, qsizetype end, QStringView text) {
+    const qsizetype length = text.size();
+    const qsizetype clamped = std::clamp<qsizetype>(start, 0, length);
+    const qsizetype lineStart = clamped == length ? length : lineStartOf(text, clamped);
+    const qsizetype last = std::min(std::max(lineStart, end), length);
+    const qsizetype lineStop = std::max(lineEnd(last, text), lineStart);
+    return Range::fromBounds(lineStart, lineStop);
+}
+
+MarkdownOutline::PieceTokens
+MarkdownOutline::tokenizePiece(const Part& part, qsizetype utf16Offset,
+                               const QHash<QString, QString>& referenceURLs) {
+    PieceTokens result;
+    if (part.range.length <= 0) {
+        return result;
+    }
+    MDMarkdownParser parser;
+    parser.setContent(part.text);
+    parser.setCachedReferenceURLs(referenceURLs);
+    parser.setUtf16Offset(utf16Offset);
+    while (const auto block = parser.parseNextBlock(0, true)) {
+        result.appendBlock(block->tokens, block->range, part.range.location, part.text);
+    }
+    return result;
+}
+
+qsizetype MarkdownOutline::trustedEnd(const Part& part, const QList<Range>& blockRanges) {
+    const QStringView text = part.text;
+    const qsizetype length = text.size();
+    qsizetype trusted = length;
+    if (length > 0) {
+        const Range lastLine = lineRange(text, Range(length - 1, 0));
+        const bool hasPipe = text.mid(lastLine.location, lastLine.length).contains(u'|');
+        if (!part.endsAtLineStart || hasPipe) {
+            trusted = std::min<qsizetype>(lastLine.location, length);
+        }
+    }
+    const qsizetype commentEnd = text.lastIndexOf(u"-->");
+    const qsizetype comment = text.indexOf(u"<!--", commentEnd >= 0 ? commentEnd + 3 : 0);
+    if (comment >= 0) {
+        trusted = std::min(comment, trusted);
+    }
+    trusted = trusted < length ? lineStartOf(text, trusted) : length;
+    qsizetype result = part.range.location + trusted;
+    if (!blockRanges.isEmpty() && blockRanges.last().end() >= part.range.end()) {
+        const qsizetype offset = blockRanges.last().location - part.range.location;
+        const qsizetype lineStart = offset < length ? lineStartOf(text, offset) : length;
+        result = std::min(result, part.range.location + lineStart);
+    }
+    return result;
+}
+
+std::optional<Range> MarkdownOutline::lastBlockBefore(qsizetype index) const {
+    const qsizetype position = blocks_.firstAtOrAfter(index) - 1;
+    return position < 0 ? std::nullopt : std::optional<Range>(blocks_.at(position));
+}
+
+qsizetype MarkdownOutline::lineEndOutsideBlocks(qsizetype index) const {
+    qsizetype end = lineEnd(index, text_);
+    while (true) {
+        const std::optional<Range> block = lastBlockBefore(end);
+        if (!block || end >= block->end()) {
+            return end;
+        }
+        end = lineEnd(block->end(), text_);
+    }
+}
+
+qsizetype MarkdownOutline::lineStartOutsideBlocks(qsizetype index) const {
+    if (index >= text_.size()) {
+        return text_.size();
+    }
+    qsizetype start = lineStartOf(text_, index);
+    while (true) {
+        const std::optional<Range> block = lastBlockBefore(start);
+        if (!block || start >= block->end()) {
+            return start;
+        }
+        start = lineStartOf(text_, block->location);
+    }
+}
+
+qsizetype MarkdownOutline::headingLevel(const MDToken& heading) {
+    return heading.params().isEmpty() ? 0 : heading.params().view(0).toUtf8().size();
+}
+
+qsizetype MarkdownOutline::bodyEndIndex(qsizetype headingPosition) {
+    const auto count = static_cast<std::size_t>(headings_.size());
+    if (!bodyEndIndexes_) {
+        std::vector<qsizetype> ends(count, headings_.size());
+        std::vector<std::pair<qsizetype, qsizetype>> open; // (position, level)
+        for (qsizetype position = 0; position < headings_.size(); ++position) {
+            const qsizetype level = headingLevel(headings_.storedAt(position));
+            while (!open.empty() && open.back().second >= level) {
+                ends[static_cast<std::size_t>(open.back().first)] = position;
+                open.pop_back();
+            }
+            open.emplace_back(position, level);
+        }
+        bodyEndIndexes_ = std::move(ends);
+    }
+    const qsizetype end = (*bodyEndIndexes_)[static_cast<std::size_t>(headingPosition)];
+    return end == headings_.size() ? text_.size() : headings_.locationAt(end);
+}
+
+} // namespace quillmar

@@ -1,0 +1,184 @@
+#pragma once
+
+#include "markdown/MDToken.h"
+#include "markdown/MarkdownTokenIndex.h"
+#include "markdown/ShiftedList.h"
+#include "platform/core/Range.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace quillmar {
+
+// The editor's block-level map of a whole note. It keeps no tokens, only what
+// lets any stretch of the note be tokenized on its own with the result a whole
+// parse would give: the blocks that span lines (fenced code, tables, HTML
+// comments, links whose URL runs over a line), the headings with the ends of
+// their bodies, the note's reference table, and the last block when it runs to
+// the very end of the text (an edit there must parse it again).
+//
+// Built from scratch by parsePieces() (cut at line ends, pieces tokenized in
+// parallel, cuts repaired by re-parsing a window across them) and kept current
+// by applyEdit(), which re-parses only the lines around an edit or refuses so
+// that the caller builds again. An outline is built on any thread, then read
+// and changed on the main thread only. Positions are UTF-16 offsets.
+class MarkdownOutline {
+public:
+    // A piece of a text cut out for tokenizing, with its own copy of the
+    // characters: tokens share the string they were sliced from, and pieces
+    // tokenized on several threads must not share one string's reference
+    // count.
+    struct Part {
+        Part(const QString& text, Range range);
+
+        Range range;
+        QString text;
+        // True when the piece ends at a line boundary of the whole text: at
+        // most 0, at or after its end, after an LF, or after a CR that no LF
+        // follows (so not between the CR and the LF of a CRLF).
+        bool endsAtLineStart = false;
+    };
+
+    // The tokens of a piece, block after block. blockRanges and tokenRanges
+    // pair up by position (one MarkdownTokenIndex::Group each); tokens and
+    // headings hold completed tokens only.
+    struct PieceTokens {
+        QList<MDToken> tokens;
+        QList<Range> blockRanges;
+        QList<std::pair<qsizetype, qsizetype>> tokenRanges;
+        QList<Range> multiLineBlocks;
+        QList<MDToken> headings;
+
+        QList<MarkdownTokenIndex::Group> groups() const;
+        // Adds the tokens and range of one block; the multi-line test reads the
+        // piece's text.
+        void appendBlock(const QList<MDToken>& blockTokens, Range range, qsizetype pieceStart,
+                         QStringView pieceText);
+    };
+
+    // The result of parsing one piece during a build.
+    struct PieceParse {
+        Range range;
+        QList<Range> blocks;
+        QList<MDToken> headings;
+        std::optional<Range> lastMatch;
+        qsizetype trustedEnd = 0;
+    };
+
+    // The stretch an edit re-parsed, with the completed tokens of the blocks
+    // that start in it.
+    struct Parse {
+        Range range;
+        QList<MDToken> tokens;
+        QList<MarkdownTokenIndex::Group> groups;
+    };
+    struct Edit {
+        Parse parse;
+        qsizetype delta = 0;
+    };
+
+    using CancellationCheck = std::function<bool()>;
+
+    // The callers' smallest piece: a note shorter than twice this is one piece.
+    static constexpr qsizetype defaultMinimumPieceLength = 262144;
+
+    MarkdownOutline(QString text, QList<Range> blocks, std::optional<Range> openEnd,
+                    QList<MDToken> headings, QHash<QString, QString> referenceURLs);
+
+    const QString& text() const { return text_; }
+    // The multi-line blocks, sorted and disjoint.
+    const QList<Range>& blocks() const { return blocks_.entries(); }
+    const std::optional<Range>& openEnd() const { return openEnd_; }
+    const QList<MDToken>& headings() const { return headings_.entries(); }
+    const QHash<QString, QString>& referenceURLs() const { return referenceURLs_; }
+    // Per heading, the position in headings() of the heading that ends its
+    // body (or the heading count); none until bodyEndIndex() needs it.
+    const std::optional<std::vector<qsizetype>>& bodyEndIndexes() const { return bodyEndIndexes_; }
+
+    // The first line boundary at or after index. Only an LF and a lone CR count
+    // as a boundary already reached.
+    static qsizetype lineEnd(qsizetype index, QStringView text);
+    // The whole lines from start to end.
+    static Range lineAlignedRange(qsizetype start, qsizetype end, QStringView text);
+    // Tokenizes a piece with a preset reference table; utf16Offset is the
+    // piece's start.
+    static PieceTokens tokenizePiece(const Part& part, qsizetype utf16Offset,
+                                     const QHash<QString, QString>& referenceURLs);
+    // How far a piece's parse is the parse of the whole text: not into a last
+    // line that was cut or holds a "|", nor past an unclosed "<!--", nor into a
+    // block that reaches the piece's end.
+    static qsizetype trustedEnd(const Part& part, const QList<Range>& blockRanges);
+
+    // Builds the outline of a whole text from pieces parsed in parallel on
+    // twice as many pieces as processors (processorCount, or the machine's
+    // when absent), each at least minimumPieceLength long. Returns none when
+    // isCancelled (which may be called from several threads) reports true.
+    static std::optional<MarkdownOutline> parsePieces(const QString& text,
+                                                      qsizetype minimumPieceLength,
+                                                      const CancellationCheck& isCancelled,
+                                                      std::optional<int> processorCount = {});
+    // Where parsePieces() cuts a text: 0, the line ends it cuts at, and the
+    // text's length.
+    static std::vector<qsizetype> cutPoints(QStringView text, qsizetype minimumPieceLength,
+                                            int processorCount);
+    static PieceParse pieceParse(const Part& part, const QHash<QString, QString>& referenceURLs,
+                                 bool isLast);
+    static std::optional<MarkdownOutline> merge(const QList<PieceParse>& pieces,
+                                                const QString& text,
+                                                const QHash<QString, QString>& referenceURLs,
+                                                const CancellationCheck& isCancelled);
+
+    // The first line end at or after index that lies in no multi-line block.
+    qsizetype lineEndOutsideBlocks(qsizetype index) const;
+    // The start of the line at index, moved back out of any multi-line block.
+    qsizetype lineStartOutsideBlocks(qsizetype index) const;
+    // Where the body of the heading at position (a valid index of headings())
+    // ends: at the next heading of the same or a higher rank, else at the end.
+    qsizetype bodyEndIndex(qsizetype headingPosition);
+
+    // Whether a stretch of a text holds "-->" or a line that looks like a
+    // reference definition, which an incremental update cannot follow.
+    static bool needsFullReparse(QStringView text, Range range);
+    // Updates the outline after range (in the current text) was replaced by
+    // replacementLength units, giving newText; returns the re-parsed stretch,
+    // or none (outline untouched) when the caller must build anew.
+    std::optional<Edit> applyEdit(Range range, qsizetype replacementLength, const QString& newText,
+                                  qsizetype maximumLength);
+
+    // The level of a heading token: the length of its "#" run.
+    static qsizetype headingLevel(const MDToken& heading);
+
+    friend bool operator==(const MarkdownOutline& left, const MarkdownOutline& right) {
+        return left.text_ == right.text_ && left.blocks() == right.blocks() &&
+               left.openEnd_ == right.openEnd_ && left.headings() == right.headings() &&
+               left.referenceURLs_ == right.referenceURLs_;
+    }
+
+private:
+    struct RangeTraits {
+        static qsizetype location(const Range& range) { return range.location; }
+        static Range shifted(const Range& range, qsizetype delta) { return range.shifted(delta); }
+    };
+    struct TokenTraits {
+        static qsizetype location(const MDToken& token) { return token.range().location; }
+        static MDToken shifted(const MDToken& token, qsizetype delta) {
+            return token.shifted(delta);
+        }
+    };
+
+    // The last block whose location is below index, or none.
+    std::optional<Range> lastBlockBefore(qsizetype index) const;
+
+    QString text_;
+    ShiftedList<Range, RangeTraits> blocks_;
+    std::optional<Range> openEnd_;
+    ShiftedList<MDToken, TokenTraits> headings_;
+    std::optional<std::vector<qsizetype>> bodyEndIndexes_;
+    QHash<QString, QString> referenceURLs_;
+};
+
+} // namespace quillmar

@@ -1,0 +1,249 @@
+// Building a MarkdownOutline from scratch: the text is cut at line ends into
+// pieces that are tokenized at the same time, and the pieces' results are
+// joined in text order. Where a piece's parse cannot be trusted up to its end
+// (a construct may run on into the next piece), the text across the cut is
+// tokenized again as one window, whose parse replaces the pieces' there.
+
+#include "markdown/MDMarkdownParser.h"
+#include "markdown/MarkdownOutline.h"
+#include "platform/core/Dispatch.h"
+#include "platform/core/LineRanges.h"
+
+#include <QThread>
+#include <algorithm>
+
+namespace quillmar {
+
+namespace {
+
+// A repair window first reaches this far past the cut, doubling as needed.
+constexpr qsizetype repairWindow = 65536;
+
+qsizetype lineStartOf(QStringView text, qsizetype index) {
+    return lineRange(text, Range(index, 0)).location;
+}
+
+// The last range whose location is below index, or none.
+const Range* lastBefore(const QList<Range>& ranges, qsizetype index) {
+    const auto found = std::ranges::lower_bound(ranges, index, {}, &Range::location);
+    return found == ranges.begin() ? nullptr : &*std::prev(found);
+}
+
+} // namespace
+
+std::optional<MarkdownOutline> MarkdownOutline::parsePieces(const QString& text,
+                                                            qsizetype minimumPieceLength,
+                                                            const CancellationCheck& isCancelled,
+                                                            std::optional<int> processorCount) {
+    const QString snapshot = text;
+    const std::vector<qsizetype> cuts = cutPoints(
+        snapshot, minimumPieceLength, processorCount.value_or(QThread::idealThreadCount()));
+
+    std::vector<Part> parts;
+    parts.reserve(cuts.size() - 1);
+    for (std::size_t index = 0; index + 1 < cuts.size(); ++index) {
+        parts.emplace_back(snapshot, Range::fromBounds(cuts[index], cuts[index + 1]));
+    }
+    const std::size_t count = parts.size();
+
+    std::vector<QList<std::pair<QString, QString>>> definitions(count);
+    dispatch::concurrentPerform(count, [&](std::size_t index) {
+        MDMarkdownParser parser;
+        parser.setContent(parts[index].text);
+        definitions[index] = parser.referenceDefinitions();
+    });
+    QHash<QString, QString> referenceURLs;
+    for (const auto& pieceDefinitions : definitions) {
+        for (const auto& [label, url] : pieceDefinitions) {
+            if (!referenceURLs.contains(label)) {
+                referenceURLs.insert(label, url);
+            }
+        }
+    }
+    if (isCancelled()) {
+        return std::nullopt;
+    }
+
+    std::vector<std::optional<PieceParse>> results(count);
+    dispatch::concurrentPerform(count, [&](std::size_t index) {
+        if (!isCancelled()) {
+            results[index] = pieceParse(parts[index], referenceURLs, index + 1 == count);
+        }
+    });
+    if (isCancelled()) {
+        return std::nullopt;
+    }
+    QList<PieceParse> pieces;
+    pieces.reserve(static_cast<qsizetype>(count));
+    for (auto& result : results) {
+        pieces.append(std::move(*result));
+    }
+    return merge(pieces, snapshot, referenceURLs, isCancelled);
+}
+
+std::vector<qsizetype> MarkdownOutline::cutPoints(QStringView text, qsizetype minimumPieceLength,
+                                                  int processorCount) {
+    const qsizetype length = text.size();
+    // Twice as many pieces as processors, so that an uneven piece does not
+    // leave processors idle at the end.
+    const qsizetype pieceLimit = 2 * std::max(1, processorCount);
+    qsizetype pieceCount = minimumPieceLength > 1
+                               ? std::min(length / minimumPieceLength, pieceLimit)
+                               : std::min(length, pieceLimit);
+    pieceCount = std::max<qsizetype>(pieceCount, 1);
+    std::vector<qsizetype> cuts{0};
+    for (qsizetype index = 1; index < pieceCount; ++index) {
+        const qsizetype cut = lineEnd(length * index / pieceCount, text);
+        if (cut > cuts.back() && cut < length) {
+            cuts.push_back(cut);
+        }
+    }
+    cuts.push_back(length);
+    return cuts;
+}
+
+MarkdownOutline::PieceParse
+MarkdownOutline::pieceParse(const Part& part, const QHash<QString, QString>& referenceURLs,
+                            bool isLast) {
+    const PieceTokens tokens = tokenizePiece(part, part.range.location, referenceURLs);
+    PieceParse parse;
+    parse.range = part.range;
+    parse.blocks = tokens.multiLineBlocks;
+    parse.headings = tokens.headings;
+    if (!tokens.blockRanges.isEmpty()) {
+        parse.lastMatch = tokens.blockRanges.last();
+    }
+    parse.trustedEnd = isLast ? part.range.end() : trustedEnd(part, tokens.blockRanges);
+    return parse;
+}
+
+std::optional<MarkdownOutline> MarkdownOutline::merge(const QList<PieceParse>& pieces,
+                                                      const QString& text,
+                                                      const QHash<QString, QString>& referenceURLs,
+                                                      const CancellationCheck& isCancelled) {
+    const qsizetype length = text.size();
+    const qsizetype count = pieces.size();
+    QList<Range> blocks;
+    QList<MDToken> headings;
+    std::optional<Range> candidate;
+    qsizetype settled = 0; // everything before it is final
+    qsizetype pieceIndex = 0;
+    while (pieceIndex < count) {
+        if (isCancelled()) {
+            return std::nullopt;
+        }
+        const PieceParse& piece = pieces[pieceIndex];
+        qsizetype trusted = piece.trustedEnd;
+        while (const Range* block = lastBefore(piece.blocks, trusted)) {
+            if (block->end() <= trusted) {
+                break;
+            }
+            trusted = lineStartOf(text, block->location);
+        }
+        const qsizetype limit = std::max(settled, trusted);
+        for (const Range& block : piece.blocks) {
+            if (block.location >= settled && block.location < limit) {
+                blocks.append(block);
+            }
+        }
+        for (const MDToken& heading : piece.headings) {
+            if (heading.range().location >= settled && heading.range().location < trusted) {
+                headings.append(heading);
+            }
+        }
+        if (piece.lastMatch && piece.lastMatch->location >= settled &&
+            piece.lastMatch->location < trusted) {
+            candidate = piece.lastMatch;
+        }
+        const qsizetype pieceEnd = piece.range.end();
+        if (limit >= pieceEnd && piece.trustedEnd >= pieceEnd) {
+            ++pieceIndex;
+            settled = pieceIndex < count ? pieces[pieceIndex].range.location : length;
+            continue;
+        }
+
+        // Re-parse across the cut in a window from the last trusted line,
+        // growing until its own parse is trusted past the join point.
+        qsizetype windowEnd =
+            std::min(lineEnd(std::max(pieceEnd, limit) + repairWindow, text), length);
+        while (true) {
+            const qsizetype windowLength = windowEnd - limit;
+            const Part part(text, Range(limit, windowLength));
+            const PieceTokens window = tokenizePiece(part, limit, referenceURLs);
+            const qsizetype safeEnd =
+                windowEnd < length ? trustedEnd(part, window.blockRanges) : length;
+            const auto grow = [&] {
+                windowEnd = std::min(lineEnd(windowEnd + windowLength, text), length);
+            };
+            if (safeEnd < pieceEnd) {
+                grow();
+                continue;
+            }
+            qsizetype join = pieceEnd;
+            qsizetype consumed = 0;
+            qsizetype nextPiece = -1;
+            bool needsGrowth = false;
+            while (true) {
+                while (consumed < window.blockRanges.size() &&
+                       window.blockRanges[consumed].location < join) {
+                    join = std::max(join, lineEnd(window.blockRanges[consumed].end(), text));
+                    ++consumed;
+                }
+                if (safeEnd < join) {
+                    needsGrowth = true;
+                    break;
+                }
+                if (join >= length) {
+                    nextPiece = count;
+                    break;
+                }
+                qsizetype resume = count - 1;
+                for (qsizetype index = 0; index < count; ++index) {
+                    if (pieces[index].range.end() > join) {
+                        resume = index;
+                        break;
+                    }
+                }
+                const PieceParse& next = pieces[resume];
+                const Range* inside = lastBefore(next.blocks, join);
+                if (join >= next.trustedEnd || (inside != nullptr && inside->end() > join)) {
+                    join = lineEnd(join + 1, text);
+                    if (safeEnd < join) {
+                        needsGrowth = true;
+                        break;
+                    }
+                    continue;
+                }
+                nextPiece = resume;
+                break;
+            }
+            if (needsGrowth) {
+                grow();
+                continue;
+            }
+            for (const Range& block : window.multiLineBlocks) {
+                if (block.location < join) {
+                    blocks.append(block);
+                }
+            }
+            for (const MDToken& heading : window.headings) {
+                if (heading.range().location < join) {
+                    headings.append(heading);
+                }
+            }
+            if (consumed > 0) {
+                candidate = window.blockRanges[consumed - 1];
+            }
+            settled = join;
+            pieceIndex = nextPiece;
+            break;
+        }
+    }
+    std::optional<Range> openEnd;
+    if (candidate && candidate->end() == length) {
+        openEnd = candidate;
+    }
+    return MarkdownOutline(text, std::move(blocks), openEnd, std::move(headings), referenceURLs);
+}
+
+} // namespace quillmar

@@ -1,0 +1,224 @@
+#include "GeneratedNotes.h"
+#include "TokenDescription.h"
+#include "markdown/MDMarkdownParser.h"
+#include "markdown/MarkdownOutline.h"
+
+#include <QRandomGenerator>
+#include <gtest/gtest.h>
+
+using namespace quillmar;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr qsizetype editorMaximum = 1000000;
+const MarkdownOutline::CancellationCheck neverCancel = [] { return false; };
+
+MarkdownOutline build(const QString& text) {
+    return *MarkdownOutline::parsePieces(text, 4096, neverCancel, 2);
+}
+
+QString replaced(const QString& text, Range range, const QString& replacement) {
+    QString result = text;
+    result.replace(range.location, range.length, replacement);
+    return result;
+}
+
+// Applies an edit to the outline; the edit must not be refused.
+MarkdownOutline::Edit edit(MarkdownOutline& outline, Range range, const QString& replacement) {
+    const QString next = replaced(outline.text(), range, replacement);
+    const auto result = outline.applyEdit(range, replacement.size(), next, editorMaximum);
+    EXPECT_TRUE(result);
+    return result.value_or(MarkdownOutline::Edit{});
+}
+
+// The editor's view of a note's tokens: one entry per block, as the outline
+// update replaces them.
+struct Block {
+    Range match;
+    QList<MDToken> tokens;
+};
+
+QList<Block> blocksOf(const QString& text) {
+    const MarkdownOutline::Part whole(text, Range(0, text.size()));
+    MDMarkdownParser parser;
+    parser.setContent(text);
+    const auto piece = MarkdownOutline::tokenizePiece(whole, 0, parser.referenceURLs());
+    QList<Block> blocks;
+    for (const auto& group : piece.groups()) {
+        blocks.append(
+            {group.match, piece.tokens.mid(group.firstToken, group.lastToken - group.firstToken)});
+    }
+    return blocks;
+}
+
+QList<MDToken> flatten(const QList<Block>& blocks) {
+    QList<MDToken> tokens;
+    for (const Block& block : blocks) {
+        tokens.append(block.tokens);
+    }
+    return tokens;
+}
+
+} // namespace
+
+TEST(IncrementalOutline, TypingInAParagraphReparsesItsLine) {
+    const QString text = u"# a\nplain line\n```\nx\n```\n## b\n"_s;
+    MarkdownOutline outline = build(text);
+    const auto result = edit(outline, Range(7, 0), u"y"_s);
+    EXPECT_EQ(result.delta, 1);
+    EXPECT_EQ(result.parse.range, Range(4, 12));
+    EXPECT_EQ(outline.blocks(), QList<Range>{Range(16, 9)});
+    EXPECT_EQ(outline.headings()[1].range().location, 26);
+    EXPECT_EQ(outline, build(outline.text()));
+}
+
+TEST(IncrementalOutline, TypingALineBreakReparsesTheNewEmptyLineToo) {
+    MarkdownOutline outline = build(u"abc\ndef\n"_s);
+    const auto result = edit(outline, Range(3, 0), u"\n"_s);
+    EXPECT_EQ(result.parse.range, Range(0, 5));
+}
+
+TEST(IncrementalOutline, EditBelowAPipeLineStartsALineHigher) {
+    MarkdownOutline outline = build(u"intro\na | b\ntext\nmore\n"_s);
+    const auto result = edit(outline, Range(13, 0), u"x"_s);
+    EXPECT_EQ(result.parse.range.location, 6);
+    EXPECT_EQ(outline, build(outline.text()));
+}
+
+TEST(IncrementalOutline, RefusesEditsThatMayChangeFarAwayText) {
+    struct Case {
+        const char* name;
+        QString text;
+        Range range;
+        QString replacement;
+    };
+    const Case cases[] = {
+        {"TypingTheEndOfAComment", u"<!-- a\nb --\nc"_s, Range(11, 0), u">"_s},
+        {"DeletingFromACommentEnd", u"<!-- a\nb -->\nc"_s, Range(11, 1), u""_s},
+        {"EditingADefinitionLine", u"a\n  [x]: /u\nb"_s, Range(11, 0), u"v"_s},
+        {"RangeBeyondTheText", u"abc"_s, Range(2, 5), u""_s},
+    };
+    for (const Case& row : cases) {
+        MarkdownOutline outline = build(row.text);
+        const MarkdownOutline before = outline;
+        const QString next = row.range.end() <= row.text.size()
+                                 ? replaced(row.text, row.range, row.replacement)
+                                 : row.text;
+        EXPECT_FALSE(outline.applyEdit(row.range, row.replacement.size(), next, editorMaximum))
+            << row.name;
+        EXPECT_EQ(outline, before) << row.name;
+    }
+    MarkdownOutline outline = build(u"abc"_s);
+    EXPECT_FALSE(outline.applyEdit(Range(1, 0), 1, u"abc"_s, editorMaximum));
+    EXPECT_TRUE(MarkdownOutline::needsFullReparse(u"x\n \t[a]: b"_s, Range(0, 9)));
+    EXPECT_FALSE(MarkdownOutline::needsFullReparse(u"x [a]: b\n[a] :"_s, Range(0, 14)));
+}
+
+TEST(IncrementalOutline, EditInsideAFenceReparsesTheWholeBlock) {
+    const QString text = u"a\n```\nx\ny\n```\nb\n"_s;
+    MarkdownOutline outline = build(text);
+    const auto result = edit(outline, Range(8, 0), u"zz"_s);
+    EXPECT_EQ(result.parse.range.location, 2);
+    EXPECT_GE(result.parse.range.end(), 15);
+    EXPECT_EQ(outline.blocks(), QList<Range>{Range(2, 13)});
+}
+
+TEST(IncrementalOutline, AppendingAfterAnOpenFenceReparsesFromTheFence) {
+    MarkdownOutline outline = build(u"# t\n```\ncode\n"_s);
+    ASSERT_EQ(outline.openEnd(), Range(4, 9));
+    const auto result = edit(outline, Range(13, 0), u"more"_s);
+    EXPECT_EQ(result.parse.range.location, 4);
+    EXPECT_EQ(outline.openEnd(), Range(4, 13));
+    edit(outline, Range(17, 0), u"\n```\nafter"_s);
+    EXPECT_FALSE(outline.openEnd());
+    EXPECT_EQ(outline, build(outline.text()));
+}
+
+TEST(IncrementalOutline, RefusesAWindowBeyondTheMaximum) {
+    const QString text = u"```\n"_s + QString(u"code line\n"_s).repeated(2000) + u"```\nend\n"_s;
+    MarkdownOutline outline = build(text);
+    const MarkdownOutline before = outline;
+    const QString next = replaced(text, Range(10, 0), u"x"_s);
+    EXPECT_FALSE(outline.applyEdit(Range(10, 0), 1, next, 5000));
+    EXPECT_EQ(outline, before);
+    EXPECT_TRUE(outline.applyEdit(Range(10, 0), 1, next, editorMaximum));
+}
+
+TEST(IncrementalOutline, BodyEndsSurviveOnlyWhileHeadingLevelsStay) {
+    MarkdownOutline outline = build(u"# a\ntext\n## b\nmore\n"_s);
+    outline.bodyEndIndex(0);
+    edit(outline, Range(2, 0), u"x"_s);
+    EXPECT_TRUE(outline.bodyEndIndexes());
+    edit(outline, Range(10, 5), u""_s);
+    EXPECT_FALSE(outline.bodyEndIndexes());
+    EXPECT_EQ(outline.headings().size(), 1);
+    EXPECT_EQ(outline.bodyEndIndex(0), outline.text().size());
+}
+
+// Thousands of random edits of the kinds that move block boundaries: after
+// every accepted update the outline equals a fresh build, and the editor's
+// tokens, patched with the update's parse, equal the tokens of the whole text.
+TEST(IncrementalOutline, RandomEditsMatchAFreshParse) {
+    const QStringList insertions{u"```\n"_s, u"~~~"_s, u"|"_s,           u" | "_s,  u"<!--"_s,
+                                 u"-->"_s,   u"# "_s,  u"\n"_s,          u"\n\n"_s, u"[r1]: /z\n"_s,
+                                 u"x"_s,     u"**"_s,  u"|---|---|\n"_s, u"`"_s,    u"- [ ] "_s};
+    QRandomGenerator random(4242);
+    int accepted = 0;
+    for (quint32 note = 0; note < 6; ++note) {
+        QString text = test::generatedNote(6000 + 3000 * note, 100 + note);
+        MarkdownOutline outline = build(text);
+        QList<Block> blocks = blocksOf(text);
+        for (int round = 0; round < 500; ++round) {
+            const qsizetype location = random.bounded(text.size() + 1);
+            const qsizetype length =
+                random.bounded(3) == 0
+                    ? std::min<qsizetype>(random.bounded(12), text.size() - location)
+                    : 0;
+            const QString insertion =
+                random.bounded(4) == 0 ? QString() : insertions[random.bounded(insertions.size())];
+            const Range range(location, length);
+            const QString next = replaced(text, range, insertion);
+            const auto result = outline.applyEdit(range, insertion.size(), next, editorMaximum);
+            text = next;
+            if (!result) {
+                outline = build(text);
+                blocks = blocksOf(text);
+                continue;
+            }
+            ++accepted;
+            // Compared now and then, so that moves still pending from earlier
+            // edits are exercised by later ones.
+            if (round % 4 == 3) {
+                ASSERT_EQ(outline, build(text)) << note << " " << round;
+            }
+
+            const Range parsed = result->parse.range;
+            const qsizetype oldEnd = parsed.end() - result->delta;
+            QList<Block> patched;
+            for (const Block& block : blocks) {
+                if (block.match.location < parsed.location) {
+                    patched.append(block);
+                }
+            }
+            for (const auto& group : result->parse.groups) {
+                patched.append(
+                    {group.match, result->parse.tokens.mid(group.firstToken,
+                                                           group.lastToken - group.firstToken)});
+            }
+            for (const Block& block : blocks) {
+                if (block.match.location >= oldEnd) {
+                    Block moved{block.match.shifted(result->delta), {}};
+                    for (const MDToken& token : block.tokens) {
+                        moved.tokens.append(token.shifted(result->delta));
+                    }
+                    patched.append(moved);
+                }
+            }
+            blocks = patched;
+            ASSERT_EQ(flatten(blocks), flatten(blocksOf(text))) << note << " " << round;
+        }
+        ASSERT_EQ(outline, build(text)) << note;
+    }
+    EXPECT_GT(accepted, 1000);
+}

@@ -1,0 +1,224 @@
+#include "GeneratedNotes.h"
+#include "TokenDescription.h"
+#include "markdown/MDMarkdownParser.h"
+#include "markdown/MarkdownOutline.h"
+
+#include <atomic>
+#include <gtest/gtest.h>
+
+using namespace quillmar;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const MarkdownOutline::CancellationCheck neverCancel = [] { return false; };
+
+// The outline of a text parsed as one piece: what every build must equal.
+MarkdownOutline wholeOutline(const QString& text) {
+    return *MarkdownOutline::parsePieces(text, text.size() + 1, neverCancel, 1);
+}
+
+QList<qsizetype> levels(const QList<MDToken>& headings) {
+    QList<qsizetype> result;
+    for (const MDToken& heading : headings) {
+        result.append(MarkdownOutline::headingLevel(heading));
+    }
+    return result;
+}
+
+} // namespace
+
+TEST(MarkdownOutlineLines, LineEndStopsAtBoundariesAlreadyReached) {
+    const QString text = u"ab\ncd"_s;
+    EXPECT_EQ(MarkdownOutline::lineEnd(3, text), 3);
+    EXPECT_EQ(MarkdownOutline::lineEnd(1, text), 3);
+    EXPECT_EQ(MarkdownOutline::lineEnd(4, text), 5);
+    EXPECT_EQ(MarkdownOutline::lineEnd(0, text), 0);
+    EXPECT_EQ(MarkdownOutline::lineEnd(9, text), 5);
+    EXPECT_EQ(MarkdownOutline::lineEnd(2, u"a\r\nb"_s), 3);
+    EXPECT_EQ(MarkdownOutline::lineEnd(2, u"a\rb"_s), 2);
+}
+
+TEST(MarkdownOutlineLines, LineAlignedRangeCoversWholeLines) {
+    const QString text = u"ab\ncd\nef"_s;
+    EXPECT_EQ(MarkdownOutline::lineAlignedRange(1, 4, text), Range(0, 6));
+    EXPECT_EQ(MarkdownOutline::lineAlignedRange(4, 4, text), Range(3, 3));
+    EXPECT_EQ(MarkdownOutline::lineAlignedRange(7, 20, text), Range(6, 2));
+    EXPECT_EQ(MarkdownOutline::lineAlignedRange(8, 8, text), Range(8, 0));
+}
+
+TEST(MarkdownOutlineLines, PieceEndsAtALineStartOnlyAfterAWholeBreak) {
+    const QString text = u"a\r\nb"_s;
+    EXPECT_FALSE(MarkdownOutline::Part(text, Range(0, 2)).endsAtLineStart);
+    EXPECT_TRUE(MarkdownOutline::Part(text, Range(0, 3)).endsAtLineStart);
+    EXPECT_FALSE(MarkdownOutline::Part(text, Range(0, 1)).endsAtLineStart);
+    EXPECT_TRUE(MarkdownOutline::Part(u"a\rb"_s, Range(0, 2)).endsAtLineStart);
+    EXPECT_TRUE(MarkdownOutline::Part(text, Range(0, 0)).endsAtLineStart);
+    EXPECT_TRUE(MarkdownOutline::Part(text, Range(2, 2)).endsAtLineStart);
+}
+
+TEST(MarkdownOutlineQueries, BlocksWidenStretchesToWholeConstructs) {
+    const MarkdownOutline outline = wholeOutline(u"```\na\n```\nb"_s);
+    EXPECT_EQ(outline.blocks(), QList<Range>{Range(0, 9)});
+    EXPECT_EQ(outline.lineEndOutsideBlocks(2), 10);
+    EXPECT_EQ(outline.lineStartOutsideBlocks(5), 0);
+    EXPECT_EQ(outline.lineStartOutsideBlocks(10), 10);
+    EXPECT_EQ(outline.lineStartOutsideBlocks(30), 11);
+    EXPECT_FALSE(outline.openEnd());
+}
+
+TEST(MarkdownOutlineQueries, HeadingBodiesEndAtTheNextHeadingOfTheSameRank) {
+    const QString text = u"# a\n## b\n### c\n## d\n# e\ntext"_s;
+    MarkdownOutline outline = wholeOutline(text);
+    ASSERT_EQ(levels(outline.headings()), (QList<qsizetype>{1, 2, 3, 2, 1}));
+    EXPECT_EQ(outline.bodyEndIndex(1), 15);
+    EXPECT_EQ(*outline.bodyEndIndexes(), (std::vector<qsizetype>{4, 3, 3, 4, 5}));
+    EXPECT_EQ(outline.bodyEndIndex(0), 20);
+    EXPECT_EQ(outline.bodyEndIndex(4), text.size());
+}
+
+TEST(MarkdownOutlinePieces, BlocksOfAPiece) {
+    struct Case {
+        const char* name;
+        QString text;
+        QList<Range> multiLine;
+        qsizetype tokens;
+    };
+    const Case cases[] = {
+        {"UnclosedFenceHasABlockAndNoToken", u"x\n```\na\nb"_s, {Range(2, 7)}, 0},
+        {"CommentOverTwoLines", u"<!-- a\nb -->\n# h"_s, {Range(0, 12)}, 2},
+        {"HeadingIsNeverMultiLine", u"# h\n## g\n"_s, {}, 2},
+        {"TableIsMultiLine", u"a|b\n-|-\n---|---\n"_s, {Range(4, 11)}, 1},
+    };
+    for (const Case& row : cases) {
+        const MarkdownOutline::Part part(row.text, Range(0, row.text.size()));
+        const auto piece = MarkdownOutline::tokenizePiece(part, 0, {});
+        EXPECT_EQ(piece.multiLineBlocks, row.multiLine) << row.name;
+        EXPECT_EQ(piece.tokens.size(), row.tokens) << row.name;
+    }
+    const auto empty =
+        MarkdownOutline::tokenizePiece(MarkdownOutline::Part(u"abc"_s, Range(1, 0)), 1, {});
+    EXPECT_TRUE(empty.tokens.isEmpty() && empty.blockRanges.isEmpty() &&
+                empty.tokenRanges.isEmpty() && empty.multiLineBlocks.isEmpty() &&
+                empty.headings.isEmpty());
+}
+
+TEST(MarkdownOutlinePieces, TrustStopsBeforeLinesThatMayContinue) {
+    struct Case {
+        const char* name;
+        QString text;
+        Range piece;
+        qsizetype trusted;
+    };
+    const Case cases[] = {
+        {"WholeLines", u"ab\ncd\nef"_s, Range(0, 6), 6},
+        {"CutLine", u"ab\ncd\nef"_s, Range(0, 5), 3},
+        {"PipeOnTheLastLine", u"ab\nc|d\nef"_s, Range(0, 7), 3},
+        {"UnclosedComment", u"a\nb <!-- c\nd\ne"_s, Range(0, 13), 2},
+        {"ClosedComment", u"a\n<!-- c -->\nd\n"_s, Range(0, 15), 15},
+    };
+    for (const Case& row : cases) {
+        const MarkdownOutline::Part part(row.text, row.piece);
+        EXPECT_EQ(MarkdownOutline::trustedEnd(part, {}), row.trusted) << row.name;
+    }
+    const QString fenced = u"a\n```\nb\n"_s;
+    const MarkdownOutline::Part part(fenced, Range(0, fenced.size()));
+    const auto piece = MarkdownOutline::tokenizePiece(part, 0, {});
+    EXPECT_EQ(MarkdownOutline::trustedEnd(part, piece.blockRanges), 2);
+}
+
+TEST(MarkdownOutlineBuild, CutsIntoTwicePerProcessorAtLeastTheMinimum) {
+    const QString shortLines = QString(u"abcdefghi\n"_s).repeated(60000);
+    EXPECT_EQ(MarkdownOutline::cutPoints(shortLines, 262144, 1).size(), 3U);
+    EXPECT_EQ(MarkdownOutline::cutPoints(shortLines, 262144, 64).size(), 3U);
+    EXPECT_EQ(MarkdownOutline::cutPoints(shortLines.left(500000), 262144, 8).size(), 2U);
+    EXPECT_EQ(MarkdownOutline::cutPoints(QString(600000, u'a'), 262144, 8).size(), 2U);
+    EXPECT_EQ(MarkdownOutline::cutPoints(QString(), 262144, 8), (std::vector<qsizetype>{0, 0}));
+    for (qsizetype cut : MarkdownOutline::cutPoints(shortLines, 1000, 8)) {
+        EXPECT_TRUE(cut == 0 || cut == shortLines.size() || shortLines[cut - 1] == u'\n');
+    }
+}
+
+TEST(MarkdownOutlineBuild, EmptyTextHasAnEmptyOutline) {
+    const auto outline = MarkdownOutline::parsePieces(QString(), 262144, neverCancel);
+    ASSERT_TRUE(outline);
+    EXPECT_TRUE(outline->blocks().isEmpty());
+    EXPECT_TRUE(outline->headings().isEmpty());
+    EXPECT_FALSE(outline->openEnd());
+}
+
+TEST(MarkdownOutlineBuild, BlockAcrossACutIsListedOnceAndHidesItsHeadings) {
+    QString text = u"# top\n"_s + QString(u"line\n"_s).repeated(300) + u"```\n"_s;
+    text += QString(u"# code\n"_s).repeated(300) + u"```\n# after\n"_s;
+    const auto outline = MarkdownOutline::parsePieces(text, 500, neverCancel, 4);
+    ASSERT_TRUE(outline);
+    ASSERT_EQ(outline->blocks().size(), 1);
+    EXPECT_EQ(outline->blocks()[0].location, text.indexOf(u"```"));
+    EXPECT_EQ(outline->blocks()[0].end(), text.lastIndexOf(u"```") + 3);
+    EXPECT_EQ(outline->headings().size(), 2);
+    EXPECT_EQ(*outline, wholeOutline(text));
+}
+
+TEST(MarkdownOutlineBuild, FirstDefinitionOfTheWholeTextWins) {
+    QString text = u"see [a]\n"_s + QString(u"filler line\n"_s).repeated(400);
+    text += u"[A]: /first\n"_s + QString(u"filler line\n"_s).repeated(400) + u"[a]: /second\n"_s;
+    const auto outline = MarkdownOutline::parsePieces(text, 1000, neverCancel, 4);
+    ASSERT_TRUE(outline);
+    EXPECT_EQ(outline->referenceURLs().value(u"a"_s), u"/first"_s);
+    const MarkdownOutline::Part first(text, Range(0, 8));
+    const auto piece = MarkdownOutline::tokenizePiece(first, 0, outline->referenceURLs());
+    ASSERT_EQ(piece.tokens.size(), 1);
+    EXPECT_EQ(piece.tokens[0].params().toList(),
+              (QStringList{u"a"_s, u"/first"_s, u"reference"_s, u"a"_s}));
+}
+
+TEST(MarkdownOutlineBuild, CancellingFromTheStartGivesNothing) {
+    const QString text = test::generatedNote(200000, 3);
+    std::atomic<int> calls = 0;
+    const auto outline = MarkdownOutline::parsePieces(text, 10000, [&] {
+        ++calls;
+        return true;
+    });
+    EXPECT_FALSE(outline);
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(MarkdownOutlineBuild, UnclosedFenceAtTheEndIsTheOpenEnd) {
+    const QString text =
+        QString(u"text\n"_s).repeated(500) + u"```\n"_s + QString(u"code\n"_s).repeated(500);
+    const auto outline = MarkdownOutline::parsePieces(text, 500, neverCancel, 4);
+    ASSERT_TRUE(outline);
+    ASSERT_TRUE(outline->openEnd());
+    EXPECT_EQ(*outline->openEnd(), Range(2500, text.size() - 2500));
+    EXPECT_EQ(*outline, wholeOutline(text));
+}
+
+TEST(MarkdownOutlineBuild, ProcessorCountDoesNotChangeTheOutline) {
+    // About 2 MB of text, cut into small pieces so that fences, tables and
+    // comments straddle many cut points.
+    const QString text = test::generatedNote(1024 * 1024, 17);
+    const MarkdownOutline expected = wholeOutline(text);
+    for (int processors : {1, 2, 8}) {
+        const auto outline = MarkdownOutline::parsePieces(text, 2048, neverCancel, processors);
+        ASSERT_TRUE(outline);
+        EXPECT_EQ(outline->blocks(), expected.blocks()) << processors;
+        EXPECT_EQ(outline->headings(), expected.headings()) << processors;
+        EXPECT_EQ(outline->openEnd(), expected.openEnd()) << processors;
+        EXPECT_EQ(outline->referenceURLs(), expected.referenceURLs()) << processors;
+    }
+    const MarkdownOutline::Part whole(text, Range(0, text.size()));
+    const auto tokens = MarkdownOutline::tokenizePiece(whole, 0, expected.referenceURLs());
+    EXPECT_EQ(expected.blocks(), tokens.multiLineBlocks);
+    EXPECT_EQ(expected.headings(), tokens.headings);
+}
+
+TEST(MarkdownOutlineBuild, ManySmallPiecesOfRandomNotesMatchTheWholeParse) {
+    for (quint32 seed = 1; seed <= 40; ++seed) {
+        const QString text = test::generatedNote(20000, seed);
+        for (qsizetype minimum : {64, 700}) {
+            const auto outline = MarkdownOutline::parsePieces(text, minimum, neverCancel, 8);
+            ASSERT_TRUE(outline);
+            ASSERT_EQ(*outline, wholeOutline(text)) << seed << " " << minimum;
+        }
+    }
+}
