@@ -4,6 +4,7 @@
 #include "kanban/KanbanDocuments.h"
 #include "kanban/KanbanPackageLayout.h"
 #include "kanban/KanbanText.h"
+#include "storage/Logger.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -25,15 +26,11 @@ FileError fileError(const QString& path, const QString& message) {
     return FileError::fromErrno(errno != 0 ? errno : EIO, path, message);
 }
 
-Result<void> makeFolderWithParents(const QString& path) {
-    errno = 0;
-    if (QDir().mkpath(path)) {
-        return {};
-    }
-    //: Error description when a kanban board folder could not be created; %1 is its path
-    return std::unexpected(
-        fileError(path, QCoreApplication::translate("KanbanBoardStore",
-                                                    "Could not create the folder “%1”.")));
+// A load goes on without a document it cannot read; the log says which.
+void logFallback(const KanbanBoardStoreError& failure, const QString& path, int line) {
+    Logger::error(QStringLiteral("kanban document unreadable, using fall-back: %1 (%2)")
+                      .arg(path, failure.description()),
+                  "loadBoard(at:password:)", line);
 }
 
 FileError removeError(const QString& path) {
@@ -72,7 +69,7 @@ const QStringList& KanbanBoardStore::defaultColumnNames() {
 
 auto KanbanBoardStore::initializePackageContents(const KanbanPackageLayout& layout) const
     -> Result<void> {
-    if (auto made = makeFolderWithParents(layout.boardsPath()); !made) {
+    if (auto made = KanbanDocumentIO::makeFolder(layout.boardsPath()); !made) {
         return made;
     }
     QList<KanbanContainerModel> columns;
@@ -121,11 +118,11 @@ auto KanbanBoardStore::createPackage(const QUrl& packageURL) const -> Result<voi
 auto KanbanBoardStore::ensurePackage(const QUrl& packageURL) const -> Result<void> {
     const KanbanPackageLayout layout(packageURL);
     if (!QFileInfo(layout.packagePath()).isDir()) {
-        if (auto made = makeFolderWithParents(layout.packagePath()); !made) {
+        if (auto made = KanbanDocumentIO::makeFolder(layout.packagePath()); !made) {
             return made;
         }
     }
-    if (auto made = makeFolderWithParents(layout.boardsPath()); !made) {
+    if (auto made = KanbanDocumentIO::makeFolder(layout.boardsPath()); !made) {
         return made;
     }
     if (!QFileInfo::exists(layout.mainDocumentPath())) {
@@ -192,6 +189,7 @@ auto KanbanBoardStore::readBoardOrder(const KanbanDocumentIO& io, const KanbanPa
     }
     // The unreadable document stays as it is; the board shows its folders.
     if (io.isRecoverableReadFailure(*failure, path, password)) {
+        logFallback(*failure, path, __LINE__);
         return layout.containerIDsOnDisk();
     }
     return std::unexpected(*failure);
@@ -233,6 +231,9 @@ auto KanbanBoardStore::readContainer(const QString& containerID, const KanbanDoc
     if (!io.isRecoverableReadFailure(*failure, *path, password)) {
         return std::unexpected(*failure);
     }
+    if (itemExists(*path)) {
+        logFallback(*failure, *path, __LINE__);
+    }
     const KanbanBoardDocument fallback{defaultColumnName(), layout.cardIDsOnDisk(containerID)};
     // A missing document is created; one that exists but cannot be read is
     // left as it is.
@@ -265,6 +266,7 @@ auto KanbanBoardStore::readCards(const QString& containerID, const QStringList& 
         if (!io.isRecoverableReadFailure(failure, *path, password)) {
             return std::unexpected(failure);
         }
+        logFallback(failure, *path, __LINE__);
         cards.append({cardID, std::nullopt, std::nullopt});
     }
     return cards;

@@ -28,23 +28,23 @@ FileError readError(const QString& path) {
         QCoreApplication::translate("KanbanBoardStore", "Could not read the file “%1”."));
 }
 
-std::expected<void, KanbanBoardStoreError> makeFolder(const QString& path) {
-    if (QDir().mkpath(path)) {
-        return {};
-    }
-    const int code = errno != 0 ? errno : EIO;
-    //: Error description when a kanban board folder could not be created; %1 is its path
-    return std::unexpected(FileError::fromErrno(
-        code, path,
-        QCoreApplication::translate("KanbanBoardStore", "Could not create the folder “%1”.")));
-}
-
 } // namespace
 
 KanbanDocumentIO::KanbanDocumentIO(const SecretContentService& secrets,
                                    const KanbanPackageLayout& layout)
     : secrets_(secrets)
     , layout_(layout) {}
+
+auto KanbanDocumentIO::makeFolder(const QString& path) -> Result<void> {
+    errno = 0;
+    if (QDir().mkpath(path)) {
+        return {};
+    }
+    //: Error description when a kanban board folder could not be created; %1 is its path
+    return std::unexpected(FileError::fromErrno(
+        errno != 0 ? errno : EIO, path,
+        QCoreApplication::translate("KanbanBoardStore", "Could not create the folder “%1”.")));
+}
 
 auto KanbanDocumentIO::read(const QString& path, const Password& password) const
     -> Result<QByteArray> {
@@ -92,27 +92,43 @@ auto KanbanDocumentIO::write(const QByteArray& json, const QString& path,
     if (!layout_.isWritableTarget(path)) {
         return std::unexpected(KanbanBoardStoreError(Code::invalidIdentifier, path));
     }
-    if (const auto folder = makeFolder(QFileInfo(path).path()); !folder) {
-        return folder;
-    }
     const auto packageSecret = isPackageSecret();
     if (!packageSecret) {
         return std::unexpected(packageSecret.error());
     }
     const auto target = SecretContentEnvelope::readSecretPayload(path);
-    const bool targetSecret = target && target->metadata && target->metadata->isSecret;
     // A sealed file whose header does not decode is never replaced.
     if (SecretContentEnvelope::fileStartsWithMarker(path) && !(target && target->metadata)) {
         return std::unexpected(SecretContentError(SecretContentError::Code::metadataUnavailable));
     }
-    if (*packageSecret || targetSecret) {
+    const bool targetSealed = target && target->metadata && target->metadata->isSecret;
+    // Everything that can refuse the write is settled before anything,
+    // the folder included, is created.
+    std::optional<SecretContentMetadata> newHeader;
+    if (*packageSecret || targetSealed) {
         if (!password) {
             return std::unexpected(
                 SecretContentError(SecretContentError::Code::metadataUnavailable));
         }
-        return writeSealed(QString::fromUtf8(json), path, *password);
+        auto header =
+            headerForSealing(path, targetSealed ? target->metadata : std::nullopt, *password);
+        if (!header) {
+            return std::unexpected(header.error());
+        }
+        newHeader = std::move(*header);
     }
-    if (const auto written = writeFileAtomically(path, json); !written) {
+    if (auto folder = makeFolder(QFileInfo(path).path()); !folder) {
+        return folder;
+    }
+    if (*packageSecret || targetSealed) {
+        if (auto written =
+                secrets_.writeContent(QString::fromUtf8(json), path, *password, newHeader);
+            !written) {
+            return std::unexpected(written.error());
+        }
+        return {};
+    }
+    if (auto written = writeFileAtomically(path, json); !written) {
         return std::unexpected(written.error());
     }
     NotificationCenter::defaultCenter().post(QString(notifications::searchableContentChanged),
@@ -120,15 +136,15 @@ auto KanbanDocumentIO::write(const QByteArray& json, const QString& path,
     return {};
 }
 
-auto KanbanDocumentIO::writeSealed(const QString& text, const QString& path,
-                                   const QString& password) const -> Result<void> {
+auto KanbanDocumentIO::headerForSealing(const QString& path,
+                                        const std::optional<SecretContentMetadata>& targetHeader,
+                                        const QString& password) const
+    -> Result<std::optional<SecretContentMetadata>> {
     // The header that must accept the password: the target's own when it is
     // sealed already, else the package's, on which a new document's header
     // is modelled.
-    const auto target = SecretContentEnvelope::readSecretPayload(path);
-    const bool targetSealed = target && target->metadata && target->metadata->isSecret;
-    std::optional<SecretContentMetadata> reference =
-        targetSealed ? target->metadata
+    const std::optional<SecretContentMetadata> reference =
+        targetHeader ? targetHeader
                      : SecretContentEnvelope::readSecretPayload(layout_.mainDocumentPath())
                            .value_or(SecretContentState{})
                            .metadata;
@@ -140,20 +156,17 @@ auto KanbanDocumentIO::writeSealed(const QString& text, const QString& path,
     if (!SecretContentCrypto::passwordMatches(password, *reference)) {
         return std::unexpected(KanbanBoardStoreError(Code::wrongPassword, path));
     }
-    std::optional<SecretContentMetadata> fresh;
-    if (!targetSealed) {
-        // A header of its own, so that forgetting this document's remembered
-        // password never touches the board's.
-        fresh = *reference;
-        fresh->id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-        fresh->storesPasswordInKeychain = false;
-        fresh->createdAt = currentSecretMetadataTime();
-        fresh->updatedAt = fresh->createdAt;
+    if (targetHeader) {
+        return std::nullopt;
     }
-    if (const auto written = secrets_.writeContent(text, path, password, fresh); !written) {
-        return std::unexpected(written.error());
-    }
-    return {};
+    // A header of its own, so that forgetting this document's remembered
+    // password never touches the board's.
+    SecretContentMetadata header = *reference;
+    header.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    header.storesPasswordInKeychain = false;
+    header.createdAt = currentSecretMetadataTime();
+    header.updatedAt = header.createdAt;
+    return header;
 }
 
 bool KanbanDocumentIO::isRecoverableReadFailure(const KanbanBoardStoreError& failure,

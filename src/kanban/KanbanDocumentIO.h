@@ -35,13 +35,20 @@ public:
     // open it.
     bool isRecoverableReadFailure(const KanbanBoardStoreError& failure, const QString& path,
                                   const Password& password) const;
+    // Creates a folder with any missing parents.
+    static Result<void> makeFolder(const QString& path);
+
     // Whether the package's "main.json" is sealed; fails when it exists but
     // cannot be read, as nothing could then tell a secret package apart.
     Result<bool> isPackageSecret() const;
 
 private:
-    Result<void> writeSealed(const QString& text, const QString& path,
-                             const QString& password) const;
+    // The header a sealed write uses: none when the target keeps its own,
+    // else a new one for this document. Fails when the password does not
+    // open the target, or the package for a new document.
+    Result<std::optional<SecretContentMetadata>>
+    headerForSealing(const QString& path, const std::optional<SecretContentMetadata>& targetHeader,
+                     const QString& password) const;
 
     const SecretContentService& secrets_;
     const KanbanPackageLayout& layout_;

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QObject>
 #include <QSet>
 
@@ -217,6 +218,10 @@ TEST_F(KanbanSecretBoardTest, SecretBoardWithoutTheRightPasswordNeitherLoadsNorC
         {QStringLiteral("TODO"), QStringLiteral("Guava"), {}}, package_, wrongPassword);
     ASSERT_FALSE(overwritten);
     EXPECT_EQ(overwritten.error().code(), Code::wrongPassword);
+    const auto created = store_.saveContainer({QStringLiteral("NEW"), QStringLiteral("Guava"), {}},
+                                              package_, wrongPassword);
+    ASSERT_FALSE(created);
+    EXPECT_FALSE(QFileInfo::exists(pathIn(package_, "boards/NEW")));
 
     EXPECT_EQ(snapshotFiles(package_.toLocalFile()), before);
 }
