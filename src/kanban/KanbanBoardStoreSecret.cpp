@@ -25,12 +25,18 @@ auto KanbanBoardStore::enableSecretContent(const QUrl& packageURL, const QString
     const QString mainPath = layout.mainDocumentPath();
     const QStringList files = layout.documentFiles();
 
-    // Documents sealed already stay as they are, so they must open with this
-    // password; otherwise the board would end up sealed under two passwords.
-    // Nothing is changed until that holds for all of them.
+    // Nothing is changed until every document can be handled: documents
+    // sealed already stay as they are, so they must open with this password
+    // (else the board would be sealed under two), and the plain ones must be
+    // readable text (else sealing would stop half-way, the board marked
+    // secret while some documents are still plain).
     for (const QString& file : files) {
         const auto state = SecretContentEnvelope::readSecretPayload(file);
-        if (!state || !state->isSecretPayload) {
+        if (!state) {
+            return std::unexpected(
+                SecretContentError(SecretContentError::Code::unableToReadContent));
+        }
+        if (!state->isSecretPayload) {
             continue;
         }
         if (!state->metadata) {

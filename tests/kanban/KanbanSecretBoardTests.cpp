@@ -140,6 +140,17 @@ TEST_F(KanbanSecretBoardTest,
     EXPECT_EQ(snapshotFiles(package_.toLocalFile()), before);
 }
 
+TEST_F(KanbanSecretBoardTest, EnablingFailsBeforeSealingAnythingWhenADocumentIsNotText) {
+    folder_.write(QStringLiteral("around-plain.kanban/plain.kanban/boards/TODO/binary.json"),
+                  QByteArray("\xff\xfe{}", 4));
+    const test::FileSnapshot before = snapshotFiles(package_.toLocalFile());
+    const auto refused = store_.enableSecretContent(package_, password);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().secretContentError(),
+              SecretContentError(SecretContentError::Code::unableToReadContent));
+    EXPECT_EQ(snapshotFiles(package_.toLocalFile()), before);
+}
+
 TEST_F(KanbanSecretBoardTest, EveryWriteToASecretBoardIsSealedInMemory) {
     enable();
     const auto board = [&] { return store_.loadBoard(package_, password).value(); };
@@ -237,7 +248,22 @@ TEST_F(KanbanSecretBoardTest, DisablingWritesThePlainDocumentsBack) {
               SecretContentError(SecretContentError::Code::unableToDecryptContent));
     EXPECT_EQ(snapshotFiles(package_.toLocalFile()), sealed);
 
+    // Envelopes that are not secret or do not decode are left alone.
+    SecretContentMetadata notSecret =
+        SecretContentEnvelope::readSecretPayload(pathIn(package_, "main.json"))
+            .value()
+            .metadata.value();
+    notSecret.isSecret = false;
+    const QString odd = SecretContentEnvelope::encode({notSecret, QStringLiteral("AAAA")});
+    folder_.write(QStringLiteral("around-plain.kanban/plain.kanban/boards/DONE/odd.json"),
+                  odd.toUtf8());
+    folder_.write(QStringLiteral("around-plain.kanban/plain.kanban/boards/DONE/broken.json"),
+                  "QuillmarSecretContent:v1:!!");
+
     ASSERT_TRUE(store_.disableSecretContent(package_, password));
+    EXPECT_EQ(folder_.read("around-plain.kanban/plain.kanban/boards/DONE/odd.json"), odd.toUtf8());
+    EXPECT_EQ(folder_.read("around-plain.kanban/plain.kanban/boards/DONE/broken.json"),
+              "QuillmarSecretContent:v1:!!");
     for (auto it = plain.begin(); it != plain.end(); ++it) {
         EXPECT_EQ(readJson(pathIn(package_, it.key())),
                   readJson(test::testDataPath(QStringLiteral("fixtures/plain.kanban/") + it.key())))
