@@ -52,6 +52,14 @@ QStringList cardIDs(const KanbanContainerModel& container) {
     return ids;
 }
 
+QList<QUrl> fileURLs(const QStringList& paths) {
+    QList<QUrl> urls;
+    for (const QString& path : paths) {
+        urls.append(QUrl::fromLocalFile(path));
+    }
+    return urls;
+}
+
 } // namespace
 
 KanbanBoardStore::KanbanBoardStore(SecretContentService secrets)
@@ -354,12 +362,12 @@ auto KanbanBoardStore::deleteContainer(const QString& containerID, const QUrl& p
     return {};
 }
 
-QStringList KanbanBoardStore::containerDirectories(const QUrl& packageURL) {
-    return KanbanPackageLayout(packageURL).containerDirectories();
+QList<QUrl> KanbanBoardStore::containerDirectories(const QUrl& packageURL) {
+    return fileURLs(KanbanPackageLayout(packageURL).containerDirectories());
 }
 
-QStringList KanbanBoardStore::documentFiles(const QUrl& packageURL) {
-    return KanbanPackageLayout(packageURL).documentFiles();
+QList<QUrl> KanbanBoardStore::documentFiles(const QUrl& packageURL) {
+    return fileURLs(KanbanPackageLayout(packageURL).documentFiles());
 }
 
 } // namespace quillmar

@@ -75,9 +75,9 @@ public:
     Result<void> deleteContainer(const QString& containerID, const QUrl& packageURL) const;
 
     // The column folders under "boards", unsorted; empty when unlistable.
-    static QStringList containerDirectories(const QUrl& packageURL);
+    static QList<QUrl> containerDirectories(const QUrl& packageURL);
     // "main.json" first, then every ".json" file below "boards"; hidden items skipped.
-    static QStringList documentFiles(const QUrl& packageURL);
+    static QList<QUrl> documentFiles(const QUrl& packageURL);
 
     // The card a URL names, or none when it is not "<package>.kanban/boards/
     // <column>/<card>.json" of an existing package folder (the nearest one).

@@ -84,12 +84,12 @@ TEST_F(KanbanSecretBoardTest, EnablingSealsEveryDocumentUnderAHeaderOfItsOwn) {
     const SecretContentMetadata metadata = enable();
     expectNothingPlain("enable");
 
-    const QStringList documents = KanbanBoardStore::documentFiles(package_);
+    const QList<QUrl> documents = KanbanBoardStore::documentFiles(package_);
     EXPECT_EQ(documents.size(), 7);
-    EXPECT_EQ(documents.first(), pathIn(package_, "main.json"));
+    EXPECT_EQ(documents.first(), urlIn(package_, "main.json"));
     QSet<QString> ids;
-    for (const QString& document : documents) {
-        ids.insert(headerID(document));
+    for (const QUrl& document : documents) {
+        ids.insert(headerID(document.toLocalFile()));
     }
     EXPECT_EQ(ids.size(), documents.size());
     EXPECT_EQ(headerID(pathIn(package_, "main.json")), metadata.id);
