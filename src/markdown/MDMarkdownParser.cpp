@@ -14,16 +14,10 @@ MDMarkdownParser::MDMarkdownParser()
 }
 
 void MDMarkdownParser::setContent(const QString& content) {
-    setContent(content, Range(0, content.size()));
-}
-
-void MDMarkdownParser::setContent(const QString& text, Range stretch) {
-    text_ = text;
-    base_ = std::clamp<qsizetype>(stretch.location, 0, text.size());
-    length_ = std::clamp<qsizetype>(stretch.length, 0, text.size() - base_);
-    // The stretch is a document of its own, so its characters are found in it
-    // alone (a stretch may start with the LF of a CRLF).
-    map_ = std::make_shared<CharacterMap>(content());
+    text_ = content;
+    base_ = 0;
+    length_ = content.size();
+    map_ = std::make_shared<CharacterMap>(content);
     mapBase_ = 0;
     initialize();
 }

@@ -61,10 +61,6 @@ public:
     // The text to tokenize. Resets the caches, the cursor included; the offset
     // stays.
     void setContent(const QString& content);
-    // A stretch of a larger text: tokens slice their strings from the shared
-    // text without copying it, and the stretch is tokenized as a document of
-    // its own (its first character is the start of the content).
-    void setContent(const QString& text, Range stretch);
     QStringView content() const { return QStringView(text_).mid(base_, length_); }
     qsizetype length() const { return length_; }
 
@@ -292,6 +288,7 @@ private:
     qsizetype tableFailIndex_ = -1;
 
     SearchMemo bracketMemo_;
+    SearchMemo identifierBracketMemo_;
     SearchMemo bracketPairMemo_;
     SearchMemo parenthesisMemo_;
     SearchMemo angleMemo_;

@@ -154,7 +154,9 @@ qsizetype MDMarkdownParser::parseReferenceLink(qsizetype index, qsizetype textSt
         if (start >= line.end) {
             return -1;
         }
-        const qsizetype close = findRun(bracketMemo_, u']', 1, start, line.end);
+        // A memo of its own: this search runs ahead of the link-text search
+        // that later openers repeat.
+        const qsizetype close = findRun(identifierBracketMemo_, u']', 1, start, line.end);
         if (close < 0) {
             return -1;
         }

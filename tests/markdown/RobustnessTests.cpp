@@ -150,22 +150,6 @@ TEST(TokenizerRobustness, LimitedScansFindTheSameConstructs) {
     }
 }
 
-TEST(TokenizerRobustness, AStretchTokenizesLikeItsOwnText) {
-    QRandomGenerator random(11);
-    for (int round = 0; round < 300; ++round) {
-        const QString before = randomMarkdown(random, 20);
-        const QString middle = randomMarkdown(random, 60);
-        const QString whole = before + middle + randomMarkdown(random, 20);
-        MDMarkdownParser alone;
-        alone.setContent(middle);
-        alone.setUtf16Offset(before.size());
-        MDMarkdownParser stretch;
-        stretch.setContent(whole, Range(before.size(), middle.size()));
-        stretch.setUtf16Offset(before.size());
-        ASSERT_EQ(stretch.tokenizeAll(), alone.tokenizeAll()) << whole.toStdString();
-    }
-}
-
 // Tens of thousands of openers on one line (or of lines): a scan that searched
 // the rest of the line again for every opener would take minutes here.
 TEST(TokenizerRobustness, ManyUnclosedOpenersScanInLinearTime) {
@@ -184,6 +168,8 @@ TEST(TokenizerRobustness, ManyUnclosedOpenersScanInLinearTime) {
     }
     const QStringList inputs{
         u"[r]: /u\nx "_s + repeat(u"["_s, count) + u"]"_s,
+        u"[r]: /u\n"_s + repeat(u"["_s, count) + u"a][b"_s,
+        repeat(u"[^"_s, count) + u"]:"_s,
         repeat(u"[["_s, count),
         repeat(u"![a]("_s, count),
         repeat(u"[^a"_s, count),
