@@ -1,0 +1,945 @@
+#include "platform/text/TextView.h"
+
+#include "platform/core/TextBoundaries.h"
+#include "platform/text/KeyBindings.h"
+#include "platform/text/LayoutManager.h"
+#include "platform/text/PlainTextStorage.h"
+#include "platform/text/TextContainer.h"
+#include "platform/text/TextViewDelegate.h"
+#include "platform/text/UndoManager.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QScrollBar>
+#include <algorithm>
+#include <cmath>
+
+namespace quillmar {
+
+namespace {
+
+// The caret blinks at this half period.
+constexpr int BlinkIntervalMs = 500;
+// Scroll step of the arrows of the scroll bar.
+constexpr int ScrollLineStep = 20;
+// The part of the visible height a page move keeps in view.
+constexpr double PageOverlap = 0.1;
+
+} // namespace
+
+struct TextView::TypingRun {
+    Range inserted;
+    AttributedString original;
+    std::vector<Range> selectionBefore;
+};
+
+TextView::TextView(QWidget* parent)
+    : QAbstractScrollArea(parent) {
+    ownedStorage_ = std::make_shared<PlainTextStorage>();
+    ownedLayoutManager_ = std::make_unique<LayoutManager>();
+    ownedLayoutManager_->setAllowsNonContiguousLayout(true);
+    ownedContainer_ = std::make_unique<TextContainer>(QSizeF(0, TextContainer::UnlimitedHeight));
+    ownedContainer_->setWidthTracksTextView(true);
+    ownedLayoutManager_->addTextContainer(ownedContainer_.get());
+    ownedLayoutManager_->setTextStorage(ownedStorage_);
+    container_ = ownedContainer_.get();
+    setUp();
+}
+
+TextView::TextView(TextContainer* container, QWidget* parent)
+    : QAbstractScrollArea(parent)
+    , container_(container) {
+    setUp();
+}
+
+TextView::~TextView() {
+    if (container_ && container_->textView() == this)
+        container_->setTextView(nullptr);
+}
+
+void TextView::setUp() {
+    container_->setTextView(this);
+    undoManager_ = new UndoManager(this);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled);
+    viewport()->setAttribute(Qt::WA_InputMethodEnabled);
+    viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setMouseTracking(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    insertionPointColor_ = palette().color(QPalette::Text);
+    backgroundColor_ = palette().color(QPalette::Base);
+    if (LayoutManager* manager = layoutManager()) {
+        typingAttributes_ = Attributes{{AttributeName::Font, manager->defaultFont()}};
+        connect(manager, &LayoutManager::layoutInvalidated, this,
+                [this] { handleLayoutInvalidated(); });
+    }
+    blinkTimer_.setInterval(BlinkIntervalMs);
+    connect(&blinkTimer_, &QTimer::timeout, this, [this] { blink(); });
+    observeStorage();
+    updateContainerWidth();
+    updateScrollBars();
+}
+
+LayoutManager* TextView::layoutManager() const {
+    return container_ ? container_->layoutManager() : nullptr;
+}
+
+TextStorage* TextView::textStorage() const {
+    LayoutManager* manager = layoutManager();
+    return manager ? manager->textStorage() : nullptr;
+}
+
+const QString& TextView::string() const {
+    static const QString empty;
+    TextStorage* storage = textStorage();
+    return storage ? storage->string() : empty;
+}
+
+void TextView::setString(const QString& text) {
+    TextStorage* storage = textStorage();
+    if (!storage)
+        return;
+    markedRange_.reset();
+    typingRun_.reset();
+    storage->setAttributedString(AttributedString(text, typingAttributes_));
+    undoManager_->removeAllActions();
+    setSelectedRange(Range());
+    didChangeText();
+}
+
+void TextView::setTextContainerInset(QSizeF inset) {
+    inset_ = inset;
+    updateContainerWidth();
+    updateScrollBars();
+    setNeedsDisplay();
+}
+
+void TextView::observeStorage() {
+    TextStorage* storage = textStorage();
+    if (storage == observedStorage_)
+        return;
+    disconnect(storageConnection_);
+    observedStorage_ = storage;
+    if (storage)
+        storageConnection_ =
+            connect(storage, &TextStorage::didProcessEditing, this,
+                    [this](TextStorage::EditMask mask, Range range, std::int64_t delta) {
+                        storageDidProcessEditing(mask, range, delta);
+                    });
+}
+
+void TextView::storageDidProcessEditing(std::int64_t mask, Range range, std::int64_t delta) {
+    if (!(mask & TextStorage::EditedCharacters))
+        return;
+    // Selections behind the edit move with the text; those inside end up after it.
+    const std::int64_t oldEnd = range.end() - delta;
+    std::vector<Range> moved;
+    for (Range selected : selectedRanges_) {
+        if (selected.location >= oldEnd)
+            selected = selected.shifted(delta);
+        else if (selected.end() > range.location)
+            selected = Range::fromBounds(std::min(selected.location, range.location),
+                                         std::max(range.end(), selected.end() + delta));
+        moved.push_back(selected);
+    }
+    const std::int64_t length = textStorage()->length();
+    selectedRanges_ = normalizedRanges(moved, length);
+    anchor_ = std::clamp<std::int64_t>(anchor_ >= oldEnd ? anchor_ + delta : anchor_, 0, length);
+    head_ = std::clamp<std::int64_t>(head_ >= oldEnd ? head_ + delta : head_, 0, length);
+    if (!Range::fromBounds(std::min(anchor_, head_), std::max(anchor_, head_))
+             .contains(selectedRanges_.front()) ||
+        selectedRanges_.front().length != std::abs(head_ - anchor_)) {
+        anchor_ = selectedRanges_.front().location;
+        head_ = selectedRanges_.front().end();
+    }
+}
+
+// --- Selection ---------------------------------------------------------------------
+
+std::vector<Range> TextView::normalizedRanges(std::vector<Range> ranges, std::int64_t length) {
+    if (ranges.empty())
+        return {Range()};
+    const auto clip = [length](Range range) {
+        const std::int64_t start = std::clamp<std::int64_t>(range.location, 0, length);
+        const std::int64_t end = std::clamp<std::int64_t>(range.end(), start, length);
+        return Range::fromBounds(start, end);
+    };
+    const Range firstGiven = clip(ranges.front());
+    std::vector<Range> nonEmpty;
+    for (const Range range : ranges) {
+        const Range clipped = clip(range);
+        if (!clipped.isEmpty())
+            nonEmpty.push_back(clipped);
+    }
+    if (nonEmpty.empty())
+        return {firstGiven};
+    std::sort(nonEmpty.begin(), nonEmpty.end(), [](Range a, Range b) {
+        return a.location < b.location || (a.location == b.location && a.length < b.length);
+    });
+    std::vector<Range> merged{nonEmpty.front()};
+    for (std::size_t i = 1; i < nonEmpty.size(); ++i) {
+        if (nonEmpty[i].location <= merged.back().end())
+            merged.back() = merged.back().united(nonEmpty[i]);
+        else
+            merged.push_back(nonEmpty[i]);
+    }
+    return merged;
+}
+
+void TextView::setSelectedRange(Range range) {
+    setSelectedRanges({range}, affinity_, false);
+}
+
+void TextView::setSelectedRanges(const std::vector<Range>& ranges) {
+    setSelectedRanges(ranges, affinity_, false);
+}
+
+void TextView::setSelectedRanges(const std::vector<Range>& ranges, SelectionAffinity affinity,
+                                 bool stillSelecting) {
+    const std::vector<Range> normalized =
+        normalizedRanges(ranges, textStorage() ? textStorage()->length() : 0);
+    const bool changed = normalized != selectedRanges_;
+    selectedRanges_ = normalized;
+    affinity_ = affinity;
+    const Range first = selectedRanges_.front();
+    if (std::min(anchor_, head_) != first.location || std::max(anchor_, head_) != first.end()) {
+        anchor_ = first.location;
+        head_ = first.end();
+    }
+    if (!typing_)
+        breakTypingRun();
+    if (!keepGoalColumn_)
+        goalX_.reset();
+    if (!stillSelecting)
+        refreshTypingAttributes();
+    updateInsertionPointStateAndRestartTimer(true);
+    setNeedsDisplay();
+    if (changed) {
+        emit selectionDidChange();
+        if (delegate_)
+            delegate_->textViewDidChangeSelection(this);
+    }
+}
+
+void TextView::selectFromAnchor(std::int64_t anchor, std::int64_t head) {
+    const std::int64_t length = textStorage() ? textStorage()->length() : 0;
+    anchor = std::clamp<std::int64_t>(anchor, 0, length);
+    head = std::clamp<std::int64_t>(head, 0, length);
+    anchor_ = anchor;
+    head_ = head;
+    setSelectedRanges({Range::fromBounds(std::min(anchor, head), std::max(anchor, head))},
+                      head < anchor ? SelectionAffinity::Upstream : SelectionAffinity::Downstream,
+                      false);
+    anchor_ = anchor;
+    head_ = head;
+    scrollRangeToVisible(Range(head_, 0));
+}
+
+void TextView::moveHead(std::int64_t index, bool extend) {
+    if (extend) {
+        selectFromAnchor(anchor_, index);
+    } else {
+        selectFromAnchor(index, index);
+    }
+}
+
+Range TextView::selectionRangeForProposedRange(Range proposed,
+                                               SelectionGranularity granularity) const {
+    const QString& text = string();
+    const std::int64_t length = text.size();
+    switch (granularity) {
+    case SelectionGranularity::Character:
+        return proposed;
+    case SelectionGranularity::Word: {
+        if (length == 0)
+            return Range();
+        const std::int64_t first = std::min(proposed.location, length - 1);
+        const std::int64_t last = std::clamp<std::int64_t>(proposed.end() - 1, first, length - 1);
+        const Range start = wordSegment(text, first);
+        const Range end = proposed.isEmpty() ? start : wordSegment(text, last);
+        return Range::fromBounds(start.location, std::max(start.end(), end.end()));
+    }
+    case SelectionGranularity::Paragraph:
+        return textStorage() ? textStorage()->paragraphRange(proposed) : proposed;
+    }
+    return proposed;
+}
+
+// --- Insertion point ------------------------------------------------------------------
+
+void TextView::setInsertionPointColor(const QColor& color) {
+    insertionPointColor_ = color;
+    setNeedsDisplay();
+}
+
+bool TextView::shouldDrawInsertionPoint() const {
+    return selectable_ && selectedRanges_.size() == 1 && selectedRanges_.front().isEmpty() &&
+           hasFocus() && !hasMarkedText() && isActiveWindow();
+}
+
+void TextView::updateInsertionPointStateAndRestartTimer(bool restartFlag) {
+    caretVisible_ = true;
+    if (restartFlag && shouldDrawInsertionPoint())
+        blinkTimer_.start();
+    else if (!shouldDrawInsertionPoint())
+        blinkTimer_.stop();
+}
+
+void TextView::blink() {
+    caretVisible_ = !caretVisible_;
+    setNeedsDisplayInRect(insertionPointRect().adjusted(-1, -1, 1, 1));
+}
+
+QRectF TextView::insertionPointRect() const {
+    LayoutManager* manager = layoutManager();
+    if (!manager)
+        return {};
+    QRectF box = manager->boundingRectForGlyphRange(Range(head_, 0), container_);
+    // At the start of a wrapped line, an upstream caret stays at the end of the line above.
+    if (affinity_ == SelectionAffinity::Upstream && head_ > 0 && head_ < string().size() &&
+        !isParagraphSeparator(string()[head_ - 1].unicode())) {
+        Range line;
+        manager->lineFragmentRectForGlyphAtIndex(head_, &line);
+        if (line.location == head_) {
+            const QRectF previous =
+                manager->boundingRectForGlyphRange(Range(head_ - 1, 1), container_);
+            box = QRectF(previous.right(), previous.top(), 0, previous.height());
+        }
+    }
+    return QRectF(std::floor(box.x() + inset_.width()), box.y() + inset_.height(), 1, box.height());
+}
+
+// --- Editing protocol ---------------------------------------------------------------------
+
+void TextView::breakTypingRun() {
+    typingRun_.reset();
+}
+
+void TextView::registerUndoForChange(Range range, const QString& replacement) {
+    if (typing_ && typingRun_ && range.isEmpty() && range.location == typingRun_->inserted.end()) {
+        typingRun_->inserted.length += replacement.size();
+        return;
+    }
+    auto run = std::make_shared<TypingRun>();
+    run->inserted = Range(range.location, replacement.size());
+    if (TextStorage* storage = textStorage())
+        run->original = storage->attributedSubstring(range).value_or(AttributedString());
+    run->selectionBefore = selectedRanges_;
+    typingRun_ = typing_ ? run : nullptr;
+    undoManager_->registerUndo([this, run] {
+        if (typingRun_ == run)
+            typingRun_.reset();
+        const bool wasTyping = typing_;
+        typing_ = false;
+        replaceAttributed(run->inserted, run->original);
+        typing_ = wasTyping;
+        setSelectedRanges(run->selectionBefore);
+        scrollRangeToVisible(selectedRange());
+    });
+}
+
+bool TextView::shouldChangeTextInRange(Range range, const QString* replacement) {
+    if (!editable_ && !undoManager_->isUndoing() && !undoManager_->isRedoing())
+        return false;
+    if (delegate_ && !delegate_->textViewShouldChangeText(this, range, replacement))
+        return false;
+    if (replacement && undoManager_->isUndoRegistrationEnabled())
+        registerUndoForChange(range, *replacement);
+    return true;
+}
+
+void TextView::didChangeText() {
+    emit textDidChange();
+    if (delegate_)
+        delegate_->textDidChange(this);
+}
+
+bool TextView::replaceAttributed(Range range, const AttributedString& text) {
+    TextStorage* storage = textStorage();
+    if (!storage || range.end() > storage->length())
+        return false;
+    if (!shouldChangeTextInRange(range, &text.string))
+        return false;
+    (void)storage->replaceCharacters(range, text);
+    didChangeText();
+    return true;
+}
+
+bool TextView::replaceCharacters(Range range, const QString& text) {
+    TextStorage* storage = textStorage();
+    if (!storage || range.location < 0 || range.end() > storage->length())
+        return false;
+    if (!shouldChangeTextInRange(range, &text))
+        return false;
+    (void)storage->replaceCharacters(range, text);
+    didChangeText();
+    return true;
+}
+
+void TextView::insertText(const QString& text, Range replacementRange) {
+    TextStorage* storage = textStorage();
+    if (!storage)
+        return;
+    Range range = replacementRange.isNotFound() ? selectedRange() : replacementRange;
+    if (hasMarkedText()) {
+        const Range original = restoreMarkedOriginal();
+        if (replacementRange.isNotFound())
+            range = original;
+    }
+    range = range.intersection(Range(0, storage->length()));
+    typing_ = true;
+    if (replaceAttributed(range, AttributedString(text, typingAttributes_))) {
+        setSelectedRanges({Range(range.location + text.size(), 0)}, SelectionAffinity::Downstream,
+                          false);
+        scrollRangeToVisible(selectedRange());
+    }
+    typing_ = false;
+}
+
+void TextView::refreshTypingAttributes() {
+    TextStorage* storage = textStorage();
+    if (!storage || storage->length() == 0 || hasMarkedText())
+        return;
+    const std::int64_t start = selectedRanges_.front().location;
+    const std::int64_t source = start > 0 ? start - 1 : 0;
+    if (const auto attributes = storage->attributesAtIndex(source))
+        typingAttributes_ = *attributes;
+}
+
+void TextView::setTextFont(const QFont& font) {
+    typingAttributes_ = typingAttributes_.with(AttributeName::Font, font);
+    if (TextStorage* storage = textStorage(); storage && storage->length() > 0)
+        (void)storage->addAttribute(AttributeName::Font, font, Range(0, storage->length()));
+}
+
+void TextView::setSelectedTextAttributes(const Attributes& attributes) {
+    selectedTextAttributes_ = attributes;
+    setNeedsDisplay();
+}
+
+// --- Marked text ------------------------------------------------------------------------
+
+Range TextView::restoreMarkedOriginal() {
+    const Range marked = *markedRange_;
+    markedRange_.reset();
+    undoManager_->disableUndoRegistration();
+    (void)textStorage()->replaceCharacters(marked, markedOriginal_);
+    undoManager_->enableUndoRegistration();
+    return Range(marked.location, markedOriginal_.string.size());
+}
+
+void TextView::setMarkedText(const QString& text, Range selectedRange, Range replacementRange) {
+    TextStorage* storage = textStorage();
+    if (!storage || !editable_)
+        return;
+    Range target;
+    if (markedRange_) {
+        target = *markedRange_;
+    } else {
+        target = (replacementRange.isNotFound() ? this->selectedRange() : replacementRange)
+                     .intersection(Range(0, storage->length()));
+        markedOriginal_ = storage->attributedSubstring(target).value_or(AttributedString());
+    }
+    if (text.isEmpty()) {
+        const Range original = markedRange_ ? restoreMarkedOriginal() : target;
+        markedRange_.reset();
+        didChangeText();
+        setSelectedRange(Range(original.end(), 0));
+        return;
+    }
+    if (delegate_ && !delegate_->textViewShouldChangeText(this, target, &text))
+        return;
+    (void)storage->replaceCharacters(target, AttributedString(text, typingAttributes_));
+    markedRange_ = Range(target.location, text.size());
+    didChangeText();
+    const std::int64_t caret = std::clamp<std::int64_t>(selectedRange.location, 0, text.size());
+    typing_ = true;
+    setSelectedRanges({Range(target.location + caret,
+                             std::min<std::int64_t>(selectedRange.length, text.size() - caret))},
+                      SelectionAffinity::Downstream, false);
+    typing_ = false;
+    setNeedsDisplay();
+}
+
+void TextView::unmarkText() {
+    if (!markedRange_)
+        return;
+    const QString committed = string().mid(markedRange_->location, markedRange_->length);
+    insertText(committed);
+}
+
+// --- Commands ------------------------------------------------------------------------------
+
+namespace {
+
+using Command = void (TextView::*)();
+
+const QHash<QString, Command>& commandTable() {
+    static const QHash<QString, Command> table = {
+        {"moveLeft", &TextView::moveLeft},
+        {"moveRight", &TextView::moveRight},
+        {"moveBackward", &TextView::moveBackward},
+        {"moveForward", &TextView::moveForward},
+        {"moveWordLeft", &TextView::moveWordLeft},
+        {"moveWordRight", &TextView::moveWordRight},
+        {"moveWordBackward", &TextView::moveWordBackward},
+        {"moveWordForward", &TextView::moveWordForward},
+        {"moveUp", &TextView::moveUp},
+        {"moveDown", &TextView::moveDown},
+        {"moveToBeginningOfLine", &TextView::moveToBeginningOfLine},
+        {"moveToEndOfLine", &TextView::moveToEndOfLine},
+        {"moveToLeftEndOfLine", &TextView::moveToLeftEndOfLine},
+        {"moveToRightEndOfLine", &TextView::moveToRightEndOfLine},
+        {"moveToBeginningOfParagraph", &TextView::moveToBeginningOfParagraph},
+        {"moveToEndOfParagraph", &TextView::moveToEndOfParagraph},
+        {"moveToBeginningOfDocument", &TextView::moveToBeginningOfDocument},
+        {"moveToEndOfDocument", &TextView::moveToEndOfDocument},
+        {"pageUp", &TextView::pageUp},
+        {"pageDown", &TextView::pageDown},
+        {"moveLeftAndModifySelection", &TextView::moveLeftAndModifySelection},
+        {"moveRightAndModifySelection", &TextView::moveRightAndModifySelection},
+        {"moveBackwardAndModifySelection", &TextView::moveBackwardAndModifySelection},
+        {"moveForwardAndModifySelection", &TextView::moveForwardAndModifySelection},
+        {"moveWordLeftAndModifySelection", &TextView::moveWordLeftAndModifySelection},
+        {"moveWordRightAndModifySelection", &TextView::moveWordRightAndModifySelection},
+        {"moveWordBackwardAndModifySelection", &TextView::moveWordBackwardAndModifySelection},
+        {"moveWordForwardAndModifySelection", &TextView::moveWordForwardAndModifySelection},
+        {"moveUpAndModifySelection", &TextView::moveUpAndModifySelection},
+        {"moveDownAndModifySelection", &TextView::moveDownAndModifySelection},
+        {"moveToBeginningOfLineAndModifySelection",
+         &TextView::moveToBeginningOfLineAndModifySelection},
+        {"moveToEndOfLineAndModifySelection", &TextView::moveToEndOfLineAndModifySelection},
+        {"moveToLeftEndOfLineAndModifySelection", &TextView::moveToLeftEndOfLineAndModifySelection},
+        {"moveToRightEndOfLineAndModifySelection",
+         &TextView::moveToRightEndOfLineAndModifySelection},
+        {"moveToBeginningOfParagraphAndModifySelection",
+         &TextView::moveToBeginningOfParagraphAndModifySelection},
+        {"moveToEndOfParagraphAndModifySelection",
+         &TextView::moveToEndOfParagraphAndModifySelection},
+        {"moveParagraphBackwardAndModifySelection",
+         &TextView::moveParagraphBackwardAndModifySelection},
+        {"moveParagraphForwardAndModifySelection",
+         &TextView::moveParagraphForwardAndModifySelection},
+        {"moveToBeginningOfDocumentAndModifySelection",
+         &TextView::moveToBeginningOfDocumentAndModifySelection},
+        {"moveToEndOfDocumentAndModifySelection", &TextView::moveToEndOfDocumentAndModifySelection},
+        {"pageUpAndModifySelection", &TextView::pageUpAndModifySelection},
+        {"pageDownAndModifySelection", &TextView::pageDownAndModifySelection},
+        {"scrollPageUp", &TextView::scrollPageUp},
+        {"scrollPageDown", &TextView::scrollPageDown},
+        {"scrollToBeginningOfDocument", &TextView::scrollToBeginningOfDocument},
+        {"scrollToEndOfDocument", &TextView::scrollToEndOfDocument},
+        {"selectAll", &TextView::selectAll},
+        {"selectWord", &TextView::selectWord},
+        {"selectParagraph", &TextView::selectParagraph},
+        {"insertNewline", &TextView::insertNewline},
+        {"insertParagraphSeparator", &TextView::insertParagraphSeparator},
+        {"insertLineBreak", &TextView::insertLineBreak},
+        {"insertContainerBreak", &TextView::insertContainerBreak},
+        {"insertTab", &TextView::insertTab},
+        {"insertTabIgnoringFieldEditor", &TextView::insertTabIgnoringFieldEditor},
+        {"insertBacktab", &TextView::insertBacktab},
+        {"insertSingleQuoteIgnoringSubstitution", &TextView::insertSingleQuoteIgnoringSubstitution},
+        {"insertDoubleQuoteIgnoringSubstitution", &TextView::insertDoubleQuoteIgnoringSubstitution},
+        {"deleteForward", &TextView::deleteForward},
+        {"deleteBackward", &TextView::deleteBackward},
+        {"delete", &TextView::deleteSelection},
+        {"deleteWordForward", &TextView::deleteWordForward},
+        {"deleteWordBackward", &TextView::deleteWordBackward},
+        {"deleteToEndOfParagraph", &TextView::deleteToEndOfParagraph},
+        {"deleteToBeginningOfParagraph", &TextView::deleteToBeginningOfParagraph},
+        {"deleteToEndOfLine", &TextView::deleteToEndOfLine},
+        {"deleteToBeginningOfLine", &TextView::deleteToBeginningOfLine},
+        {"deleteBackwardByDecomposingPreviousCharacter",
+         &TextView::deleteBackwardByDecomposingPreviousCharacter},
+        {"transpose", &TextView::transpose},
+        {"uppercaseWord", &TextView::uppercaseWord},
+        {"lowercaseWord", &TextView::lowercaseWord},
+        {"capitalizeWord", &TextView::capitalizeWord},
+        {"copy", &TextView::copy},
+        {"cut", &TextView::cut},
+        {"paste", &TextView::paste},
+        {"cancelOperation", &TextView::cancelOperation},
+        {"undo", &TextView::undo},
+        {"redo", &TextView::redo},
+    };
+    return table;
+}
+
+} // namespace
+
+bool TextView::isKnownCommand(const QString& name) {
+    return commandTable().contains(name);
+}
+
+bool TextView::doCommand(const QString& name) {
+    if (delegate_ && delegate_->textViewDoCommand(this, name))
+        return true;
+    const auto found = commandTable().constFind(name);
+    if (found == commandTable().constEnd()) {
+        QApplication::beep();
+        return false;
+    }
+    (this->*found.value())();
+    return true;
+}
+
+// --- Geometry and scrolling ---------------------------------------------------------------------
+
+QPointF TextView::documentPoint(const QPointF& viewportPoint) const {
+    return viewportPoint + QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value());
+}
+
+QRectF TextView::viewportRect(const QRectF& documentRect) const {
+    return documentRect.translated(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
+}
+
+QRectF TextView::documentVisibleRect() const {
+    return QRectF(horizontalScrollBar()->value(), verticalScrollBar()->value(), viewport()->width(),
+                  viewport()->height());
+}
+
+double TextView::verticalPageScroll() const {
+    return viewport()->height() * (1.0 - PageOverlap);
+}
+
+double TextView::documentHeight() const {
+    LayoutManager* manager = layoutManager();
+    const double text = manager ? manager->usedRectForTextContainer(container_).height() : 0;
+    return text + 2 * inset_.height();
+}
+
+std::int64_t TextView::characterIndexForInsertionAtPoint(const QPointF& point) {
+    LayoutManager* manager = layoutManager();
+    const std::int64_t length = textStorage() ? textStorage()->length() : 0;
+    if (!manager || length == 0)
+        return 0;
+    const QPointF inContainer = point - textContainerOrigin();
+    const QRectF extra = manager->extraLineFragmentRect();
+    if (!extra.isNull() && inContainer.y() >= extra.top())
+        return length;
+    double fraction = 0;
+    const std::int64_t glyph = manager->glyphIndexForPoint(inContainer, container_, &fraction);
+    return fraction > 0.5 ? nextCluster(glyph) : glyph;
+}
+
+void TextView::scrollToPoint(const QPointF& point) {
+    horizontalScrollBar()->setValue(int(std::lround(point.x())));
+    verticalScrollBar()->setValue(int(std::lround(point.y())));
+}
+
+void TextView::scrollRangeToVisible(Range range) {
+    LayoutManager* manager = layoutManager();
+    if (!manager || viewport()->height() <= 0)
+        return;
+    const QRectF box =
+        manager->boundingRectForGlyphRange(range, container_).translated(textContainerOrigin());
+    updateScrollBars();
+    const QRectF visible = documentVisibleRect();
+    double top = visible.top();
+    if (box.bottom() > visible.bottom())
+        top = box.bottom() - visible.height();
+    if (box.top() < top)
+        top = box.top();
+    if (top != visible.top())
+        verticalScrollBar()->setValue(int(std::floor(top)));
+}
+
+void TextView::updateScrollBars() {
+    const int visible = viewport()->height();
+    const int height = int(std::ceil(documentHeight()));
+    QScrollBar* bar = verticalScrollBar();
+    bar->setPageStep(std::max(1, visible));
+    bar->setSingleStep(ScrollLineStep);
+    const int maximum = std::max(0, height - visible);
+    if (bar->maximum() != maximum)
+        bar->setRange(0, maximum);
+}
+
+void TextView::updateContainerWidth() {
+    if (container_ && container_->widthTracksTextView()) {
+        const double width = std::max(1.0, viewport()->width() - 2 * inset_.width());
+        if (container_->size().width() != width)
+            container_->setSize(QSizeF(width, container_->size().height()));
+    }
+}
+
+void TextView::handleLayoutInvalidated() {
+    observeStorage();
+    updateScrollBars();
+    viewport()->update();
+}
+
+// --- Drawing
+// ---------------------------------------------------------------------------------------
+
+void TextView::setBackgroundColor(const QColor& color) {
+    backgroundColor_ = color;
+    setNeedsDisplay();
+}
+
+void TextView::setNeedsDisplayInRect(const QRectF& rect, bool) {
+    viewport()->update(viewportRect(rect).toAlignedRect());
+}
+
+void TextView::setNeedsDisplay() {
+    viewport()->update();
+}
+
+void TextView::drawViewBackgroundInRect(QPainter& painter, const QRectF& rect) {
+    if (backgroundColor_.isValid() && backgroundColor_.alpha() > 0)
+        painter.fillRect(rect, backgroundColor_);
+}
+
+void TextView::drawRect(QPainter& painter, const QRectF& dirtyRect) {
+    drawViewBackgroundInRect(painter, dirtyRect);
+    LayoutManager* manager = layoutManager();
+    if (!manager)
+        return;
+    const QPointF origin = textContainerOrigin();
+    const Range glyphs =
+        manager->glyphRangeForBoundingRect(dirtyRect.translated(-origin), container_);
+
+    std::vector<Range> selected;
+    for (const Range range : selectedRanges_) {
+        if (!range.isEmpty())
+            selected.push_back(range);
+    }
+    const QPalette::ColorGroup group =
+        hasFocus() && isActiveWindow() ? QPalette::Active : QPalette::Inactive;
+    const QColor highlight = selectedTextAttributes_.color(AttributeName::BackgroundColor)
+                                 .value_or(palette().color(group, QPalette::Highlight));
+    manager->setSelectionHighlight(selected, highlight);
+    painter.setPen(palette().color(QPalette::Text));
+    manager->drawBackgroundForGlyphRange(&painter, glyphs, origin);
+    manager->drawGlyphsForGlyphRange(&painter, glyphs, origin);
+
+    if (markedRange_ && !markedRange_->isEmpty()) {
+        manager->enumerateEnclosingRectsForGlyphRange(
+            *markedRange_, *markedRange_, container_, [&](const QRectF& rect, bool&) {
+                const QRectF box = rect.translated(origin);
+                painter.fillRect(QRectF(box.left(), box.bottom() - 2, box.width(), 1),
+                                 palette().color(QPalette::Text));
+            });
+    }
+    if (shouldDrawInsertionPoint() && caretVisible_)
+        painter.fillRect(insertionPointRect(), insertionPointColor_);
+}
+
+// --- Events
+// ----------------------------------------------------------------------------------------
+
+void TextView::paintEvent(QPaintEvent* event) {
+    QPainter painter(viewport());
+    const QPointF offset(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    painter.translate(-offset);
+    drawRect(painter, QRectF(event->rect()).translated(offset));
+    // Drawing lays out what it shows, which may change the estimated height.
+    updateScrollBars();
+}
+
+void TextView::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    updateContainerWidth();
+    updateScrollBars();
+}
+
+void TextView::scrollContentsBy(int, int) {
+    viewport()->update();
+}
+
+void TextView::keyPressEvent(QKeyEvent* event) {
+    const QString command = commandForKeyEvent(*event);
+    if (!command.isEmpty()) {
+        doCommand(command);
+        event->accept();
+        return;
+    }
+    const QString text = event->text();
+    const bool printable = !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) {
+        return c.isPrint() || c.isSurrogate();
+    });
+    if (printable && !(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))) {
+        if (editable_)
+            insertText(text);
+        else
+            QApplication::beep();
+        event->accept();
+        return;
+    }
+    QAbstractScrollArea::keyPressEvent(event);
+}
+
+void TextView::inputMethodEvent(QInputMethodEvent* event) {
+    if (!editable_) {
+        event->ignore();
+        return;
+    }
+    if (!event->commitString().isEmpty()) {
+        insertText(event->commitString());
+    } else if (hasMarkedText() && event->preeditString().isEmpty()) {
+        setMarkedText(QString(), Range(), Range::notFound());
+    }
+    if (!event->preeditString().isEmpty()) {
+        std::int64_t cursor = event->preeditString().size();
+        for (const QInputMethodEvent::Attribute& attribute : event->attributes()) {
+            if (attribute.type == QInputMethodEvent::Cursor)
+                cursor = attribute.start;
+        }
+        setMarkedText(event->preeditString(), Range(cursor, 0), Range::notFound());
+    }
+    event->accept();
+}
+
+QVariant TextView::inputMethodQuery(Qt::InputMethodQuery query) const {
+    const QString& text = string();
+    const Range paragraph =
+        textStorage() ? textStorage()->paragraphRange(Range(head_, 0)) : Range();
+    switch (query) {
+    case Qt::ImEnabled:
+        return editable_;
+    case Qt::ImCursorRectangle:
+        return viewportRect(insertionPointRect()).toAlignedRect();
+    case Qt::ImFont:
+        return typingAttributes_.font().value_or(font());
+    case Qt::ImCursorPosition:
+        return int(head_ - paragraph.location);
+    case Qt::ImAnchorPosition:
+        return int(std::clamp(anchor_ - paragraph.location, std::int64_t(0), paragraph.length));
+    case Qt::ImSurroundingText:
+        return text.mid(paragraph.location, paragraph.length);
+    case Qt::ImCurrentSelection:
+        return text.mid(selectedRange().location, selectedRange().length);
+    case Qt::ImHints:
+        return int(Qt::ImhMultiLine);
+    default:
+        return QAbstractScrollArea::inputMethodQuery(query);
+    }
+}
+
+void TextView::handlePress(const QPointF& point, Qt::KeyboardModifiers modifiers) {
+    const std::int64_t index = characterIndexForInsertionAtPoint(point);
+    const SelectionGranularity granularity = clickCount_ >= 3   ? SelectionGranularity::Paragraph
+                                             : clickCount_ == 2 ? SelectionGranularity::Word
+                                                                : SelectionGranularity::Character;
+    dragGranularity_ = granularity;
+    dragging_ = true;
+    if (modifiers & Qt::ShiftModifier) {
+        anchorRange_ = Range(anchor_, 0);
+        selectFromAnchor(anchor_, index);
+        return;
+    }
+    if (granularity == SelectionGranularity::Character && delegate_ && textStorage()) {
+        // The link under the point (not the insertion index, which may be after it).
+        double fraction = 0;
+        const std::int64_t glyph = layoutManager()->glyphIndexForPoint(
+            point - textContainerOrigin(), container_, &fraction);
+        if (glyph < textStorage()->length()) {
+            const auto link = textStorage()->attribute(AttributeName::Link, glyph);
+            if (link && link->isValid() && delegate_->textViewClickedOnLink(this, *link, glyph)) {
+                dragging_ = false;
+                return;
+            }
+        }
+    }
+    anchorRange_ = selectionRangeForProposedRange(Range(index, 0), granularity);
+    selectFromAnchor(anchorRange_.location, anchorRange_.end());
+}
+
+void TextView::mousePressEvent(QMouseEvent* event) {
+    if (!selectable_ || event->button() != Qt::LeftButton) {
+        QAbstractScrollArea::mousePressEvent(event);
+        return;
+    }
+    setFocus(Qt::MouseFocusReason);
+    const QPointF point = documentPoint(event->position());
+    const bool repeated =
+        lastClick_.isValid() && lastClick_.elapsed() < QApplication::doubleClickInterval() &&
+        (point - lastClickPoint_).manhattanLength() < 2 * QApplication::startDragDistance();
+    // Qt may report the second click of a double click on its own.
+    const int first = event->type() == QEvent::MouseButtonDblClick ? 2 : 1;
+    clickCount_ = repeated ? std::min(clickCount_ + 1, 3) : first;
+    lastClick_.start();
+    lastClickPoint_ = point;
+    handlePress(point, event->modifiers());
+}
+
+void TextView::mouseDoubleClickEvent(QMouseEvent* event) {
+    mousePressEvent(event);
+}
+
+void TextView::mouseMoveEvent(QMouseEvent* event) {
+    const QPointF point = documentPoint(event->position());
+    if (dragging_ && (event->buttons() & Qt::LeftButton)) {
+        const std::int64_t index = characterIndexForInsertionAtPoint(point);
+        if (dragGranularity_ == SelectionGranularity::Character) {
+            selectFromAnchor(anchorRange_.location, index);
+        } else {
+            const Range unit = selectionRangeForProposedRange(Range(index, 0), dragGranularity_);
+            const Range united = unit.united(anchorRange_);
+            selectFromAnchor(
+                unit.location < anchorRange_.location ? anchorRange_.end() : anchorRange_.location,
+                unit.location < anchorRange_.location ? united.location : united.end());
+        }
+        return;
+    }
+    // Pointing hand over links, I-beam elsewhere.
+    Qt::CursorShape shape = Qt::IBeamCursor;
+    if (TextStorage* storage = textStorage(); storage && storage->length() > 0) {
+        double fraction = 0;
+        const std::int64_t glyph = layoutManager()->glyphIndexForPoint(
+            point - textContainerOrigin(), container_, &fraction);
+        if (glyph < storage->length()) {
+            if (const auto attributes = storage->attributesAtIndex(glyph)) {
+                if (attributes->contains(AttributeName::Cursor))
+                    shape = Qt::CursorShape(attributes->value(AttributeName::Cursor).toInt());
+                else if (attributes->contains(AttributeName::Link))
+                    shape = Qt::PointingHandCursor;
+            }
+        }
+    }
+    viewport()->setCursor(shape);
+}
+
+void TextView::mouseReleaseEvent(QMouseEvent* event) {
+    if (dragging_) {
+        dragging_ = false;
+        refreshTypingAttributes();
+    }
+    QAbstractScrollArea::mouseReleaseEvent(event);
+}
+
+void TextView::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
+    //: Text view context menu
+    menu.addAction(tr("Cut"), this, [this] { doCommand(QStringLiteral("cut")); })
+        ->setEnabled(editable_ && !selectedRange().isEmpty());
+    //: Text view context menu
+    menu.addAction(tr("Copy"), this, [this] { doCommand(QStringLiteral("copy")); })
+        ->setEnabled(!selectedRange().isEmpty());
+    //: Text view context menu
+    menu.addAction(tr("Paste"), this, [this] { doCommand(QStringLiteral("paste")); })
+        ->setEnabled(editable_);
+    menu.addSeparator();
+    //: Text view context menu
+    menu.addAction(tr("Select All"), this, [this] { doCommand(QStringLiteral("selectAll")); });
+    menu.exec(event->globalPos());
+}
+
+void TextView::focusInEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusInEvent(event);
+    updateInsertionPointStateAndRestartTimer(true);
+    setNeedsDisplay();
+}
+
+void TextView::focusOutEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusOutEvent(event);
+    updateInsertionPointStateAndRestartTimer(false);
+    setNeedsDisplay();
+}
+
+} // namespace quillmar

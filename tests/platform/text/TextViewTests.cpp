@@ -1,0 +1,287 @@
+#include "platform/text/LayoutManager.h"
+#include "platform/text/TextStorage.h"
+#include "platform/text/TextView.h"
+#include "platform/text/TextViewDelegate.h"
+#include "platform/text/UndoManager.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QInputMethodEvent>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace quillmar;
+
+namespace {
+
+QFont testFont() {
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(14);
+    return font;
+}
+
+// Text with a caret "|" or a selection "[...]" (anchor at "[", head at "]",
+// or the other way round with "]...[" for a backward selection).
+struct Marked {
+    QString text;
+    std::int64_t anchor = 0;
+    std::int64_t head = 0;
+};
+
+Marked parse(QString marked) {
+    Marked result;
+    const qsizetype caret = marked.indexOf(u'|');
+    if (caret >= 0) {
+        marked.remove(caret, 1);
+        result.anchor = result.head = caret;
+    } else {
+        const qsizetype open = marked.indexOf(u'[');
+        marked.remove(open, 1);
+        const qsizetype close = marked.indexOf(u']');
+        marked.remove(close, 1);
+        result.anchor = open;
+        result.head = close;
+    }
+    result.text = marked;
+    return result;
+}
+
+QString show(const TextView& view) {
+    QString text = view.string();
+    const Range selection = view.selectedRange();
+    if (selection.isEmpty())
+        return text.insert(selection.location, u'|');
+    text.insert(selection.end(), u']');
+    return text.insert(selection.location, u'[');
+}
+
+class ViewFixture : public testing::Test {
+protected:
+    void SetUp() override {
+        view.setTypingAttributes(Attributes{{AttributeName::Font, testFont()}});
+        view.layoutManager()->setDefaultFont(testFont());
+        view.resize(400, 300);
+        view.show();
+    }
+    void load(const QString& marked) {
+        const Marked parsed = parse(marked);
+        view.setString(parsed.text);
+        view.setSelectedRange(Range(parsed.anchor, 0));
+        if (parsed.anchor != parsed.head) {
+            const bool forward = parsed.head > parsed.anchor;
+            while (view.selectedRange().length != std::abs(parsed.head - parsed.anchor))
+                view.doCommand(forward ? "moveForwardAndModifySelection"
+                                       : "moveBackwardAndModifySelection");
+        }
+    }
+    TextView view;
+};
+
+struct CommandCase {
+    const char* name;
+    const char16_t* before;
+    std::vector<const char*> commands;
+    const char16_t* after;
+};
+
+} // namespace
+
+TEST_F(ViewFixture, RunsTheStandardCommands) {
+    const std::vector<CommandCase> cases = {
+        {"right", u"a|bc", {"moveRight"}, u"ab|c"},
+        {"left at start", u"|abc", {"moveLeft"}, u"|abc"},
+        {"right over a surrogate pair", u"a|\U0001F600b", {"moveRight"}, u"a\U0001F600|b"},
+        {"left collapses a selection", u"a[bc]d", {"moveLeft"}, u"a|bcd"},
+        {"right collapses a selection", u"a[bc]d", {"moveRight"}, u"abc|d"},
+        {"shift-right then shift-left shrinks",
+         u"a|bcd",
+         {"moveRightAndModifySelection", "moveRightAndModifySelection",
+          "moveLeftAndModifySelection"},
+         u"a[b]cd"},
+        {"shift-left past the anchor",
+         u"ab|cd",
+         {"moveRightAndModifySelection", "moveLeftAndModifySelection",
+          "moveLeftAndModifySelection"},
+         u"a[b]cd"},
+        {"word right", u"|hello world", {"moveWordRight"}, u"hello| world"},
+        {"word right twice", u"|hello world", {"moveWordRight", "moveWordRight"}, u"hello world|"},
+        {"word left", u"hello wor|ld", {"moveWordLeft"}, u"hello |world"},
+        {"word extend", u"|hello world", {"moveWordRightAndModifySelection"}, u"[hello] world"},
+        {"backspace removes an emoji", u"a\U0001F600|b", {"deleteBackward"}, u"a|b"},
+        {"backspace removes a cluster", u"xe\u0301|", {"deleteBackward"}, u"x|"},
+        {"backspace removes a family",
+         u"a\U0001F468\u200D\U0001F469\u200D\U0001F467|",
+         {"deleteBackward"},
+         u"a|"},
+        {"backspace removes CR LF", u"a\r\n|b", {"deleteBackward"}, u"a|b"},
+        {"delete forward", u"a|\U0001F600b", {"deleteForward"}, u"a|b"},
+        {"backspace a selection", u"a[bc]d", {"deleteBackward"}, u"a|d"},
+        {"decompose", u"xe\u0301|", {"deleteBackwardByDecomposingPreviousCharacter"}, u"xe|"},
+        {"delete word backward", u"hello world|", {"deleteWordBackward"}, u"hello |"},
+        {"delete word forward", u"|hello world", {"deleteWordForward"}, u"| world"},
+        {"delete to paragraph end", u"ab|cd\nef", {"deleteToEndOfParagraph"}, u"ab|\nef"},
+        {"delete the line end at paragraph end", u"ab|\nef", {"deleteToEndOfParagraph"}, u"ab|ef"},
+        {"delete to paragraph start", u"ab\ncd|ef", {"deleteToBeginningOfParagraph"}, u"ab\n|ef"},
+        {"delete to line end", u"a|bc\nd", {"deleteToEndOfLine"}, u"a|\nd"},
+        {"delete to line start", u"ab\nc|d", {"deleteToBeginningOfLine"}, u"ab\n|d"},
+        {"paragraph start", u"ab\ncd|ef", {"moveToBeginningOfParagraph"}, u"ab\n|cdef"},
+        {"paragraph end", u"ab\nc|def\ngh", {"moveToEndOfParagraph"}, u"ab\ncdef|\ngh"},
+        {"line end", u"ab\nc|d", {"moveToEndOfLine"}, u"ab\ncd|"},
+        {"line start", u"ab\nc|d", {"moveToBeginningOfLine"}, u"ab\n|cd"},
+        {"down keeps the goal column through a short line",
+         u"abcd|ef\nab\nabcdef",
+         {"moveDown", "moveDown"},
+         u"abcdef\nab\nabcd|ef"},
+        {"down then up",
+         u"abcd|ef\nab\nabcdef",
+         {"moveDown", "moveDown", "moveUp", "moveUp"},
+         u"abcd|ef\nab\nabcdef"},
+        {"up on the first line", u"ab|c\nd", {"moveUp"}, u"|abc\nd"},
+        {"down on the last line", u"a\nb|cd", {"moveDown"}, u"a\nbcd|"},
+        {"down extends", u"a|b\ncd", {"moveDownAndModifySelection"}, u"a[b\nc]d"},
+        {"document start", u"ab\nc|d", {"moveToBeginningOfDocument"}, u"|ab\ncd"},
+        {"document end extends",
+         u"a|b\ncd",
+         {"moveToEndOfDocumentAndModifySelection"},
+         u"a[b\ncd]"},
+        {"paragraph forward extends",
+         u"|ab\ncd",
+         {"moveParagraphForwardAndModifySelection"},
+         u"[ab]\ncd"},
+        {"paragraph forward twice",
+         u"|ab\ncd",
+         {"moveParagraphForwardAndModifySelection", "moveParagraphForwardAndModifySelection"},
+         u"[ab\ncd]"},
+        {"paragraph backward extends",
+         u"ab\ncd|",
+         {"moveParagraphBackwardAndModifySelection"},
+         u"ab\n[cd]"},
+        {"select all", u"ab|c", {"selectAll"}, u"[abc]"},
+        {"select word", u"hel|lo world", {"selectWord"}, u"[hello] world"},
+        {"newline", u"ab|c", {"insertNewline"}, u"ab\n|c"},
+        {"line break", u"ab|c", {"insertLineBreak"}, u"ab\u2028|c"},
+        {"tab", u"a|b", {"insertTab"}, u"a\t|b"},
+        {"transpose", u"ab|cd", {"transpose"}, u"acb|d"},
+        {"transpose at the end", u"abc|", {"transpose"}, u"acb|"},
+        {"uppercase word", u"|hello world", {"uppercaseWord"}, u"HELLO| world"},
+        {"lowercase selection", u"[HeLLo]", {"lowercaseWord"}, u"[hello]"},
+        {"capitalize selection", u"[hello wORLD]", {"capitalizeWord"}, u"[Hello World]"},
+        {"cut then paste", u"a[bc]d", {"cut", "moveRight", "paste"}, u"adbc|"},
+    };
+    for (const CommandCase& c : cases) {
+        load(QString::fromUtf16(c.before));
+        for (const char* command : c.commands)
+            ASSERT_TRUE(view.doCommand(QString::fromLatin1(command))) << c.name << ": " << command;
+        EXPECT_EQ(show(view), QString::fromUtf16(c.after)) << c.name;
+    }
+}
+
+TEST_F(ViewFixture, TypingIsOneUndoStepPerBurst) {
+    view.setString(QString());
+    for (const char* key : {"a", "b", "c"}) {
+        QTest::keyClicks(&view, key);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(view.string(), "abc");
+    view.doCommand("moveLeft");
+    QTest::keyClicks(&view, "X");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(show(view), "abX|c");
+    view.doCommand("undo");
+    EXPECT_EQ(show(view), "ab|c");
+    view.doCommand("undo");
+    EXPECT_EQ(show(view), "|");
+    view.doCommand("redo");
+    EXPECT_EQ(view.string(), "abc");
+}
+
+TEST_F(ViewFixture, UndoOfAPasteRestoresTextAndSelection) {
+    load("a[bc]d");
+    QGuiApplication::clipboard()->setText("XYZ");
+    view.doCommand("paste");
+    EXPECT_EQ(show(view), "aXYZ|d");
+    view.doCommand("undo");
+    EXPECT_EQ(show(view), "a[bc]d");
+    view.doCommand("redo");
+    EXPECT_EQ(view.string(), "aXYZd");
+}
+
+namespace {
+
+struct Refusing : TextViewDelegate {
+    int changes = 0;
+    bool textViewShouldChangeText(TextView*, Range, const QString*) override { return false; }
+    void textDidChange(TextView*) override { ++changes; }
+};
+
+} // namespace
+
+TEST_F(ViewFixture, DelegateRefusalBlocksTheChangeAndItsNotification) {
+    load("ab|c");
+    Refusing delegate;
+    int notifications = 0;
+    QObject::connect(&view, &TextView::textDidChange, [&] { ++notifications; });
+    view.setDelegate(&delegate);
+    QTest::keyClicks(&view, "x");
+    view.doCommand("deleteBackward");
+    view.setDelegate(nullptr);
+    EXPECT_EQ(show(view), "ab|c");
+    EXPECT_EQ(delegate.changes, 0);
+    EXPECT_EQ(notifications, 0);
+    EXPECT_FALSE(view.undoManager()->canUndo());
+}
+
+TEST_F(ViewFixture, InputMethodPreeditAndCommit) {
+    load("ab|c");
+    QInputMethodEvent preedit(QStringLiteral("ni"),
+                              {{QInputMethodEvent::Cursor, 2, 1, QVariant()}});
+    QCoreApplication::sendEvent(&view, &preedit);
+    EXPECT_TRUE(view.hasMarkedText());
+    EXPECT_EQ(view.markedRange(), Range(2, 2));
+    EXPECT_EQ(view.string(), "abnic");
+    EXPECT_EQ(view.selectedRange(), Range(4, 0));
+
+    QInputMethodEvent commit;
+    commit.setCommitString(QString::fromUtf16(u"\u4F60"));
+    QCoreApplication::sendEvent(&view, &commit);
+    EXPECT_FALSE(view.hasMarkedText());
+    EXPECT_EQ(show(view), QString::fromUtf16(u"ab\u4F60|c"));
+    QCoreApplication::processEvents();
+    view.doCommand("undo");
+    EXPECT_EQ(show(view), "ab|c");
+    EXPECT_FALSE(view.undoManager()->canUndo());
+}
+
+TEST_F(ViewFixture, MouseClicksPlaceTheCaretAndSelectWordsAndParagraphs) {
+    load("|hello world\nsecond line");
+    const auto pointOf = [&](std::int64_t index) {
+        const QRectF box =
+            view.layoutManager()->boundingRectForGlyphRange(Range(index, 1), view.textContainer());
+        return (box.center() + view.textContainerOrigin()).toPoint();
+    };
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, pointOf(7) - QPoint(2, 0));
+    EXPECT_EQ(view.selectedRange(), Range(7, 0));
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                      pointOf(2) - QPoint(2, 0));
+    EXPECT_EQ(view.selectedRange(), Range::fromBounds(2, 7));
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, pointOf(14));
+    EXPECT_EQ(view.selectedRange(), Range(12, 6));
+}
+
+TEST(TextViewSelection, NormalizesRanges) {
+    struct Case {
+        const char* name;
+        std::vector<Range> given;
+        std::vector<Range> expected;
+    };
+    const std::vector<Case> cases = {
+        {"sorted and merged", {Range(5, 3), Range(0, 2), Range(6, 4)}, {Range(0, 2), Range(5, 5)}},
+        {"touching ranges merge", {Range(0, 2), Range(2, 2)}, {Range(0, 4)}},
+        {"empty ranges drop beside others", {Range(3, 0), Range(5, 1)}, {Range(5, 1)}},
+        {"the first empty range survives", {Range(7, 0), Range(2, 0)}, {Range(7, 0)}},
+        {"clipped to the text", {Range(8, 10)}, {Range(8, 2)}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TextView::normalizedRanges(c.given, 10), c.expected) << c.name;
+}
