@@ -15,6 +15,8 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev unicode-data
   # the reference parser the tokenizer benchmark compares with
   libmd4c-dev
+  # the table-shape reference the table-edit tests compare with
+  cmark-gfm
   # a private desktop session for tests: D-Bus, the Secret Service, X
   dbus dbus-x11 gnome-keyring libsecret-tools xvfb xauth
   # the content search program
