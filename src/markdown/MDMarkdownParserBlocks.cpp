@@ -192,7 +192,7 @@ qsizetype MDMarkdownParser::parseFootnoteDefinition(qsizetype index, const LineB
     }
     const qsizetype end = skipSpacesAndTabs(close + 2, line.end);
     MDTokenParams params;
-    params.append(u"definition"_s);
+    params.append(MDTokenParams::Word::definition);
     appendSlice(params, identifierStart, close);
     append(out, MDTokenKind::footnote, index, end, identifierStart, close, std::move(params));
     return end;

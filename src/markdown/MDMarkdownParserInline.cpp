@@ -176,7 +176,7 @@ qsizetype MDMarkdownParser::parseReferenceLink(qsizetype index, qsizetype textSt
     MDTokenParams params;
     appendSlice(params, textStart, textEnd);
     params.append(*url);
-    params.append(u"reference"_s);
+    params.append(MDTokenParams::Word::reference);
     appendSlice(params, identifierStart, identifierEnd);
     append(out, isImage ? MDTokenKind::image : MDTokenKind::link, index, end, textStart, textEnd,
            std::move(params));
@@ -220,7 +220,7 @@ qsizetype MDMarkdownParser::parseFootnoteReference(qsizetype index, const LineBo
         return -1;
     }
     MDTokenParams params;
-    params.append(u"reference"_s);
+    params.append(MDTokenParams::Word::reference);
     appendSlice(params, identifierStart, close);
     append(out, MDTokenKind::footnote, index, close + 1, identifierStart, close, std::move(params));
     return close + 1;
@@ -246,7 +246,7 @@ qsizetype MDMarkdownParser::parseAngleAutoLink(qsizetype index, const LineBounds
     MDTokenParams params;
     appendSlice(params, contentStart, close);
     appendSlice(params, contentStart, close);
-    params.append(u"angle"_s);
+    params.append(MDTokenParams::Word::angle);
     append(out, MDTokenKind::autoLink, index, close + 1, contentStart, close, std::move(params));
     return close + 1;
 }
@@ -286,7 +286,7 @@ qsizetype MDMarkdownParser::parseBareAutoLink(qsizetype index, QList<MDToken>& o
     MDTokenParams params;
     appendSlice(params, index, end);
     appendSlice(params, index, end);
-    params.append(u"bare"_s);
+    params.append(MDTokenParams::Word::bare);
     append(out, MDTokenKind::autoLink, index, end, index, end, std::move(params));
     return end;
 }
@@ -296,7 +296,7 @@ qsizetype MDMarkdownParser::parseHTML(qsizetype index, const LineBounds& line,
     if (index + 1 >= length_) {
         return -1;
     }
-    const auto appendHTML = [&](qsizetype end, const QString& flavour) {
+    const auto appendHTML = [&](qsizetype end, MDTokenParams::Word flavour) {
         MDTokenParams params;
         params.append(flavour);
         append(out, MDTokenKind::html, index, end, index, end, std::move(params));
@@ -306,7 +306,7 @@ qsizetype MDMarkdownParser::parseHTML(qsizetype index, const LineBounds& line,
         // The one construct that crosses lines: it ends at the first "-->",
         // which may overlap the opening.
         const qsizetype close = findLowercased(commentEndMemo_, "-->"_L1, index + 1, length_);
-        return close < 0 ? -1 : appendHTML(close + 3, u"comment"_s);
+        return close < 0 ? -1 : appendHTML(close + 3, MDTokenParams::Word::comment);
     }
     const qsizetype scriptEnd = parseScriptTag(index, line, out);
     if (scriptEnd >= 0) {
@@ -318,7 +318,7 @@ qsizetype MDMarkdownParser::parseHTML(qsizetype index, const LineBounds& line,
     }
     const int second = characterAt(index + 1);
     if (second == u'!' || second == u'?') {
-        return appendHTML(close + 1, u"declaration"_s);
+        return appendHTML(close + 1, MDTokenParams::Word::declaration);
     }
     qsizetype name = index + 1;
     if (second == u'/') {
@@ -332,20 +332,23 @@ qsizetype MDMarkdownParser::parseHTML(qsizetype index, const LineBounds& line,
     if (name >= close || !letter) {
         return -1;
     }
-    return appendHTML(close + 1, u"tag"_s);
+    return appendHTML(close + 1, MDTokenParams::Word::tag);
 }
 
 qsizetype MDMarkdownParser::parseScriptTag(qsizetype index, const LineBounds& line,
                                            QList<MDToken>& out) {
     struct Script {
         QLatin1StringView name;
+        MDTokenParams::Word word;
         QLatin1StringView closingTag;
         MDTokenKind kind;
         SearchMemo* memo;
     };
     const Script scripts[] = {
-        {"sub"_L1, "</sub>"_L1, MDTokenKind::subscriptText, &subscriptEndMemo_},
-        {"sup"_L1, "</sup>"_L1, MDTokenKind::superscriptText, &superscriptEndMemo_},
+        {"sub"_L1, MDTokenParams::Word::sub, "</sub>"_L1, MDTokenKind::subscriptText,
+         &subscriptEndMemo_},
+        {"sup"_L1, MDTokenParams::Word::sup, "</sup>"_L1, MDTokenKind::superscriptText,
+         &superscriptEndMemo_},
     };
     for (const Script& script : scripts) {
         const qsizetype afterName = index + 1 + script.name.size();
@@ -369,7 +372,7 @@ qsizetype MDMarkdownParser::parseScriptTag(qsizetype index, const LineBounds& li
         const qsizetype end = closingStart + script.closingTag.size();
         MDTokenParams params;
         appendSlice(params, contentStart, closingStart);
-        params.append(QString(script.name));
+        params.append(script.word);
         appendSlice(params, index, contentStart);
         appendSlice(params, closingStart, end);
         append(out, script.kind, index, end, contentStart, closingStart, std::move(params));

@@ -1,8 +1,22 @@
 #include "markdown/MDTokenParams.h"
 
-#include <QtGlobal>
+#include <limits>
 
 namespace quillmar {
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+QStringView wordText(MDTokenParams::Word word) {
+    static const std::array<QString, 9> words{
+        u"reference"_s,   u"definition"_s, u"angle"_s, u"bare"_s, u"tag"_s,
+        u"declaration"_s, u"comment"_s,    u"sub"_s,   u"sup"_s,
+    };
+    return words[static_cast<std::size_t>(word)];
+}
+
+} // namespace
 
 MDTokenParams::MDTokenParams(std::initializer_list<QString> values) {
     for (const QString& value : values) {
@@ -16,17 +30,17 @@ MDTokenParams::MDTokenParams(const QStringList& values) {
     }
 }
 
-QString MDTokenParams::at(qsizetype index) const {
-    Q_ASSERT(index >= 0 && index < size_);
-    const Slot& slot = slots_[static_cast<std::size_t>(index)];
-    return slot.start < 0 ? stored_.at(-1 - slot.start) : text_.mid(slot.start, slot.length);
-}
-
 QStringView MDTokenParams::view(qsizetype index) const {
     Q_ASSERT(index >= 0 && index < size_);
     const Slot& slot = slots_[static_cast<std::size_t>(index)];
-    return slot.start < 0 ? QStringView(stored_.at(-1 - slot.start))
-                          : QStringView(text_).mid(slot.start, slot.length);
+    switch (slot.length) {
+    case storedLength:
+        return stored_.at(slot.offset);
+    case wordLength:
+        return wordText(static_cast<Word>(slot.offset));
+    default:
+        return QStringView(text_).mid(base_ + slot.offset, slot.length);
+    }
 }
 
 QStringList MDTokenParams::toList() const {
@@ -42,17 +56,28 @@ void MDTokenParams::appendSlice(const QString& text, qsizetype start, qsizetype 
     Q_ASSERT(size_ < capacity);
     if (text_.isNull()) {
         text_ = text;
+        base_ = start;
     }
-    if (!text_.isSharedWith(text) && text_.constData() != text.constData()) {
+    const qsizetype offset = start - base_;
+    const bool sameText = text_.isSharedWith(text) || text_.constData() == text.constData();
+    // A slice that does not fit a compact slot (a token of gigabytes) is
+    // stored as a copy, like a slice of another string.
+    if (!sameText || offset < std::numeric_limits<qint32>::min() ||
+        offset > std::numeric_limits<qint32>::max() || length >= wordLength) {
         append(text.mid(start, length));
         return;
     }
-    slots_[size_++] = Slot{start, length};
+    slots_[size_++] = Slot{static_cast<qint32>(offset), static_cast<quint32>(length)};
+}
+
+void MDTokenParams::append(Word word) {
+    Q_ASSERT(size_ < capacity);
+    slots_[size_++] = Slot{static_cast<qint32>(word), wordLength};
 }
 
 void MDTokenParams::append(const QString& value) {
     Q_ASSERT(size_ < capacity);
-    slots_[size_++] = Slot{-1 - stored_.size(), 0};
+    slots_[size_++] = Slot{static_cast<qint32>(stored_.size()), storedLength};
     stored_.append(value);
 }
 
