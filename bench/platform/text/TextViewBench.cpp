@@ -1,0 +1,125 @@
+// Costs of the text view on long notes: showing a 4,000,000-unit text up to
+// its first painted frame, and one typed character at the end of that text
+// next to the same in a 10,000-unit text. Only the visible area is laid out
+// and drawn, so typing must not get slower with the text's length.
+
+#include "platform/text/LayoutManager.h"
+#include "platform/text/TextView.h"
+#include "textkit/QMTextStorage.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QPainter>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <map>
+
+using namespace quillmar;
+
+namespace {
+
+QFont bodyFont() {
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(14);
+    return font;
+}
+
+QString noteText(std::int64_t length) {
+    const QStringList words = {"lorem",       "ipsum",      "dolor",      "sit", "amet",
+                               "consectetur", "adipiscing", "elit",       "sed", "do",
+                               "eiusmod",     "tempor",     "incididunt", "ut",  "labore"};
+    QString text;
+    text.reserve(length + 64);
+    for (std::int64_t word = 0; text.size() < length; ++word)
+        text += words[word % words.size()] +
+                (word % (7 + word % 11) == 0 ? QStringLiteral("\n") : QStringLiteral(" "));
+    return text;
+}
+
+// Renders the view's viewport into an image, as a paint event would.
+void paintOnce(TextView& view) {
+    QImage image(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    view.viewport()->render(&image);
+    benchmark::DoNotOptimize(image.bits());
+}
+
+struct ShownView {
+    TextView view;
+    explicit ShownView(const QString& text) {
+        view.resize(800, 900);
+        view.layoutManager()->setDefaultFont(bodyFont());
+        view.setTypingAttributes(Attributes{{AttributeName::Font, bodyFont()}});
+        view.setString(text);
+        view.show();
+        view.setFocus();
+        view.doCommand("moveToEndOfDocument");
+        paintOnce(view);
+    }
+};
+
+void BM_SetLargeTextToFirstFrame(benchmark::State& state) {
+    const QString text = noteText(4'000'000);
+    TextView view;
+    view.resize(800, 900);
+    view.layoutManager()->setDefaultFont(bodyFont());
+    view.show();
+    for (auto _ : state) {
+        view.setString(text);
+        paintOnce(view);
+    }
+}
+BENCHMARK(BM_SetLargeTextToFirstFrame)->Unit(benchmark::kMillisecond);
+
+// One key press at the end of the text, then the repaint it causes.
+void typeAtEnd(ShownView& shown, benchmark::State& state) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    for (auto _ : state) {
+        QCoreApplication::sendEvent(&shown.view, &press);
+        paintOnce(shown.view);
+    }
+    state.counters["units"] = double(shown.view.string().size());
+}
+
+void BM_TypeAtEndLarge(benchmark::State& state) {
+    ShownView shown(noteText(4'000'000));
+    typeAtEnd(shown, state);
+}
+BENCHMARK(BM_TypeAtEndLarge)->Unit(benchmark::kMillisecond);
+
+void BM_TypeAtEndSmall(benchmark::State& state) {
+    ShownView shown(noteText(10'000));
+    typeAtEnd(shown, state);
+}
+BENCHMARK(BM_TypeAtEndSmall)->Unit(benchmark::kMillisecond);
+
+class SummaryReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> milliseconds;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Iteration)
+                milliseconds[run.benchmark_name()] = run.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    const auto small = reporter.milliseconds.find("BM_TypeAtEndSmall");
+    const auto large = reporter.milliseconds.find("BM_TypeAtEndLarge");
+    if (small != reporter.milliseconds.end() && large != reporter.milliseconds.end() &&
+        small->second > 0)
+        std::printf("scale typing: small %.3f ms, large %.3f ms, ratio %.2f\n", small->second,
+                    large->second, large->second / small->second);
+    return 0;
+}
