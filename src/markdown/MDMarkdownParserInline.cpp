@@ -56,7 +56,7 @@ const MDMarkdownParser::BacktickRuns& MDMarkdownParser::backtickRuns(const LineB
         if (cursor >= line.end) {
             break;
         }
-        if (characterAt(cursor) != u'`') {
+        if (!startsCharacter(cursor) || characterAt(cursor) != u'`') {
             ++cursor;
             continue;
         }
