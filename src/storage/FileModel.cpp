@@ -2,16 +2,19 @@
 
 #include "platform/core/AtomicWrite.h"
 #include "platform/core/Dispatch.h"
+#include "platform/core/FileMove.h"
 #include "platform/core/NotificationCenter.h"
 #include "storage/ChatDocument.h"
 #include "storage/ChatDocumentCodec.h"
 #include "storage/FileReading.h"
+#include "storage/ItemMoveRecords.h"
 #include "storage/ItemNames.h"
 #include "storage/Logger.h"
 #include "storage/Notifications.h"
 #include "storage/OpenChatRegistry.h"
 #include "storage/PathComponents.h"
 #include "storage/SecretContentAccess.h"
+#include "storage/SystemService.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
@@ -111,6 +114,27 @@ std::optional<QList<Range>> FileModel::selectedRanges() const {
                             selection.value(QStringLiteral("length"))));
     }
     return ranges;
+}
+
+void FileModel::rename(const QString& name) {
+    const QString extension = pathExtension(lastPathComponent(url_));
+    const QString base = sanitizedItemName(name, extension, QStringLiteral("Untitled"));
+    const QUrl target = SystemService::freeRenameUrl(url_, base, extension);
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    if (standardizedPath(target) == standardizedPath(url_)) {
+        center.post(QString(notifications::sourceListUpdated), QVariant::fromValue(this));
+        return;
+    }
+    const auto moved = moveItemWithoutReplacing(url_.toLocalFile(), target.toLocalFile());
+    if (!moved) {
+        Logger::console(moved.error().description);
+        return;
+    }
+    const QUrl from = url_;
+    carryRecordsOfMovedItem(from, target, false);
+    url_ = target;
+    center.post(QString(notifications::sourceListUpdated), QVariant::fromValue(this),
+                fileMovedUserInfo(from, target));
 }
 
 QString FileModel::displayName() const {

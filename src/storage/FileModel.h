@@ -51,6 +51,14 @@ public:
     const std::shared_ptr<ChatDocument>& chatModel() const { return chatModel_; }
     void setChatModel(std::shared_ptr<ChatDocument> chat) { chatModel_ = std::move(chat); }
 
+    // Renames the file on disk to the first free form of name, keeping its
+    // extension (a name typed with it loses it), carries every record of it
+    // to the new path, takes the new URL and then posts "SourceListUpdated"
+    // with this model and the old and new URLs. An unchanged name only posts,
+    // without user info. A failed move is logged and changes nothing. Main
+    // thread.
+    void rename(const QString& name);
+
     // The file's name without extension; the whole name when that is empty;
     // "Untitled" when that is empty too.
     QString displayName() const;

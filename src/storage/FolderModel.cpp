@@ -1,10 +1,16 @@
 #include "storage/FolderModel.h"
 
+#include "platform/core/FileMove.h"
+#include "platform/core/NotificationCenter.h"
 #include "storage/ApplicationStateStore.h"
 #include "storage/EmojiNames.h"
 #include "storage/FileModel.h"
+#include "storage/ItemMoveRecords.h"
 #include "storage/ItemNames.h"
+#include "storage/Logger.h"
+#include "storage/Notifications.h"
 #include "storage/PathComponents.h"
+#include "storage/SystemService.h"
 
 #include <mutex>
 
@@ -237,6 +243,52 @@ QString FolderModel::nameWithoutEmoji() const {
         name.remove(0, emoji->size());
     }
     return untitledIfEmpty(name);
+}
+
+void FolderModel::rename(const QString& name) {
+    if (isRoot_) {
+        return;
+    }
+    QString cleaned = sanitizedItemName(name, QStringLiteral("Untitled"));
+    if (!leadingEmoji(cleaned)) {
+        if (const auto emoji = leadingEmoji(displayName())) {
+            cleaned.prepend(*emoji);
+        }
+    }
+    applyName(cleaned);
+}
+
+void FolderModel::setEmoji(const std::optional<QString>& emoji) {
+    if (isRoot_) {
+        return;
+    }
+    const QString cleaned = sanitizedItemName(nameWithoutEmoji(), QStringLiteral("Untitled"));
+    applyName(emoji ? *emoji + cleaned : cleaned);
+}
+
+void FolderModel::applyName(const QString& name) {
+    if (isRoot_) {
+        return;
+    }
+    const QString extension = isKanbanPackage() ? QStringLiteral("kanban") : QString();
+    const QString base = sanitizedItemName(name, extension, QStringLiteral("Untitled"));
+    const QUrl target = SystemService::freeRenameUrl(url_, base, extension);
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    if (standardizedPath(target) == standardizedPath(url_)) {
+        center.post(QString(notifications::sourceListUpdated), QVariant::fromValue(this));
+        return;
+    }
+    const auto moved = moveItemWithoutReplacing(url_.toLocalFile(), target.toLocalFile());
+    if (!moved) {
+        Logger::console(moved.error().description);
+        return;
+    }
+    const QUrl from = url_;
+    url_ = target;
+    isLoaded_ = false;
+    carryRecordsOfMovedItem(from, target, true);
+    center.post(QString(notifications::sourceListUpdated), QVariant::fromValue(this),
+                fileMovedUserInfo(from, target));
 }
 
 QHash<QString, bool> FolderModel::folderExpansion() {

@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QMetaType>
 #include <QString>
 #include <QUrl>
 #include <memory>
@@ -70,6 +71,20 @@ public:
     // The display name without a leading emoji (that one character only).
     QString nameWithoutEmoji() const;
 
+    // Renames the folder on disk from a typed name, keeping its leading emoji
+    // unless the name brings its own. Nothing for a root folder.
+    void rename(const QString& name);
+    // Renames the folder to emoji followed by its name without emoji; none
+    // removes the emoji. Nothing for a root folder.
+    void setEmoji(const std::optional<QString>& emoji);
+    // Renames the folder's directory to the first free form of name (a board
+    // keeps its ".kanban" extension), carries every record of it and below it
+    // to the new path, and then posts "SourceListUpdated" with this folder
+    // and the old and new URLs. An unchanged name only posts, without user
+    // info. A failed move is logged and changes nothing. The folder is listed
+    // again at its next use. Main thread; nothing for a root folder.
+    void applyName(const QString& name);
+
     // The process-wide map from standardized folder path to true for every
     // expanded folder. Read from the state store on first use. Thread safe.
     static QHash<QString, bool> folderExpansion();
@@ -104,3 +119,5 @@ private:
 };
 
 } // namespace quillmar
+
+Q_DECLARE_METATYPE(quillmar::FolderModel*)

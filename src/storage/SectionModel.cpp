@@ -36,6 +36,10 @@ SectionModel SectionModel::fromDictionary(const QVariantMap& dictionary) {
                         stringValue(dictionary, QStringLiteral("emoji")), true);
 }
 
+void SectionModel::setEmoji(const std::optional<QString>& emoji) {
+    emoji_ = normalizedEmoji(emoji);
+}
+
 QVariantMap SectionModel::dictionary() const {
     QVariantMap record{{QStringLiteral("id"), id_},
                        {QStringLiteral("name"), name_},

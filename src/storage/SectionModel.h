@@ -29,6 +29,8 @@ public:
     const QString& path() const { return path_; }
     // One emoji character or none.
     const std::optional<QString>& emoji() const { return emoji_; }
+    // Keeps the normalized emoji (normalizedEmoji()).
+    void setEmoji(const std::optional<QString>& emoji);
     bool editable() const { return editable_; }
     // Empty except in filtered copies (copyWithItems()).
     const QList<TreeItem>& items() const { return items_; }

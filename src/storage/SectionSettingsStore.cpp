@@ -1,0 +1,290 @@
+#include "storage/SectionSettingsStore.h"
+
+#include "platform/core/AtomicWrite.h"
+#include "storage/FileReading.h"
+#include "storage/ItemNames.h"
+#include "storage/Logger.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTimeZone>
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace quillmar {
+
+namespace {
+
+using json = nlohmann::json;
+using Pin = SectionSettingsStore::Pin;
+
+std::mutex& storeMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+// An advisory lock on a source folder, shared with other processes that use
+// the same file: held from before the settings file is read until after it
+// is replaced. The folder, not the file, carries the lock, since an atomic
+// write puts a new file in place.
+class FolderLock {
+public:
+    FolderLock(const QString& folder, int operation)
+        : fd_(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        if (fd_ >= 0) {
+            while (::flock(fd_, operation) != 0 && errno == EINTR) {
+            }
+        }
+    }
+    ~FolderLock() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+private:
+    int fd_;
+};
+
+QString settingsPath(const QUrl& folder) {
+    return standardizedPath(folder) + u'/' + QLatin1StringView(SectionSettingsStore::fileName);
+}
+
+void reportSaveFailure(const QString& description) {
+    Logger::console(QStringLiteral("Unable to save .quillmar.json: ") + description);
+}
+
+// A pin names an item inside its source, never one outside it.
+bool isConfinedPath(const QString& path) {
+    if (path.isEmpty() || path.startsWith(u'/')) {
+        return false;
+    }
+    for (const QStringView component : QStringView(path).split(u'/')) {
+        if (component.isEmpty() || component == u"." || component == u"..") {
+            return false;
+        }
+    }
+    return true;
+}
+
+QDateTime distantPast() {
+    return QDateTime(QDate(1, 1, 1), QTime(0, 0), QTimeZone::utc());
+}
+
+// Internet date-time: with or without fractional seconds, always with a zone.
+std::optional<QDateTime> parsedDate(const json& value) {
+    static const QRegularExpression internetDateTime(
+        QStringLiteral(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d+)?(Z|[+-]\d\d:\d\d)$)"));
+    if (!value.is_string()) {
+        return std::nullopt;
+    }
+    const QString text = QString::fromStdString(value.get<std::string>());
+    if (!internetDateTime.match(text).hasMatch()) {
+        return std::nullopt;
+    }
+    const QDateTime date = QDateTime::fromString(text, Qt::ISODateWithMs);
+    return date.isValid() ? std::optional(date) : std::nullopt;
+}
+
+std::string formattedDate(const QDateTime& date) {
+    return date.toUTC().toString(Qt::ISODateWithMs).toStdString();
+}
+
+QList<Pin> decodedPins(const json& settings) {
+    const auto pinned = settings.find("pinned");
+    if (pinned == settings.end() || !pinned->is_array() ||
+        !std::all_of(pinned->begin(), pinned->end(),
+                     [](const json& element) { return element.is_object(); })) {
+        return {};
+    }
+    QList<Pin> pins;
+    for (const json& element : *pinned) {
+        const auto path = element.find("path");
+        if (path == element.end() || !path->is_string()) {
+            continue;
+        }
+        const QString relative = QString::fromStdString(path->get<std::string>());
+        if (!isConfinedPath(relative) ||
+            std::any_of(pins.begin(), pins.end(),
+                        [&](const Pin& earlier) { return earlier.path == relative; })) {
+            continue;
+        }
+        const auto date = element.find("pinned_at");
+        pins.append(
+            {relative,
+             (date == element.end() ? std::nullopt : parsedDate(*date)).value_or(distantPast())});
+    }
+    return pins;
+}
+
+// The file's top-level object: empty when the file is missing, is not JSON or
+// is no object; an error when it exists but cannot be read.
+std::expected<json, FileError> readSettings(const QString& path) {
+    const auto bytes = readFileBytes(path);
+    if (!bytes) {
+        if (bytes.error().code == ENOENT) {
+            return json::object();
+        }
+        return std::unexpected(bytes.error());
+    }
+    json settings = json::parse(bytes->begin(), bytes->end(), nullptr, false);
+    return settings.is_object() ? settings : json::object();
+}
+
+std::optional<QString> pinSuffix(const QString& pinPath, const QString& movedPath) {
+    if (pinPath == movedPath) {
+        return QString();
+    }
+    if (pinPath.startsWith(movedPath + u'/')) {
+        return pinPath.sliced(movedPath.size());
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+QList<SectionSettingsStore::PinnedItem> SectionSettingsStore::pinnedItems(const QUrl& folder) {
+    QList<Pin> pins;
+    {
+        const std::lock_guard lock(storeMutex());
+        const FolderLock folderLock(standardizedPath(folder), LOCK_SH);
+        pins = decodedPins(readSettings(settingsPath(folder)).value_or(json::object()));
+    }
+    const QString root = standardizedPath(folder);
+    QList<PinnedItem> items;
+    for (const Pin& pin : pins) {
+        const QString path = root + u'/' + pin.path;
+        if (QFileInfo::exists(path)) {
+            items.append({QUrl::fromLocalFile(path), pin.pinnedAt});
+        }
+    }
+    return items;
+}
+
+void SectionSettingsStore::setPinned(bool pinned, const QString& path, QList<Pin>& pins) {
+    const bool present =
+        std::any_of(pins.begin(), pins.end(), [&](const Pin& pin) { return pin.path == path; });
+    if (present && !pinned) {
+        pins.removeIf([&](const Pin& pin) { return pin.path == path; });
+    } else if (!present && pinned) {
+        pins.append({path, QDateTime::currentDateTimeUtc()});
+    }
+}
+
+void SectionSettingsStore::update(const QUrl& folder,
+                                  const std::function<void(QList<Pin>&)>& edit) {
+    const std::lock_guard lock(storeMutex());
+    const FolderLock folderLock(standardizedPath(folder), LOCK_EX);
+    const QString path = settingsPath(folder);
+    auto settings = readSettings(path);
+    if (!settings) {
+        reportSaveFailure(settings.error().description);
+        return;
+    }
+    const QList<Pin> pins = decodedPins(*settings);
+    QList<Pin> edited = pins;
+    edit(edited);
+    if (edited == pins) {
+        return;
+    }
+    json pinned = json::array();
+    for (const Pin& pin : edited) {
+        pinned.push_back(
+            {{"path", pin.path.toStdString()}, {"pinned_at", formattedDate(pin.pinnedAt)}});
+    }
+    (*settings)["pinned"] = std::move(pinned);
+    const std::string text = settings->dump(2, ' ', false, json::error_handler_t::replace);
+    const auto written =
+        writeFileAtomically(path, QByteArrayView(text.data(), qsizetype(text.size())));
+    if (!written) {
+        reportSaveFailure(written.error().description);
+    }
+}
+
+void SectionSettingsStore::moveItem(const QUrl& from, const QUrl& to, const QList<QUrl>& roots) {
+    const auto source = rootUrl(from, roots);
+    if (!source) {
+        return;
+    }
+    const auto movedPath = relativePath(from, *source);
+    if (!movedPath || movedPath->isEmpty()) {
+        return;
+    }
+    const auto destination = rootUrl(to, roots);
+    const auto newPath = destination ? relativePath(to, *destination) : std::nullopt;
+    const bool sameSource =
+        destination && standardizedPath(*destination) == standardizedPath(*source);
+
+    QList<Pin> taken;
+    update(*source, [&](QList<Pin>& pins) {
+        QList<Pin> kept;
+        for (const Pin& pin : pins) {
+            const auto suffix = pinSuffix(pin.path, *movedPath);
+            if (!suffix) {
+                kept.append(pin);
+            } else if (newPath && !newPath->isEmpty()) {
+                (sameSource ? kept : taken).append({*newPath + *suffix, pin.pinnedAt});
+            }
+        }
+        pins = std::move(kept);
+    });
+    if (destination && !taken.isEmpty()) {
+        update(*destination, [&](QList<Pin>& pins) {
+            pins.removeIf([&](const Pin& pin) {
+                return std::any_of(taken.begin(), taken.end(),
+                                   [&](const Pin& arriving) { return arriving.path == pin.path; });
+            });
+            pins.append(taken);
+        });
+    }
+}
+
+void SectionSettingsStore::removeItem(const QUrl& url, const QList<QUrl>& roots) {
+    const auto source = rootUrl(url, roots);
+    if (!source) {
+        return;
+    }
+    const auto removedPath = relativePath(url, *source);
+    if (!removedPath || removedPath->isEmpty()) {
+        return;
+    }
+    update(*source, [&](QList<Pin>& pins) {
+        pins.removeIf(
+            [&](const Pin& pin) { return pinSuffix(pin.path, *removedPath).has_value(); });
+    });
+}
+
+std::optional<QUrl> SectionSettingsStore::rootUrl(const QUrl& item, const QList<QUrl>& roots) {
+    std::optional<QUrl> best;
+    qsizetype bestLength = -1;
+    for (const QUrl& root : roots) {
+        const QString rootPath = standardizedPath(root);
+        if (relativePath(item, root) && rootPath.size() > bestLength) {
+            best = root;
+            bestLength = rootPath.size();
+        }
+    }
+    return best;
+}
+
+std::optional<QString> SectionSettingsStore::relativePath(const QUrl& item, const QUrl& root) {
+    const QString itemPath = standardizedPath(item);
+    const QString rootPath = standardizedPath(root);
+    if (itemPath == rootPath) {
+        return QString();
+    }
+    if (itemPath.startsWith(rootPath + u'/')) {
+        return itemPath.sliced(rootPath.size() + 1);
+    }
+    return std::nullopt;
+}
+
+} // namespace quillmar

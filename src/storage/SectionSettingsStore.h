@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QUrl>
+#include <functional>
+#include <optional>
+
+namespace quillmar {
+
+// The pins of each source, kept in the hidden file ".quillmar.json" in the
+// source's root folder under the key "pinned" (other keys are kept as they
+// are): [{"path": "Work/Ideas.md", "pinned_at": "2025-01-31T08:05:09.120Z"}].
+// Pins follow their items through renames and moves, across sources too, and
+// go when their items go to the Trash.
+//
+// A source may be shared with other copies of the application, so besides one
+// process-wide lock every access holds an advisory lock (flock) on the source
+// folder: shared to read, exclusive across a whole read-change-write. A pin
+// path is always relative and stays inside its source: absolute paths and
+// paths with an empty, "." or ".." component are ignored.
+class SectionSettingsStore {
+public:
+    SectionSettingsStore() = delete;
+
+    struct Pin {
+        // Relative to the source's root, components joined by "/"; never empty.
+        QString path;
+        QDateTime pinnedAt;
+
+        friend bool operator==(const Pin&, const Pin&) = default;
+    };
+
+    struct PinnedItem {
+        QUrl url;
+        QDateTime pinnedAt;
+    };
+
+    static constexpr const char* fileName = ".quillmar.json";
+
+    // The pins of the source at folder whose items exist, in pinning order. A
+    // missing or unreadable file, or one that is not a JSON object, has none.
+    static QList<PinnedItem> pinnedItems(const QUrl& folder);
+
+    // Pins path (appended, dated now) or unpins it in pins; pinning a pinned
+    // path or unpinning an unpinned one changes nothing.
+    static void setPinned(bool pinned, const QString& path, QList<Pin>& pins);
+
+    // Runs edit on the source's pins and writes the file when they changed. A
+    // file that is not valid JSON is replaced by one holding only the pins; a
+    // file that exists but cannot be read is left alone and the edit dropped.
+    // Failures are written to the console log. edit must not call the store.
+    static void update(const QUrl& folder, const std::function<void(QList<Pin>&)>& edit);
+
+    // Carries the pins of the item moved from from to to, and of everything
+    // below it, into the source that now holds it (dropped when none does).
+    // roots are the root folders of all sources, in source order.
+    static void moveItem(const QUrl& from, const QUrl& to, const QList<QUrl>& roots);
+    // Drops the pins of the removed item and of everything below it.
+    static void removeItem(const QUrl& url, const QList<QUrl>& roots);
+
+    // The root that is or holds the item: the longest such root, the first
+    // one on ties; none when no root holds it.
+    static std::optional<QUrl> rootUrl(const QUrl& item, const QList<QUrl>& roots);
+    // The item's path below root ("" for the root itself); none outside it.
+    static std::optional<QString> relativePath(const QUrl& item, const QUrl& root);
+};
+
+} // namespace quillmar

@@ -1,0 +1,89 @@
+#include "storage/SourceSectionSettings.h"
+
+#include "platform/core/UserDefaults.h"
+#include "storage/NormalizedEmoji.h"
+#include "storage/SectionModel.h"
+#include "storage/Settings.h"
+#include "storage/SourceService.h"
+
+#include <QDir>
+
+namespace quillmar::Settings {
+
+QString iCloudSourcePath() {
+    const auto stored = UserDefaults::standard()->stringForKey(iCloudSourcePathKey);
+    if (stored && !stored->isEmpty()) {
+        return *stored;
+    }
+    return QDir::homePath() +
+           QStringLiteral("/Library/Mobile Documents/com~apple~CloudDocs/Quillmar/Data");
+}
+
+QList<std::shared_ptr<SectionModel>> sourceSections() {
+    const auto stored = UserDefaults::standard()->arrayForKey(Key::sourceSections);
+    if (!stored) {
+        return {};
+    }
+    QList<std::shared_ptr<SectionModel>> sections;
+    for (const QVariant& record : *stored) {
+        if (record.typeId() != QMetaType::QVariantMap) {
+            return {};
+        }
+        sections.append(
+            std::make_shared<SectionModel>(SectionModel::fromDictionary(record.toMap())));
+    }
+    return sections;
+}
+
+void saveSourceSections() {
+    QVariantList records;
+    for (const auto& section : SourceService::shared().sections()) {
+        records.append(section->dictionary());
+    }
+    (void)UserDefaults::standard()->setObject(Key::sourceSections, records);
+}
+
+QList<std::shared_ptr<SectionModel>>
+sortedBySectionOrder(QList<std::shared_ptr<SectionModel>> sections) {
+    const QStringList order = UserDefaults::standard()
+                                  ->stringArrayForKey(Key::sourceSectionOrder)
+                                  .value_or(QStringList());
+    if (order.isEmpty()) {
+        return sections;
+    }
+    QList<std::shared_ptr<SectionModel>> sorted;
+    for (const QString& id : order) {
+        const auto found = std::find_if(sections.begin(), sections.end(),
+                                        [&](const auto& section) { return section->id() == id; });
+        if (found != sections.end()) {
+            sorted.append(*found);
+            sections.erase(found);
+        }
+    }
+    return sorted + sections;
+}
+
+void saveSourceSectionOrder(const QList<std::shared_ptr<SectionModel>>& sections) {
+    QStringList ids;
+    for (const auto& section : sections) {
+        ids.append(section->id());
+    }
+    (void)UserDefaults::standard()->setObject(Key::sourceSectionOrder, ids);
+}
+
+void saveSourceSectionEmoji(const SectionModel& section) {
+    QVariantMap emoji =
+        UserDefaults::standard()->dictionaryForKey(Key::sourceSectionEmoji).value_or(QVariantMap());
+    if (!std::all_of(emoji.cbegin(), emoji.cend(),
+                     [](const QVariant& value) { return value.typeId() == QMetaType::QString; })) {
+        emoji.clear();
+    }
+    if (const auto normalized = normalizedEmoji(section.emoji())) {
+        emoji.insert(section.id(), *normalized);
+    } else {
+        emoji.remove(section.id());
+    }
+    (void)UserDefaults::standard()->setObject(Key::sourceSectionEmoji, emoji);
+}
+
+} // namespace quillmar::Settings

@@ -1,0 +1,197 @@
+#include "storage/SectionSettingsStore.h"
+#include "support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <sys/stat.h>
+
+namespace quillmar {
+namespace {
+
+using Store = SectionSettingsStore;
+using test::TemporaryFolder;
+using json = nlohmann::json;
+
+QUrl urlIn(const TemporaryFolder& folder, const QString& name) {
+    return QUrl::fromLocalFile(folder.filePath(name));
+}
+
+json settingsOf(const TemporaryFolder& folder) {
+    return json::parse(folder.read(".quillmar.json").toStdString());
+}
+
+QStringList pinPaths(const json& settings) {
+    QStringList paths;
+    for (const auto& pin : settings["pinned"]) {
+        paths.append(QString::fromStdString(pin["path"].get<std::string>()));
+    }
+    return paths;
+}
+
+void pin(const TemporaryFolder& folder, const QString& path) {
+    Store::update(QUrl::fromLocalFile(folder.path()),
+                  [&](QList<Store::Pin>& pins) { Store::setPinned(true, path, pins); });
+}
+
+TEST(SectionSettingsStore, FirstPinCreatesTheFileAndRepeatsWriteNothing) {
+    TemporaryFolder source;
+    const QUrl root = QUrl::fromLocalFile(source.path());
+    Store::update(root, [](QList<Store::Pin>& pins) { Store::setPinned(false, "a.md", pins); });
+    EXPECT_FALSE(QFile::exists(source.filePath(".quillmar.json")));
+
+    pin(source, "a.md");
+    const json settings = settingsOf(source);
+    EXPECT_EQ(settings.size(), 1u);
+    EXPECT_EQ(pinPaths(settings), QStringList{"a.md"});
+    const std::string date = settings["pinned"][0]["pinned_at"];
+    EXPECT_EQ(date.size(), 24u) << date; // 2025-01-31T08:05:09.120Z
+
+    struct stat before {};
+    ::stat(QFile::encodeName(source.filePath(".quillmar.json")).constData(), &before);
+    pin(source, "a.md");
+    Store::update(root, [](QList<Store::Pin>& pins) { Store::setPinned(false, "b.md", pins); });
+    struct stat after {};
+    ::stat(QFile::encodeName(source.filePath(".quillmar.json")).constData(), &after);
+    EXPECT_EQ(before.st_ino, after.st_ino);
+    EXPECT_EQ(settingsOf(source)["pinned"][0]["pinned_at"], date);
+}
+
+TEST(SectionSettingsStore, MalformedAndEscapingPinsAreSkippedAndForeignKeysKept) {
+    TemporaryFolder source;
+    source.write("a.md", "");
+    source.write("Work/b.md", "");
+    source.write(".quillmar.json", R"({
+        "theme": {"accent": "blue"},
+        "pinned": [
+            {"path": "a.md"},
+            {"path": "a.md", "pinned_at": "yesterday"},
+            {"path": ""},
+            {"pinned_at": "2025-01-31T08:05:09.120Z"},
+            {"path": "/etc/passwd"},
+            {"path": "../outside.md"},
+            {"path": "Work/./b.md"},
+            {"path": "Work//b.md"},
+            {"path": "Work/b.md", "pinned_at": "2025-01-31T08:05:09Z"},
+            {"path": "gone.md", "pinned_at": "2025-01-31T08:05:09.120+01:00"}
+        ]})");
+
+    const auto items = Store::pinnedItems(QUrl::fromLocalFile(source.path()));
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[0].url, urlIn(source, "a.md"));
+    EXPECT_EQ(items[0].pinnedAt.date(), QDate(1, 1, 1));
+    EXPECT_EQ(items[1].url, urlIn(source, "Work/b.md"));
+    EXPECT_EQ(items[1].pinnedAt, QDateTime::fromString("2025-01-31T08:05:09Z", Qt::ISODate));
+
+    pin(source, "c.md");
+    const json settings = settingsOf(source);
+    EXPECT_EQ(settings["theme"], json({{"accent", "blue"}}));
+    EXPECT_EQ(pinPaths(settings), (QStringList{"a.md", "Work/b.md", "gone.md", "c.md"}));
+    EXPECT_EQ(settings["pinned"][2]["pinned_at"], "2025-01-31T07:05:09.120Z");
+}
+
+TEST(SectionSettingsStore, InvalidJsonIsReplacedButAnUnreadableFileIsKept) {
+    TemporaryFolder source;
+    source.write(".quillmar.json", "{ broken");
+    pin(source, "a.md");
+    EXPECT_EQ(pinPaths(settingsOf(source)), QStringList{"a.md"});
+
+    TemporaryFolder other;
+    ASSERT_TRUE(QDir().mkpath(other.filePath(".quillmar.json")));
+    pin(other, "a.md");
+    EXPECT_TRUE(QFileInfo(other.filePath(".quillmar.json")).isDir());
+}
+
+TEST(SectionSettingsStore, RenameInOneSourceKeepsDatesAndPlaces) {
+    TemporaryFolder source;
+    for (const char* path : {"Workshop.md", "Work", "Other.md", "Work/Ideas.md"}) {
+        pin(source, path);
+    }
+    const json before = settingsOf(source);
+    const QList<QUrl> roots{QUrl::fromLocalFile(source.path())};
+    Store::moveItem(urlIn(source, "Work"), urlIn(source, "Jobs"), roots);
+
+    const json after = settingsOf(source);
+    EXPECT_EQ(pinPaths(after), (QStringList{"Workshop.md", "Jobs", "Other.md", "Jobs/Ideas.md"}));
+    for (int index = 0; index < 4; ++index) {
+        EXPECT_EQ(after["pinned"][index]["pinned_at"], before["pinned"][index]["pinned_at"]);
+    }
+}
+
+TEST(SectionSettingsStore, PinsMoveBetweenSourcesAndDropOutsideThem) {
+    TemporaryFolder first;
+    TemporaryFolder second;
+    TemporaryFolder outside;
+    first.write(".quillmar.json", R"({"first": 1})");
+    second.write(".quillmar.json", R"({"second": 2, "pinned": [
+        {"path": "Ideas.md", "pinned_at": "2020-01-01T00:00:00.000Z"},
+        {"path": "Keep.md", "pinned_at": "2020-01-01T00:00:00.000Z"}]})");
+    pin(first, "Work/Ideas.md");
+    pin(first, "Stay.md");
+    const json ideaDate = settingsOf(first)["pinned"][0]["pinned_at"];
+    const QList<QUrl> roots{QUrl::fromLocalFile(first.path()), QUrl::fromLocalFile(second.path())};
+
+    Store::moveItem(urlIn(first, "Work/Ideas.md"), urlIn(second, "Ideas.md"), roots);
+    EXPECT_EQ(pinPaths(settingsOf(first)), QStringList{"Stay.md"});
+    EXPECT_EQ(settingsOf(first)["first"], 1);
+    const json arrived = settingsOf(second);
+    EXPECT_EQ(pinPaths(arrived), (QStringList{"Keep.md", "Ideas.md"}));
+    EXPECT_EQ(arrived["pinned"][1]["pinned_at"], ideaDate);
+    EXPECT_EQ(arrived["second"], 2);
+
+    Store::moveItem(urlIn(second, "Keep.md"), urlIn(outside, "Keep.md"), roots);
+    EXPECT_EQ(pinPaths(settingsOf(second)), QStringList{"Ideas.md"});
+    Store::removeItem(urlIn(second, "Ideas.md"), roots);
+    EXPECT_TRUE(pinPaths(settingsOf(second)).isEmpty());
+}
+
+TEST(SectionSettingsStore, RootsAndRelativePaths) {
+    const QList<QUrl> roots{QUrl::fromLocalFile("/s/outer"), QUrl::fromLocalFile("/s/outer/inner"),
+                            QUrl::fromLocalFile("/s/out")};
+    EXPECT_EQ(Store::rootUrl(QUrl::fromLocalFile("/s/outer/inner/x.md"), roots), roots[1]);
+    EXPECT_EQ(Store::rootUrl(QUrl::fromLocalFile("/s/outer/x.md"), roots), roots[0]);
+    EXPECT_EQ(Store::rootUrl(QUrl::fromLocalFile("/s/outer"), roots), roots[0]);
+    EXPECT_FALSE(Store::rootUrl(QUrl::fromLocalFile("/s/outside/x.md"), roots));
+    EXPECT_EQ(Store::relativePath(QUrl::fromLocalFile("/s/out/./a/b.md"), roots[2]), "a/b.md");
+    EXPECT_EQ(Store::relativePath(QUrl::fromLocalFile("/s/out"), roots[2]), "");
+    EXPECT_FALSE(Store::relativePath(QUrl::fromLocalFile("/s/outer/a.md"), roots[2]));
+}
+
+// Run only as a child process by the test below: pins many paths one by one.
+TEST(SectionSettingsStoreChild, DISABLED_PinsItsShare) {
+    const QString folder = qEnvironmentVariable("QUILLMAR_PIN_FOLDER");
+    ASSERT_FALSE(folder.isEmpty());
+    const QString prefix = qEnvironmentVariable("QUILLMAR_PIN_PREFIX");
+    for (int index = 0; index < 40; ++index) {
+        Store::update(QUrl::fromLocalFile(folder), [&](QList<Store::Pin>& pins) {
+            Store::setPinned(true, prefix + QString::number(index), pins);
+        });
+    }
+}
+
+TEST(SectionSettingsStore, TwoProcessesPinningLoseNothing) {
+    TemporaryFolder source;
+    QList<QProcess*> children;
+    for (const char* prefix : {"first-", "second-", "third-"}) {
+        auto* child = new QProcess;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QUILLMAR_PIN_FOLDER", source.path());
+        environment.insert("QUILLMAR_PIN_PREFIX", prefix);
+        child->setProcessEnvironment(environment);
+        child->start(QCoreApplication::applicationFilePath(),
+                     {"--gtest_also_run_disabled_tests",
+                      "--gtest_filter=SectionSettingsStoreChild.DISABLED_PinsItsShare"});
+        children.append(child);
+    }
+    for (QProcess* child : children) {
+        EXPECT_TRUE(child->waitForFinished(60000));
+        EXPECT_EQ(child->exitCode(), 0);
+        delete child;
+    }
+    EXPECT_EQ(pinPaths(settingsOf(source)).size(), 120);
+}
+
+} // namespace
+} // namespace quillmar
