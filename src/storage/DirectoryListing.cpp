@@ -52,6 +52,20 @@ QCollator& nameCollator() {
     return collator;
 }
 
+// QUrl::fromLocalFile() of an absolute, clean path. A listing makes one URL
+// per entry, and fromLocalFile() spends much of its time escaping "%"
+// (through a general string search); a path without "%" needs no escaping,
+// so it is set directly, which gives the same URL.
+QUrl localFileUrl(const QString& path) {
+    if (path.contains(u'%')) {
+        return QUrl::fromLocalFile(path);
+    }
+    QUrl url;
+    url.setScheme(QStringLiteral("file"));
+    url.setPath(path, QUrl::TolerantMode);
+    return url;
+}
+
 struct NamedEntry {
     QString name;
     DirectoryEntry entry;
@@ -100,6 +114,7 @@ DirectoryListing listDirectory(const QUrl& folder) {
                                          static_cast<std::uint64_t>(status.st_ino)};
 
     const QByteArray prefix = encoded == "/" ? encoded : encoded + '/';
+    const QString folderPrefix = path == u"/" ? path : path + u'/';
     std::vector<NamedEntry> named;
     for (;;) {
         errno = 0;
@@ -114,14 +129,14 @@ DirectoryListing listDirectory(const QUrl& folder) {
         if (item->d_name[0] == '.') {
             continue;
         }
-        const QByteArray childPath = prefix + item->d_name;
         NamedEntry entry{QFile::decodeName(item->d_name), {}};
-        entry.entry.url = QUrl::fromLocalFile(QFile::decodeName(childPath));
+        entry.entry.url = localFileUrl(folderPrefix + entry.name);
         if (item->d_type == DT_DIR) {
             entry.entry.kind = directoryKind(entry.name);
         } else if (item->d_type == DT_LNK || item->d_type == DT_UNKNOWN) {
-            entry.entry.kind = isDirectoryFollowingLinks(childPath) ? directoryKind(entry.name)
-                                                                    : DirectoryEntryKind::File;
+            entry.entry.kind = isDirectoryFollowingLinks(prefix + item->d_name)
+                                   ? directoryKind(entry.name)
+                                   : DirectoryEntryKind::File;
         }
         named.push_back(std::move(entry));
     }

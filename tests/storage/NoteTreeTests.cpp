@@ -94,6 +94,20 @@ TEST_F(NoteTree, OrdersNamesIgnoringCase) {
                            QUrl::fromLocalFile(source.filePath("Gamma.md"))}));
 }
 
+TEST_F(NoteTree, ListedUrlsEqualLocalFileUrls) {
+    const QStringList names{"100% done.md", "a#b.md", "why?.md", "space name.md",
+                            "ünïcödé 📁.md", "[x].md", "%41.md",  "semi;colon.md"};
+    for (const QString& name : names) {
+        source.write(name, "");
+    }
+    const QList<QUrl> listed = sortedDirectoryEntries(QUrl::fromLocalFile(source.path()));
+    ASSERT_EQ(listed.size(), names.size());
+    for (const QUrl& url : listed) {
+        EXPECT_EQ(url, QUrl::fromLocalFile(url.toLocalFile())) << qPrintable(url.toString());
+        EXPECT_TRUE(names.contains(url.fileName())) << qPrintable(url.fileName());
+    }
+}
+
 TEST_F(NoteTree, ListsThroughSymbolicLinksAtTheirTargets) {
     source.write("Target/note.md", "");
     source.write("Target/Inner/deep.md", "");
