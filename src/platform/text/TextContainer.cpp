@@ -1,6 +1,7 @@
 #include "platform/text/TextContainer.h"
 
 #include "platform/text/LayoutManager.h"
+#include "platform/text/TextView.h"
 
 namespace quillmar {
 
@@ -31,11 +32,12 @@ void TextContainer::replaceLayoutManager(LayoutManager* manager) {
     if (!manager || manager == layoutManager_)
         return;
     LayoutManager* old = layoutManager_;
-    if (!old) {
+    if (old)
+        old->handOverTo(*manager);
+    else
         manager->addTextContainer(this);
-        return;
-    }
-    old->handOverTo(*manager);
+    if (textView_)
+        textView_->textContainerChangedLayoutManager();
 }
 
 } // namespace quillmar

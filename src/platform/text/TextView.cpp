@@ -71,6 +71,8 @@ void TextView::setUp() {
     viewport()->setMouseTracking(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     insertionPointColor_ = palette().color(QPalette::Text);
+    selectedTextAttributes_ = Attributes{
+        {AttributeName::BackgroundColor, palette().color(QPalette::Active, QPalette::Highlight)}};
     backgroundColor_ = palette().color(QPalette::Base);
     if (LayoutManager* manager = layoutManager()) {
         typingAttributes_ = Attributes{{AttributeName::Font, manager->defaultFont()}};
@@ -668,6 +670,17 @@ void TextView::updateContainerWidth() {
     }
 }
 
+void TextView::textContainerChangedLayoutManager() {
+    disconnect(layoutConnection_);
+    if (LayoutManager* manager = layoutManager())
+        layoutConnection_ = connect(manager, &LayoutManager::layoutInvalidated, this,
+                                    [this] { handleLayoutInvalidated(); });
+    observeStorage();
+    updateContainerWidth();
+    updateScrollBars();
+    setNeedsDisplay();
+}
+
 void TextView::handleLayoutInvalidated() {
     observeStorage();
     updateScrollBars();
@@ -695,25 +708,33 @@ void TextView::drawViewBackgroundInRect(QPainter& painter, const QRectF& rect) {
         painter.fillRect(rect, backgroundColor_);
 }
 
+QColor TextView::selectionBackgroundColor() const {
+    if (hasFocus() && isActiveWindow())
+        return selectedTextAttributes_.color(AttributeName::BackgroundColor)
+            .value_or(palette().color(QPalette::Active, QPalette::Highlight));
+    return unemphasizedSelectionColor();
+}
+
+QColor TextView::unemphasizedSelectionColor() const {
+    return palette().color(QPalette::Inactive, QPalette::Highlight);
+}
+
 void TextView::drawRect(QPainter& painter, const QRectF& dirtyRect) {
-    drawViewBackgroundInRect(painter, dirtyRect);
     LayoutManager* manager = layoutManager();
+    if (manager) {
+        std::vector<Range> selected;
+        for (const Range range : selectedRanges_) {
+            if (!range.isEmpty())
+                selected.push_back(range);
+        }
+        manager->setSelectionHighlight(selected, selectionBackgroundColor());
+    }
+    drawViewBackgroundInRect(painter, dirtyRect);
     if (!manager)
         return;
     const QPointF origin = textContainerOrigin();
     const Range glyphs =
         manager->glyphRangeForBoundingRect(dirtyRect.translated(-origin), container_);
-
-    std::vector<Range> selected;
-    for (const Range range : selectedRanges_) {
-        if (!range.isEmpty())
-            selected.push_back(range);
-    }
-    const QPalette::ColorGroup group =
-        hasFocus() && isActiveWindow() ? QPalette::Active : QPalette::Inactive;
-    const QColor highlight = selectedTextAttributes_.color(AttributeName::BackgroundColor)
-                                 .value_or(palette().color(group, QPalette::Highlight));
-    manager->setSelectionHighlight(selected, highlight);
     painter.setPen(palette().color(QPalette::Text));
     manager->drawBackgroundForGlyphRange(&painter, glyphs, origin);
     manager->drawGlyphsForGlyphRange(&painter, glyphs, origin);

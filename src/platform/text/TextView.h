@@ -109,11 +109,17 @@ public:
     }
     // The font of the whole text and of typing.
     void setTextFont(const QFont& font);
+    // Selections are filled in the selected-text background colour while the
+    // view has the focus in the active window, else in the unemphasized colour.
+    QColor selectionBackgroundColor() const;
+    QColor unemphasizedSelectionColor() const;
     const Attributes& selectedTextAttributes() const { return selectedTextAttributes_; }
     void setSelectedTextAttributes(const Attributes& attributes);
     const Attributes& linkTextAttributes() const { return linkTextAttributes_; }
     void setLinkTextAttributes(const Attributes& attributes) { linkTextAttributes_ = attributes; }
     UndoManager* undoManager() const { return undoManager_; }
+    // Called by the container when another layout manager took it over.
+    void textContainerChangedLayoutManager();
 
     // --- Marked text (input methods) ------------------------------------------------
     virtual void setMarkedText(const QString& text, Range selectedRange, Range replacementRange);
@@ -321,6 +327,7 @@ private:
     AttributedString markedOriginal_;
     TextStorage* observedStorage_ = nullptr;
     QMetaObject::Connection storageConnection_;
+    QMetaObject::Connection layoutConnection_;
     // The unit of a double or triple click that a drag extends from.
     Range anchorRange_;
 
