@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <nlohmann/json.hpp>
 #include <utility>
@@ -21,10 +22,17 @@ public:
         : record_(std::move(record)) {}
 
     nlohmann::json record() const override { return record_; }
-    void relocateBoundFiles(const QUrl& from, const QUrl& to) override { moves.append({from, to}); }
+    void relocateBoundFiles(const QUrl& from, const QUrl& to) override {
+        moves.append({from, to});
+        if (events) {
+            events->append(QStringLiteral("chat"));
+        }
+    }
 
     nlohmann::json record_;
     QList<std::pair<QUrl, QUrl>> moves;
+    // Where the calls of several fakes are recorded in order, when set.
+    QStringList* events = nullptr;
 };
 
 // Decodes an object with every chat-record key as a chat, like the real

@@ -145,8 +145,12 @@ TEST_F(Rename, FolderRenameCarriesEveryRecordBeforeAnnouncing) {
     (void)UserDefaults::standard()->setObject(QString(Settings::Key::recentItem), oldNote);
     const auto chatFile = FileModel::create(urlIn(first, "Work/c.llm"));
     const auto chat = std::static_pointer_cast<test::FakeChat>(chatFile->loadChatModel().value());
+    QStringList events;
+    chat->events = &events;
+    history->events = &events;
 
     SourceListObserver observer([&] {
+        events.append("SourceListUpdated");
         QStringList seen;
         seen << QString::number(FolderModel::folderExpansion().contains(first.filePath("Jobs/Sub")))
              << QString::number(ApplicationStateStore::foldedHeaders(newNote).size())

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QList>
+#include <QStringList>
 #include <QUrl>
 #include <utility>
 
@@ -14,8 +15,15 @@ namespace quillmar::test {
 // Records the history moves it is told about.
 class FakeHistoryMover : public AssistantHistoryMover {
 public:
-    void moveHistory(const QUrl& from, const QUrl& to) override { moves.append({from, to}); }
+    void moveHistory(const QUrl& from, const QUrl& to) override {
+        moves.append({from, to});
+        if (events) {
+            events->append(QStringLiteral("history"));
+        }
+    }
     QList<std::pair<QUrl, QUrl>> moves;
+    // Where the calls of several fakes are recorded in order, when set.
+    QStringList* events = nullptr;
 };
 
 // Creates a board package as a folder holding an empty "main.json".
