@@ -1,6 +1,8 @@
 #include "llm/chat/ChatFunctionCall.h"
 #include "llm/chat/ChatQuery.h"
+#include "llm/chat/ChatStreamResult.h"
 #include "llm/chat/JSONDocument.h"
+#include "llm/chat/ModelRecords.h"
 #include "llm/wire/harness/FixtureCase.h"
 #include "support/TestSupport.h"
 
@@ -30,7 +32,13 @@ const FixtureTypes& chatTypes() {
             .add<ChatResponseFormat>("ResponseFormat")
             .add<AnyJSONDocument>("AnyJSONDocument")
             .add<AnyJSONSchema>("AnyJSONSchema")
-            .add<JSONSchemaInstanceType>("JSONSchemaInstanceType");
+            .add<JSONSchemaInstanceType>("JSONSchemaInstanceType")
+            .add<ChatResult>("ChatResult")
+            .add<ChatResult::Choice::FinishReason>("FinishReason")
+            .add<ChatStreamResult>("ChatStreamResult")
+            .add<ModelQuery>("ModelQuery")
+            .add<ModelResult>("ModelResult")
+            .add<ModelsResult>("ModelsResult");
         return t;
     }();
     return types;
