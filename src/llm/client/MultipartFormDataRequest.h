@@ -1,0 +1,42 @@
+#pragma once
+
+#include "llm/client/MultipartFormData.h"
+#include "llm/client/URLRequestBuildable.h"
+
+#include <QUrl>
+#include <memory>
+
+namespace quillmar {
+
+// A form-data request to a finished URL. Each build draws a new boundary (an
+// upper-case UUID) and writes it into both "Content-Type" and the body, so the
+// two always agree. Headers, each replacing an earlier one of the same name:
+// "Authorization" when a token is present, "Content-Type:
+// multipart/form-data; boundary=...", "OpenAI-Organization" when present,
+// then every custom header.
+class MultipartFormDataRequestBase : public URLRequestBuildable {
+public:
+    MultipartFormDataRequestBase(std::shared_ptr<const MultipartFormDataBodyEncodable> body,
+                                 QUrl url, QByteArray method)
+        : body_(std::move(body))
+        , url_(std::move(url))
+        , method_(std::move(method)) {}
+
+    std::expected<URLRequest, ClientError>
+    build(const LLMClientConfiguration& configuration) const override;
+
+    const QUrl& url() const { return url_; }
+
+private:
+    std::shared_ptr<const MultipartFormDataBodyEncodable> body_;
+    QUrl url_;
+    QByteArray method_;
+};
+
+template <class Result> class MultipartFormDataRequest final : public MultipartFormDataRequestBase {
+public:
+    using ResultType = Result;
+    using MultipartFormDataRequestBase::MultipartFormDataRequestBase;
+};
+
+} // namespace quillmar

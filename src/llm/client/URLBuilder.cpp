@@ -1,0 +1,124 @@
+#include "llm/client/URLBuilder.h"
+
+#include <QStringList>
+#include <utility>
+#include <vector>
+
+namespace quillmar {
+
+namespace {
+
+QString trimmedOfSlashes(const QString& part) {
+    qsizetype start = 0;
+    qsizetype end = part.size();
+    while (start < end && part[start] == u'/')
+        ++start;
+    while (end > start && part[end - 1] == u'/')
+        --end;
+    return part.mid(start, end - start);
+}
+
+QUrl componentsURL(const LLMClientConfiguration& configuration, const QString& path) {
+    QUrl url;
+    url.setScheme(configuration.scheme);
+    url.setHost(configuration.host);
+    url.setPort(int(configuration.port));
+    QStringList parts;
+    // The emptiness test comes before trimming: a base path of only slashes
+    // stays as an empty segment.
+    for (const QString& part : {configuration.basePath, path}) {
+        if (!part.isEmpty())
+            parts.append(trimmedOfSlashes(part));
+    }
+    url.setPath(u'/' + parts.join(u'/'), QUrl::DecodedMode);
+    return url;
+}
+
+// A port QUrl cannot hold, or a scheme or host it rejects (QUrl drops those
+// silently), leaves no URL.
+bool canForm(const QUrl& url, const LLMClientConfiguration& configuration) {
+    return url.isValid() && configuration.port >= 0 && configuration.port <= 65535 &&
+           url.port() == configuration.port &&
+           url.scheme().isEmpty() == configuration.scheme.isEmpty() &&
+           url.host().isEmpty() == configuration.host.isEmpty();
+}
+
+QUrl finish(QUrl url, const LLMClientConfiguration& configuration,
+            const std::vector<std::pair<QString, QString>>& replacements, const QString& pagingName,
+            const std::optional<QString>& pagingValue) {
+    for (const auto& [placeholder, identifier] : replacements) {
+        QString path = url.path(QUrl::FullyDecoded);
+        path.replace(placeholder, identifier);
+        url.setPath(path, QUrl::DecodedMode);
+    }
+    if (pagingValue) {
+        // Encoded here, so "&", "=" and "+" in the value stay part of it.
+        url.setQuery(pagingName + u'=' + QString::fromLatin1(QUrl::toPercentEncoding(*pagingValue)),
+                     QUrl::StrictMode);
+    }
+    return canForm(url, configuration) ? url : unformableURL();
+}
+
+} // namespace
+
+QUrl apiURL(const LLMClientConfiguration& configuration, const QString& path) {
+    const QUrl url = componentsURL(configuration, path);
+    return canForm(url, configuration) ? url : unformableURL();
+}
+
+QUrl unformableURL() {
+    QUrl url;
+    url.setScheme(QStringLiteral("file"));
+    return url;
+}
+
+DefaultURLBuilder::DefaultURLBuilder(LLMClientConfiguration configuration, QString path,
+                                     std::optional<QString> after)
+    : configuration_(std::move(configuration))
+    , path_(std::move(path))
+    , after_(std::move(after)) {}
+
+QUrl DefaultURLBuilder::buildURL() const {
+    return finish(componentsURL(configuration_, path_), configuration_, {}, QStringLiteral("after"),
+                  after_);
+}
+
+AssistantsURLBuilder::AssistantsURLBuilder(LLMClientConfiguration configuration, QString path,
+                                           QString assistantId)
+    : configuration_(std::move(configuration))
+    , path_(std::move(path))
+    , assistantId_(std::move(assistantId)) {}
+
+QUrl AssistantsURLBuilder::buildURL() const {
+    return finish(componentsURL(configuration_, path_), configuration_,
+                  {{QStringLiteral("ASST_ID"), assistantId_}}, {}, std::nullopt);
+}
+
+RunsURLBuilder::RunsURLBuilder(LLMClientConfiguration configuration, QString path, QString threadId,
+                               std::optional<QString> before)
+    : configuration_(std::move(configuration))
+    , path_(std::move(path))
+    , threadId_(std::move(threadId))
+    , before_(std::move(before)) {}
+
+QUrl RunsURLBuilder::buildURL() const {
+    return finish(componentsURL(configuration_, path_), configuration_,
+                  {{QStringLiteral("THREAD_ID"), threadId_}}, QStringLiteral("before"), before_);
+}
+
+RunRetrieveURLBuilder::RunRetrieveURLBuilder(LLMClientConfiguration configuration, QString path,
+                                             QString threadId, QString runId,
+                                             std::optional<QString> before)
+    : configuration_(std::move(configuration))
+    , path_(std::move(path))
+    , threadId_(std::move(threadId))
+    , runId_(std::move(runId))
+    , before_(std::move(before)) {}
+
+QUrl RunRetrieveURLBuilder::buildURL() const {
+    return finish(componentsURL(configuration_, path_), configuration_,
+                  {{QStringLiteral("THREAD_ID"), threadId_}, {QStringLiteral("RUN_ID"), runId_}},
+                  QStringLiteral("before"), before_);
+}
+
+} // namespace quillmar
