@@ -1,6 +1,7 @@
 #include "storage/SourceSectionSettings.h"
 
 #include "platform/core/UserDefaults.h"
+#include "storage/Logger.h"
 #include "storage/NormalizedEmoji.h"
 #include "storage/SectionModel.h"
 #include "storage/Settings.h"
@@ -9,6 +10,17 @@
 #include <QDir>
 
 namespace quillmar::Settings {
+
+namespace {
+
+// A failed write keeps the value in memory; the log tells why it did not last.
+void store(QLatin1StringView key, const QVariant& value, const char* function, int line) {
+    if (const auto stored = UserDefaults::standard()->setObject(key, value); !stored) {
+        Logger::error(stored.error().description, function, line);
+    }
+}
+
+} // namespace
 
 QString iCloudSourcePath() {
     const auto stored = UserDefaults::standard()->stringForKey(iCloudSourcePathKey);
@@ -40,7 +52,7 @@ void saveSourceSections() {
     for (const auto& section : SourceService::shared().sections()) {
         records.append(section->dictionary());
     }
-    (void)UserDefaults::standard()->setObject(Key::sourceSections, records);
+    store(Key::sourceSections, records, "saveSourceSections()", __LINE__);
 }
 
 QList<std::shared_ptr<SectionModel>>
@@ -68,7 +80,7 @@ void saveSourceSectionOrder(const QList<std::shared_ptr<SectionModel>>& sections
     for (const auto& section : sections) {
         ids.append(section->id());
     }
-    (void)UserDefaults::standard()->setObject(Key::sourceSectionOrder, ids);
+    store(Key::sourceSectionOrder, ids, "saveSourceSectionOrder(_:)", __LINE__);
 }
 
 void saveSourceSectionEmoji(const SectionModel& section) {
@@ -83,7 +95,7 @@ void saveSourceSectionEmoji(const SectionModel& section) {
     } else {
         emoji.remove(section.id());
     }
-    (void)UserDefaults::standard()->setObject(Key::sourceSectionEmoji, emoji);
+    store(Key::sourceSectionEmoji, emoji, "saveSourceSectionEmoji(for:)", __LINE__);
 }
 
 } // namespace quillmar::Settings
