@@ -20,4 +20,10 @@ MDToken MDToken::shifted(qsizetype delta) const {
     return moved;
 }
 
+MDToken MDToken::detached() const {
+    MDToken copy = *this;
+    copy.params_ = params_.detached();
+    return copy;
+}
+
 } // namespace quillmar

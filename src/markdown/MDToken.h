@@ -59,6 +59,9 @@ public:
     // A copy moved by delta UTF-16 units: both ranges and every table cell
     // range move, lengths and strings stay.
     MDToken shifted(qsizetype delta) const;
+    // A copy that keeps only its own strings alive, not the whole text it was
+    // sliced from: for tokens that outlive the text they were found in.
+    MDToken detached() const;
 
     friend bool operator==(const MDToken&, const MDToken&) = default;
 

@@ -52,6 +52,27 @@ QStringList MDTokenParams::toList() const {
     return values;
 }
 
+MDTokenParams MDTokenParams::detached() const {
+    MDTokenParams copy = *this;
+    QString characters;
+    for (qsizetype index = 0; index < size_; ++index) {
+        if (slots_[static_cast<std::size_t>(index)].length < wordLength) {
+            characters += view(index);
+        }
+    }
+    qsizetype offset = 0;
+    for (qsizetype index = 0; index < size_; ++index) {
+        Slot& slot = copy.slots_[static_cast<std::size_t>(index)];
+        if (slot.length < wordLength) {
+            slot.offset = static_cast<qint32>(offset);
+            offset += slot.length;
+        }
+    }
+    copy.text_ = characters;
+    copy.base_ = 0;
+    return copy;
+}
+
 void MDTokenParams::appendSlice(const QString& text, qsizetype start, qsizetype length) {
     Q_ASSERT(size_ < capacity);
     if (text_.isNull()) {

@@ -44,6 +44,10 @@ public:
     QStringView view(qsizetype index) const;
     QStringList toList() const;
 
+    // A copy whose slices come from one new string of just their characters,
+    // so that it keeps no larger text alive.
+    MDTokenParams detached() const;
+
     // Builders used by the tokenizer. All slices of one params object should
     // come from the same string (another string is stored as a copy).
     void appendSlice(const QString& text, qsizetype start, qsizetype length);

@@ -71,7 +71,9 @@ void MarkdownOutline::PieceTokens::appendBlock(const QList<MDToken>& blockTokens
         }
         tokens.append(token);
         if (token.kind() == MDTokenKind::h) {
-            headings.append(token);
+            // Outlines keep headings for as long as the note is open; a
+            // heading must not keep its piece's copy of the text alive.
+            headings.append(token.detached());
         }
     }
     blockRanges.append(range);

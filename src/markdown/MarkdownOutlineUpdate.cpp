@@ -193,7 +193,14 @@ std::optional<MarkdownOutline::Edit> MarkdownOutline::applyEdit(Range range,
         openEnd_.reset();
     }
     text_ = newText;
-    return Edit{Parse{Range::fromBounds(start, newEnd), parsed.tokens, parsed.groups()}, delta};
+    // The editor keeps these tokens; detached, they do not keep the window's
+    // copy of the text alive.
+    QList<MDToken> tokens;
+    tokens.reserve(parsed.tokens.size());
+    for (const MDToken& token : parsed.tokens) {
+        tokens.append(token.detached());
+    }
+    return Edit{Parse{Range::fromBounds(start, newEnd), std::move(tokens), parsed.groups()}, delta};
 }
 
 } // namespace quillmar

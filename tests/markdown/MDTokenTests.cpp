@@ -94,6 +94,18 @@ TEST(MDToken, ParamsCompareByValueWhateverTheirStorage) {
     EXPECT_NE(tokens[0].params(), (MDTokenParams{u"bold"_s, u"x"_s}));
 }
 
+TEST(MDToken, DetachedTokenKeepsItsValues) {
+    QString text = u"a [link](https://x.y) <b>"_s;
+    const QList<MDToken> tokens = test::tokenize(text);
+    ASSERT_EQ(tokens.size(), 2);
+    const MDToken link = tokens[0].detached();
+    const MDToken tag = tokens[1].detached();
+    text.fill(u'z');
+    EXPECT_EQ(link, tokens[0]);
+    EXPECT_EQ(link.params().toList(), (QStringList{u"link"_s, u"https://x.y"_s}));
+    EXPECT_EQ(tag.params().toList(), QStringList{u"tag"_s});
+}
+
 TEST(MarkdownTokenIndex, ListsHeadingsInTextOrder) {
     const QString text = u"**# inner**\n# outer\n"_s;
     MDMarkdownParser parser;
