@@ -2,8 +2,15 @@
 
 #include "llm/wire/Wire.h"
 
+#include <QString>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <ostream>
+
+// Readable QString values in failure messages of this program.
+inline void PrintTo(const QString& text, std::ostream* stream) {
+    *stream << '"' << text.toStdString() << '"';
+}
 
 namespace quillmar::test {
 

@@ -1,0 +1,30 @@
+#include "llm/chat/ToolCallAccumulator.h"
+
+namespace quillmar {
+
+void ToolCallAccumulator::add(const Fragment& fragment) {
+    Call& call = calls_[fragment.index];
+    if (call.id.isEmpty() && fragment.id)
+        call.id = *fragment.id;
+    if (!fragment.function)
+        return;
+    if (call.name.isEmpty() && fragment.function->name)
+        call.name = *fragment.function->name;
+    if (fragment.function->arguments)
+        call.arguments += *fragment.function->arguments;
+}
+
+void ToolCallAccumulator::add(const std::vector<Fragment>& fragments) {
+    for (const Fragment& fragment : fragments)
+        add(fragment);
+}
+
+std::vector<ToolCallAccumulator::ToolCall> ToolCallAccumulator::toolCalls() const {
+    std::vector<ToolCall> calls;
+    calls.reserve(calls_.size());
+    for (const auto& [index, call] : calls_)
+        calls.push_back({call.id, {call.arguments, call.name}});
+    return calls;
+}
+
+} // namespace quillmar

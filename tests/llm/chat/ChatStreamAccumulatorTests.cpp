@@ -1,0 +1,132 @@
+#include "JsonBody.h"
+#include "llm/chat/ChatStreamAccumulator.h"
+#include "llm/wire/Wire.h"
+
+#include <QStringList>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace quillmar::test {
+namespace {
+
+// A streamed answer with reasoning, text and two interleaved tool calls, as
+// the data lines of its server-sent events. %ID0% and %ID1% stand for the
+// call ids, %NAME0% and %NAME1% for the names in later pieces.
+const char* const script[] = {
+    R"({"id":"s","object":"chat.completion.chunk","created":1,"model":"m","choices":[{"index":0,"delta":{"role":"assistant","content":""}}]})",
+    R"({"type":"ping"})",
+    R"({"id":"s","created":1,"model":"m","choices":[{"index":0,"delta":{"reasoning":"Look up "}}]})",
+    R"({"id":"s","created":1,"model":"m","choices":[{"index":0,"delta":{"reasoning_content":"both notes."}}]})",
+    R"({"id":"s","created":1,"model":"m","choices":[{"index":0,"delta":{"content":"\n Checking"}}]})",
+    R"({"id":"s","created":1,"model":"m","choices":[{"index":0,"delta":{"content":" your notes.\n"}}]})",
+    R"({"id":"s","created":1,"model":"m","choices":[{"index":0,"delta":{"tool_calls":[{"index":0,%ID0%"type":"function","function":{"name":"search","arguments":""}}]}}]})",
+    R"({"id":"s","created":1,"model":"m","choices":[{"index":0,"delta":{"tool_calls":[{"index":0,%ID0%"function":{%NAME0%"arguments":"{\"query\":"}}]}}]})",
+    R"({"id":"s","created":1,"model":"m","choices":[{"index":0,"delta":{"tool_calls":[{"index":1,%ID1%"type":"function","function":{"name":"open_note","arguments":"{\"path\""}}]}}]})",
+    R"({"id":"s","created":1,"model":"m","choices":[{"index":0,"delta":{"tool_calls":[{"index":0,%ID0%"function":{%NAME0%"arguments":"\"trip\"}"}},{"index":1,%ID1%"function":{%NAME1%"arguments":": \"a.md\"}"}}]}}]})",
+    R"({"id":"s","created":1,"model":"m","choices":[{"index":0,"delta":{},"finish_reason":"tool_calls"}]})",
+    R"({"id":"s","created":1,"model":"m","choices":[],"usage":{"prompt_tokens":10,"completion_tokens":20,"total_tokens":30}})",
+};
+
+// The script with the ids and names filled in for one vendor's habit.
+ChatStreamAccumulator play(bool sendIds, bool repeatIdsAndNames) {
+    ChatStreamAccumulator accumulator;
+    bool first[2] = {true, true};
+    for (const char* line : script) {
+        QString text = QString::fromUtf8(line);
+        for (int call = 0; call < 2; ++call) {
+            const QString idMark = QStringLiteral("%ID%1%").arg(call);
+            if (!text.contains(idMark))
+                continue;
+            const bool withId = sendIds && (first[call] || repeatIdsAndNames);
+            first[call] = false;
+            text.replace(idMark,
+                         withId ? QStringLiteral("\"id\":\"call_%1\",").arg(call) : QString());
+        }
+        text.replace("%NAME0%", repeatIdsAndNames ? R"("name":"search",)" : "");
+        text.replace("%NAME1%", repeatIdsAndNames ? R"("name":"open_note",)" : "");
+        const auto chunk = wire::decode<ChatStreamResult>(
+            text.toUtf8(), wire::decoderContext(wire::ParsingOptions{1}));
+        if (!chunk) {
+            ADD_FAILURE() << chunk.error().debugText().toStdString() << "\n" << text.toStdString();
+            continue;
+        }
+        accumulator.add(*chunk);
+    }
+    return accumulator;
+}
+
+TEST(ChatStreamAccumulator, ScriptedStreamYieldsTextReasoningAndBothCalls) {
+    const struct {
+        const char* name;
+        bool sendIds;
+        bool repeatIdsAndNames;
+    } vendors[] = {
+        {"idsOnce", true, false},
+        {"noIds", false, false},
+        {"idsAndNamesRepeated", true, true},
+    };
+    for (const auto& vendor : vendors) {
+        SCOPED_TRACE(vendor.name);
+        const ChatStreamAccumulator answer = play(vendor.sendIds, vendor.repeatIdsAndNames);
+        EXPECT_EQ(answer.text(), "Checking your notes.");
+        EXPECT_EQ(answer.reasoning(), "Look up both notes.");
+        const auto calls = answer.toolCalls();
+        ASSERT_EQ(calls.size(), 2u);
+        EXPECT_EQ(calls[0].id, vendor.sendIds ? "call_0" : "");
+        EXPECT_EQ(calls[0].function.name, "search");
+        EXPECT_EQ(calls[0].function.arguments, R"({"query":"trip"})");
+        EXPECT_EQ(calls[1].id, vendor.sendIds ? "call_1" : "");
+        EXPECT_EQ(calls[1].function.name, "open_note");
+        EXPECT_EQ(calls[1].function.arguments, R"({"path": "a.md"})");
+        for (const auto& call : calls) {
+            const auto arguments =
+                nlohmann::json::parse(call.function.arguments.toStdString(), nullptr, false);
+            EXPECT_TRUE(arguments.is_object()) << call.function.arguments.toStdString();
+        }
+    }
+}
+
+TEST(ToolCallAccumulator, CallWithoutArgumentsHasAnEmptyObject) {
+    using Fragment = ToolCallAccumulator::Fragment;
+    ToolCallAccumulator accumulator;
+    EXPECT_TRUE(accumulator.isEmpty());
+    accumulator.add(Fragment::make(3, "c3", {{std::nullopt, "now"}}));
+    const auto calls = accumulator.toolCalls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].function.arguments, "{}");
+    EXPECT_EQ(calls[0].function.name, "now");
+    EXPECT_EQ(calls[0].id, "c3");
+}
+
+TEST(ToolCallAccumulator, LateIdAndNameKeepEarlierArguments) {
+    using Fragment = ToolCallAccumulator::Fragment;
+    ToolCallAccumulator accumulator;
+    accumulator.add(Fragment{0, std::nullopt, {{"{\"a\":", std::nullopt}}});
+    accumulator.add(Fragment::make(0, "c0", {{"1}", "f"}}));
+    const auto calls = accumulator.toolCalls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].function.arguments, R"({"a":1})");
+    EXPECT_EQ(calls[0].id, "c0");
+    EXPECT_EQ(calls[0].function.name, "f");
+}
+
+TEST(ChatStreamAccumulator, OnlyTheFirstChoiceCounts) {
+    ChatStreamResult chunk;
+    chunk.choices = {{0, {.content = "a"}}, {1, {.content = "b"}}};
+    ChatStreamAccumulator accumulator;
+    accumulator.add(chunk);
+    EXPECT_EQ(accumulator.text(), "a");
+}
+
+TEST(ReasoningText, TakesReasoningBeforeReasoningContent) {
+    using Delta = ChatStreamResult::Choice::ChoiceDelta;
+    EXPECT_EQ((Delta{._reasoning = "a", ._reasoningContent = "b"}.reasoning()), "a");
+    EXPECT_EQ((Delta{._reasoningContent = "b"}.reasoning()), "b");
+    EXPECT_EQ(Delta{}.reasoning(), std::nullopt);
+    using Message = ChatResult::Choice::Message;
+    EXPECT_EQ((Message{._reasoning = "a", ._reasoningContent = "b"}.reasoning()), "a");
+    EXPECT_EQ((Message{._reasoningContent = "b"}.reasoning()), "b");
+}
+
+} // namespace
+} // namespace quillmar::test
