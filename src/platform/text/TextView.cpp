@@ -10,9 +10,11 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDrag>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
@@ -69,21 +71,18 @@ void TextView::setUp() {
     viewport()->setAttribute(Qt::WA_InputMethodEnabled);
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setMouseTracking(true);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     insertionPointColor_ = palette().color(QPalette::Text);
     selectedTextAttributes_ = Attributes{
         {AttributeName::BackgroundColor, palette().color(QPalette::Active, QPalette::Highlight)}};
     backgroundColor_ = palette().color(QPalette::Base);
-    if (LayoutManager* manager = layoutManager()) {
+    if (LayoutManager* manager = layoutManager())
         typingAttributes_ = Attributes{{AttributeName::Font, manager->defaultFont()}};
-        connect(manager, &LayoutManager::layoutInvalidated, this,
-                [this] { handleLayoutInvalidated(); });
-    }
     blinkTimer_.setInterval(BlinkIntervalMs);
     connect(&blinkTimer_, &QTimer::timeout, this, [this] { blink(); });
-    observeStorage();
-    updateContainerWidth();
-    updateScrollBars();
+    textContainerChangedLayoutManager();
 }
 
 LayoutManager* TextView::layoutManager() const {
@@ -749,6 +748,12 @@ void TextView::drawRect(QPainter& painter, const QRectF& dirtyRect) {
     }
     if (shouldDrawInsertionPoint() && caretVisible_)
         painter.fillRect(insertionPointRect(), insertionPointColor_);
+    if (dropIndex_) {
+        const QRectF drop = manager->boundingRectForGlyphRange(Range(*dropIndex_, 0), container_)
+                                .translated(origin);
+        painter.fillRect(QRectF(std::floor(drop.x()), drop.y(), 1, drop.height()),
+                         insertionPointColor_);
+    }
 }
 
 // --- Events
@@ -770,6 +775,7 @@ void TextView::resizeEvent(QResizeEvent* event) {
 }
 
 void TextView::scrollContentsBy(int, int) {
+    placeSubviews();
     viewport()->update();
 }
 
@@ -867,8 +873,28 @@ void TextView::handlePress(const QPointF& point, Qt::KeyboardModifiers modifiers
             }
         }
     }
+    const Range selection = selectedRange();
+    if (granularity == SelectionGranularity::Character && !selection.isEmpty() && editable_ &&
+        index > selection.location && index < selection.end()) {
+        // Dragging from inside the selection moves its text; a plain click places the caret.
+        pendingTextDrag_ = true;
+        return;
+    }
     anchorRange_ = selectionRangeForProposedRange(Range(index, 0), granularity);
     selectFromAnchor(anchorRange_.location, anchorRange_.end());
+}
+
+void TextView::startTextDrag() {
+    const Range selection = selectedRange();
+    auto* data = new QMimeData;
+    data->setText(string().mid(selection.location, selection.length));
+    auto* drag = new QDrag(this);
+    drag->setMimeData(data);
+    movedByOwnDrop_ = false;
+    const Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
+    // A move into another place takes the text away here, unless this view took the drop.
+    if (action == Qt::MoveAction && !movedByOwnDrop_ && selectedRange() == selection)
+        deleteRange(selection);
 }
 
 void TextView::mousePressEvent(QMouseEvent* event) {
@@ -895,6 +921,14 @@ void TextView::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void TextView::mouseMoveEvent(QMouseEvent* event) {
     const QPointF point = documentPoint(event->position());
+    if (pendingTextDrag_ && (event->buttons() & Qt::LeftButton)) {
+        if ((point - lastClickPoint_).manhattanLength() >= QApplication::startDragDistance()) {
+            pendingTextDrag_ = false;
+            dragging_ = false;
+            startTextDrag();
+        }
+        return;
+    }
     if (dragging_ && (event->buttons() & Qt::LeftButton)) {
         const std::int64_t index = characterIndexForInsertionAtPoint(point);
         if (dragGranularity_ == SelectionGranularity::Character) {
@@ -927,6 +961,13 @@ void TextView::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void TextView::mouseReleaseEvent(QMouseEvent* event) {
+    if (pendingTextDrag_) {
+        pendingTextDrag_ = false;
+        const std::int64_t index =
+            characterIndexForInsertionAtPoint(documentPoint(event->position()));
+        anchorRange_ = Range(index, 0);
+        selectFromAnchor(index, index);
+    }
     if (dragging_) {
         dragging_ = false;
         refreshTypingAttributes();
@@ -949,6 +990,116 @@ void TextView::contextMenuEvent(QContextMenuEvent* event) {
     //: Text view context menu
     menu.addAction(tr("Select All"), this, [this] { doCommand(QStringLiteral("selectAll")); });
     menu.exec(event->globalPos());
+}
+
+// --- Drag and drop -----------------------------------------------------------------------------
+
+QString TextView::textForDrop(const QMimeData& data) const {
+    if (data.hasUrls()) {
+        QStringList addresses;
+        for (const QUrl& url : data.urls())
+            addresses.append(url.isLocalFile() ? url.toLocalFile() : url.toString());
+        return addresses.join(u'\n');
+    }
+    return data.hasText() ? data.text() : QString();
+}
+
+void TextView::dragEnterEvent(QDragEnterEvent* event) {
+    if (!editable_ || !event->mimeData() || textForDrop(*event->mimeData()).isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+}
+
+void TextView::dragMoveEvent(QDragMoveEvent* event) {
+    if (!editable_ || !event->mimeData() || textForDrop(*event->mimeData()).isEmpty()) {
+        event->ignore();
+        return;
+    }
+    dropIndex_ = characterIndexForInsertionAtPoint(documentPoint(event->position()));
+    event->acceptProposedAction();
+    setNeedsDisplay();
+}
+
+void TextView::dragLeaveEvent(QDragLeaveEvent*) {
+    dropIndex_.reset();
+    setNeedsDisplay();
+}
+
+void TextView::dropEvent(QDropEvent* event) {
+    dropIndex_.reset();
+    setNeedsDisplay();
+    const QString text = event->mimeData() ? textForDrop(*event->mimeData()) : QString();
+    if (!editable_ || text.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    std::int64_t index = characterIndexForInsertionAtPoint(documentPoint(event->position()));
+    const Range selection = selectedRange();
+    const bool moveHere = event->source() == this && event->dropAction() == Qt::MoveAction;
+    if (moveHere && index >= selection.location && index <= selection.end()) {
+        event->acceptProposedAction();
+        movedByOwnDrop_ = true;
+        return;
+    }
+    undoManager_->beginUndoGrouping();
+    if (moveHere) {
+        // Insert first when the drop point lies after the dragged text, so its range stays valid.
+        if (index > selection.location) {
+            (void)replaceCharacters(Range(index, 0), text);
+            (void)replaceCharacters(selection, QString());
+            index -= selection.length;
+        } else {
+            (void)replaceCharacters(selection, QString());
+            (void)replaceCharacters(Range(index, 0), text);
+        }
+        movedByOwnDrop_ = true;
+    } else {
+        (void)replaceCharacters(Range(index, 0), text);
+    }
+    undoManager_->endUndoGrouping();
+    setSelectedRange(Range(index, text.size()));
+    event->acceptProposedAction();
+}
+
+// --- Hosted widgets -----------------------------------------------------------------------------
+
+void TextView::addSubview(QWidget* widget, const QRectF& frame) {
+    if (!widget)
+        return;
+    widget->setParent(viewport());
+    subviews_.push_back({widget, frame});
+    placeSubviews();
+    widget->show();
+}
+
+void TextView::setSubviewFrame(QWidget* widget, const QRectF& frame) {
+    for (Subview& subview : subviews_) {
+        if (subview.widget == widget)
+            subview.frame = frame;
+    }
+    placeSubviews();
+}
+
+QRectF TextView::subviewFrame(QWidget* widget) const {
+    for (const Subview& subview : subviews_) {
+        if (subview.widget == widget)
+            return subview.frame;
+    }
+    return {};
+}
+
+void TextView::removeSubview(QWidget* widget) {
+    std::erase_if(subviews_, [widget](const Subview& subview) { return subview.widget == widget; });
+    if (widget && widget->parent() == viewport())
+        widget->setParent(nullptr);
+}
+
+void TextView::placeSubviews() {
+    std::erase_if(subviews_, [](const Subview& subview) { return subview.widget.isNull(); });
+    for (const Subview& subview : subviews_)
+        subview.widget->setGeometry(viewportRect(subview.frame).toRect());
 }
 
 void TextView::focusInEvent(QFocusEvent* event) {

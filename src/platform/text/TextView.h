@@ -8,11 +8,14 @@
 #include <QColor>
 #include <QElapsedTimer>
 #include <QPointF>
+#include <QPointer>
 #include <QTimer>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
+
+class QMimeData;
 
 namespace quillmar {
 
@@ -222,6 +225,14 @@ public:
     // The height of the whole text view (the text plus the insets).
     double documentHeight() const;
 
+    // --- Hosted widgets ----------------------------------------------------------------
+    // Shows a widget over the text at a frame in document coordinates; it
+    // scrolls with the text and takes the mouse where it lies.
+    void addSubview(QWidget* widget, const QRectF& frame);
+    void setSubviewFrame(QWidget* widget, const QRectF& frame);
+    QRectF subviewFrame(QWidget* widget) const;
+    void removeSubview(QWidget* widget);
+
     // --- Drawing -------------------------------------------------------------------
     // Draws the dirty rectangle (document coordinates): background, text
     // backgrounds and selections, glyphs, marked-text underline, caret.
@@ -250,6 +261,12 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    // The text a drop inserts: plain text, or the dropped files' and links' addresses.
+    virtual QString textForDrop(const QMimeData& data) const;
 
     // The caret or moving end of the selection, and the fixed end.
     std::int64_t selectionHead() const { return head_; }
@@ -291,6 +308,8 @@ private:
     // Puts the text a composition replaced back, silently; answers its range.
     Range restoreMarkedOriginal();
     void handlePress(const QPointF& point, Qt::KeyboardModifiers modifiers);
+    void startTextDrag();
+    void placeSubviews();
 
     std::shared_ptr<TextStorage> ownedStorage_;
     std::unique_ptr<LayoutManager> ownedLayoutManager_;
@@ -338,6 +357,15 @@ private:
     QPointF lastClickPoint_;
     SelectionGranularity dragGranularity_ = SelectionGranularity::Character;
     bool dragging_ = false;
+    // A press inside the selection may start dragging the selected text.
+    bool pendingTextDrag_ = false;
+    bool movedByOwnDrop_ = false;
+    std::optional<std::int64_t> dropIndex_;
+    struct Subview {
+        QPointer<QWidget> widget;
+        QRectF frame;
+    };
+    std::vector<Subview> subviews_;
 };
 
 } // namespace quillmar

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QInputMethodEvent>
+#include <QMimeData>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -284,4 +285,48 @@ TEST(TextViewSelection, NormalizesRanges) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(TextView::normalizedRanges(c.given, 10), c.expected) << c.name;
+}
+
+TEST_F(ViewFixture, DropsInsertTextAndFileAddresses) {
+    load("hello world|");
+    const auto dropAt = [&](std::int64_t index, QMimeData* data) {
+        const QRectF caret =
+            view.layoutManager()->boundingRectForGlyphRange(Range(index, 0), view.textContainer());
+        const QPointF point = caret.center() + view.textContainerOrigin();
+        QDragEnterEvent enter(point.toPoint(), Qt::CopyAction, data, Qt::LeftButton,
+                              Qt::NoModifier);
+        QCoreApplication::sendEvent(view.viewport(), &enter);
+        QDropEvent drop(point, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view.viewport(), &drop);
+        return drop.isAccepted();
+    };
+    QMimeData text;
+    text.setText("big ");
+    EXPECT_TRUE(dropAt(6, &text));
+    EXPECT_EQ(show(view), "hello [big ]world");
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile("/tmp/a.png")});
+    EXPECT_TRUE(dropAt(0, &files));
+    EXPECT_EQ(show(view), "[/tmp/a.png]hello big world");
+    QCoreApplication::processEvents();
+    view.doCommand("undo");
+    EXPECT_EQ(view.string(), "hello big world");
+}
+
+TEST_F(ViewFixture, HostedWidgetsScrollWithTheText) {
+    QString text;
+    for (int i = 0; i < 200; ++i)
+        text += QStringLiteral("line %1\n").arg(i);
+    view.setString(text);
+    QWidget badge;
+    view.addSubview(&badge, QRectF(10, 500, 40, 20));
+    EXPECT_EQ(badge.parentWidget(), view.viewport());
+    EXPECT_EQ(badge.geometry(), QRect(10, 500, 40, 20));
+    view.scrollToPoint(QPointF(0, 300));
+    ASSERT_EQ(view.documentVisibleRect().top(), 300) << view.documentHeight();
+    EXPECT_EQ(badge.geometry(), QRect(10, 200, 40, 20));
+    view.setSubviewFrame(&badge, QRectF(20, 400, 40, 20));
+    EXPECT_EQ(badge.geometry(), QRect(20, 100, 40, 20));
+    view.removeSubview(&badge);
+    EXPECT_EQ(badge.parentWidget(), nullptr);
 }
