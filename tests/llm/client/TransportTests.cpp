@@ -1,0 +1,520 @@
+#include "LoopbackHttpServer.h"
+#include "TestRecords.h"
+#include "llm/client/Client.h"
+#include "llm/client/ClientQueue.h"
+#include "llm/client/JSONRequest.h"
+#include "llm/client/StreamingClient.h"
+#include "llm/client/URLBuilder.h"
+#include "support/TestSupport.h"
+
+#include <QThread>
+#include <gtest/gtest.h>
+#include <mutex>
+
+namespace quillmar {
+namespace {
+
+using test::LoopbackHttpServer;
+using test::SampleChunk;
+using test::SampleQuery;
+using test::waitUntil;
+
+// What a request or stream reported, collected from the client thread.
+template <class Result> class Recorder {
+public:
+    void result(ClientResult<Result> result) {
+        std::lock_guard lock(mutex_);
+        EXPECT_TRUE(ClientQueue::shared().isCurrent());
+        results_.push_back(std::move(result));
+    }
+    void complete(std::optional<ClientError> error) {
+        std::lock_guard lock(mutex_);
+        completions_.push_back(std::move(error));
+    }
+    auto onResult() {
+        return [this](ClientResult<Result> result) { this->result(std::move(result)); };
+    }
+    auto completion() {
+        return [this](std::optional<ClientError> error) { complete(std::move(error)); };
+    }
+    std::vector<ClientResult<Result>> results() const {
+        std::lock_guard lock(mutex_);
+        return results_;
+    }
+    std::vector<std::optional<ClientError>> completions() const {
+        std::lock_guard lock(mutex_);
+        return completions_;
+    }
+    bool completed() const { return !completions().empty(); }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<ClientResult<Result>> results_;
+    std::vector<std::optional<ClientError>> completions_;
+};
+
+LLMClientConfiguration localConfiguration(const LoopbackHttpServer& server) {
+    LLMClientConfiguration configuration = LLMClientConfiguration::standard(QStringLiteral("sk"));
+    configuration.scheme = QStringLiteral("http");
+    configuration.host = QStringLiteral("127.0.0.1");
+    configuration.port = server.port();
+    configuration.timeoutInterval = 5;
+    return configuration;
+}
+
+JSONRequest<SampleChunk> chunkRequest(const LLMClientConfiguration& configuration,
+                                      const QString& path = QStringLiteral("/chat/completions")) {
+    return makeJSONRequest<SampleChunk>(SampleQuery{QStringLiteral("m"), true, {}},
+                                        apiURL(configuration, path), "POST");
+}
+
+bool hasTransportError(const std::optional<ClientError>& error, TransportError::Kind kind) {
+    return error && error->as<TransportError>() && error->as<TransportError>()->kind == kind;
+}
+
+// Waits a little longer after a condition held, to see that nothing further
+// arrives (a second completion, a late result).
+void settle() {
+    bool flushed = false;
+    ClientQueue::shared().dispatch([&] { flushed = true; });
+    ASSERT_TRUE(waitUntil([&] { return flushed; }));
+    QElapsedTimer timer;
+    timer.start();
+    waitUntil([&] { return timer.elapsed() > 100; }, 200);
+}
+
+// --- Completion-handler client ---
+
+struct Answer {
+    int status;
+    QByteArray contentType;
+    QByteArray body;
+};
+
+ClientResult<SampleChunk> requestOnce(const Answer& answer) {
+    LoopbackHttpServer server([&](const auto& exchange) {
+        exchange->respond(answer.status, answer.contentType, answer.body);
+    });
+    const Client client(localConfiguration(server), {});
+    std::optional<ClientResult<SampleChunk>> received;
+    std::mutex mutex;
+    client.performRequest(chunkRequest(client.configuration()),
+                          [&](ClientResult<SampleChunk> result) {
+                              std::lock_guard lock(mutex);
+                              received = std::move(result);
+                          });
+    EXPECT_TRUE(waitUntil([&] {
+        std::lock_guard lock(mutex);
+        return received.has_value();
+    }));
+    std::lock_guard lock(mutex);
+    return received.value_or(std::unexpected(ClientError(LLMClientError::emptyData())));
+}
+
+TEST(Client, JudgesAnAnswerByItsBodyAlone) {
+    const auto success = requestOnce({200, "application/json", R"({"id":"a","object":"x"})"});
+    ASSERT_TRUE(success);
+    EXPECT_EQ(success->id, "a");
+
+    const auto errorStatusWithResult =
+        requestOnce({500, "application/json", R"({"id":"b","object":"x","error":{}})"});
+    ASSERT_TRUE(errorStatusWithResult);
+    EXPECT_EQ(errorStatusWithResult->id, "b");
+
+    const auto apiError = requestOnce(
+        {401, "application/json", R"({"error":{"message":"bad key","type":"auth","code":"401"}})"});
+    ASSERT_FALSE(apiError);
+    ASSERT_NE(apiError.error().as<APIErrorResponse>(), nullptr);
+    EXPECT_EQ(apiError.error().localizedDescription(), "bad key");
+
+    const auto gemini = requestOnce(
+        {400, "application/json", R"([{"error":{"code":400,"message":"m","status":"S"}}])"});
+    ASSERT_FALSE(gemini);
+    EXPECT_NE(gemini.error().as<GeminiAPIErrorResponse>(), nullptr);
+
+    const auto html = requestOnce({502, "text/html", "<html>Bad gateway</html>"});
+    ASSERT_FALSE(html);
+    EXPECT_NE(html.error().as<wire::DecodingError>(), nullptr);
+
+    // An empty body is decoded (and fails), not reported as empty data.
+    const auto empty = requestOnce({200, "application/json", ""});
+    ASSERT_FALSE(empty);
+    EXPECT_NE(empty.error().as<wire::DecodingError>(), nullptr);
+}
+
+TEST(Client, SendsTheBuiltRequestThroughTheMiddlewares) {
+    struct Stamp final : LLMClientMiddleware {
+        URLRequest intercept(URLRequest request) const override {
+            request.setHeader("X-Stamp", "1");
+            return request;
+        }
+        std::pair<std::optional<URLResponse>, std::optional<QByteArray>>
+        intercept(std::optional<URLResponse> response, const URLRequest& request,
+                  std::optional<QByteArray>) const override {
+            EXPECT_EQ(request.header("X-Stamp"), "1");
+            return {response, QByteArray(R"({"id":"replaced","object":"x"})")};
+        }
+    };
+    LoopbackHttpServer server([](const auto& exchange) {
+        exchange->respond(200, "application/json", R"({"id":"a","object":"x"})");
+    });
+    LLMClientConfiguration configuration = localConfiguration(server);
+    configuration.organizationIdentifier = QStringLiteral("org");
+    const Client client(configuration, {std::make_shared<Stamp>()});
+    Recorder<SampleChunk> recorder;
+    client.performRequest(chunkRequest(configuration), recorder.onResult());
+    ASSERT_TRUE(waitUntil([&] { return !recorder.results().empty(); }));
+    ASSERT_TRUE(recorder.results().front());
+    EXPECT_EQ(recorder.results().front()->id, "replaced");
+    const auto& request = server.requests().front();
+    EXPECT_EQ(request.method, "POST");
+    EXPECT_EQ(request.path, "/v1/chat/completions");
+    EXPECT_EQ(request.header("Authorization"), "Bearer sk");
+    EXPECT_EQ(request.header("OpenAI-Organization"), "org");
+    EXPECT_EQ(request.header("Content-Type"), "application/json");
+    EXPECT_EQ(request.header("X-Stamp"), "1");
+    EXPECT_EQ(request.body, R"({"model":"m","stream":true})");
+}
+
+TEST(Client, RequestThatCannotBeBuiltCompletesBeforeReturning) {
+    const Client client(LLMClientConfiguration::standard(QStringLiteral("sk")), {});
+    Recorder<SampleChunk> recorder;
+    const auto request = makeJSONRequest<SampleChunk>(
+        SampleQuery{QStringLiteral("m"), {}, std::nan("")}, QUrl("http://127.0.0.1:1/"), "POST");
+    const auto handle = client.performRequest(request, [&](ClientResult<SampleChunk> result) {
+        recorder.complete(result ? std::nullopt : std::optional(result.error()));
+    });
+    ASSERT_EQ(recorder.completions().size(), 1u);
+    EXPECT_NE(recorder.completions().front()->as<wire::EncodingError>(), nullptr);
+    EXPECT_NE(dynamic_cast<NoOpCancellableRequest*>(handle.get()), nullptr);
+    handle->cancel();
+}
+
+TEST(Client, ReportsTransportFailures) {
+    // Our cancel, right after the call, before the server answers.
+    LoopbackHttpServer silent([](const auto&) {});
+    const Client client(localConfiguration(silent), {});
+    Recorder<SampleChunk> cancelled;
+    const auto handle =
+        client.performRequest(chunkRequest(client.configuration()), cancelled.onResult());
+    handle->cancel();
+    ASSERT_TRUE(waitUntil([&] { return !cancelled.results().empty(); }));
+    settle();
+    ASSERT_EQ(cancelled.results().size(), 1u);
+    EXPECT_TRUE(cancelled.results().front().error().isCancelled());
+    handle->cancel(); // after the end: nothing happens
+
+    // A transfer time-out is told apart from a cancel.
+    LLMClientConfiguration quick = localConfiguration(silent);
+    quick.timeoutInterval = 0.2;
+    Recorder<SampleChunk> timedOut;
+    Client(quick, {}).performRequest(chunkRequest(quick), timedOut.onResult());
+    ASSERT_TRUE(waitUntil([&] { return !timedOut.results().empty(); }));
+    const auto timeOutError = timedOut.results().front().error();
+    EXPECT_TRUE(hasTransportError(timeOutError, TransportError::Kind::TimedOut));
+    EXPECT_FALSE(timeOutError.isCancelled());
+
+    // Only http and https are fetched.
+    for (const QString& url : {QStringLiteral("file:///etc/passwd"),
+                               QStringLiteral("ftp://127.0.0.1/"), unformableURL().toString()}) {
+        SCOPED_TRACE(url.toStdString());
+        Recorder<SampleChunk> refused;
+        client.performRequest(makeJSONRequest<SampleChunk>(QUrl(url), "GET"), refused.onResult());
+        ASSERT_TRUE(waitUntil([&] { return !refused.results().empty(); }));
+        EXPECT_TRUE(
+            hasTransportError(refused.results().front().error(), TransportError::Kind::InvalidURL));
+    }
+}
+
+TEST(Client, ReportsARefusedConnection) {
+    quint16 closedPort = 0;
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        closedPort = probe.serverPort();
+    }
+    const Client client(LLMClientConfiguration::standard({}), {});
+    Recorder<SampleChunk> recorder;
+    client.performRequest(makeJSONRequest<SampleChunk>(
+                              QUrl("http://127.0.0.1:" + QString::number(closedPort) + "/"), "GET"),
+                          recorder.onResult());
+    ASSERT_TRUE(waitUntil([&] { return !recorder.results().empty(); }));
+    EXPECT_TRUE(
+        hasTransportError(recorder.results().front().error(), TransportError::Kind::CannotConnect));
+}
+
+TEST(Client, SpeechRequestDeliversTheBodyWhateverTheStatus) {
+    LoopbackHttpServer server([](const auto& exchange) {
+        exchange->respond(500, "application/json", R"({"error":{"message":"m","type":"t"}})");
+    });
+    const Client client(localConfiguration(server), {});
+    Recorder<QByteArray> recorder;
+    client.performSpeechRequest(chunkRequest(client.configuration(), "/audio/speech"),
+                                recorder.onResult());
+    ASSERT_TRUE(waitUntil([&] { return !recorder.results().empty(); }));
+    EXPECT_EQ(recorder.results().front(), R"({"error":{"message":"m","type":"t"}})");
+}
+
+// --- Streaming client ---
+
+std::shared_ptr<StreamingClient> streamingClient(const LLMClientConfiguration& configuration,
+                                                 LLMClientMiddlewares middlewares = {}) {
+    return StreamingClient::make(configuration, std::move(middlewares),
+                                 std::make_shared<ClientQueueExecutionSerializer>());
+}
+
+const QByteArray twoChunks = "data: {\"id\":\"1\",\"object\":\"chunk\",\"content\":\"Hel\"}\n\n"
+                             "data: {\"id\":\"1\",\"object\":\"chunk\",\"content\":\"lo\"}\n\n"
+                             "data: [DONE]\n\n";
+
+TEST(StreamingClient, DeliversEveryChunkAndCompletesOnce) {
+    LoopbackHttpServer server([](const auto& exchange) {
+        exchange->sendHead(200, {{"Content-Type", "text/event-stream"}});
+        // Pieces that cut events, lines and the CR LF apart.
+        exchange->sendBody(twoChunks.first(20));
+        exchange->sendBody(twoChunks.sliced(20, 50));
+        exchange->sendBody(twoChunks.sliced(70));
+        exchange->close();
+    });
+    const auto client = streamingClient(localConfiguration(server));
+    Recorder<SampleChunk> recorder;
+    client->performStreamingRequest(chunkRequest(localConfiguration(server)), recorder.onResult(),
+                                    recorder.completion());
+    ASSERT_TRUE(waitUntil([&] { return recorder.completed(); }));
+    ASSERT_TRUE(waitUntil([&] { return client->streamingSessionCount() == 0; }));
+    settle();
+    const auto results = recorder.results();
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(results[0]->content, "Hel");
+    EXPECT_EQ(results[1]->content, "lo");
+    ASSERT_EQ(recorder.completions().size(), 1u);
+    EXPECT_EQ(recorder.completions().front(), std::nullopt);
+    EXPECT_EQ(server.requests().front().header("Authorization"), "Bearer sk");
+}
+
+TEST(StreamingClient, ServerErrorStatusGivesOneStatusErrorAndNoChunk) {
+    LoopbackHttpServer server([](const auto& exchange) {
+        exchange->sendHead(503, {{"Content-Type", "text/event-stream"}});
+        exchange->sendBody(twoChunks);
+        exchange->close();
+    });
+    const auto client = streamingClient(localConfiguration(server));
+    Recorder<SampleChunk> recorder;
+    client->performStreamingRequest(chunkRequest(localConfiguration(server)), recorder.onResult(),
+                                    recorder.completion());
+    ASSERT_TRUE(waitUntil([&] { return recorder.completed(); }));
+    settle();
+    const auto results = recorder.results();
+    ASSERT_EQ(results.size(), 1u);
+    const auto* status = results.front().error().as<LLMClientError>();
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->kind, LLMClientError::Kind::StatusError);
+    EXPECT_EQ(status->statusCode, 503);
+    ASSERT_EQ(recorder.completions().size(), 1u);
+    EXPECT_TRUE(recorder.completions().front()->isCancelled());
+}
+
+// A 4xx answer completes exactly once, with the vendor's error read from the
+// whole body, however the body was cut, and never as cancelled.
+TEST(StreamingClient, ClientErrorStatusCompletesOnceWithTheWholeErrorBody) {
+    const struct {
+        const char* name;
+        int status;
+        QByteArray body;
+        QString description;
+    } rows[] = {
+        {"ApiErrorObject", 401,
+         R"({"error":{"message":"Incorrect API key provided","type":"invalid_request_error","param":null,"code":"invalid_api_key"}})",
+         "Incorrect API key provided"},
+        {"PlainText", 429, "Rate limit reached, try again in a minute.",
+         "Rate limit reached, try again in a minute."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        LoopbackHttpServer server([&](const auto& exchange) {
+            exchange->sendHead(row.status, {{"Content-Type", "application/json"}});
+            exchange->sendBody(row.body.first(10));
+            exchange->sendBody(row.body.sliced(10));
+            exchange->close();
+        });
+        const auto client = streamingClient(localConfiguration(server));
+        Recorder<SampleChunk> recorder;
+        client->performStreamingRequest(chunkRequest(localConfiguration(server)),
+                                        recorder.onResult(), recorder.completion());
+        ASSERT_TRUE(waitUntil(
+            [&] { return client->streamingSessionCount() == 0 && recorder.completed(); }));
+        settle();
+        EXPECT_TRUE(recorder.results().empty());
+        ASSERT_EQ(recorder.completions().size(), 1u);
+        const auto error = recorder.completions().front();
+        ASSERT_TRUE(error);
+        EXPECT_FALSE(error->isCancelled());
+        EXPECT_EQ(error->localizedDescription(), row.description);
+        if (row.status == 401) {
+            EXPECT_EQ(error->as<APIErrorResponse>()->error.code, "invalid_api_key");
+        } else {
+            EXPECT_EQ(error->as<APIError>()->type, "error");
+        }
+    }
+}
+
+TEST(StreamingClient, CancelBeforeTheFirstByteCompletesOnceAsCancelled) {
+    LoopbackHttpServer server([](const auto&) {});
+    const auto client = streamingClient(localConfiguration(server));
+    Recorder<SampleChunk> recorder;
+    const auto handle = client->performStreamingRequest(chunkRequest(localConfiguration(server)),
+                                                        recorder.onResult(), recorder.completion());
+    ASSERT_TRUE(waitUntil([&] { return server.requests().size() == 1; }));
+    EXPECT_EQ(client->streamingSessionCount(), 1);
+    handle->cancel();
+    ASSERT_TRUE(waitUntil([&] { return recorder.completed(); }));
+    ASSERT_TRUE(waitUntil([&] { return client->streamingSessionCount() == 0; }));
+    settle();
+    EXPECT_TRUE(recorder.results().empty());
+    ASSERT_EQ(recorder.completions().size(), 1u);
+    EXPECT_TRUE(recorder.completions().front()->isCancelled());
+}
+
+TEST(StreamingClient, TransferTimeOutIsReportedAsATimeOut) {
+    LoopbackHttpServer server([](const auto& exchange) {
+        exchange->sendHead(200, {{"Content-Type", "text/event-stream"}});
+        exchange->sendBody(twoChunks.first(twoChunks.indexOf("\n\n") + 2));
+        // ... and then nothing more.
+    });
+    LLMClientConfiguration configuration = localConfiguration(server);
+    configuration.timeoutInterval = 0.3;
+    const auto client = streamingClient(configuration);
+    Recorder<SampleChunk> recorder;
+    client->performStreamingRequest(chunkRequest(configuration), recorder.onResult(),
+                                    recorder.completion());
+    ASSERT_TRUE(waitUntil([&] { return recorder.completed(); }));
+    settle();
+    EXPECT_EQ(recorder.results().size(), 1u);
+    ASSERT_EQ(recorder.completions().size(), 1u);
+    EXPECT_TRUE(hasTransportError(recorder.completions().front(), TransportError::Kind::TimedOut));
+}
+
+TEST(StreamingClient, RequestThatCannotBeBuiltCompletesBeforeReturning) {
+    const auto client = streamingClient(LLMClientConfiguration::standard({}));
+    Recorder<SampleChunk> recorder;
+    const auto handle = client->performStreamingRequest(
+        makeJSONRequest<SampleChunk>(SampleQuery{QStringLiteral("m"), {}, std::nan("")},
+                                     QUrl("http://127.0.0.1:1/"), "POST"),
+        recorder.onResult(), recorder.completion());
+    ASSERT_EQ(recorder.completions().size(), 1u);
+    EXPECT_NE(recorder.completions().front()->as<wire::EncodingError>(), nullptr);
+    EXPECT_TRUE(recorder.results().empty());
+    EXPECT_NE(dynamic_cast<NoOpCancellableRequest*>(handle.get()), nullptr);
+}
+
+TEST(StreamingClient, ReportsErrorsInsideTheStreamAndGoesOn) {
+    LoopbackHttpServer server([](const auto& exchange) {
+        exchange->sendHead(200, {{"Content-Type", "text/event-stream"}});
+        exchange->sendBody("event: ping\ndata: {}\n\n");
+        exchange->sendBody(
+            "data: {\"error\":{\"message\":\"overloaded\",\"type\":\"server\"}}\n\n");
+        exchange->sendBody("data: {\"id\":7}\n\n");
+        exchange->sendBody("data: {\"id\":\"2\"}\n\n");
+        exchange->close();
+    });
+    LLMClientConfiguration configuration = localConfiguration(server);
+    configuration.parsingOptions.rawValue = wire::ParsingOptions::fillRequiredFieldIfKeyNotFound;
+    const auto client = streamingClient(configuration);
+    Recorder<SampleChunk> recorder;
+    client->performStreamingRequest(chunkRequest(configuration), recorder.onResult(),
+                                    recorder.completion());
+    ASSERT_TRUE(waitUntil([&] { return recorder.completed(); }));
+    const auto results = recorder.results();
+    ASSERT_EQ(results.size(), 4u);
+    EXPECT_EQ(results[0].error().as<UnhandledStreamEventTypeError>()->eventType, "ping");
+    EXPECT_EQ(results[1].error().localizedDescription(), "overloaded");
+    EXPECT_NE(results[2].error().as<wire::DecodingError>(), nullptr);
+    // The missing "object" is forgiven by the configuration's options.
+    ASSERT_TRUE(results[3]);
+    EXPECT_EQ(results[3]->id, "2");
+    EXPECT_EQ(recorder.completions().front(), std::nullopt);
+}
+
+TEST(StreamingClient, StreamOutlivesItsClient) {
+    std::shared_ptr<LoopbackHttpServer::Exchange> held;
+    LoopbackHttpServer server([&](const auto& exchange) { held = exchange; });
+    auto client = streamingClient(localConfiguration(server));
+    Recorder<SampleChunk> recorder;
+    client->performStreamingRequest(chunkRequest(localConfiguration(server)), recorder.onResult(),
+                                    recorder.completion());
+    ASSERT_TRUE(waitUntil([&] { return held != nullptr; }));
+    client.reset();
+    held->sendHead(200, {{"Content-Type", "text/event-stream"}});
+    held->sendBody(twoChunks);
+    held->close();
+    ASSERT_TRUE(waitUntil([&] { return recorder.completed(); }));
+    EXPECT_EQ(recorder.results().size(), 2u);
+}
+
+TEST(StreamingClient, TwoStreamsInterleaveButNeverRunAtOnce) {
+    std::vector<std::shared_ptr<LoopbackHttpServer::Exchange>> exchanges;
+    LoopbackHttpServer server([&](const auto& exchange) {
+        exchange->sendHead(200, {{"Content-Type", "text/event-stream"}});
+        exchanges.push_back(exchange);
+    });
+    const auto client = streamingClient(localConfiguration(server));
+    std::atomic<int> inside = 0;
+    std::atomic<bool> overlapped = false;
+    std::vector<int> order;
+    std::mutex mutex;
+    Recorder<SampleChunk> first;
+    Recorder<SampleChunk> second;
+    const auto watch = [&](int stream, Recorder<SampleChunk>& recorder) {
+        return [&, stream](ClientResult<SampleChunk> result) {
+            if (++inside > 1)
+                overlapped = true;
+            QThread::msleep(2); // widen the window a concurrent call would need
+            {
+                std::lock_guard lock(mutex);
+                order.push_back(stream);
+            }
+            recorder.result(std::move(result));
+            --inside;
+        };
+    };
+    client->performStreamingRequest(chunkRequest(localConfiguration(server)), watch(1, first),
+                                    first.completion());
+    client->performStreamingRequest(chunkRequest(localConfiguration(server)), watch(2, second),
+                                    second.completion());
+    ASSERT_TRUE(waitUntil([&] { return exchanges.size() == 2; }));
+    const QByteArray event = "data: {\"id\":\"x\",\"object\":\"o\"}\n\n";
+    for (int round = 0; round < 3; ++round) {
+        for (int stream = 0; stream < 2; ++stream) {
+            const size_t before = first.results().size() + second.results().size();
+            exchanges[size_t(stream)]->sendBody(event);
+            ASSERT_TRUE(waitUntil(
+                [&] { return first.results().size() + second.results().size() > before; }));
+        }
+    }
+    for (const auto& exchange : exchanges)
+        exchange->close();
+    ASSERT_TRUE(waitUntil([&] { return first.completed() && second.completed(); }));
+    EXPECT_FALSE(overlapped);
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 1, 2, 1, 2}));
+}
+
+TEST(StreamingClient, SpeechStreamDeliversEveryPieceUnchanged) {
+    const QByteArray audio("ID3\x00\x01\x02", 6);
+    LoopbackHttpServer server([&](const auto& exchange) {
+        exchange->sendHead(200, {{"Content-Type", "audio/mpeg"}});
+        exchange->sendBody(audio);
+        exchange->close();
+    });
+    const auto client = streamingClient(localConfiguration(server));
+    Recorder<QByteArray> recorder;
+    client->performSpeechStreamingRequest(chunkRequest(localConfiguration(server), "/audio/speech"),
+                                          recorder.onResult(), recorder.completion());
+    ASSERT_TRUE(waitUntil([&] { return recorder.completed(); }));
+    QByteArray received;
+    for (const auto& piece : recorder.results())
+        received += piece.value();
+    EXPECT_EQ(received, audio);
+}
+
+} // namespace
+} // namespace quillmar
