@@ -6,7 +6,9 @@ namespace quillmar {
 
 // How the model is to use the offered tools. none, auto and required are
 // written as bare strings, function as {"type":"function","function":{"name":N}}.
-// Only written; reading any JSON fails.
+// Read back in the keyed form of this family's request records: an object
+// with exactly one of "none", "auto", "required" (each holding an object) or
+// "name" (holding {"_0": N}).
 struct ChatCompletionFunctionCallOptionParam {
     enum class Kind { function, none, auto_, required };
 

@@ -60,8 +60,8 @@ struct ChatQuery {
     std::optional<WebSearchOptions> webSearchOptions;
     bool stream = false;
     std::optional<StreamOptions> streamOptions;
-    // Not among the initializer's parameters in the original API; set it by
-    // assignment when wanted.
+    // The older length limit, independent of maxCompletionTokens; callers
+    // set it by assignment after building the request.
     std::optional<qint64> maxTokens;
 
     QUILLMAR_WIRE_VALUE(ChatQuery)

@@ -33,8 +33,13 @@ bool encodeDynamic(Encoder& encoder, const Format::DynamicJSONSchema& schema, Js
         if (!schema.schema)
             return encoder.invalidValue(QStringLiteral("DynamicJSONSchema"),
                                         QStringLiteral("The schema holds no value."));
-        if (auto error = schema.schema(value))
+        if (auto error = schema.schema(value)) {
+            // The schema wrote itself apart; its path continues the request's.
+            CodingPath path = encoder.codingPath();
+            path.insert(path.end(), error->codingPath.begin(), error->codingPath.end());
+            error->codingPath = std::move(path);
             return encoder.fail(std::move(*error));
+        }
         json["schema"] = std::move(value);
     }
     if (schema.strict)

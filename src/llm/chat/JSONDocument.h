@@ -5,6 +5,8 @@
 
 #include "llm/wire/WireValue.h"
 
+#include <concepts>
+
 namespace quillmar {
 
 // One JSON value of any kind: null, boolean, 64-bit integer, decimal (a
@@ -16,7 +18,10 @@ struct AnyJSONDocument {
     wire::FreeFormValue value;
 
     AnyJSONDocument() = default;
-    AnyJSONDocument(wire::FreeFormValue v)
+    // From anything a free-form value is made of: nullptr, bool, integers,
+    // double, text, arrays and objects.
+    template <class T>
+    requires std::constructible_from<wire::FreeFormValue, T> AnyJSONDocument(T v)
         : value(std::move(v)) {}
 
     QUILLMAR_WIRE_VALUE(AnyJSONDocument)

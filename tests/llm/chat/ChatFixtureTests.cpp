@@ -26,6 +26,7 @@ const FixtureTypes& chatTypes() {
             .add<ServiceTier>("ServiceTier")
             .add<ChatReasoningEffort>("ReasoningEffort")
             .add<ChatStop>("Stop")
+            .add<ChatCompletionFunctionCallOptionParam>("ToolChoice")
             .add<ChatWebSearchOptions>("WebSearchOptions")
             .add<ChatResponseFormat::StructuredOutputConfigurationOptions>(
                 "StructuredOutputConfigurationOptions")

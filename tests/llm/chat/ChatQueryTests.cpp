@@ -3,6 +3,7 @@
 #include "llm/chat/JSONSchemaField.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace quillmar::test {
 namespace {
@@ -288,6 +289,20 @@ TEST(ResponseFormatEquality, DynamicSchemasCompareByTheirWrittenText) {
     EXPECT_EQ(Dynamic::make("n", object), Dynamic::make("n", schema));
     EXPECT_NE(Dynamic::make("n", object), Dynamic::make("n", reordered));
     EXPECT_NE(Dynamic::make("n", object), Dynamic::make("m", object));
+
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_EQ(Dynamic::make("n", nan), Dynamic::make("n", std::numeric_limits<double>::infinity()));
+    EXPECT_NE(Dynamic::make("n", nan), Dynamic::make("n", object));
+}
+
+TEST(ResponseFormatBody, SchemaThatCannotBeWrittenFailsTheRequest) {
+    const ChatQuery query{.model = "m",
+                          .responseFormat = ChatResponseFormat::dynamicJsonSchema(
+                              ChatResponseFormat::DynamicJSONSchema::make(
+                                  "n", std::numeric_limits<double>::quiet_NaN()))};
+    const auto body = wire::encode(query);
+    ASSERT_FALSE(body);
+    EXPECT_EQ(body.error().pathText(), "response_format.json_schema.schema");
 }
 
 } // namespace

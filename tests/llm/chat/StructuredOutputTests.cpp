@@ -195,8 +195,7 @@ TEST(SchemaFields, BuildersWriteTheirKeywords) {
         F::type(Type::Name::array),
         F::title("t"),
         F::properties(
-            {{"q", AnyJSONSchema({F::type(Type::types({"string", "null"})),
-                                  F::enum_({wire::FreeFormValue("a"), wire::FreeFormValue(1)}),
+            {{"q", AnyJSONSchema({F::type(Type::types({"string", "null"})), F::enum_({"a", 1}),
                                   F::minimum(0.5), F::maxLength(3)})}}),
         F::required({"q"}),
         F::additionalProperties(false),
