@@ -1,0 +1,117 @@
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+
+using namespace quillmar;
+
+namespace {
+
+// An X server of its own on the first free display from :90 on.
+class VirtualDisplay {
+public:
+    VirtualDisplay() {
+        for (int number = 90; number < 120; ++number) {
+            if (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)) ||
+                QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
+                continue;
+            server_.start(QStringLiteral("Xvfb"), {QStringLiteral(":%1").arg(number), "-screen",
+                                                   "0", "1024x768x24", "-nolisten", "tcp"});
+            const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(number);
+            if (server_.waitForStarted() &&
+                test::waitUntil([&] { return QFileInfo::exists(socket); }, 10000)) {
+                name_ = QStringLiteral(":%1").arg(number);
+                return;
+            }
+            server_.kill();
+            server_.waitForFinished();
+        }
+    }
+    ~VirtualDisplay() {
+        server_.terminate();
+        server_.waitForFinished();
+    }
+    QString name() const { return name_; }
+
+private:
+    QProcess server_;
+    QString name_;
+};
+
+// Collects the lines a process prints.
+struct Lines {
+    QStringList lines;
+    QByteArray pending;
+    void read(QProcess& process) {
+        pending += process.readAllStandardOutput();
+        while (pending.contains('\n')) {
+            const qsizetype end = pending.indexOf('\n');
+            lines.append(QString::fromUtf8(pending.left(end)));
+            pending.remove(0, end + 1);
+        }
+    }
+    bool has(const QString& line) const { return lines.contains(line); }
+};
+
+} // namespace
+
+TEST(TextViewWindow, ShowsALongNoteTakesTypedKeysAndDrawsTheSelection) {
+    if (QStandardPaths::findExecutable("Xvfb").isEmpty() ||
+        QStandardPaths::findExecutable("xdotool").isEmpty())
+        GTEST_SKIP() << "Xvfb and xdotool are needed";
+    VirtualDisplay display;
+    ASSERT_FALSE(display.name().isEmpty());
+    test::TemporaryFolder folder;
+    const QString screenshot = folder.filePath("window.png");
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DISPLAY", display.name());
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    QProcess window;
+    window.setProcessEnvironment(environment);
+    Lines output;
+    QObject::connect(&window, &QProcess::readyReadStandardOutput, [&] { output.read(window); });
+    window.start(QStringLiteral(QUILLMAR_BINARY_DIR "/tests/textkit/text_view_window"),
+                 {screenshot});
+    ASSERT_TRUE(test::waitUntil([&] { return output.has("ready"); }, 60000))
+        << output.lines.join('\n').toStdString();
+
+    QProcess xdotool;
+    xdotool.setProcessEnvironment(environment);
+    xdotool.start("xdotool", {"search", "--sync", "--name", "Quillmar text view window",
+                              "windowfocus", "--sync", "type", "--delay", "30", "typed keys"});
+    ASSERT_TRUE(xdotool.waitForFinished(30000));
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return !output.lines.isEmpty() && output.lines.last().endsWith("typed keys"); },
+        20000))
+        << output.lines.join('\n').toStdString();
+
+    window.write("shoot\n");
+    ASSERT_TRUE(test::waitUntil([&] { return output.has("shot"); }, 20000));
+    window.waitForFinished(10000);
+
+    const QImage image(screenshot);
+    ASSERT_FALSE(image.isNull());
+    int dark = 0;
+    int highlighted = 0;
+    int light = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor color = image.pixelColor(x, y);
+            dark += color.lightness() < 80;
+            light += color.lightness() > 230;
+            highlighted +=
+                color.saturation() > 60 && color.lightness() > 80 && color.lightness() < 230;
+        }
+    }
+    EXPECT_GT(dark, 500) << "text";
+    EXPECT_GT(light, 10000) << "background";
+    EXPECT_GT(highlighted, 2000) << "selection";
+    QFile::remove(QStringLiteral(QUILLMAR_BINARY_DIR "/tests/textkit/text_view_window.png"));
+    QFile::copy(screenshot,
+                QStringLiteral(QUILLMAR_BINARY_DIR "/tests/textkit/text_view_window.png"));
+}
