@@ -1,6 +1,7 @@
 #include "markdown/MarkdownChecklistSorter.h"
 
 #include "markdown/MDMarkdownParser.h"
+#include "markdown/MarkdownCharacters.h"
 #include "platform/core/LineRanges.h"
 
 #include <QSet>
@@ -9,10 +10,6 @@
 namespace quillmar {
 
 namespace {
-
-bool isZeroWidth(char16_t unit) {
-    return unit == u'\u200B' || unit == u'\u2060' || unit == u'\uFEFF';
-}
 
 bool liesInText(Range range, std::int64_t length) {
     return !range.isNotFound() && range.location >= 0 && range.length >= 0 &&
@@ -58,14 +55,11 @@ QList<MarkdownChecklistSorter::Line> MarkdownChecklistSorter::lines(QStringView 
         line.contentRange = Range::fromBounds(start, bounds.contentsEnd);
         qsizetype index = start;
         for (; index < bounds.contentsEnd; ++index) {
-            const char16_t unit = text[index].unicode();
-            if (unit == u' ') {
-                line.indent += 1;
-            } else if (unit == u'\t') {
-                line.indent += 4;
-            } else if (!isZeroWidth(unit)) {
+            const int width = markdown::indentationWidth(text[index].unicode());
+            if (width < 0) {
                 break;
             }
+            line.indent += width;
         }
         line.isBlank = index == bounds.contentsEnd;
         result.append(line);

@@ -1,0 +1,257 @@
+#include "markdown/MarkdownTableEdit.h"
+
+#include "markdown/MarkdownCharacters.h"
+#include "platform/core/LineRanges.h"
+
+#include <algorithm>
+
+namespace quillmar {
+
+namespace {
+
+bool isNewline(QChar character) {
+    return markdown::isLineBreak(character.unicode());
+}
+
+QStringView trimmedSpacesAndTabs(QStringView text) {
+    const auto isBlank = [](QChar c) { return c == u' ' || c == u'\t'; };
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && isBlank(text[start])) {
+        ++start;
+    }
+    while (end > start && isBlank(text[end - 1])) {
+        --end;
+    }
+    return text.sliced(start, end - start);
+}
+
+bool isTable(const MDToken& token) {
+    return token.kind() == MDTokenKind::table;
+}
+
+// A table token that lies within the text.
+bool fitsText(const MDToken& token, QStringView text) {
+    const Range range = token.range();
+    return isTable(token) && range.location >= 0 && range.length >= 0 && range.end() <= text.size();
+}
+
+bool liesIn(Range range, QStringView text) {
+    return range.location >= 0 && range.length >= 0 && range.end() <= text.size();
+}
+
+qsizetype bodyRowCount(const MDToken& token) {
+    return token.table().size() - 2;
+}
+
+} // namespace
+
+QString MarkdownTableEdit::normalizedCellText(QStringView text) {
+    QString joined;
+    joined.reserve(text.size());
+    for (const QChar character : text) {
+        joined.append(isNewline(character) ? QChar(u' ') : character);
+    }
+    QString result = trimmedSpacesAndTabs(joined).toString();
+    result.replace(QChar(u'|'), QStringLiteral("\\|"));
+    return result;
+}
+
+std::optional<MarkdownTableEdit> MarkdownTableEdit::updateCell(qsizetype row, qsizetype column,
+                                                               const QString& text,
+                                                               const MDToken& token,
+                                                               QStringView noteText) {
+    if (!isTable(token) || row == 1 || row < 0 || row >= token.table().size() || column < 0 ||
+        token.table()[row].isEmpty()) {
+        return std::nullopt;
+    }
+    const MDTableRow& cells = token.table()[row];
+    const QString newText = normalizedCellText(text);
+    if (column < cells.size()) {
+        const Range cell = cells[column].range;
+        if (!liesIn(cell, noteText)) {
+            return std::nullopt;
+        }
+        if (trimmedSpacesAndTabs(noteText.sliced(cell.location, cell.length)) == newText) {
+            return std::nullopt;
+        }
+        QString replacement = newText.isEmpty() ? u" "_qs : u' ' + newText + u' ';
+        if (replacement.size() < cell.length) {
+            replacement.append(QString(cell.length - replacement.size(), u' '));
+        }
+        return MarkdownTableEdit{cell, replacement};
+    }
+    // A token older than the text may have its last cell elsewhere; then the
+    // edit is refused rather than written at a stale place.
+    if (newText.isEmpty() || !liesIn(cells.back().range, noteText)) {
+        return std::nullopt;
+    }
+    QStringList added(column - cells.size(), u"  "_qs);
+    added.append(u' ' + newText + u' ');
+    return appendingCells(added, cells.back().range, noteText);
+}
+
+std::optional<MarkdownTableEdit>
+MarkdownTableEdit::appendingCells(const QStringList& cells, Range lastCell, QStringView noteText) {
+    const qsizetype end = lastCell.end();
+    if (end < 0 || end > noteText.size()) {
+        return std::nullopt;
+    }
+    QString inserted;
+    if (end < noteText.size() && noteText[end] == u'|') {
+        for (const QString& cell : cells) {
+            inserted += cell + u'|';
+        }
+        return MarkdownTableEdit{Range(end + 1, 0), inserted};
+    }
+    const QString prefix = end > 0 && noteText[end - 1] == u' ' ? u"|"_qs : u" |"_qs;
+    for (const QString& cell : cells) {
+        inserted += prefix + cell;
+    }
+    return MarkdownTableEdit{Range(end, 0), inserted};
+}
+
+std::optional<MarkdownTableEdit> MarkdownTableEdit::insertRow(qsizetype index, const MDToken& token,
+                                                              QStringView noteText) {
+    if (!fitsText(token, noteText) || token.table().size() < 2 || index < 0 ||
+        index > bodyRowCount(token)) {
+        return std::nullopt;
+    }
+    QStringList blanks;
+    for (const MDTableCell& cell : token.table().front()) {
+        blanks.append(QString(std::max<qsizetype>(cell.range.length, 2), u' '));
+    }
+    const QString newRow = u'|' + blanks.join(u'|') + u'|';
+    if (index < bodyRowCount(token) && !token.table()[index + 2].isEmpty()) {
+        const Range firstCell = token.table()[index + 2].front().range;
+        if (!liesIn(firstCell, noteText)) {
+            return std::nullopt;
+        }
+        const Range line = lineRange(noteText, Range(firstCell.location, 0));
+        return MarkdownTableEdit{Range(line.location, 0), newRow + u'\n'};
+    }
+    return MarkdownTableEdit{Range(token.range().end(), 0), u'\n' + newRow};
+}
+
+std::optional<MarkdownTableEdit> MarkdownTableEdit::deleteRow(qsizetype index, const MDToken& token,
+                                                              QStringView noteText) {
+    if (!fitsText(token, noteText) || token.table().size() < 4 || index < 0 ||
+        index >= bodyRowCount(token) || token.table()[index + 2].isEmpty()) {
+        return std::nullopt;
+    }
+    const Range firstCell = token.table()[index + 2].front().range;
+    if (!liesIn(firstCell, noteText)) {
+        return std::nullopt;
+    }
+    const Range line = lineRange(noteText, Range(firstCell.location, 0));
+    if (!line.isEmpty()) {
+        const QChar last = noteText[line.end() - 1];
+        if (!last.isSurrogate() && isNewline(last)) {
+            return MarkdownTableEdit{line, {}};
+        }
+    }
+    // The text's last line: the break that ended the previous row goes too.
+    if (line.location == 0) {
+        return MarkdownTableEdit{line, {}};
+    }
+    return MarkdownTableEdit{Range(line.location - 1, line.length + 1), {}};
+}
+
+std::optional<MarkdownTableEdit>
+MarkdownTableEdit::insertColumn(qsizetype index, const MDToken& token, QStringView noteText) {
+    if (!fitsText(token, noteText) || token.table().size() < 2 || index < 0 ||
+        index > token.table().front().size()) {
+        return std::nullopt;
+    }
+    QList<MarkdownTableEdit> edits;
+    for (qsizetype row = 0; row < token.table().size(); ++row) {
+        const MDTableRow& cells = token.table()[row];
+        if (cells.isEmpty()) {
+            continue;
+        }
+        const QString cellText = row == 1 ? u" --- "_qs : u"     "_qs;
+        if (index < cells.size()) {
+            const qsizetype at = cells[index].range.location;
+            const qsizetype first = cells.front().range.location;
+            const bool needsLeadingPipe = index == 0 && (first <= 0 || first > noteText.size() ||
+                                                         noteText[first - 1] != u'|');
+            edits.append(
+                {Range(at, 0), (needsLeadingPipe ? u"|"_qs : QString()) + cellText + u'|'});
+        } else {
+            QStringList added(index - cells.size(), u"  "_qs);
+            added.append(cellText);
+            const auto appended = appendingCells(added, cells.back().range, noteText);
+            if (!appended) {
+                return std::nullopt;
+            }
+            edits.append(*appended);
+        }
+    }
+    return combined(edits, token, noteText);
+}
+
+std::optional<MarkdownTableEdit>
+MarkdownTableEdit::deleteColumn(qsizetype index, const MDToken& token, QStringView noteText) {
+    if (!fitsText(token, noteText) || token.table().size() < 2 ||
+        token.table().front().size() < 3 || index < 0 || index >= token.table().front().size()) {
+        return std::nullopt;
+    }
+    QList<MarkdownTableEdit> edits;
+    for (const MDTableRow& cells : token.table()) {
+        if (index >= cells.size()) {
+            continue;
+        }
+        const Range cell = cells[index].range;
+        if (cell.end() < noteText.size() && cell.end() >= 0 && noteText[cell.end()] == u'|') {
+            edits.append({Range(cell.location, cell.length + 1), {}});
+        } else if (cell.location > 0) {
+            edits.append({Range(cell.location - 1, cell.length + 1), {}});
+        }
+    }
+    return combined(edits, token, noteText);
+}
+
+std::optional<MarkdownTableEdit> MarkdownTableEdit::combined(QList<MarkdownTableEdit> edits,
+                                                             const MDToken& token,
+                                                             QStringView noteText) {
+    if (!fitsText(token, noteText)) {
+        return std::nullopt;
+    }
+    const Range tableRange = token.range();
+    QString copy = noteText.sliced(tableRange.location, tableRange.length).toString();
+    // From the last edit to the first, so earlier offsets stay valid.
+    std::ranges::stable_sort(edits, std::greater<>(),
+                             [](const MarkdownTableEdit& edit) { return edit.range.location; });
+    for (const MarkdownTableEdit& edit : edits) {
+        const std::int64_t offset = edit.range.location - tableRange.location;
+        if (offset < 0 || edit.range.length < 0 || offset + edit.range.length > copy.size()) {
+            return std::nullopt;
+        }
+        copy.replace(offset, edit.range.length, edit.replacement);
+    }
+    return MarkdownTableEdit{tableRange, copy};
+}
+
+Range MarkdownTableEdit::deleteTable(const MDToken& token, QStringView noteText) {
+    if (!fitsText(token, noteText)) {
+        return {};
+    }
+    const std::int64_t start = token.range().location;
+    const std::int64_t length = token.range().length;
+    const std::int64_t end = token.range().end();
+    const auto isLineFeed = [&](std::int64_t index) {
+        return index >= 0 && index < noteText.size() && noteText[index] == u'\n';
+    };
+    const bool blankBefore = isLineFeed(start - 1) && isLineFeed(start - 2);
+    if (isLineFeed(end)) {
+        const std::int64_t extra = blankBefore && isLineFeed(end + 1) ? 2 : 1;
+        return Range(start, length + extra);
+    }
+    if (isLineFeed(start - 1)) {
+        const std::int64_t extra = blankBefore ? 2 : 1;
+        return Range(start - extra, length + extra);
+    }
+    return Range(start, length);
+}
+
+} // namespace quillmar
