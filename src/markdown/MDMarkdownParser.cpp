@@ -8,8 +8,9 @@ namespace quillmar {
 
 using namespace markdown;
 
-MDMarkdownParser::MDMarkdownParser()
-    : map_(std::make_shared<CharacterMap>()) {
+MDMarkdownParser::MDMarkdownParser() {
+    static const CharacterMap noCharacters;
+    map_ = &noCharacters;
     initialize();
 }
 
@@ -17,7 +18,8 @@ void MDMarkdownParser::setContent(const QString& content) {
     text_ = content;
     base_ = 0;
     length_ = content.size();
-    map_ = std::make_shared<CharacterMap>(content);
+    ownedMap_ = std::make_shared<const CharacterMap>(content);
+    map_ = ownedMap_.get();
     mapBase_ = 0;
     initialize();
 }
@@ -46,8 +48,8 @@ void MDMarkdownParser::resetCaches() {
     tableFailLineStart_ = -1;
     tableFailIndex_ = -1;
     for (SearchMemo* memo :
-         {&bracketMemo_, &bracketPairMemo_, &parenthesisMemo_, &angleMemo_, &pipeMemo_,
-          &commentEndMemo_, &subscriptEndMemo_, &superscriptEndMemo_}) {
+         {&bracketMemo_, &identifierBracketMemo_, &bracketPairMemo_, &parenthesisMemo_, &angleMemo_,
+          &pipeMemo_, &commentEndMemo_, &subscriptEndMemo_, &superscriptEndMemo_}) {
         *memo = SearchMemo{};
     }
     for (auto& row : delimiterMemos_) {
@@ -441,7 +443,7 @@ void MDMarkdownParser::appendNestedTokens(qsizetype contentStart, qsizetype cont
     nested.text_ = text_;
     nested.base_ = base_ + contentStart;
     nested.length_ = contentEnd - contentStart;
-    nested.map_ = map_;
+    nested.map_ = map_; // this parser outlives the nested one
     nested.mapBase_ = mapBase_ + contentStart;
     nested.initialize();
     const qsizetype shift = utf16Offset_ + contentStart;

@@ -267,8 +267,9 @@ private:
     const char16_t* data_ = nullptr; // text_ from base_
     qsizetype base_ = 0;
     qsizetype length_ = 0;
-    std::shared_ptr<const CharacterMap> map_;
-    qsizetype mapBase_ = 0; // where the content starts in map_
+    std::shared_ptr<const CharacterMap> ownedMap_;
+    const CharacterMap* map_ = nullptr; // ownedMap_, or the map of an enclosing parser
+    qsizetype mapBase_ = 0;             // where the content starts in map_
     qsizetype utf16Offset_ = 0;
 
     qsizetype position_ = -1;

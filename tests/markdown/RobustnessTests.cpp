@@ -124,6 +124,32 @@ TEST(TokenizerRobustness, RandomMarkdownStaysInsideTheText) {
     }
 }
 
+// A parser kept for many texts (as a chat view keeps one) must forget
+// everything it remembered about the previous text.
+TEST(TokenizerRobustness, AReusedParserTokenizesLikeAFreshOne) {
+    MDMarkdownParser reused;
+    reused.setContent(u"[b]: /u\n[a][b c"_s);
+    reused.tokenizeAll();
+    reused.setContent(u"[b]: /u\n[a][b]c"_s);
+    EXPECT_EQ(test::describe(reused.content().toString(), reused.tokenizeAll().value(1)),
+              u"link:\"[a][b]\"{\"a\"}[a|/u|reference|b]"_s);
+
+    QRandomGenerator random(99);
+    for (int round = 0; round < 1000; ++round) {
+        const QString text = randomMarkdown(random, static_cast<int>(random.bounded(1, 60)));
+        // The same lines with one more closing bracket, where a stale memory
+        // of "no bracket on this line" would show.
+        QString next = text;
+        next[random.bounded(next.size())] = u']';
+        reused.setContent(text);
+        reused.tokenizeAll();
+        reused.setContent(next);
+        MDMarkdownParser fresh;
+        fresh.setContent(next);
+        ASSERT_EQ(reused.tokenizeAll(), fresh.tokenizeAll()) << next.toStdString();
+    }
+}
+
 TEST(TokenizerRobustness, EveryTruncationOfANoteStaysInsideTheText) {
     for (qsizetype length = 0; length <= sampleNote.size(); ++length) {
         const QString text = sampleNote.left(length);
