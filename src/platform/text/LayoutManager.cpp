@@ -543,10 +543,23 @@ void LayoutManager::setTextLine(std::int64_t glyphIndex, std::shared_ptr<QTextLa
     fragment->textStart = layoutStart - buildingStart_;
 }
 
-QTextCharFormat LayoutManager::characterFormat(const Attributes& attributes) {
-    const auto found = formatCache_.constFind(attributes.identity());
+void LayoutManager::setLinkTextAttributes(const Attributes& attributes) {
+    if (attributes == linkTextAttributes_)
+        return;
+    linkTextAttributes_ = attributes;
+    formatCache_.clear();
+    invalidateLayoutForCharacterRange(Range(0, numberOfGlyphs()));
+}
+
+QTextCharFormat LayoutManager::characterFormat(const Attributes& stored) {
+    const auto found = formatCache_.constFind(stored.identity());
     if (found != formatCache_.constEnd())
         return found->second;
+    // Links show in the view's link attributes, over their own.
+    const Attributes attributes =
+        stored.contains(AttributeName::Link) && !linkTextAttributes_.isEmpty()
+            ? stored.withAll(linkTextAttributes_)
+            : stored;
     QTextCharFormat format;
     format.setFont(measuringFont(attributes.font().value_or(defaultFont_)),
                    QTextCharFormat::FontPropertiesAll);
@@ -567,7 +580,7 @@ QTextCharFormat LayoutManager::characterFormat(const Attributes& attributes) {
     }
     if (formatCache_.size() >= MaximumCachedFormats)
         formatCache_.clear();
-    formatCache_.insert(attributes.identity(), {attributes, format});
+    formatCache_.insert(stored.identity(), {stored, format});
     return format;
 }
 

@@ -128,6 +128,9 @@ public:
     // Ties a fragment made by the standard typesetter to its shaped line.
     void setTextLine(std::int64_t glyphIndex, std::shared_ptr<QTextLayout> layout, int line,
                      std::int64_t layoutStart);
+    // Attributes that link text is drawn in (colour, underline), over its own.
+    const Attributes& linkTextAttributes() const { return linkTextAttributes_; }
+    void setLinkTextAttributes(const Attributes& attributes);
     // The QTextLayout format for a run's attributes (cached per dictionary).
     QTextCharFormat characterFormat(const Attributes& attributes);
 
@@ -239,6 +242,7 @@ private:
     QHash<const void*, std::pair<Attributes, QTextCharFormat>> formatCache_;
     std::vector<Range> selectedRanges_;
     QColor selectionColor_;
+    Attributes linkTextAttributes_;
 };
 
 } // namespace quillmar

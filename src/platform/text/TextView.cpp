@@ -417,6 +417,12 @@ void TextView::setTextFont(const QFont& font) {
         (void)storage->addAttribute(AttributeName::Font, font, Range(0, storage->length()));
 }
 
+void TextView::setLinkTextAttributes(const Attributes& attributes) {
+    linkTextAttributes_ = attributes;
+    if (LayoutManager* manager = layoutManager())
+        manager->setLinkTextAttributes(attributes);
+}
+
 void TextView::setSelectedTextAttributes(const Attributes& attributes) {
     selectedTextAttributes_ = attributes;
     setNeedsDisplay();
@@ -671,6 +677,8 @@ void TextView::updateContainerWidth() {
 
 void TextView::textContainerChangedLayoutManager() {
     disconnect(layoutConnection_);
+    if (LayoutManager* manager = layoutManager(); manager && !linkTextAttributes_.isEmpty())
+        manager->setLinkTextAttributes(linkTextAttributes_);
     if (LayoutManager* manager = layoutManager())
         layoutConnection_ = connect(manager, &LayoutManager::layoutInvalidated, this,
                                     [this] { handleLayoutInvalidated(); });
@@ -760,6 +768,7 @@ void TextView::drawRect(QPainter& painter, const QRectF& dirtyRect) {
 // ----------------------------------------------------------------------------------------
 
 void TextView::paintEvent(QPaintEvent* event) {
+    viewWillDraw();
     QPainter painter(viewport());
     const QPointF offset(horizontalScrollBar()->value(), verticalScrollBar()->value());
     painter.translate(-offset);
@@ -776,6 +785,7 @@ void TextView::resizeEvent(QResizeEvent* event) {
 
 void TextView::scrollContentsBy(int, int) {
     placeSubviews();
+    prepareContentInRect(documentVisibleRect());
     viewport()->update();
 }
 

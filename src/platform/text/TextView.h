@@ -119,7 +119,7 @@ public:
     const Attributes& selectedTextAttributes() const { return selectedTextAttributes_; }
     void setSelectedTextAttributes(const Attributes& attributes);
     const Attributes& linkTextAttributes() const { return linkTextAttributes_; }
-    void setLinkTextAttributes(const Attributes& attributes) { linkTextAttributes_ = attributes; }
+    void setLinkTextAttributes(const Attributes& attributes);
     UndoManager* undoManager() const { return undoManager_; }
     // Called by the container when another layout manager took it over.
     void textContainerChangedLayoutManager();
@@ -239,6 +239,10 @@ public:
     virtual void drawRect(QPainter& painter, const QRectF& dirtyRect);
     virtual void drawViewBackgroundInRect(QPainter& painter, const QRectF& rect);
     virtual void setNeedsDisplayInRect(const QRectF& rect, bool avoidAdditionalLayout = false);
+    // Called before every drawing pass, and with the visible rectangle whenever
+    // scrolling shows new content (document coordinates).
+    virtual void viewWillDraw() {}
+    virtual void prepareContentInRect(const QRectF&) {}
     void setNeedsDisplay();
     QColor backgroundColor() const { return backgroundColor_; }
     void setBackgroundColor(const QColor& color);

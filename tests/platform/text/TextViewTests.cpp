@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QImage>
 #include <QInputMethodEvent>
 #include <QMimeData>
 #include <QTest>
@@ -329,4 +330,21 @@ TEST_F(ViewFixture, HostedWidgetsScrollWithTheText) {
     EXPECT_EQ(badge.geometry(), QRect(20, 100, 40, 20));
     view.removeSubview(&badge);
     EXPECT_EQ(badge.parentWidget(), nullptr);
+}
+
+TEST_F(ViewFixture, LinksShowInTheLinkTextAttributes) {
+    view.setString("see the link here");
+    (void)view.textStorage()->addAttribute(AttributeName::Link, QUrl("https://example.org"),
+                                           Range(8, 4));
+    view.setLinkTextAttributes(Attributes{{AttributeName::ForegroundColor, QColor(Qt::red)}});
+    QImage image(view.viewport()->size(), QImage::Format_RGB32);
+    view.viewport()->render(&image);
+    int red = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            red += c.red() > 150 && c.green() < 100 && c.blue() < 100;
+        }
+    }
+    EXPECT_GT(red, 20);
 }
