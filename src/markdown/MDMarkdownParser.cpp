@@ -43,21 +43,7 @@ void MDMarkdownParser::resetCaches() {
     cachedLineIndex_ = -1;
     referenceURLs_.reset();
     longestReferenceLabel_ = 0;
-    gateLineStart_ = -1;
-    gateEnd_ = -1;
-    tableFailLineStart_ = -1;
-    tableFailIndex_ = -1;
-    for (SearchMemo* memo :
-         {&bracketMemo_, &identifierBracketMemo_, &bracketPairMemo_, &parenthesisMemo_, &angleMemo_,
-          &pipeMemo_, &commentEndMemo_, &subscriptEndMemo_, &superscriptEndMemo_}) {
-        *memo = SearchMemo{};
-    }
-    for (auto& row : delimiterMemos_) {
-        for (SearchMemo& memo : row) {
-            memo = SearchMemo{};
-        }
-    }
-    backtickRuns_.lineStart = -1;
+    memory_ = ScanMemory{};
 }
 
 // MARK: characters
@@ -197,7 +183,7 @@ qsizetype MDMarkdownParser::findLowercased(SearchMemo& memo, QLatin1StringView l
 
 MDMarkdownParser::SearchMemo& MDMarkdownParser::delimiterMemo(char16_t delimiter, int count) {
     const int row = delimiter == u'*' ? 0 : (delimiter == u'_' ? 1 : 2);
-    return delimiterMemos_[row][count - 1];
+    return memory_.delimiters[row][count - 1];
 }
 
 // MARK: lines
@@ -235,7 +221,7 @@ MDMarkdownParser::LineBounds MDMarkdownParser::lineBounds(qsizetype index) {
 // per line, so a long run of zero-width indentation is not walked again for
 // every character in it.
 bool MDMarkdownParser::passesLineStartGate(qsizetype index, const LineBounds& line) {
-    if (gateLineStart_ != line.start) {
+    if (memory_.gateLineStart != line.start) {
         int width = 0;
         qsizetype end = line.start;
         while (end < line.end) {
@@ -246,10 +232,10 @@ bool MDMarkdownParser::passesLineStartGate(qsizetype index, const LineBounds& li
             width += step;
             ++end;
         }
-        gateLineStart_ = line.start;
-        gateEnd_ = end;
+        memory_.gateLineStart = line.start;
+        memory_.gateEnd = end;
     }
-    return index <= gateEnd_;
+    return index <= memory_.gateEnd;
 }
 
 qsizetype MDMarkdownParser::parseBlockInto(qsizetype index, QList<MDToken>& out) {

@@ -279,26 +279,31 @@ private:
     // Longest normalized label in the table: a longer identifier cannot match.
     qsizetype longestReferenceLabel_ = 0;
 
-    // Line-start gate of the current line: indexes up to gateEnd_ have only
-    // indentation of width 3 or less before them on their line.
-    qsizetype gateLineStart_ = -1;
-    qsizetype gateEnd_ = -1;
-    // A table attempt that failed at tableFailIndex_ (not a "|") fails at
-    // every later index of that line that is not a "|" either.
-    qsizetype tableFailLineStart_ = -1;
-    qsizetype tableFailIndex_ = -1;
+    // What the scan remembers about the current content, forgotten as a whole
+    // when the content or the caches are reset.
+    struct ScanMemory {
+        // Line-start gate of one line: indexes up to gateEnd have only
+        // indentation of width 3 or less before them on their line.
+        qsizetype gateLineStart = -1;
+        qsizetype gateEnd = -1;
+        // A table attempt that failed at tableFailIndex (not a "|") fails at
+        // every later index of that line that is not a "|" either.
+        qsizetype tableFailLineStart = -1;
+        qsizetype tableFailIndex = -1;
 
-    SearchMemo bracketMemo_;
-    SearchMemo identifierBracketMemo_;
-    SearchMemo bracketPairMemo_;
-    SearchMemo parenthesisMemo_;
-    SearchMemo angleMemo_;
-    SearchMemo pipeMemo_;
-    SearchMemo commentEndMemo_;
-    SearchMemo subscriptEndMemo_;
-    SearchMemo superscriptEndMemo_;
-    SearchMemo delimiterMemos_[3][3]; // "*", "_", "~" by run length 1 to 3
-    BacktickRuns backtickRuns_;
+        SearchMemo bracket;
+        SearchMemo identifierBracket; // runs ahead of bracket, so kept apart
+        SearchMemo bracketPair;
+        SearchMemo parenthesis;
+        SearchMemo angle;
+        SearchMemo pipe;
+        SearchMemo commentEnd;
+        SearchMemo subscriptEnd;
+        SearchMemo superscriptEnd;
+        SearchMemo delimiters[3][3]; // "*", "_", "~" by run length 1 to 3
+        BacktickRuns backtickRuns;
+    };
+    ScanMemory memory_;
 };
 
 } // namespace quillmar

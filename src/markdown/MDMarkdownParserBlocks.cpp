@@ -186,7 +186,7 @@ qsizetype MDMarkdownParser::parseFootnoteDefinition(qsizetype index, const LineB
     if (identifierStart >= line.end) {
         return -1;
     }
-    const qsizetype close = findRun(bracketMemo_, u']', 1, identifierStart, line.end);
+    const qsizetype close = findRun(memory_.bracket, u']', 1, identifierStart, line.end);
     if (close <= identifierStart || close + 1 >= line.end || characterAt(close + 1) != u':') {
         return -1;
     }
@@ -219,7 +219,7 @@ MDMarkdownParser::scanReferenceDefinition(qsizetype index, qsizetype lineEnd) {
         labelStart >= lineEnd) {
         return std::nullopt;
     }
-    const qsizetype close = findRun(bracketMemo_, u']', 1, labelStart, lineEnd);
+    const qsizetype close = findRun(memory_.bracket, u']', 1, labelStart, lineEnd);
     if (close <= labelStart || close + 1 >= lineEnd || characterAt(close + 1) != u':') {
         return std::nullopt;
     }
@@ -240,7 +240,7 @@ std::optional<MDMarkdownParser::Destination> MDMarkdownParser::parseLinkDestinat
         return std::nullopt;
     }
     if (characterAt(start) == u'<') {
-        const qsizetype close = findRun(angleMemo_, u'>', 1, start + 1, end);
+        const qsizetype close = findRun(memory_.angle, u'>', 1, start + 1, end);
         if (close > start + 1) {
             return Destination{start + 1, close, close + 1};
         }
@@ -260,13 +260,14 @@ std::optional<MDMarkdownParser::Destination> MDMarkdownParser::parseLinkDestinat
 qsizetype MDMarkdownParser::parseTable(qsizetype index, const LineBounds& line,
                                        QList<MDToken>& out) {
     const bool startsWithPipe = characterAt(index) == u'|';
-    if (!startsWithPipe && tableFailLineStart_ == line.start && index > tableFailIndex_) {
+    if (!startsWithPipe && memory_.tableFailLineStart == line.start &&
+        index > memory_.tableFailIndex) {
         return -1;
     }
     const auto fail = [&] {
         if (!startsWithPipe) {
-            tableFailLineStart_ = line.start;
-            tableFailIndex_ = index;
+            memory_.tableFailLineStart = line.start;
+            memory_.tableFailIndex = index;
         }
         return qsizetype{-1};
     };
@@ -276,7 +277,7 @@ qsizetype MDMarkdownParser::parseTable(qsizetype index, const LineBounds& line,
         return first >= end || width > 3 ? -1 : first;
     };
 
-    if (findRun(pipeMemo_, u'|', 1, index, line.end) < 0 || line.end >= length_) {
+    if (findRun(memory_.pipe, u'|', 1, index, line.end) < 0 || line.end >= length_) {
         return fail();
     }
     const qsizetype delimiterLineStart = lineStartAfter(line.end);

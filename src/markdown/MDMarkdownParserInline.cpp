@@ -44,12 +44,12 @@ qsizetype MDMarkdownParser::parseCodeInline(qsizetype index, const LineBounds& l
 // The maximal backtick runs of a line, found once per line so that a line of
 // many backticks is not measured again for every opener.
 const MDMarkdownParser::BacktickRuns& MDMarkdownParser::backtickRuns(const LineBounds& line) {
-    if (backtickRuns_.lineStart == line.start) {
-        return backtickRuns_;
+    if (memory_.backtickRuns.lineStart == line.start) {
+        return memory_.backtickRuns;
     }
-    backtickRuns_.lineStart = line.start;
-    backtickRuns_.byStart.clear();
-    backtickRuns_.byLength.clear();
+    memory_.backtickRuns.lineStart = line.start;
+    memory_.backtickRuns.byStart.clear();
+    memory_.backtickRuns.byLength.clear();
     qsizetype cursor = line.start;
     while (cursor < line.end) {
         cursor = std::find(data_ + cursor, data_ + line.end, u'`') - data_;
@@ -61,12 +61,12 @@ const MDMarkdownParser::BacktickRuns& MDMarkdownParser::backtickRuns(const LineB
             continue;
         }
         const qsizetype end = runEnd(cursor, u'`', line.end);
-        backtickRuns_.byStart.emplace_back(cursor, end);
-        backtickRuns_.byLength.emplace_back(end - cursor, cursor);
+        memory_.backtickRuns.byStart.emplace_back(cursor, end);
+        memory_.backtickRuns.byLength.emplace_back(end - cursor, cursor);
         cursor = end;
     }
-    std::ranges::sort(backtickRuns_.byLength);
-    return backtickRuns_;
+    std::ranges::sort(memory_.backtickRuns.byLength);
+    return memory_.backtickRuns;
 }
 
 qsizetype MDMarkdownParser::parseEmphasis(qsizetype index, char16_t delimiter,
@@ -119,14 +119,14 @@ qsizetype MDMarkdownParser::parseLink(qsizetype index, bool isImage, const LineB
     if (textStart >= line.end) {
         return -1;
     }
-    const qsizetype textEnd = findRun(bracketMemo_, u']', 1, textStart, line.end);
+    const qsizetype textEnd = findRun(memory_.bracket, u']', 1, textStart, line.end);
     if (textEnd < 0) {
         return -1;
     }
     const qsizetype parenthesis = textEnd + 1;
     if (parenthesis < line.end && characterAt(parenthesis) == u'(' && parenthesis + 1 < line.end) {
         const qsizetype urlStart = parenthesis + 1;
-        const qsizetype urlEnd = findRun(parenthesisMemo_, u')', 1, urlStart, line.end);
+        const qsizetype urlEnd = findRun(memory_.parenthesis, u')', 1, urlStart, line.end);
         if (urlEnd >= 0) {
             if (!isImage && urlEnd == urlStart) {
                 return -1;
@@ -156,7 +156,7 @@ qsizetype MDMarkdownParser::parseReferenceLink(qsizetype index, qsizetype textSt
         }
         // A memo of its own: this search runs ahead of the link-text search
         // that later openers repeat.
-        const qsizetype close = findRun(identifierBracketMemo_, u']', 1, start, line.end);
+        const qsizetype close = findRun(memory_.identifierBracket, u']', 1, start, line.end);
         if (close < 0) {
             return -1;
         }
@@ -192,7 +192,7 @@ qsizetype MDMarkdownParser::parseFileLink(qsizetype index, const LineBounds& lin
     if (innerStart >= line.end) {
         return -1;
     }
-    const qsizetype close = findRun(bracketPairMemo_, u']', 2, innerStart, line.end);
+    const qsizetype close = findRun(memory_.bracketPair, u']', 2, innerStart, line.end);
     if (close <= innerStart ||
         content().sliced(innerStart, close - innerStart).trimmed().isEmpty()) {
         return -1;
@@ -212,7 +212,7 @@ qsizetype MDMarkdownParser::parseFootnoteReference(qsizetype index, const LineBo
     if (identifierStart >= line.end) {
         return -1;
     }
-    const qsizetype close = findRun(bracketMemo_, u']', 1, identifierStart, line.end);
+    const qsizetype close = findRun(memory_.bracket, u']', 1, identifierStart, line.end);
     if (close <= identifierStart) {
         return -1;
     }
@@ -232,7 +232,7 @@ qsizetype MDMarkdownParser::parseAngleAutoLink(qsizetype index, const LineBounds
     if (contentStart >= line.end) {
         return -1;
     }
-    const qsizetype close = findRun(angleMemo_, u'>', 1, contentStart, line.end);
+    const qsizetype close = findRun(memory_.angle, u'>', 1, contentStart, line.end);
     if (close < 0) {
         return -1;
     }
@@ -305,14 +305,14 @@ qsizetype MDMarkdownParser::parseHTML(qsizetype index, const LineBounds& line,
     if (matchesLowercased("<!--"_L1, index)) {
         // The one construct that crosses lines: it ends at the first "-->",
         // which may overlap the opening.
-        const qsizetype close = findLowercased(commentEndMemo_, "-->"_L1, index + 1, length_);
+        const qsizetype close = findLowercased(memory_.commentEnd, "-->"_L1, index + 1, length_);
         return close < 0 ? -1 : appendHTML(close + 3, MDTokenParams::Word::comment);
     }
     const qsizetype scriptEnd = parseScriptTag(index, line, out);
     if (scriptEnd >= 0) {
         return scriptEnd;
     }
-    const qsizetype close = findRun(angleMemo_, u'>', 1, index + 1, line.end);
+    const qsizetype close = findRun(memory_.angle, u'>', 1, index + 1, line.end);
     if (close < 0) {
         return -1;
     }
@@ -346,9 +346,9 @@ qsizetype MDMarkdownParser::parseScriptTag(qsizetype index, const LineBounds& li
     };
     const Script scripts[] = {
         {"sub"_L1, MDTokenParams::Word::sub, "</sub>"_L1, MDTokenKind::subscriptText,
-         &subscriptEndMemo_},
+         &memory_.subscriptEnd},
         {"sup"_L1, MDTokenParams::Word::sup, "</sup>"_L1, MDTokenKind::superscriptText,
-         &superscriptEndMemo_},
+         &memory_.superscriptEnd},
     };
     for (const Script& script : scripts) {
         const qsizetype afterName = index + 1 + script.name.size();
@@ -356,7 +356,7 @@ qsizetype MDMarkdownParser::parseScriptTag(qsizetype index, const LineBounds& li
             (characterAt(afterName) != u'>' && !isWhitespaceAt(afterName))) {
             continue;
         }
-        const qsizetype openingClose = findRun(angleMemo_, u'>', 1, afterName, line.end);
+        const qsizetype openingClose = findRun(memory_.angle, u'>', 1, afterName, line.end);
         if (openingClose < 0) {
             continue;
         }
