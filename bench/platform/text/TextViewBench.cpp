@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <map>
@@ -70,6 +71,18 @@ void BM_SetLargeTextToFirstFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SetLargeTextToFirstFrame)->Unit(benchmark::kMillisecond);
+
+// Scrolling through a long text a page at a time, painting each frame.
+void BM_ScrollLargeTextByPages(benchmark::State& state) {
+    ShownView shown(noteText(4'000'000));
+    QScrollBar* bar = shown.view.verticalScrollBar();
+    int page = 0;
+    for (auto _ : state) {
+        bar->setValue((bar->maximum() / 1000) * (page++ % 1000));
+        paintOnce(shown.view);
+    }
+}
+BENCHMARK(BM_ScrollLargeTextByPages)->Unit(benchmark::kMillisecond);
 
 // One key press at the end of the text, then the repaint it causes.
 void typeAtEnd(ShownView& shown, benchmark::State& state) {

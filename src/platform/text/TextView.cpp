@@ -59,6 +59,10 @@ TextView::TextView(TextContainer* container, QWidget* parent)
 }
 
 TextView::~TextView() {
+    // The text system may outlive the view, or be torn down with it: either way
+    // it must not call back into a view being destroyed.
+    disconnect(layoutConnection_);
+    disconnect(storageConnection_);
     if (container_ && container_->textView() == this)
         container_->setTextView(nullptr);
 }
