@@ -24,6 +24,14 @@ StreamingClient::performSpeechStreamingRequest(const URLRequestBuildable& reques
                             std::move(onResult), std::move(completion));
 }
 
+std::shared_ptr<CancellableRequest> StreamingClient::performModelResponseStreamingRequest(
+    const URLRequestBuildable& request,
+    StreamResultHandler<responses::ResponseStreamEvent> onResult, StreamCompletion completion) {
+    return open<responses::ResponseStreamEvent>(
+        request, std::make_shared<ModelResponseEventsStreamInterpreter>(), std::move(onResult),
+        std::move(completion));
+}
+
 std::optional<URLRequest> StreamingClient::prepare(const URLRequestBuildable& request,
                                                    const StreamCompletion& completion) const {
     auto built = request.build(configuration_);

@@ -4,6 +4,7 @@
 #include "llm/client/CancellableRequest.h"
 #include "llm/client/ClientQueue.h"
 #include "llm/client/LLMClientConfiguration.h"
+#include "llm/client/ModelResponseEventsStreamInterpreter.h"
 #include "llm/client/ServerSentEventsStreamInterpreter.h"
 #include "llm/client/StreamingSession.h"
 #include "llm/client/URLRequestBuildable.h"
@@ -51,6 +52,12 @@ public:
     performSpeechStreamingRequest(const URLRequestBuildable& request,
                                   StreamResultHandler<QByteArray> onResult,
                                   StreamCompletion completion = {});
+
+    // Responses API events, by the type of each server-sent event.
+    std::shared_ptr<CancellableRequest> performModelResponseStreamingRequest(
+        const URLRequestBuildable& request,
+        StreamResultHandler<responses::ResponseStreamEvent> onResult,
+        StreamCompletion completion = {});
 
     // Opens a stream with an interpreter of the caller's choice.
     template <class Result>
