@@ -1,5 +1,6 @@
 #include "TokenDescription.h"
 #include "markdown/MDMarkdownParser.h"
+#include "platform/core/TextBoundaries.h"
 
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
@@ -121,6 +122,35 @@ TEST(TokenizerRobustness, RandomMarkdownStaysInsideTheText) {
         MDMarkdownParser parser;
         parser.setContent(text);
         ASSERT_EQ(parser.tokenizeAll(), tokens) << text.toStdString();
+    }
+}
+
+// The scan remembers its searches, line starts and failed tables to stay
+// linear; a parser that remembers nothing (a fresh one per candidate) must
+// find exactly the same constructs.
+TEST(TokenizerRobustness, RememberedSearchesGiveTheSameTokensAsFreshOnes) {
+    QRandomGenerator random(31);
+    for (int round = 0; round < 400; ++round) {
+        const QString text =
+            u"[r]: /u\n"_s + randomMarkdown(random, static_cast<int>(random.bounded(0, 80)));
+        const std::vector<qsizetype> characters = graphemeClusterBoundaries(text);
+        QList<MDToken> expected;
+        std::size_t character = 0;
+        while (characters[character] < text.size()) {
+            MDMarkdownParser fresh;
+            fresh.setContent(text);
+            if (const auto match = fresh.parseBlock(characters[character])) {
+                expected.append(match->tokens);
+                while (characters[character] < match->end) {
+                    ++character;
+                }
+            } else {
+                ++character;
+            }
+        }
+        MDMarkdownParser parser;
+        parser.setContent(text);
+        ASSERT_EQ(parser.tokenizeAll(), expected) << text.toStdString();
     }
 }
 
