@@ -44,16 +44,24 @@ int millisecondsUntil(ChildProcess::Clock::time_point deadline) {
 
 // How the child ended, read without reaping it, so the pid stays reserved
 // for the group kill in stop(); none while it runs.
-std::optional<QString> exitDescription(pid_t pid) {
+std::optional<siginfo_t> exitInformation(pid_t pid) {
     siginfo_t info{};
     if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
         info.si_pid == 0) {
         return std::nullopt;
     }
-    if (info.si_code == CLD_EXITED) {
-        return QStringLiteral("the process exited with status %1").arg(info.si_status);
+    return info;
+}
+
+std::optional<QString> exitDescription(pid_t pid) {
+    const auto info = exitInformation(pid);
+    if (!info) {
+        return std::nullopt;
     }
-    return QStringLiteral("the process was ended by signal %1").arg(info.si_status);
+    if (info->si_code == CLD_EXITED) {
+        return QStringLiteral("the process exited with status %1").arg(info->si_status);
+    }
+    return QStringLiteral("the process was ended by signal %1").arg(info->si_status);
 }
 
 } // namespace
@@ -70,6 +78,9 @@ struct ChildProcess::State {
     std::mutex inputMutex;
     std::thread reader;
     bool stopped = false;
+    // Guards reaping, so the status is read either before it or from here.
+    mutable std::mutex statusMutex;
+    std::optional<int> reapedStatus;
 
     void read();
     bool waitForExit(Clock::time_point deadline) const;
@@ -106,12 +117,16 @@ void ChildProcess::State::read() {
             handlers.ended(reason);
         }
     };
-    // Reads what the output holds now; false at its end.
-    const auto readOutput = [&](bool untilEmpty) {
+    // Reads what a stream holds now and hands it to deliver (which may be
+    // empty: the bytes are dropped); false at the stream's end.
+    const auto readStream = [&](int fd, const std::function<void(QByteArrayView)>& deliver,
+                                bool untilEmpty) {
         for (;;) {
-            const ssize_t count = ::read(outputFd, chunk.data(), chunk.size());
+            const ssize_t count = ::read(fd, chunk.data(), chunk.size());
             if (count > 0) {
-                handlers.output(QByteArrayView(chunk.data(), count));
+                if (deliver) {
+                    deliver(QByteArrayView(chunk.data(), count));
+                }
                 if (!untilEmpty) {
                     return true;
                 }
@@ -121,6 +136,16 @@ void ChildProcess::State::read() {
                 continue;
             }
             return count < 0 && errno == EAGAIN;
+        }
+    };
+    const auto readOutput = [&](bool untilEmpty) {
+        return readStream(outputFd, handlers.output, untilEmpty);
+    };
+    // Standard error is always read to the bottom, so a talkative child never
+    // blocks on it; what was written before the end is delivered before it.
+    const auto readError = [&] {
+        if (errorOpen && !readStream(errorFd, handlers.error, true)) {
+            errorOpen = false;
         }
     };
 
@@ -158,21 +183,19 @@ void ChildProcess::State::read() {
             // The output usually ends because the child exits: give it a
             // moment, so the reason can name the exit status.
             waitForExit(Clock::now() + std::chrono::milliseconds(100));
+            readError();
             end(exitDescription(pid).value_or(QStringLiteral("the output ended")));
         }
         if (errorOpen && descriptors[errorIndex].revents != 0) {
-            ssize_t read;
-            do {
-                read = ::read(errorFd, chunk.data(), chunk.size());
-            } while (read > 0 || (read < 0 && errno == EINTR));
-            errorOpen = read < 0 && errno == EAGAIN;
+            readError();
         }
         if (watchExit && descriptors[exitIndex].revents != 0) {
-            // Output written before the exit is still in the pipe: deliver it
+            // Output written before the exit is still in the pipes: deliver it
             // before reporting the end.
             if (outputOpen && !readOutput(true)) {
                 outputOpen = false;
             }
+            readError();
             end(exitDescription(pid).value_or(QStringLiteral("the process exited")));
         }
     }
@@ -180,7 +203,8 @@ void ChildProcess::State::read() {
 
 std::expected<std::unique_ptr<ChildProcess>, QString>
 ChildProcess::start(const QString& program, const QStringList& arguments,
-                    const std::optional<QStringList>& environment, Handlers handlers) {
+                    const std::optional<QStringList>& environment, Handlers handlers,
+                    const QString& workingDirectory) {
     int input[2] = {-1, -1};
     int output[2] = {-1, -1};
     int error[2] = {-1, -1};
@@ -227,6 +251,10 @@ ChildProcess::start(const QString& program, const QStringList& arguments,
     posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, error[1], STDERR_FILENO);
     posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+    const QByteArray directory = QFile::encodeName(workingDirectory);
+    if (!directory.isEmpty()) {
+        posix_spawn_file_actions_addchdir_np(&actions, directory.constData());
+    }
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     sigset_t noSignals;
@@ -277,6 +305,18 @@ ChildProcess::~ChildProcess() {
 
 qint64 ChildProcess::pid() const {
     return state_->pid;
+}
+
+std::optional<int> ChildProcess::terminationStatus() const {
+    const std::lock_guard lock(state_->statusMutex);
+    if (state_->reapedStatus) {
+        return state_->reapedStatus;
+    }
+    const auto info = exitInformation(state_->pid);
+    if (!info) {
+        return std::nullopt;
+    }
+    return info->si_status;
 }
 
 std::expected<void, QString> ChildProcess::write(QByteArrayView bytes, Clock::time_point deadline) {
@@ -349,7 +389,12 @@ void ChildProcess::stop(std::chrono::milliseconds grace) {
     state.waitForExit(Clock::now() + grace);
     // Also ends what the child started and left running.
     ::kill(-state.pid, SIGKILL);
-    while (::waitpid(state.pid, nullptr, 0) < 0 && errno == EINTR) {
+    {
+        const std::lock_guard lock(state.statusMutex);
+        int status = 0;
+        while (::waitpid(state.pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        state.reapedStatus = WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status);
     }
     const char wake = 1;
     [[maybe_unused]] const ssize_t ignored = ::write(state.wakeWrite, &wake, 1);

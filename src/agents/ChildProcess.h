@@ -31,18 +31,23 @@ public:
 
     struct Handlers {
         std::function<void(QByteArrayView chunk)> output;
+        // Takes the child's standard error as raw chunks; when empty, standard
+        // error is read and dropped.
+        std::function<void(QByteArrayView chunk)> error;
         // Why the child is gone, as a short developer text ("the output ended",
         // "the process exited with status 1").
         std::function<void(const QString& reason)> ended;
     };
 
     // Starts program (an absolute path) with arguments. environment holds
-    // "KEY=value" entries; none means the child inherits ours. The child's
-    // signal dispositions and mask are reset to the defaults. The error names
-    // the system's reason.
+    // "KEY=value" entries; none means the child inherits ours. The child runs
+    // in workingDirectory, or in ours when it is empty. The child's signal
+    // dispositions and mask are reset to the defaults. The error names the
+    // system's reason.
     static std::expected<std::unique_ptr<ChildProcess>, QString>
     start(const QString& program, const QStringList& arguments,
-          const std::optional<QStringList>& environment, Handlers handlers);
+          const std::optional<QStringList>& environment, Handlers handlers,
+          const QString& workingDirectory = {});
 
     // Stops the child with a grace period of two seconds.
     ~ChildProcess();
@@ -50,6 +55,9 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     qint64 pid() const;
+    // How the child ended: its exit status, or the number of the signal that
+    // ended it; none while it runs. Kept after stop().
+    std::optional<int> terminationStatus() const;
 
     // Writes all of bytes to the child's standard input, waiting for room in
     // the pipe until deadline. Fails, without raising SIGPIPE, when the child

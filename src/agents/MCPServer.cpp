@@ -54,4 +54,11 @@ MCPServerConfig MCPServer::config() const {
     return {command, args, env};
 }
 
+QString MCPServer::environmentText(const QVariant& value) {
+    if (value.typeId() == QMetaType::QString) {
+        return value.toString();
+    }
+    return QString::fromUtf8(JSONValue::fromAny(value).compactJSON());
+}
+
 } // namespace quillmar

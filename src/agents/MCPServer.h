@@ -38,6 +38,10 @@ public:
     // when empty.
     MCPServerConfig config() const;
 
+    // The text an "env" value is passed on as: text as it is, other values
+    // as their JSON text (5, true).
+    static QString environmentText(const QVariant& value);
+
 private:
     mutable std::mutex toolsMutex_;
     MCPToolList tools_;

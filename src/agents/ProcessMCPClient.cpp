@@ -3,6 +3,7 @@
 #include "agents/AgentCommandLine.h"
 #include "agents/ChildProcess.h"
 #include "agents/LineSplitter.h"
+#include "agents/MCPServer.h"
 #include "storage/Logger.h"
 
 #include <QProcessEnvironment>
@@ -23,19 +24,12 @@ MCPClientError processError(const QString& detail) {
     return {MCPClientError::Kind::ProcessError, detail};
 }
 
-QString environmentValue(const QVariant& value) {
-    if (value.typeId() == QMetaType::QString) {
-        return value.toString();
-    }
-    return QString::fromUtf8(JSONValue::fromAny(value).compactJSON());
-}
-
 QStringList childEnvironment(const QVariantMap& overlay) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (auto it = overlay.cbegin(); it != overlay.cend(); ++it) {
         // A name with "=" or NUL cannot be passed to a program.
         if (!it.key().isEmpty() && !it.key().contains(u'=') && !it.key().contains(QChar(0))) {
-            environment.insert(it.key(), environmentValue(it.value()));
+            environment.insert(it.key(), MCPServer::environmentText(it.value()));
         }
     }
     return environment.toStringList();

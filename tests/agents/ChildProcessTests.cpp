@@ -1,6 +1,7 @@
 #include "AgentTestSupport.h"
 #include "agents/ChildProcess.h"
 
+#include <QFile>
 #include <condition_variable>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -15,6 +16,7 @@ struct Collector {
     std::mutex mutex;
     std::condition_variable changed;
     QByteArray output;
+    QByteArray error;
     QStringList ends;
 
     ChildProcess::Handlers handlers() {
@@ -22,6 +24,11 @@ struct Collector {
                     [this](QByteArrayView chunk) {
                         const std::lock_guard lock(mutex);
                         output.append(chunk);
+                    },
+                .error =
+                    [this](QByteArrayView chunk) {
+                        const std::lock_guard lock(mutex);
+                        error.append(chunk);
                     },
                 .ended =
                     [this](const QString& reason) {
@@ -49,6 +56,39 @@ TEST(ChildProcess, DeliversOutputBeforeTheEndWithTheExitStatus) {
     const std::lock_guard lock(collector.mutex);
     EXPECT_EQ(collector.output, "one\ntwo");
     EXPECT_EQ(collector.ends, QStringList{"the process exited with status 3"});
+}
+
+TEST(ChildProcess, DeliversStandardErrorBeforeTheEndAndKeepsTheStatus) {
+    Collector collector;
+    auto child =
+        startShell("printf out; printf 'err one' >&2; printf ' two' >&2; exit 4", collector);
+    ASSERT_TRUE(collector.waitForEnd());
+    {
+        const std::lock_guard lock(collector.mutex);
+        EXPECT_EQ(collector.error, "err one two");
+    }
+    EXPECT_EQ(child->terminationStatus(), 4);
+    child->stop();
+    EXPECT_EQ(child->terminationStatus(), 4);
+}
+
+TEST(ChildProcess, ReportsTheSignalThatEndedItAndNoStatusWhileRunning) {
+    Collector collector;
+    auto child = startShell("read line; kill -KILL $$", collector);
+    EXPECT_EQ(child->terminationStatus(), std::nullopt);
+    ASSERT_TRUE(child->write("go\n", ChildProcess::Clock::now() + 5s));
+    ASSERT_TRUE(collector.waitForEnd());
+    EXPECT_EQ(child->terminationStatus(), 9);
+}
+
+TEST(ChildProcess, RunsInTheGivenWorkingDirectory) {
+    test::TemporaryFolder folder;
+    Collector collector;
+    auto child = ChildProcess::start("/bin/sh", {"-c", "pwd"}, std::nullopt, collector.handlers(),
+                                     folder.path());
+    ASSERT_TRUE(child);
+    ASSERT_TRUE(collector.waitForEnd());
+    EXPECT_EQ(collector.output.trimmed(), QFile::encodeName(folder.path()));
 }
 
 TEST(ChildProcess, WritingToAChildThatExitedFailsWithoutEndingUs) {
