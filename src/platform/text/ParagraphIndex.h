@@ -58,7 +58,6 @@ public:
     Cursor atCharacter(std::int64_t index);
     // The paragraph at y (the first for y < 0, the last beyond the end).
     Cursor atY(double y);
-    Cursor first() { return atCharacter(0); }
     // The following paragraph; false at the end.
     bool advance(Cursor& cursor) const;
     bool isValid(const Cursor& cursor) const {
