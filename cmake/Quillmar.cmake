@@ -17,9 +17,9 @@ function(quillmar_library name)
 endfunction()
 
 # quillmar_test(<name> SOURCES ... LIBS ... [GUI])
-# One test program, registered with CTest as one test. GUI programs start a
-# QApplication (offscreen under scripts/test-session.sh), the others a
-# QCoreApplication.
+# One test program, registered with CTest as one test that runs in a private
+# session of its own (scripts/test-session.sh). GUI programs start a
+# QApplication (offscreen there), the others a QCoreApplication.
 function(quillmar_test name)
     cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
@@ -34,7 +34,7 @@ function(quillmar_test name)
         QUILLMAR_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
         QUILLMAR_BINARY_DIR="${PROJECT_BINARY_DIR}")
     quillmar_warnings(${name})
-    add_test(NAME ${name} COMMAND ${name})
+    add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/scripts/test-session.sh $<TARGET_FILE:${name}>)
     set_tests_properties(${name} PROPERTIES TIMEOUT 600)
 endfunction()
 

@@ -2,7 +2,9 @@
 # Runs a command in a private desktop session made for tests: a fresh HOME and
 # XDG folders in a temporary directory, a private D-Bus session bus with an
 # unlocked gnome-keyring serving the Secret Service, and Qt's offscreen
-# platform. Tests never touch the real user's files or keyring.
+# platform. Tests never touch the real user's files or keyring. Every test
+# program runs in a session of its own (CTest starts it through this script),
+# so programs running side by side never share a keyring or a home folder.
 #   scripts/test-session.sh ctest --test-dir build
 set -euo pipefail
 
@@ -11,7 +13,7 @@ if [ "$#" -eq 0 ]; then
   exit 2
 fi
 
-if [ -z "${QUILLMAR_TEST_SESSION:-}" ]; then
+if [ "$1" != "--inside-session" ]; then
   session_root="$(mktemp -d "${TMPDIR:-/tmp}/quillmar-session-XXXXXX")"
   trap 'rm -rf "$session_root"' EXIT
   mkdir -p "$session_root"/{home,config,data,cache,state,runtime}
@@ -23,15 +25,15 @@ if [ -z "${QUILLMAR_TEST_SESSION:-}" ]; then
   export XDG_STATE_HOME="$session_root/state"
   export XDG_RUNTIME_DIR="$session_root/runtime"
   export QT_QPA_PLATFORM=offscreen
-  export QUILLMAR_TEST_SESSION=1
   unset DBUS_SESSION_BUS_ADDRESS DISPLAY WAYLAND_DISPLAY
   set +e
-  dbus-run-session -- "$0" "$@"
+  dbus-run-session -- "$0" --inside-session "$@"
   status=$?
   set -e
   exit "$status"
 fi
 
+shift
 # Inside the private bus: gnome-keyring creates and unlocks a throw-away login
 # keyring with the password it reads on standard input (an empty one would
 # make it ask through a prompter, which a test session cannot show), then the
