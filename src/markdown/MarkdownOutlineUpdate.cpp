@@ -36,8 +36,11 @@ bool MarkdownOutline::needsFullReparse(QStringView text, Range range) {
         while (lineEnd < stretch.size() && !markdown::isLineBreak(stretch[lineEnd].unicode())) {
             ++lineEnd;
         }
+        // The tokenizer also counts the zero-width characters as indentation
+        // before a definition, so they are skipped too; stopping at them would
+        // let a definition change the reference table unnoticed.
         qsizetype first = lineStart;
-        while (first < lineEnd && (stretch[first] == u' ' || stretch[first] == u'\t')) {
+        while (first < lineEnd && markdown::indentationWidth(stretch[first].unicode()) >= 0) {
             ++first;
         }
         if (first < lineEnd && stretch[first] == u'[' &&

@@ -97,6 +97,8 @@ TEST(IncrementalOutline, RefusesEditsThatMayChangeFarAwayText) {
         {"TypingTheEndOfAComment", u"<!-- a\nb --\nc"_s, Range(11, 0), u">"_s},
         {"DeletingFromACommentEnd", u"<!-- a\nb -->\nc"_s, Range(11, 1), u""_s},
         {"EditingADefinitionLine", u"a\n  [x]: /u\nb"_s, Range(11, 0), u"v"_s},
+        {"EditingADefinitionAfterZeroWidthIndentation", u"a\n\u200B[x]: /u\nb"_s, Range(10, 0),
+         u"v"_s},
         {"RangeBeyondTheText", u"abc"_s, Range(2, 5), u""_s},
     };
     for (const Case& row : cases) {
@@ -112,6 +114,7 @@ TEST(IncrementalOutline, RefusesEditsThatMayChangeFarAwayText) {
     MarkdownOutline outline = build(u"abc"_s);
     EXPECT_FALSE(outline.applyEdit(Range(1, 0), 1, u"abc"_s, editorMaximum));
     EXPECT_TRUE(MarkdownOutline::needsFullReparse(u"x\n \t[a]: b"_s, Range(0, 9)));
+    EXPECT_TRUE(MarkdownOutline::needsFullReparse(u"\u200B[a]: b"_s, Range(0, 8)));
     EXPECT_FALSE(MarkdownOutline::needsFullReparse(u"x [a]: b\n[a] :"_s, Range(0, 14)));
 }
 
@@ -160,9 +163,23 @@ TEST(IncrementalOutline, BodyEndsSurviveOnlyWhileHeadingLevelsStay) {
 // every accepted update the outline equals a fresh build, and the editor's
 // tokens, patched with the update's parse, equal the tokens of the whole text.
 TEST(IncrementalOutline, RandomEditsMatchAFreshParse) {
-    const QStringList insertions{u"```\n"_s, u"~~~"_s, u"|"_s,           u" | "_s,  u"<!--"_s,
-                                 u"-->"_s,   u"# "_s,  u"\n"_s,          u"\n\n"_s, u"[r1]: /z\n"_s,
-                                 u"x"_s,     u"**"_s,  u"|---|---|\n"_s, u"`"_s,    u"- [ ] "_s};
+    const QStringList insertions{u"```\n"_s,
+                                 u"~~~"_s,
+                                 u"|"_s,
+                                 u" | "_s,
+                                 u"<!--"_s,
+                                 u"-->"_s,
+                                 u"# "_s,
+                                 u"\n"_s,
+                                 u"\n\n"_s,
+                                 u"[r1]: /z\n"_s,
+                                 u"x"_s,
+                                 u"[new] "_s,
+                                 u"\u200B[new]: /q\n"_s,
+                                 u"**"_s,
+                                 u"|---|---|\n"_s,
+                                 u"`"_s,
+                                 u"- [ ] "_s};
     QRandomGenerator random(4242);
     int accepted = 0;
     for (quint32 note = 0; note < 6; ++note) {
