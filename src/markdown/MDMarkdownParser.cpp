@@ -42,7 +42,7 @@ void MDMarkdownParser::resetCaches() {
     lines_.clear();
     cachedLineIndex_ = -1;
     referenceURLs_.reset();
-    longestReferenceLabel_ = 0;
+    longestReferenceLabel_ = -1;
     memory_ = ScanMemory{};
 }
 
@@ -494,11 +494,8 @@ QList<std::pair<QString, QString>> MDMarkdownParser::referenceDefinitions() {
 }
 
 void MDMarkdownParser::setCachedReferenceURLs(QHash<QString, QString> referenceURLs) {
-    longestReferenceLabel_ = 0;
-    for (auto entry = referenceURLs.cbegin(); entry != referenceURLs.cend(); ++entry) {
-        longestReferenceLabel_ = std::max(longestReferenceLabel_, entry.key().size());
-    }
     referenceURLs_ = std::move(referenceURLs);
+    longestReferenceLabel_ = -1;
 }
 
 const QHash<QString, QString>& MDMarkdownParser::referenceURLs() {
@@ -518,6 +515,14 @@ std::optional<QString> MDMarkdownParser::referenceURL(qsizetype start, qsizetype
     const QHash<QString, QString>& table = referenceURLs();
     if (table.isEmpty()) {
         return std::nullopt;
+    }
+    if (longestReferenceLabel_ < 0) {
+        // Measured on the first lookup, not when the table is set: a parse
+        // of a few lines with a note's whole table seldom looks anything up.
+        longestReferenceLabel_ = 0;
+        for (auto entry = table.cbegin(); entry != table.cend(); ++entry) {
+            longestReferenceLabel_ = std::max(longestReferenceLabel_, entry.key().size());
+        }
     }
     // Every character that is not whitespace survives normalization with at
     // least one unit, so counting them bounds the cost of a hopeless lookup

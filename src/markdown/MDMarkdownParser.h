@@ -276,8 +276,9 @@ private:
     std::vector<LineBounds> lines_;
     qsizetype cachedLineIndex_ = -1;
     std::optional<QHash<QString, QString>> referenceURLs_;
-    // Longest normalized label in the table: a longer identifier cannot match.
-    qsizetype longestReferenceLabel_ = 0;
+    // Longest normalized label in the table (a longer identifier cannot
+    // match); -1 until the first lookup measures it.
+    qsizetype longestReferenceLabel_ = -1;
 
     // What the scan remembers about the current content, forgotten as a whole
     // when the content or the caches are reset.
