@@ -820,8 +820,16 @@ void TextView::inputMethodEvent(QInputMethodEvent* event) {
         event->ignore();
         return;
     }
-    if (!event->commitString().isEmpty()) {
-        insertText(event->commitString());
+    // A commit may replace text around the caret (a correction), given relative to it.
+    Range replacement = Range::notFound();
+    if (event->replacementLength() > 0 && !hasMarkedText()) {
+        const std::int64_t start =
+            std::max<std::int64_t>(0, selectedRange().location + event->replacementStart());
+        replacement =
+            Range(start, event->replacementLength()).intersection(Range(0, string().size()));
+    }
+    if (!event->commitString().isEmpty() || !replacement.isNotFound()) {
+        insertText(event->commitString(), replacement);
     } else if (hasMarkedText() && event->preeditString().isEmpty()) {
         setMarkedText(QString(), Range(), Range::notFound());
     }
@@ -944,7 +952,14 @@ void TextView::mouseMoveEvent(QMouseEvent* event) {
         return;
     }
     if (dragging_ && (event->buttons() & Qt::LeftButton)) {
-        const std::int64_t index = characterIndexForInsertionAtPoint(point);
+        // Past the top or bottom edge the view scrolls towards the pointer.
+        const double y = event->position().y();
+        if (y < 0 || y > viewport()->height()) {
+            QScrollBar* bar = verticalScrollBar();
+            bar->setValue(bar->value() + int(y < 0 ? y : y - viewport()->height()));
+        }
+        const std::int64_t index =
+            characterIndexForInsertionAtPoint(documentPoint(event->position()));
         if (dragGranularity_ == SelectionGranularity::Character) {
             selectFromAnchor(anchorRange_.location, index);
         } else {

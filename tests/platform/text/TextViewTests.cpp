@@ -348,3 +348,11 @@ TEST_F(ViewFixture, LinksShowInTheLinkTextAttributes) {
     }
     EXPECT_GT(red, 20);
 }
+
+TEST_F(ViewFixture, InputMethodCorrectionsReplaceTextBeforeTheCaret) {
+    load("teh|");
+    QInputMethodEvent correction;
+    correction.setCommitString("the", -3, 3);
+    QCoreApplication::sendEvent(&view, &correction);
+    EXPECT_EQ(show(view), "the|");
+}
