@@ -1,3 +1,5 @@
+#include "app/ServiceInstallation.h"
+
 #include <QApplication>
 #include <QMainWindow>
 
@@ -7,6 +9,7 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillmar"));
     QApplication::setOrganizationDomain(QStringLiteral("corvantis.com"));
+    quillmar::installServices();
 
     QMainWindow window;
     //: Main window title

@@ -32,6 +32,11 @@ SecretContentService::SecretContentService(SecretPasswordMemory memory)
 std::expected<void, SecretContentError>
 SecretContentService::seal(const QString& text, const QString& path, const QString& password,
                            SecretContentMetadata metadata) const {
+    // Sealing under a password the header does not accept would lock the
+    // content away for good: the verifier would turn the right one away.
+    if (!SecretContentCrypto::passwordMatches(password, metadata)) {
+        return std::unexpected(SecretContentError::Code::unableToEncryptContent);
+    }
     metadata.updatedAt = currentSecretMetadataTime();
     const auto ciphertext = SecretContentCrypto::sealContent(text, password, metadata);
     if (!ciphertext) {

@@ -43,7 +43,8 @@ public:
     // holding the item's secret metadata gets the text sealed under it (for
     // a file replaced or removed meanwhile), and a file that carries the
     // secret marker but does not decode fails with `metadataUnavailable`,
-    // untouched. The password must be the one that unlocked the item.
+    // untouched. A password that the header's verifier does not accept fails
+    // with `unableToEncryptContent`, leaving the file whole.
     std::expected<void, SecretContentError>
     writeContent(const QString& text, const QString& path, const QString& password,
                  const std::optional<SecretContentMetadata>& heldMetadata = std::nullopt) const;

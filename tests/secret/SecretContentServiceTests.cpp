@@ -162,6 +162,24 @@ TEST_F(SecretContentServiceTest, RewritingASecretFileSealsItAgain) {
     EXPECT_EQ(service().decryptContent(path, password).value(), QString::fromUtf8(noteText));
 }
 
+TEST_F(SecretContentServiceTest, RefusesToSealUnderAPasswordTheHeaderDoesNotAccept) {
+    const QString path = writeNote();
+    const auto metadata = service(false).enableSecretContent(path, password).value();
+    const QByteArray sealed = noteBytes();
+
+    const auto written = service().writeContent(QStringLiteral("lost?"), path, QStringLiteral("x"));
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error(), Code::unableToEncryptContent);
+    QFile::remove(path);
+    EXPECT_EQ(service()
+                  .writeContent(QStringLiteral("lost?"), path, QStringLiteral("x"), metadata)
+                  .error(),
+              Code::unableToEncryptContent);
+    EXPECT_FALSE(QFile::exists(path));
+    writeNote(sealed);
+    EXPECT_EQ(service().decryptContent(path, password).value(), QString::fromUtf8(noteText));
+}
+
 TEST_F(SecretContentServiceTest, WritesPlainTextToPlainAndMissingFiles) {
     ASSERT_TRUE(
         service().writeContent(QStringLiteral("new ✓"), folder_.filePath("new.md"), password));
