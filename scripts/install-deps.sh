@@ -18,7 +18,9 @@ packages=(
   # the table-shape reference the table-edit tests compare with
   cmark-gfm
   # a private desktop session for tests: D-Bus, the Secret Service, X
-  dbus dbus-x11 gnome-keyring libsecret-tools xvfb xauth
+  dbus dbus-x11 gnome-keyring libsecret-tools xvfb xauth xdotool
+  # the X11 platform plugin that `make run` and the window tests start on
+  qt6-qpa-plugins
   # the content search program
   ripgrep
   # fonts the layout tests measure with
