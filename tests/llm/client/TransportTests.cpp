@@ -1,5 +1,6 @@
 #include "LoopbackHttpServer.h"
 #include "Recorder.h"
+#include "SelfSignedCertificate.h"
 #include "TestRecords.h"
 #include "llm/client/Client.h"
 #include "llm/client/ClientQueue.h"
@@ -8,6 +9,8 @@
 #include "llm/client/URLBuilder.h"
 #include "support/TestSupport.h"
 
+#include <QSslConfiguration>
+#include <QSslServer>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -212,6 +215,37 @@ TEST(Client, ReportsARefusedConnection) {
         hasTransportError(recorder.results().front().error(), TransportError::Kind::CannotConnect));
 }
 
+// A server whose certificate is not trusted is refused: the handshake fails
+// and no request reaches it.
+TEST(Client, NeverIgnoresAnUntrustedCertificate) {
+    const auto identity = test::SelfSignedCertificate::make();
+    ASSERT_FALSE(identity.key.isNull());
+    ASSERT_FALSE(identity.certificate.isNull());
+    QSslServer server;
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificate(identity.certificate);
+    tls.setPrivateKey(identity.key);
+    server.setSslConfiguration(tls);
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    bool requestArrived = false;
+    QObject::connect(&server, &QSslServer::pendingConnectionAvailable, [&] {
+        while (QTcpSocket* socket = server.nextPendingConnection())
+            QObject::connect(socket, &QTcpSocket::readyRead, [&] { requestArrived = true; });
+    });
+
+    const Client client(LLMClientConfiguration::standard(QStringLiteral("sk")), {});
+    Recorder<SampleChunk> recorder;
+    client.performRequest(
+        makeJSONRequest<SampleChunk>(
+            QUrl("https://127.0.0.1:" + QString::number(server.serverPort()) + "/v1/models"),
+            "GET"),
+        recorder.onResult());
+    ASSERT_TRUE(waitUntil([&] { return !recorder.results().empty(); }));
+    EXPECT_TRUE(hasTransportError(recorder.results().front().error(),
+                                  TransportError::Kind::SecureConnectionFailed));
+    EXPECT_FALSE(requestArrived);
+}
+
 TEST(Client, SpeechRequestDeliversTheBodyWhateverTheStatus) {
     LoopbackHttpServer server([](const auto& exchange) {
         exchange->respond(500, "application/json", R"({"error":{"message":"m","type":"t"}})");
@@ -222,6 +256,41 @@ TEST(Client, SpeechRequestDeliversTheBodyWhateverTheStatus) {
                                 recorder.onResult());
     ASSERT_TRUE(waitUntil([&] { return !recorder.results().empty(); }));
     EXPECT_EQ(recorder.results().front(), R"({"error":{"message":"m","type":"t"}})");
+}
+
+TEST(ClientQueue, RunsWorkFromAnyThreadOneAtATimeInOrder) {
+    std::vector<int> order;
+    std::atomic<int> inside = 0;
+    std::atomic<bool> overlapped = false;
+    std::atomic<int> done = 0;
+    const auto work = [&](int value) {
+        return [&, value] {
+            if (++inside > 1 || !ClientQueue::shared().isCurrent())
+                overlapped = true;
+            order.push_back(value);
+            --inside;
+            ++done;
+        };
+    };
+    // One producer thread queues odd values while this thread queues even
+    // ones; each producer's own items keep their order.
+    QThread* producer = QThread::create([&] {
+        for (int i = 1; i < 200; i += 2)
+            ClientQueue::shared().dispatch(work(i));
+    });
+    producer->start();
+    for (int i = 0; i < 200; i += 2)
+        ClientQueue::shared().dispatch(work(i));
+    producer->wait();
+    delete producer;
+    ASSERT_TRUE(waitUntil([&] { return done == 200; }));
+    EXPECT_FALSE(overlapped);
+    std::vector<int> odd, even;
+    for (const int value : order)
+        (value % 2 ? odd : even).push_back(value);
+    EXPECT_TRUE(std::is_sorted(odd.begin(), odd.end()));
+    EXPECT_TRUE(std::is_sorted(even.begin(), even.end()));
+    EXPECT_EQ(order.size(), 200u);
 }
 
 // --- Streaming client ---
@@ -379,7 +448,7 @@ TEST(StreamingClient, RequestThatCannotBeBuiltCompletesBeforeReturning) {
 TEST(StreamingClient, ReportsErrorsInsideTheStreamAndGoesOn) {
     LoopbackHttpServer server([](const auto& exchange) {
         exchange->sendHead(200, {{"Content-Type", "text/event-stream"}});
-        exchange->sendBody("event: ping\ndata: {}\n\n");
+        exchange->sendBody("data:\n\nevent: ping\ndata: {}\n\n");
         exchange->sendBody(
             "data: {\"error\":{\"message\":\"overloaded\",\"type\":\"server\"}}\n\n");
         exchange->sendBody("data: {\"id\":7}\n\n");
@@ -402,6 +471,28 @@ TEST(StreamingClient, ReportsErrorsInsideTheStreamAndGoesOn) {
     ASSERT_TRUE(results[3]);
     EXPECT_EQ(results[3]->id, "2");
     EXPECT_EQ(recorder.completions().front(), std::nullopt);
+}
+
+// An error answered as plain JSON under a 2xx status (a chunk that is a whole
+// error body), for events and for speech alike: one error, nothing else.
+TEST(StreamingClient, ReportsAnErrorBodyAnsweredWithoutEvents) {
+    LoopbackHttpServer server([](const auto& exchange) {
+        exchange->respond(200, "application/json",
+                          R"({"error":{"message":"quota","type":"insufficient_quota"}})");
+    });
+    const auto client = streamingClient(localConfiguration(server));
+    Recorder<SampleChunk> events;
+    client->performStreamingRequest(chunkRequest(localConfiguration(server)), events.onResult(),
+                                    events.completion());
+    Recorder<QByteArray> speech;
+    client->performSpeechStreamingRequest(chunkRequest(localConfiguration(server), "/audio/speech"),
+                                          speech.onResult(), speech.completion());
+    ASSERT_TRUE(waitUntil([&] { return events.completed() && speech.completed(); }));
+    for (const auto& results : {events.results().size(), speech.results().size()})
+        EXPECT_EQ(results, 1u);
+    EXPECT_EQ(events.results().front().error().localizedDescription(), "quota");
+    EXPECT_EQ(speech.results().front().error().localizedDescription(), "quota");
+    EXPECT_EQ(events.completions().front(), std::nullopt);
 }
 
 TEST(StreamingClient, StreamOutlivesItsClient) {
@@ -465,6 +556,28 @@ TEST(StreamingClient, TwoStreamsInterleaveButNeverRunAtOnce) {
     ASSERT_TRUE(waitUntil([&] { return first.completed() && second.completed(); }));
     EXPECT_FALSE(overlapped);
     EXPECT_EQ(order, (std::vector<int>{1, 2, 1, 2, 1, 2}));
+}
+
+TEST(StreamingClient, PassesChunksThroughTheMiddlewares) {
+    struct Rename final : LLMClientMiddleware {
+        QByteArray interceptStreamingData(const std::optional<URLRequest>& request,
+                                          QByteArray data) const override {
+            EXPECT_TRUE(request && request->url.path() == "/v1/chat/completions");
+            return data.replace("Hel", "Jel");
+        }
+    };
+    LoopbackHttpServer server([](const auto& exchange) {
+        exchange->sendHead(200, {{"Content-Type", "text/event-stream"}});
+        exchange->sendBody(twoChunks);
+        exchange->close();
+    });
+    const auto client = streamingClient(localConfiguration(server), {std::make_shared<Rename>()});
+    Recorder<SampleChunk> recorder;
+    client->performStreamingRequest(chunkRequest(localConfiguration(server)), recorder.onResult(),
+                                    recorder.completion());
+    ASSERT_TRUE(waitUntil([&] { return recorder.completed(); }));
+    ASSERT_EQ(recorder.results().size(), 2u);
+    EXPECT_EQ(recorder.results().front()->content, "Jel");
 }
 
 TEST(StreamingClient, SpeechStreamDeliversEveryPieceUnchanged) {
