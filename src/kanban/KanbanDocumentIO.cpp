@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
-#include <QUuid>
 #include <cerrno>
 
 namespace quillmar {
@@ -102,28 +101,34 @@ auto KanbanDocumentIO::write(const QByteArray& json, const QString& path,
         return std::unexpected(SecretContentError(SecretContentError::Code::metadataUnavailable));
     }
     const bool targetSealed = target && target->metadata && target->metadata->isSecret;
+    const bool sealed = *packageSecret || targetSealed;
     // Everything that can refuse the write is settled before anything,
     // the folder included, is created.
-    std::optional<SecretContentMetadata> newHeader;
-    if (*packageSecret || targetSealed) {
+    if (sealed) {
         if (!password) {
             return std::unexpected(
                 SecretContentError(SecretContentError::Code::metadataUnavailable));
         }
-        auto header =
-            headerForSealing(path, targetSealed ? target->metadata : std::nullopt, *password);
-        if (!header) {
-            return std::unexpected(header.error());
+        if (auto accepted = checkSealingPassword(
+                path, targetSealed ? target->metadata : std::nullopt, *password);
+            !accepted) {
+            return accepted;
         }
-        newHeader = std::move(*header);
     }
     if (auto folder = makeFolder(QFileInfo(path).path()); !folder) {
         return folder;
     }
-    if (*packageSecret || targetSealed) {
-        if (auto written =
-                secrets_.writeContent(QString::fromUtf8(json), path, *password, newHeader);
-            !written) {
+    if (sealed) {
+        const QString text = QString::fromUtf8(json);
+        // A document sealed already keeps its header; a new one gets a header
+        // of its own (own id and salts), so that forgetting its remembered
+        // password never touches the board's.
+        if (targetSealed) {
+            if (auto written = secrets_.writeContent(text, path, *password, target->metadata);
+                !written) {
+                return std::unexpected(written.error());
+            }
+        } else if (auto written = secrets_.sealNewContent(text, path, *password); !written) {
             return std::unexpected(written.error());
         }
         return {};
@@ -136,13 +141,11 @@ auto KanbanDocumentIO::write(const QByteArray& json, const QString& path,
     return {};
 }
 
-auto KanbanDocumentIO::headerForSealing(const QString& path,
-                                        const std::optional<SecretContentMetadata>& targetHeader,
-                                        const QString& password) const
-    -> Result<std::optional<SecretContentMetadata>> {
+auto KanbanDocumentIO::checkSealingPassword(
+    const QString& path, const std::optional<SecretContentMetadata>& targetHeader,
+    const QString& password) const -> Result<void> {
     // The header that must accept the password: the target's own when it is
-    // sealed already, else the package's, on which a new document's header
-    // is modelled.
+    // sealed already, else the package's.
     const std::optional<SecretContentMetadata> reference =
         targetHeader ? targetHeader
                      : SecretContentEnvelope::readSecretPayload(layout_.mainDocumentPath())
@@ -151,22 +154,12 @@ auto KanbanDocumentIO::headerForSealing(const QString& path,
     if (!reference || !reference->isSecret) {
         return std::unexpected(SecretContentError(SecretContentError::Code::metadataUnavailable));
     }
-    // Sealing under a password the header does not accept would make the
+    // Sealing under a password the board does not accept would make the
     // document unreadable for good.
     if (!SecretContentCrypto::passwordMatches(password, *reference)) {
         return std::unexpected(KanbanBoardStoreError(Code::wrongPassword, path));
     }
-    if (targetHeader) {
-        return std::nullopt;
-    }
-    // A header of its own, so that forgetting this document's remembered
-    // password never touches the board's.
-    SecretContentMetadata header = *reference;
-    header.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    header.storesPasswordInKeychain = false;
-    header.createdAt = currentSecretMetadataTime();
-    header.updatedAt = header.createdAt;
-    return header;
+    return {};
 }
 
 bool KanbanDocumentIO::isRecoverableReadFailure(const KanbanBoardStoreError& failure,

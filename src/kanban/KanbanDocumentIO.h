@@ -43,12 +43,11 @@ public:
     Result<bool> isPackageSecret() const;
 
 private:
-    // The header a sealed write uses: none when the target keeps its own,
-    // else a new one for this document. Fails when the password does not
-    // open the target, or the package for a new document.
-    Result<std::optional<SecretContentMetadata>>
-    headerForSealing(const QString& path, const std::optional<SecretContentMetadata>& targetHeader,
-                     const QString& password) const;
+    // Whether a sealed write may go on: the password must open the target
+    // when it is sealed already, else the package's "main.json".
+    Result<void> checkSealingPassword(const QString& path,
+                                      const std::optional<SecretContentMetadata>& targetHeader,
+                                      const QString& password) const;
 
     const SecretContentService& secrets_;
     const KanbanPackageLayout& layout_;

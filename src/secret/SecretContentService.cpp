@@ -24,6 +24,23 @@ std::optional<SecretContentMetadata> secretMetadataOf(const QString& path) {
     return state->metadata;
 }
 
+// A header of its own for content that becomes secret: new id and salts,
+// the password's verifier, not remembered in the keychain.
+SecretContentMetadata newSecretMetadata(const QString& password) {
+    const double now = currentSecretMetadataTime();
+    SecretContentMetadata metadata;
+    metadata.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    metadata.isSecret = true;
+    metadata.passwordSalt = SecretContentCrypto::randomSaltString();
+    metadata.encryptionSalt = SecretContentCrypto::randomSaltString();
+    metadata.encryptionVersion = 1;
+    metadata.createdAt = now;
+    metadata.updatedAt = now;
+    metadata.passwordVerifier =
+        SecretContentCrypto::passwordVerifier(password, metadata.passwordSalt);
+    return metadata;
+}
+
 } // namespace
 
 SecretContentService::SecretContentService(SecretPasswordMemory memory)
@@ -38,6 +55,12 @@ SecretContentService::seal(const QString& text, const QString& path, const QStri
         return std::unexpected(SecretContentError::Code::unableToEncryptContent);
     }
     metadata.updatedAt = currentSecretMetadataTime();
+    return writeSealed(text, path, password, metadata);
+}
+
+std::expected<void, SecretContentError>
+SecretContentService::writeSealed(const QString& text, const QString& path, const QString& password,
+                                  const SecretContentMetadata& metadata) const {
     const auto ciphertext = SecretContentCrypto::sealContent(text, password, metadata);
     if (!ciphertext) {
         return std::unexpected(ciphertext.error());
@@ -57,22 +80,11 @@ SecretContentService::enableSecretContent(const QString& path, const QString& pa
     if (!prior) {
         return std::unexpected(SecretContentError::Code::unableToReadContent);
     }
-    const double now = currentSecretMetadataTime();
-    SecretContentMetadata metadata;
-    metadata.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    metadata.isSecret = true;
-    metadata.passwordSalt = SecretContentCrypto::randomSaltString();
-    metadata.encryptionSalt = SecretContentCrypto::randomSaltString();
-    metadata.encryptionVersion = 1;
-    metadata.createdAt = now;
-    metadata.updatedAt = now;
-    metadata.passwordVerifier =
-        SecretContentCrypto::passwordVerifier(password, metadata.passwordSalt);
+    SecretContentMetadata metadata = newSecretMetadata(password);
     metadata.storesPasswordInKeychain =
         memory_.isBiometricUnlockAvailable() && memory_.storePassword(password, metadata.id);
 
-    const auto ciphertext = SecretContentCrypto::sealContent(*prior, password, metadata);
-    if (!ciphertext || !writeText(path, SecretContentEnvelope::encode({metadata, *ciphertext}))) {
+    if (!writeSealed(*prior, path, password, metadata)) {
         // The write is atomic, so the prior text is normally still in place;
         // writing it back covers a file changed on the way all the same.
         writeText(path, *prior);
@@ -156,6 +168,16 @@ SecretContentService::writeContent(const QString& text, const QString& path,
         return std::unexpected(SecretContentError::Code::unableToReadContent);
     }
     return {};
+}
+
+std::expected<SecretContentMetadata, SecretContentError>
+SecretContentService::sealNewContent(const QString& text, const QString& path,
+                                     const QString& password) const {
+    const SecretContentMetadata metadata = newSecretMetadata(password);
+    if (auto written = writeSealed(text, path, password, metadata); !written) {
+        return std::unexpected(written.error());
+    }
+    return metadata;
 }
 
 void SecretContentService::removeStoredPassword(const QString& filePath) const {

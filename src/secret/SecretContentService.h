@@ -48,6 +48,12 @@ public:
     std::expected<void, SecretContentError>
     writeContent(const QString& text, const QString& path, const QString& password,
                  const std::optional<SecretContentMetadata>& heldMetadata = std::nullopt) const;
+    // Seals text that has no header yet under a new one (new id, new salts,
+    // the password's verifier, nothing remembered) and writes the sealed form
+    // in place of whatever is at path; the plain text never reaches the disk.
+    // Returns the new header; an empty password fails with `passwordRequired`.
+    std::expected<SecretContentMetadata, SecretContentError>
+    sealNewContent(const QString& text, const QString& path, const QString& password) const;
     // Forgets the remembered password of every secret file below a folder
     // (hidden entries skipped), or of the file itself.
     void removeStoredPasswords(const QString& folderOrFilePath) const;
@@ -57,6 +63,10 @@ private:
     std::expected<void, SecretContentError> seal(const QString& text, const QString& path,
                                                  const QString& password,
                                                  SecretContentMetadata metadata) const;
+    // Seals text under the header as it is and replaces the file atomically.
+    std::expected<void, SecretContentError>
+    writeSealed(const QString& text, const QString& path, const QString& password,
+                const SecretContentMetadata& metadata) const;
 
     SecretPasswordMemory memory_;
 };

@@ -70,9 +70,10 @@ protected:
         EXPECT_EQ(announcements_, 0);
     }
 
-    QString headerID(const QString& path) const {
-        return SecretContentEnvelope::readSecretPayload(path).value().metadata.value().id;
+    SecretContentMetadata header(const QString& path) const {
+        return SecretContentEnvelope::readSecretPayload(path).value().metadata.value();
     }
+    QString headerID(const QString& path) const { return header(path).id; }
 
     QUrl package_;
     std::string plainBoard_;
@@ -197,8 +198,18 @@ TEST_F(KanbanSecretBoardTest, EveryWriteToASecretBoardIsSealedInMemory) {
               "systemYellow\n"
               "GHOST 'Untitled':\n");
     expectNothingPlain("created column");
-    EXPECT_NE(headerID(pathIn(package_, "boards/NEW/n1.json")),
-              headerID(pathIn(package_, "main.json")));
+    // New documents get headers of their own: id and salts are not the board's.
+    const SecretContentMetadata boardHeader = header(pathIn(package_, "main.json"));
+    for (const char* added : {"boards/NEW/n1.json", "boards/NEW/main.json"}) {
+        SCOPED_TRACE(added);
+        const SecretContentMetadata document = header(pathIn(package_, added));
+        EXPECT_NE(document.id, boardHeader.id);
+        EXPECT_NE(document.passwordSalt, boardHeader.passwordSalt);
+        EXPECT_NE(document.encryptionSalt, boardHeader.encryptionSalt);
+        EXPECT_FALSE(document.storesPasswordInKeychain);
+    }
+    EXPECT_NE(header(pathIn(package_, "boards/NEW/n1.json")).encryptionSalt,
+              header(pathIn(package_, "boards/NEW/main.json")).encryptionSalt);
 }
 
 TEST_F(KanbanSecretBoardTest, SecretBoardWithoutTheRightPasswordNeitherLoadsNorChanges) {

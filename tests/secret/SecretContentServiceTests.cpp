@@ -162,6 +162,33 @@ TEST_F(SecretContentServiceTest, RewritingASecretFileSealsItAgain) {
     EXPECT_EQ(service().decryptContent(path, password).value(), QString::fromUtf8(noteText));
 }
 
+TEST_F(SecretContentServiceTest, SealsNewContentUnderAFreshHeaderOfItsOwn) {
+    const QString path = writeNote("earlier plain text");
+    const auto first = service().sealNewContent(QString::fromUtf8(noteText), path, password);
+    ASSERT_TRUE(first) << first.error().description().toStdString();
+    EXPECT_TRUE(noteBytes().startsWith("QuillmarSecretContent:v1:"));
+    EXPECT_FALSE(noteBytes().contains("Plans"));
+    EXPECT_EQ(metadataOfNote(), *first);
+    EXPECT_TRUE(SecretContentCrypto::passwordMatches(password, *first));
+    EXPECT_FALSE(first->storesPasswordInKeychain);
+    EXPECT_FALSE(rememberedPassword(first->id));
+    EXPECT_EQ(first->createdAt, first->updatedAt);
+    EXPECT_EQ(service().decryptContent(path, password).value(), QString::fromUtf8(noteText));
+
+    const QString other = folder_.filePath(QStringLiteral("other.md"));
+    const auto second = service().sealNewContent(QStringLiteral("other"), other, password);
+    ASSERT_TRUE(second);
+    EXPECT_NE(second->id, first->id);
+    EXPECT_NE(second->passwordSalt, first->passwordSalt);
+    EXPECT_NE(second->encryptionSalt, first->encryptionSalt);
+    EXPECT_NE(second->passwordSalt, second->encryptionSalt);
+
+    const QByteArray sealed = noteBytes();
+    EXPECT_EQ(service().sealNewContent(QStringLiteral("x"), path, QString()).error(),
+              Code::passwordRequired);
+    EXPECT_EQ(noteBytes(), sealed);
+}
+
 TEST_F(SecretContentServiceTest, RefusesToSealUnderAPasswordTheHeaderDoesNotAccept) {
     const QString path = writeNote();
     const auto metadata = service(false).enableSecretContent(path, password).value();
