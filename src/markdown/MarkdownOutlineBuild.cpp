@@ -29,6 +29,68 @@ const Range* lastBefore(const QList<Range>& ranges, qsizetype index) {
     return found == ranges.begin() ? nullptr : &*std::prev(found);
 }
 
+// The parse of a repair window, made only as far as the merge asks. The merge
+// needs the window's blocks up to the join point, normally a few lines past
+// the cut, and whether the window's parse is trusted that far; tokenizing all
+// of every window (65,536 units or more per cut) would cost more than the
+// pieces' own parallel parse. Every answer equals the one a parse of the whole
+// window gives, since blocks are found strictly left to right.
+class RepairWindow {
+public:
+    RepairWindow(const QString& text, Range range, const QHash<QString, QString>& referenceURLs)
+        : part_(text, range)
+        , reachesTextEnd_(range.end() >= text.size()) {
+        parser_.setContent(part_.text);
+        parser_.setCachedReferenceURLs(referenceURLs);
+        parser_.setUtf16Offset(range.location);
+        textTrusted_ = reachesTextEnd_ ? text.size() : MarkdownOutline::trustedEnd(part_, {});
+    }
+
+    // Parses every block that starts before position.
+    const MarkdownOutline::PieceTokens& parseBefore(qsizetype position) {
+        if (position > parsedBefore_) {
+            while (const auto block =
+                       parser_.parseNextBlock(position - part_.range.location, false)) {
+                parsed_.appendBlock(block->tokens, block->range, part_.range.location, part_.text);
+            }
+            parsedBefore_ = position;
+        }
+        return parsed_;
+    }
+
+    // Whether the window's trusted end (MarkdownOutline::trustedEnd() of its
+    // whole parse; the text's end for a window that reaches it) lies before
+    // position, in a text of which the window is a part.
+    bool trustedEndBefore(qsizetype position, QStringView text) {
+        if (reachesTextEnd_) {
+            return false;
+        }
+        if (textTrusted_ < position) {
+            return true;
+        }
+        // A last block that reaches the window's end lowers the trusted end to
+        // the start of its line; only a block starting on a line that begins
+        // before position can lower it below position.
+        const MarkdownOutline::PieceTokens& parsed =
+            parseBefore(MarkdownOutline::lineEnd(position, text));
+        if (parsed.blockRanges.isEmpty() || parsed.blockRanges.last().end() < part_.range.end()) {
+            return false;
+        }
+        const qsizetype offset = parsed.blockRanges.last().location - part_.range.location;
+        const qsizetype lineStart =
+            offset < part_.range.length ? lineStartOf(part_.text, offset) : part_.range.length;
+        return part_.range.location + lineStart < position;
+    }
+
+private:
+    MarkdownOutline::Part part_;
+    bool reachesTextEnd_;
+    MDMarkdownParser parser_;
+    qsizetype textTrusted_ = 0;
+    MarkdownOutline::PieceTokens parsed_;
+    qsizetype parsedBefore_ = -1;
+};
+
 } // namespace
 
 std::optional<MarkdownOutline> MarkdownOutline::parsePieces(const QString& text,
@@ -168,14 +230,11 @@ std::optional<MarkdownOutline> MarkdownOutline::merge(const QList<PieceParse>& p
             std::min(lineEnd(std::max(pieceEnd, limit) + repairWindow, text), length);
         while (true) {
             const qsizetype windowLength = windowEnd - limit;
-            const Part part(text, Range(limit, windowLength));
-            const PieceTokens window = tokenizePiece(part, limit, referenceURLs);
-            const qsizetype safeEnd =
-                windowEnd < length ? trustedEnd(part, window.blockRanges) : length;
+            RepairWindow window(text, Range(limit, windowLength), referenceURLs);
             const auto grow = [&] {
                 windowEnd = std::min(lineEnd(windowEnd + windowLength, text), length);
             };
-            if (safeEnd < pieceEnd) {
+            if (window.trustedEndBefore(pieceEnd, text)) {
                 grow();
                 continue;
             }
@@ -184,12 +243,15 @@ std::optional<MarkdownOutline> MarkdownOutline::merge(const QList<PieceParse>& p
             qsizetype nextPiece = -1;
             bool needsGrowth = false;
             while (true) {
-                while (consumed < window.blockRanges.size() &&
-                       window.blockRanges[consumed].location < join) {
-                    join = std::max(join, lineEnd(window.blockRanges[consumed].end(), text));
+                while (true) {
+                    const QList<Range>& ranges = window.parseBefore(join).blockRanges;
+                    if (consumed >= ranges.size() || ranges[consumed].location >= join) {
+                        break;
+                    }
+                    join = std::max(join, lineEnd(ranges[consumed].end(), text));
                     ++consumed;
                 }
-                if (safeEnd < join) {
+                if (window.trustedEndBefore(join, text)) {
                     needsGrowth = true;
                     break;
                 }
@@ -208,7 +270,7 @@ std::optional<MarkdownOutline> MarkdownOutline::merge(const QList<PieceParse>& p
                 const Range* inside = lastBefore(next.blocks, join);
                 if (join >= next.trustedEnd || (inside != nullptr && inside->end() > join)) {
                     join = lineEnd(join + 1, text);
-                    if (safeEnd < join) {
+                    if (window.trustedEndBefore(join, text)) {
                         needsGrowth = true;
                         break;
                     }
@@ -221,18 +283,19 @@ std::optional<MarkdownOutline> MarkdownOutline::merge(const QList<PieceParse>& p
                 grow();
                 continue;
             }
-            for (const Range& block : window.multiLineBlocks) {
+            const PieceTokens& parsed = window.parseBefore(join);
+            for (const Range& block : parsed.multiLineBlocks) {
                 if (block.location < join) {
                     blocks.append(block);
                 }
             }
-            for (const MDToken& heading : window.headings) {
+            for (const MDToken& heading : parsed.headings) {
                 if (heading.range().location < join) {
                     headings.append(heading);
                 }
             }
             if (consumed > 0) {
-                candidate = window.blockRanges[consumed - 1];
+                candidate = parsed.blockRanges[consumed - 1];
             }
             settled = join;
             pieceIndex = nextPiece;
