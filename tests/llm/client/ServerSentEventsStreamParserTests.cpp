@@ -170,6 +170,26 @@ TEST(ServerSentEventsStreamParser, HandlesALongRunOfLinesInOnePass) {
     EXPECT_EQ(parseChunks(pieces).events.size(), 1u);
 }
 
+TEST(ServerSentEventsStreamParser, RandomBytesGiveTheSameEventsHoweverTheyAreSplit) {
+    static const char alphabet[] = {'d', 'a', 't', ':', ' ', '\r',   '\n',   'e',    'v',    'n',
+                                    'i', 'r', 'y', '0', '9', '\xFF', '\xEF', '\xBB', '\xBF', '\0'};
+    QRandomGenerator random(42);
+    for (int round = 0; round < 3000; ++round) {
+        QByteArray stream;
+        for (int i = int(random.bounded(200)); i > 0; --i)
+            stream += alphabet[random.bounded(int(sizeof alphabet))];
+        std::vector<QByteArray> chunks;
+        for (qsizetype at = 0; at < stream.size();) {
+            const qsizetype size = 1 + qsizetype(random.bounded(8));
+            chunks.push_back(stream.mid(at, size));
+            at += size;
+        }
+        if (stream.startsWith("\xEF\xBB\xBF") && !chunks.empty() && chunks.front().size() < 3)
+            continue; // a mark is only recognised whole in the first chunk
+        ASSERT_EQ(parseChunks(chunks), parse(stream)) << stream.toHex().toStdString();
+    }
+}
+
 // Random streams of valid UTF-8 built from a vocabulary of lines and line
 // endings, for the comparison with the npm package.
 QString randomStream(QRandomGenerator& random) {
