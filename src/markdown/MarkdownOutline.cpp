@@ -13,11 +13,6 @@ namespace {
 // The multi-line test reads a block's text in chunks of this many units.
 constexpr qsizetype multiLineChunk = 1024;
 
-// The start of the platform's line that holds index.
-qsizetype lineStartOf(QStringView text, qsizetype index) {
-    return lineRange(text, Range(index, 0)).location;
-}
-
 // Whether a block (at least 2 units) holds a line break before its last unit.
 bool isMultiLine(QStringView text) {
     if (text.size() < 2) {
@@ -95,13 +90,16 @@ qsizetype MarkdownOutline::lineEnd(qsizetype index, QStringView text) {
     return std::clamp<qsizetype>(index, 0, length);
 }
 
+qsizetype MarkdownOutline::lineStart(qsizetype index, QStringView text) {
+    return lineRange(text, Range(index, 0)).location;
+}
+
 Range MarkdownOutline::lineAlignedRange(qsizetype start, qsizetype end, QStringView text) {
     const qsizetype length = text.size();
     const qsizetype clamped = std::clamp<qsizetype>(start, 0, length);
-    const qsizetype lineStart = clamped == length ? length : lineStartOf(text, clamped);
-    const qsizetype last = std::min(std::max(lineStart, end), length);
-    const qsizetype lineStop = std::max(lineEnd(last, text), lineStart);
-    return Range::fromBounds(lineStart, lineStop);
+    const qsizetype first = clamped == length ? length : lineStart(clamped, text);
+    const qsizetype last = std::min(std::max(first, end), length);
+    return Range::fromBounds(first, std::max(lineEnd(last, text), first));
 }
 
 MarkdownOutline::PieceTokens
@@ -137,12 +135,12 @@ qsizetype MarkdownOutline::trustedEnd(const Part& part, const QList<Range>& bloc
     if (comment >= 0) {
         trusted = std::min(comment, trusted);
     }
-    trusted = trusted < length ? lineStartOf(text, trusted) : length;
+    trusted = trusted < length ? lineStart(trusted, text) : length;
     qsizetype result = part.range.location + trusted;
     if (!blockRanges.isEmpty() && blockRanges.last().end() >= part.range.end()) {
         const qsizetype offset = blockRanges.last().location - part.range.location;
-        const qsizetype lineStart = offset < length ? lineStartOf(text, offset) : length;
-        result = std::min(result, part.range.location + lineStart);
+        const qsizetype blockLine = offset < length ? lineStart(offset, text) : length;
+        result = std::min(result, part.range.location + blockLine);
     }
     return result;
 }
@@ -167,13 +165,13 @@ qsizetype MarkdownOutline::lineStartOutsideBlocks(qsizetype index) const {
     if (index >= text_.size()) {
         return text_.size();
     }
-    qsizetype start = lineStartOf(text_, index);
+    qsizetype start = lineStart(index, text_);
     while (true) {
         const std::optional<Range> block = lastBlockBefore(start);
         if (!block || start >= block->end()) {
             return start;
         }
-        start = lineStartOf(text_, block->location);
+        start = lineStart(block->location, text_);
     }
 }
 

@@ -102,6 +102,8 @@ public:
     // The first line boundary at or after index. Only an LF and a lone CR count
     // as a boundary already reached.
     static qsizetype lineEnd(qsizetype index, QStringView text);
+    // The start of the line that holds index (the platform's line range).
+    static qsizetype lineStart(qsizetype index, QStringView text);
     // The whole lines from start to end.
     static Range lineAlignedRange(qsizetype start, qsizetype end, QStringView text);
     // Tokenizes a piece with a preset reference table; utf16Offset is the

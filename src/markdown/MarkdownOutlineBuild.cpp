@@ -7,7 +7,6 @@
 #include "markdown/MDMarkdownParser.h"
 #include "markdown/MarkdownOutline.h"
 #include "platform/core/Dispatch.h"
-#include "platform/core/LineRanges.h"
 
 #include <QThread>
 #include <algorithm>
@@ -18,10 +17,6 @@ namespace {
 
 // A repair window first reaches this far past the cut, doubling as needed.
 constexpr qsizetype repairWindow = 65536;
-
-qsizetype lineStartOf(QStringView text, qsizetype index) {
-    return lineRange(text, Range(index, 0)).location;
-}
 
 // The last range whose location is below index, or none.
 const Range* lastBefore(const QList<Range>& ranges, qsizetype index) {
@@ -77,9 +72,10 @@ public:
             return false;
         }
         const qsizetype offset = parsed.blockRanges.last().location - part_.range.location;
-        const qsizetype lineStart =
-            offset < part_.range.length ? lineStartOf(part_.text, offset) : part_.range.length;
-        return part_.range.location + lineStart < position;
+        const qsizetype blockLine = offset < part_.range.length
+                                        ? MarkdownOutline::lineStart(offset, part_.text)
+                                        : part_.range.length;
+        return part_.range.location + blockLine < position;
     }
 
 private:
@@ -200,7 +196,7 @@ std::optional<MarkdownOutline> MarkdownOutline::merge(const QList<PieceParse>& p
             if (block->end() <= trusted) {
                 break;
             }
-            trusted = lineStartOf(text, block->location);
+            trusted = lineStart(block->location, text);
         }
         const qsizetype limit = std::max(settled, trusted);
         for (const Range& block : piece.blocks) {

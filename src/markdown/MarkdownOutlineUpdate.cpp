@@ -19,10 +19,6 @@ namespace {
 // The first window reaches this far past the changed lines, doubling as needed.
 constexpr qsizetype firstWindow = 4096;
 
-qsizetype lineStartOf(QStringView text, qsizetype index) {
-    return lineRange(text, Range(index, 0)).location;
-}
-
 } // namespace
 
 bool MarkdownOutline::needsFullReparse(QStringView text, Range range) {
@@ -82,13 +78,13 @@ std::optional<MarkdownOutline::Edit> MarkdownOutline::applyEdit(Range range,
         }
     }
     if (openEnd_ && openEnd_->location < start) {
-        start = std::min(lineStartOf(newText, openEnd_->location), start);
+        start = std::min(lineStart(openEnd_->location, newText), start);
     }
     while (const std::optional<Range> block = lastBlockBefore(start)) {
         if (start >= block->end()) {
             break;
         }
-        start = lineStartOf(newText, block->location);
+        start = lineStart(block->location, newText);
     }
 
     const qsizetype minimumEnd =
