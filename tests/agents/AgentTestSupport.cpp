@@ -1,8 +1,17 @@
 #include "AgentTestSupport.h"
 
+#include "agents/AgentError.h"
+
 #include <QFile>
 #include <QStandardPaths>
 #include <csignal>
+
+namespace quillmar {
+void PrintTo(const AgentError& error, std::ostream* stream) {
+    *stream << error.domain.toStdString() << ' ' << error.code << " \""
+            << error.localizedDescription.toStdString() << '"';
+}
+} // namespace quillmar
 
 namespace quillmar::test {
 

@@ -6,7 +6,21 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <ostream>
 #include <sys/types.h>
+
+// Readable failure messages for Qt text.
+inline void PrintTo(const QString& text, std::ostream* stream) {
+    *stream << '"' << text.toStdString() << '"';
+}
+inline void PrintTo(const QStringList& list, std::ostream* stream) {
+    *stream << '[' << list.join(QStringLiteral(" | ")).toStdString() << ']';
+}
+
+namespace quillmar {
+struct AgentError;
+void PrintTo(const AgentError& error, std::ostream* stream);
+} // namespace quillmar
 
 namespace quillmar::test {
 
