@@ -77,7 +77,8 @@ public:
     void setCachedReferenceURLs(QHash<QString, QString> referenceURLs);
     const QHash<QString, QString>& referenceURLs();
 
-    // Clears the cursor, the line cache and the reference table.
+    // Clears the cursor, the line cache, the reference table and what the scan
+    // remembered of its searches.
     void resetCaches();
 
     // Every reference definition of the content in text order, duplicates
@@ -94,8 +95,9 @@ public:
     // The UTF-16 range (with utf16Offset()) covering the characters from start
     // to end and every token of the block.
     Range blockRange(const QList<MDToken>& tokens, qsizetype start, qsizetype end) const;
-    // Every token of the content in order, scanned from its start; the cursor
-    // ends after the last construct.
+    // Every token of the content in order, scanned from its start as repeated
+    // parseNextBlock() calls to the end would, and leaving the cursor where
+    // they would.
     QList<MDToken> tokenizeAll();
 
     // The completed tokens inside a bold (delimiterLength 2) or bold-italic (3)
