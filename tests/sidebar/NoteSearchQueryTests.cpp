@@ -1,0 +1,170 @@
+#include "sidebar/NoteSearchQuery.h"
+#include "sidebar/TextMatches.h"
+
+#include <gtest/gtest.h>
+
+namespace quillmar {
+namespace {
+
+NoteSearchOptions options(bool matchCase, bool wholeWord, bool regex) {
+    return NoteSearchOptions{matchCase, wholeWord, regex};
+}
+
+constexpr NoteSearchOptions plain{};
+const NoteSearchOptions wholeWord = options(false, true, false);
+const NoteSearchOptions regex = options(false, false, true);
+
+struct RangesCase {
+    const char* name;
+    QString query;
+    NoteSearchOptions options;
+    QString text;
+    std::vector<Range> expected;
+    qsizetype limit = 100;
+};
+
+TEST(NoteSearchQueryTest, FindsOccurrencesAsTheMatchingRulesSay) {
+    const QString cafeAcute = QStringLiteral("caf\u00e9");
+    const std::vector<RangesCase> cases = {
+        {"UnaccentedQueryFindsAccentsAndCase",
+         u"cafe"_qs,
+         plain,
+         cafeAcute + u" CAFE Caf\u00e9"_qs,
+         {{0, 4}, {5, 4}, {10, 4}}},
+        {"UnaccentedQueryFindsDecomposedAccent", u"cafe"_qs, plain, u"cafe\u0301!"_qs, {{0, 5}}},
+        {"AccentedQueryMustMatchAccents", cafeAcute, plain, u"CAF\u00c9 cafe"_qs, {{0, 4}}},
+        {"MatchCaseFindsNeitherCaseNorAccent",
+         u"cafe"_qs,
+         options(true, false, false),
+         u"Cafe "_qs + cafeAcute,
+         {}},
+        {"MatchCaseFindsExactText",
+         u"Cafe"_qs,
+         options(true, false, false),
+         u"a Cafe"_qs,
+         {{2, 4}}},
+        {"TextKeepsItsSpaces", u" word "_qs, plain, u"a word here words"_qs, {{1, 6}}},
+        {"WholeWordAlone", u"cat"_qs, wholeWord, u"cat"_qs, {{0, 3}}},
+        {"WholeWordBeforePunctuation", u"cat"_qs, wholeWord, u"a cat."_qs, {{2, 3}}},
+        {"WholeWordInParentheses", u"cat"_qs, wholeWord, u"(cat)"_qs, {{1, 3}}},
+        {"WholeWordNotInPlural", u"cat"_qs, wholeWord, u"cats"_qs, {}},
+        {"WholeWordNotAtWordEnd", u"cat"_qs, wholeWord, u"concat"_qs, {}},
+        {"WholeWordUnderscoreIsWordCharacter", u"cat"_qs, wholeWord, u"cat_2"_qs, {}},
+        {"WholeWordFindsLaterOverlap", u"cat"_qs, wholeWord, u"catcat cat"_qs, {{7, 3}}},
+        {"WholeWordAccentedNeighbour", u"cat"_qs, wholeWord, u"\u00e9cat cat"_qs, {{5, 3}}},
+        {"WholeWordWrapsAlternation", u"cat|dog"_qs, options(false, true, true), u"cats"_qs, {}},
+        {"WholeWordAlternationLoneDog",
+         u"cat|dog"_qs,
+         options(false, true, true),
+         u"a dog"_qs,
+         {{2, 3}}},
+        {"InvalidPatternFindsNothing", u"("_qs, regex, u"((("_qs, {}},
+        {"AnchorsMatchLines", u"^# "_qs, regex, u"# a\n# b\nx # c"_qs, {{0, 2}, {4, 2}}},
+        {"EmptyMatchesSkipped", u"x*"_qs, regex, u"abc"_qs, {}},
+        {"ExpressionIgnoresCase", u"h[a-z]+o"_qs, regex, u"Hello"_qs, {{0, 5}}},
+        {"ExpressionMatchCase", u"h[a-z]+o"_qs, options(true, false, true), u"Hello"_qs, {}},
+        {"LimitOneGivesFirst", u"a"_qs, plain, u"a a a"_qs, {{0, 1}}, 1},
+        {"LimitZeroGivesNothing", u"a"_qs, plain, u"a a a"_qs, {}, 0},
+        {"LiteralRangesDoNotOverlap", u"aa"_qs, plain, u"aaaaa"_qs, {{0, 2}, {2, 2}}},
+        {"CarriageReturnLineFeedStaysWhole", u"a\r"_qs, plain, u"a\r\nb a\r"_qs, {{5, 2}}},
+    };
+    for (const RangesCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        const auto query = NoteSearchQuery::make(row.query, row.options);
+        ASSERT_TRUE(query.has_value());
+        EXPECT_EQ(query->ranges(row.text, row.limit), row.expected);
+    }
+}
+
+TEST(NoteSearchQueryTest, BuildsQueriesFromTypedText) {
+    EXPECT_FALSE(NoteSearchQuery::make(u"   "_qs, plain));
+    EXPECT_FALSE(NoteSearchQuery::make(u" \n\t"_qs, plain));
+
+    const auto unaccented = NoteSearchQuery::make(u"cafe"_qs, plain);
+    EXPECT_EQ(unaccented->compareOptions().toInt(), 129);
+    const auto accented = NoteSearchQuery::make(u"caf\u00e9"_qs, plain);
+    EXPECT_EQ(accented->compareOptions().toInt(), 1);
+    const auto exact = NoteSearchQuery::make(u"cafe"_qs, options(true, false, false));
+    EXPECT_EQ(exact->compareOptions().toInt(), 2);
+
+    const auto invalid = NoteSearchQuery::make(u"("_qs, regex);
+    ASSERT_TRUE(invalid);
+    EXPECT_TRUE(invalid->isInvalidExpression());
+    EXPECT_FALSE(invalid->expression());
+    const auto valid = NoteSearchQuery::make(u"a+"_qs, regex);
+    EXPECT_FALSE(valid->isInvalidExpression());
+    EXPECT_EQ(valid->compareOptions().toInt(), 0);
+}
+
+struct MatchCase {
+    const char* name;
+    QString query;
+    QString text;
+    int lineNumber;
+    QString preview;
+    Range previewRange;
+};
+
+TEST(TextMatchesTest, GivesLineNumbersAndPreviews) {
+    const QString longLine = QString(100, u'a') + u"match"_qs + QString(295, u'b');
+    const std::vector<MatchCase> cases = {
+        {"LongLineIsCutAtBothEnds", u"match"_qs, longLine, 1, u"\u2026"_qs + longLine.mid(88, 240),
+         Range(13, 5)},
+        {"IndentationIsDropped", u"match"_qs, u"    abcdefmatch"_qs, 1, u"abcdefmatch"_qs,
+         Range(6, 5)},
+        {"CarriageReturnAndLineFeedAreNotPreviewed", u"bar"_qs, u"foo bar\r\nnext"_qs, 1,
+         u"foo bar"_qs, Range(4, 3)},
+        {"LineFeedsCountLines", u"needle"_qs, u"a\nb\r\nc\rd needle"_qs, 3, u"d needle"_qs,
+         Range(2, 6)},
+        {"MatchLongerThanCutIsKept", u"b+c"_qs,
+         u"x"_qs.repeated(30) + u"b"_qs.repeated(300) + u"c"_qs, 1,
+         u"\u2026"_qs + u"x"_qs.repeated(12) + u"b"_qs.repeated(300) + u"c"_qs, Range(13, 301)},
+        {"MatchPastLineEndIsShortened", u"b\\nc"_qs, u"ab\ncd"_qs, 1, u"ab"_qs, Range(1, 1)},
+    };
+    for (const MatchCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        const auto query = NoteSearchQuery::make(row.query, regex);
+        const std::vector<NoteSearchMatch> matches = textMatches(row.text, true, *query, 10);
+        ASSERT_EQ(matches.size(), 1u);
+        EXPECT_EQ(matches[0].lineNumber, row.lineNumber);
+        EXPECT_EQ(matches[0].preview, row.preview);
+        EXPECT_EQ(matches[0].previewRange, row.previewRange);
+        EXPECT_EQ(matches[0].preview.mid(row.previewRange.location, row.previewRange.length),
+                  matches[0].matchedText.left(row.previewRange.length));
+    }
+}
+
+TEST(TextMatchesTest, ReportsRangesOnlyForFileText) {
+    const auto query = NoteSearchQuery::make(u"ab"_qs, plain);
+    const QString text = u"ab x AB\nab"_qs;
+    const auto fileMatches = textMatches(text, true, *query, 10);
+    ASSERT_EQ(fileMatches.size(), 3u);
+    EXPECT_EQ(fileMatches[1].range, Range(5, 2));
+    EXPECT_EQ(fileMatches[1].matchedText, u"AB"_qs);
+    EXPECT_EQ(fileMatches[0].lineNumber, 1);
+    EXPECT_EQ(fileMatches[1].lineNumber, 1);
+    EXPECT_EQ(fileMatches[2].lineNumber, 2);
+    EXPECT_EQ(fileMatches[0].preview, fileMatches[1].preview);
+
+    const auto messageMatches = textMatches(text, false, *query, 2);
+    ASSERT_EQ(messageMatches.size(), 2u);
+    EXPECT_FALSE(messageMatches[0].range);
+}
+
+TEST(NoteSearchMatchTest, ResolvesRangeInChangedText) {
+    NoteSearchMatch match;
+    match.range = Range(4, 3);
+    match.matchedText = u"cat"_qs;
+    EXPECT_EQ(match.resolvedRange(u"the cat sat"_qs), Range(4, 3));
+    EXPECT_EQ(match.resolvedRange(u"cat and the cat sat"_qs), Range(0, 3))
+        << "nearest to the old start, the earlier one on a tie";
+    EXPECT_EQ(match.resolvedRange(u"cat xxxxcat"_qs), Range(0, 3));
+    EXPECT_EQ(match.resolvedRange(u"oh, and the cat sat"_qs), Range(12, 3));
+    EXPECT_EQ(match.resolvedRange(u"the dog sat"_qs), std::nullopt);
+    EXPECT_EQ(match.resolvedRange(u""_qs), std::nullopt);
+    match.range.reset();
+    EXPECT_EQ(match.resolvedRange(u"the cat sat"_qs), std::nullopt);
+}
+
+} // namespace
+} // namespace quillmar
