@@ -59,6 +59,7 @@ TEST(LLMClient, StreamsAChatCompletionWithTheStreamFlagSetOnACopy) {
     LoopbackHttpServer server([&](const auto& exchange) {
         exchange->sendHead(200, {{"Content-Type", "text/event-stream"}});
         exchange->sendBody("data: " + QByteArray(chunk).replace("%1", "Hel") + "\n\n");
+        exchange->sendBody("data: {\"type\":\"ping\"}\n\n");
         exchange->sendBody("data: " + QByteArray(chunk).replace("%1", "lo") +
                            "\n\ndata: [DONE]\n\n");
         exchange->close();
@@ -75,10 +76,13 @@ TEST(LLMClient, StreamsAChatCompletionWithTheStreamFlagSetOnACopy) {
     EXPECT_EQ(jsonBody(request)["stream"], true);
     EXPECT_EQ(jsonBody(request)["model"], "gpt-test");
     const auto results = recorder.results();
-    ASSERT_EQ(results.size(), 2u);
-    ASSERT_TRUE(results[0] && results[1]);
+    ASSERT_EQ(results.size(), 3u);
+    ASSERT_TRUE(results[0] && results[1] && results[2]);
     EXPECT_EQ(results[0]->choices.front().delta.content, "Hel");
-    EXPECT_EQ(results[1]->choices.front().delta.content, "lo");
+    // A keep-alive chunk arrives as the empty ping chunk.
+    EXPECT_TRUE(results[1]->isPing());
+    EXPECT_TRUE(results[1]->choices.empty());
+    EXPECT_EQ(results[2]->choices.front().delta.content, "lo");
     ASSERT_EQ(recorder.completions().size(), 1u);
     EXPECT_EQ(recorder.completions().front(), std::nullopt);
 }
