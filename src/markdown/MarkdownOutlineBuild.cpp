@@ -134,6 +134,10 @@ std::optional<MarkdownOutline> MarkdownOutline::parsePieces(const QString& text,
     QList<PieceParse> pieces;
     pieces.reserve(static_cast<qsizetype>(count));
     for (auto& result : results) {
+        if (!result) {
+            // A check that reported cancellation once and then withdrew it.
+            return std::nullopt;
+        }
         pieces.append(std::move(*result));
     }
     return merge(pieces, snapshot, referenceURLs, isCancelled);

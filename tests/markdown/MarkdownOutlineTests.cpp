@@ -183,6 +183,20 @@ TEST(MarkdownOutlineBuild, CancellingFromTheStartGivesNothing) {
     EXPECT_EQ(calls, 1);
 }
 
+TEST(MarkdownOutlineBuild, CancellingDuringTheBuildGivesNothing) {
+    const QString text = test::generatedNote(200000, 5);
+    for (int cancelAt : {1, 2, 5, 10, 12}) {
+        std::atomic<int> calls = 0;
+        const auto outline = MarkdownOutline::parsePieces(
+            text, 5000, [&] { return ++calls >= cancelAt; }, 4);
+        EXPECT_FALSE(outline) << cancelAt;
+    }
+    // A check that cancels once and then withdraws it still gives nothing.
+    std::atomic<int> calls = 0;
+    EXPECT_FALSE(MarkdownOutline::parsePieces(
+        text, 5000, [&] { return ++calls == 3; }, 4));
+}
+
 TEST(MarkdownOutlineBuild, UnclosedFenceAtTheEndIsTheOpenEnd) {
     const QString text =
         QString(u"text\n"_s).repeated(500) + u"```\n"_s + QString(u"code\n"_s).repeated(500);
