@@ -58,32 +58,55 @@ TEST(MDToken, KindsConvertToAndFromTheirExactNames) {
     EXPECT_EQ(qHash(MDTokenKind::italic, 7), qHash("italic"_L1, 7));
 }
 
-TEST(MDToken, FencedBlockIsCompletedOnlyWhenClosed) {
-    const QString open = u"```swift\nlet a\n"_s;
-    const QList<MDToken> unclosed = test::tokenize(open);
-    ASSERT_EQ(unclosed.size(), 1);
-    EXPECT_FALSE(unclosed[0].completed());
-    EXPECT_EQ(unclosed[0].params().toList(),
-              (QStringList{u"\nlet a\n"_s, u"swift"_s, u"```"_s, u"swift"_s}));
-    EXPECT_EQ(unclosed[0].range(), Range(0, open.size()));
+namespace {
 
-    const QString closed = open + u"```"_s;
-    const QList<MDToken> tokens = test::tokenize(closed);
-    ASSERT_EQ(tokens.size(), 1);
-    EXPECT_TRUE(tokens[0].completed());
-    EXPECT_EQ(tokens[0].params().toList(),
-              (QStringList{u"\nlet a\n"_s, u"swift"_s, u"```"_s, u"swift"_s, u"```"_s}));
-    EXPECT_EQ(tokens[0].range(), Range(0, closed.size()));
-    EXPECT_EQ(tokens[0].contentRange(), Range(8, 7));
+// The fields a token holds for its kind, one row per text with one token.
+struct TokenShape {
+    const char* name;
+    QString text;
+    MDTokenKind kind;
+    Range range;
+    Range contentRange;
+    QStringList params;
+    bool completed;
+};
+
+void PrintTo(const TokenShape& row, std::ostream* stream) {
+    *stream << row.name;
 }
 
-TEST(MDToken, HeadingTokenCoversOnlyItsHashes) {
-    const QList<MDToken> tokens = test::tokenize(u"# Title"_s);
+class MDTokenShapes : public testing::TestWithParam<TokenShape> {};
+
+TEST_P(MDTokenShapes, HoldTheFieldsOfTheirKind) {
+    const TokenShape& row = GetParam();
+    const QList<MDToken> tokens = test::tokenize(row.text);
     ASSERT_EQ(tokens.size(), 1);
-    EXPECT_EQ(tokens[0].kind(), MDTokenKind::h);
-    EXPECT_EQ(tokens[0].range(), Range(0, 1));
-    EXPECT_EQ(tokens[0].params().toList(), QStringList{u"#"_s});
+    EXPECT_EQ(tokens[0].kind(), row.kind);
+    EXPECT_EQ(tokens[0].range(), row.range);
+    EXPECT_EQ(tokens[0].contentRange(), row.contentRange);
+    EXPECT_EQ(tokens[0].params().toList(), row.params);
+    EXPECT_EQ(tokens[0].completed(), row.completed);
+    EXPECT_TRUE(tokens[0].table().isEmpty());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MDTokenShapes,
+    testing::Values(
+        TokenShape{"UnclosedFenceHasFourParams", u"```swift\nlet a\n"_s, MDTokenKind::codeBlock,
+                   Range(0, 15), Range(8, 7),
+                   QStringList{u"\nlet a\n"_s, u"swift"_s, u"```"_s, u"swift"_s}, false},
+        TokenShape{"ClosedFenceHasFiveParams", u"```swift\nlet a\n```"_s, MDTokenKind::codeBlock,
+                   Range(0, 18), Range(8, 7),
+                   QStringList{u"\nlet a\n"_s, u"swift"_s, u"```"_s, u"swift"_s, u"```"_s}, true},
+        TokenShape{"HeadingCoversItsHashesOnly", u"# Title"_s, MDTokenKind::h, Range(0, 1),
+                   Range(0, 1), QStringList{u"#"_s}, true},
+        TokenShape{"BlockquoteContentRunsToTheLineEnd", u">  quote\nnext"_s,
+                   MDTokenKind::blockquote, Range(0, 3), Range(3, 5), QStringList{u">"_s}, true},
+        TokenShape{"FileLinkContentIsUntrimmed", u"[[ a ]]"_s, MDTokenKind::file, Range(0, 7),
+                   Range(2, 3), QStringList{u" a "_s}, true}),
+    [](const testing::TestParamInfo<TokenShape>& info) { return info.param.name; });
+
+} // namespace
 
 TEST(MDToken, ParamsCompareByValueWhateverTheirStorage) {
     const QString text = u"**bold**"_s;
