@@ -23,6 +23,8 @@ packages=(
   qt6-qpa-plugins
   # the content search program
   ripgrep
+  # the reference client the streaming benchmark compares with
+  curl
   # fonts the layout tests measure with
   fonts-dejavu-core fonts-noto-color-emoji
 )
