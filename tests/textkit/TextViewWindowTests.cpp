@@ -55,14 +55,26 @@ struct Lines {
         }
     }
     bool has(const QString& line) const { return lines.contains(line); }
+    // The rest of the first line that starts with the prefix.
+    QString after(const QString& prefix) const {
+        for (const QString& line : lines) {
+            if (line.startsWith(prefix))
+                return line.mid(prefix.size());
+        }
+        return QString();
+    }
 };
+
+bool isCaretRed(const QColor& color) {
+    return color.red() > 200 && color.green() < 60 && color.blue() < 60;
+}
 
 } // namespace
 
-TEST(TextViewWindow, ShowsALongNoteTakesTypedKeysAndDrawsTheSelection) {
-    if (QStandardPaths::findExecutable("Xvfb").isEmpty() ||
-        QStandardPaths::findExecutable("xdotool").isEmpty())
-        GTEST_SKIP() << "Xvfb and xdotool are needed";
+TEST(TextViewWindow, ShowsALongNoteTakesTypedKeysAndDrawsTheSelectionAndItsCaret) {
+    // Every machine that runs the tests has both (scripts/install-deps.sh).
+    ASSERT_FALSE(QStandardPaths::findExecutable("Xvfb").isEmpty()) << "Xvfb is not installed";
+    ASSERT_FALSE(QStandardPaths::findExecutable("xdotool").isEmpty()) << "xdotool is not installed";
     VirtualDisplay display;
     ASSERT_FALSE(display.name().isEmpty());
     test::TemporaryFolder folder;
@@ -111,6 +123,29 @@ TEST(TextViewWindow, ShowsALongNoteTakesTypedKeysAndDrawsTheSelection) {
     EXPECT_GT(dark, 500) << "text";
     EXPECT_GT(light, 10000) << "background";
     EXPECT_GT(highlighted, 2000) << "selection";
+
+    // The caret: a 1-pixel red column at the start of the selection (its
+    // moving end), and no red anywhere else.
+    const QStringList caret = output.after("caret:").split(u',');
+    ASSERT_EQ(caret.size(), 3) << output.lines.join('\n').toStdString();
+    const int caretX = caret[0].toInt();
+    const int caretY = caret[1].toInt();
+    const int caretHeight = caret[2].toInt();
+    ASSERT_GT(caretHeight, 10);
+    int redInColumn = 0;
+    QStringList redElsewhere;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (!isCaretRed(image.pixelColor(x, y)))
+                continue;
+            if (x == caretX && y >= caretY && y < caretY + caretHeight)
+                ++redInColumn;
+            else
+                redElsewhere.append(QStringLiteral("%1,%2").arg(x).arg(y));
+        }
+    }
+    EXPECT_GE(redInColumn, caretHeight - 2) << "caret at " << caretX << "," << caretY;
+    EXPECT_TRUE(redElsewhere.isEmpty()) << redElsewhere.join(' ').toStdString();
     QFile::remove(QStringLiteral(QUILLMAR_BINARY_DIR "/tests/textkit/text_view_window.png"));
     QFile::copy(screenshot,
                 QStringLiteral(QUILLMAR_BINARY_DIR "/tests/textkit/text_view_window.png"));

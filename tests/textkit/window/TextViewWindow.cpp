@@ -1,8 +1,11 @@
 // A window with a long note in a text view, driven from outside by a test:
 // it reports the end of its text after every change ("tail:..."), and on the
-// line "shoot" on its standard input it selects several lines near the end,
-// saves a screenshot of itself to the path given as its argument and reports
-// "shot".
+// line "shoot" on its standard input it selects several lines near the end
+// from their end backwards, reports where the caret of that selection belongs
+// ("caret:x,y,height" in window pixels: at the selection's start, its
+// moving end), saves a screenshot of itself to the path given as its argument
+// and reports "shot". The caret is drawn in pure red so that the test can find
+// it among the text and the selection.
 
 #include "platform/text/LayoutManager.h"
 #include "platform/text/TextContainer.h"
@@ -59,6 +62,7 @@ int main(int argc, char** argv) {
     view.setWindowTitle(QStringLiteral("Quillmar text view window"));
     view.setTypingAttributes(attributes);
     view.setTextContainerInset(QSizeF(10, 10));
+    view.setInsertionPointColor(Qt::red);
     view.resize(800, 600);
     QObject::connect(&view, &TextView::textDidChange, [&] {
         report(QStringLiteral("tail:") + view.string().right(20).simplified());
@@ -80,8 +84,18 @@ int main(int argc, char** argv) {
         view.setSelectedRange(Range(end, 0));
         for (int i = 0; i < 3; ++i)
             view.doCommand(QStringLiteral("moveUpAndModifySelection"));
+        const QRectF start = view.layoutManager()->boundingRectForGlyphRange(
+            Range(view.selectedRange().location, 0), view.textContainer());
+        const QPointF viewport = view.viewport()->mapTo(&view, QPoint(0, 0));
+        // The pixels the caret may touch: it starts and ends between pixel rows.
+        const QRect caret = QRectF(start.x(), start.y(), 1, start.height())
+                                .translated(view.textContainerOrigin() -
+                                            view.documentVisibleRect().topLeft() + viewport)
+                                .toAlignedRect();
+        report(QStringLiteral("caret:%1,%2,%3").arg(caret.x()).arg(caret.y()).arg(caret.height()));
         view.repaint();
-        QTimer::singleShot(200, [&] {
+        // The grab follows the repaint's image on the same X connection.
+        QTimer::singleShot(0, [&] {
             const QPixmap shot = view.screen()->grabWindow(view.winId());
             shot.save(screenshotPath);
             report(QStringLiteral("shot"));
