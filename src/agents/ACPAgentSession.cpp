@@ -19,13 +19,6 @@ namespace {
 
 using agentjson::makeObject;
 
-// The standard-error text is kept to this size, cut back to its last
-// standardErrorKept characters, so a talkative agent cannot grow it for good;
-// an early exit reports its last standardErrorReported characters.
-constexpr qsizetype standardErrorLimit = 20000;
-constexpr qsizetype standardErrorKept = 10000;
-constexpr qsizetype standardErrorReported = 2000;
-
 QString translate(const char* text) {
     return QCoreApplication::translate("ACPAgentService", text);
 }
@@ -236,10 +229,7 @@ void ACPAgentSession::respondError(const JSONValue& id, qint64 code, const QStri
 }
 
 void ACPAgentSession::handleStderr(const QString& text) {
-    stderrBuffer_ += text;
-    if (stderrBuffer_.size() > standardErrorLimit) {
-        stderrBuffer_ = stderrBuffer_.right(standardErrorKept);
-    }
+    stderrBuffer_.append(text);
 }
 
 void ACPAgentSession::handleLine(const QString& line) {
@@ -473,11 +463,10 @@ void ACPAgentSession::handleTermination() {
     if (completed_) {
         return;
     }
-    const QString text = stderrBuffer_.trimmed();
+    const QString tail = stderrBuffer_.messageTail();
     //: AI chat error
-    const QString message = text.isEmpty()
-                                ? translate("The agent exited before the response completed.")
-                                : text.right(standardErrorReported);
+    const QString message =
+        tail.isEmpty() ? translate("The agent exited before the response completed.") : tail;
     // An agent that closed its output but still runs has no status yet: the
     // general code stands in.
     const int status = process_ ? process_->terminationStatus().value_or(1) : 1;

@@ -4,6 +4,7 @@
 #include "agents/ACPModelSelection.h"
 #include "agents/ACPPermissionPolicy.h"
 #include "agents/AgentError.h"
+#include "agents/AgentProcess.h"
 #include "agents/JSONValue.h"
 #include "agents/LoginShell.h"
 #include "llm/client/CancellableRequest.h"
@@ -21,8 +22,6 @@
 class QTemporaryDir;
 
 namespace quillmar {
-
-class AgentProcess;
 
 namespace dispatch {
 class SerialQueue;
@@ -131,7 +130,7 @@ private:
     // Only touched on the queue.
     std::unique_ptr<AgentProcess> process_;
     std::unique_ptr<QTemporaryDir> workFolder_;
-    QString stderrBuffer_;
+    StandardErrorBuffer stderrBuffer_;
     bool cancelled_ = false;
     bool promptSent_ = false;
     std::shared_ptr<ACPAgentSession> selfRetain_;

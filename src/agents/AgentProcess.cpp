@@ -42,7 +42,22 @@ struct Reader {
     }
 };
 
+constexpr qsizetype standardErrorLimit = 20000;
+constexpr qsizetype standardErrorKept = 10000;
+constexpr qsizetype standardErrorReported = 2000;
+
 } // namespace
+
+void StandardErrorBuffer::append(const QString& text) {
+    text_ += text;
+    if (text_.size() > standardErrorLimit) {
+        text_ = text_.right(standardErrorKept);
+    }
+}
+
+QString StandardErrorBuffer::messageTail() const {
+    return text_.trimmed().right(standardErrorReported);
+}
 
 std::expected<std::unique_ptr<AgentProcess>, QString>
 AgentProcess::start(const QString& program, const QStringList& arguments,

@@ -23,6 +23,19 @@ class SerialQueue;
 // serial queue in order: each whole line of standard output (trimmed, empty
 // ones skipped, lines that are not UTF-8 dropped), standard-error text as it
 // comes, and the end, once, after everything written before it.
+// The recent standard-error text of an agent, for the message of an early
+// exit. It holds at most 20,000 characters (cut back to the last 10,000), so a
+// talkative agent cannot grow it for good.
+class StandardErrorBuffer {
+public:
+    void append(const QString& text);
+    // The last 2,000 characters of the text trimmed of white space.
+    QString messageTail() const;
+
+private:
+    QString text_;
+};
+
 class AgentProcess {
 public:
     struct Events {
