@@ -16,9 +16,11 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QPainterPath>
 #include <QScrollBar>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace quillmar {
 
@@ -30,6 +32,14 @@ constexpr int BlinkIntervalMs = 500;
 constexpr int ScrollLineStep = 20;
 // The part of the visible height a page move keeps in view.
 constexpr double PageOverlap = 0.1;
+// A drag selection past an edge scrolls on at this period while the pointer rests.
+constexpr int AutoscrollIntervalMs = 30;
+// How long the find indicator stays, and how it looks: a rounded yellow
+// highlight a little larger than the text it marks.
+constexpr int FindIndicatorDurationMs = 1000;
+constexpr double FindIndicatorRadius = 3;
+constexpr double FindIndicatorMargin = 1;
+const QColor FindIndicatorColor(255, 222, 40);
 
 } // namespace
 
@@ -86,6 +96,12 @@ void TextView::setUp() {
         typingAttributes_ = Attributes{{AttributeName::Font, manager->defaultFont()}};
     blinkTimer_.setInterval(BlinkIntervalMs);
     connect(&blinkTimer_, &QTimer::timeout, this, [this] { blink(); });
+    autoscrollTimer_.setInterval(AutoscrollIntervalMs);
+    connect(&autoscrollTimer_, &QTimer::timeout, this, [this] { autoscrollStep(); });
+    findIndicatorTimer_.setSingleShot(true);
+    findIndicatorTimer_.setInterval(FindIndicatorDurationMs);
+    connect(&findIndicatorTimer_, &QTimer::timeout, this, [this] { hideFindIndicator(); });
+    maxSize_ = QSizeF(std::numeric_limits<double>::max(), std::numeric_limits<double>::max());
     textContainerChangedLayoutManager();
 }
 
@@ -119,7 +135,7 @@ void TextView::setString(const QString& text) {
 void TextView::setTextContainerInset(QSizeF inset) {
     inset_ = inset;
     updateContainerWidth();
-    updateScrollBars();
+    sizeToFit();
     setNeedsDisplay();
 }
 
@@ -140,6 +156,7 @@ void TextView::observeStorage() {
 void TextView::storageDidProcessEditing(std::int64_t mask, Range range, std::int64_t delta) {
     if (!(mask & TextStorage::EditedCharacters))
         return;
+    hideFindIndicator();
     // Selections behind the edit move with the text; those inside end up after it.
     const std::int64_t oldEnd = range.end() - delta;
     std::vector<Range> moved;
@@ -649,31 +666,56 @@ void TextView::scrollRangeToVisible(Range range) {
         return;
     const QRectF box =
         manager->boundingRectForGlyphRange(range, container_).translated(textContainerOrigin());
-    updateScrollBars();
+    sizeToFit();
     const QRectF visible = documentVisibleRect();
+    // Whole pixels that take in all of the box (its top wins when it is taller than the view).
     double top = visible.top();
     if (box.bottom() > visible.bottom())
-        top = box.bottom() - visible.height();
+        top = std::ceil(box.bottom() - visible.height());
     if (box.top() < top)
-        top = box.top();
+        top = std::floor(box.top());
     if (top != visible.top())
-        verticalScrollBar()->setValue(int(std::floor(top)));
+        verticalScrollBar()->setValue(int(top));
 }
 
-void TextView::updateScrollBars() {
+// --- Frame -----------------------------------------------------------------------------------
+
+void TextView::setMaxSize(const QSizeF& size) {
+    maxSize_ = size;
+    sizeToFit();
+}
+
+void TextView::sizeToFit() {
+    const double visible = viewport()->height();
+    const QSizeF wanted(viewport()->width(),
+                        std::min(std::max(documentHeight(), visible), maxSize_.height()));
+    if (wanted != frameSize_)
+        setFrameSize(wanted);
+    else
+        updateScrollRange();
+}
+
+void TextView::setFrameSize(const QSizeF& size) {
+    frameSize_ = size;
+    // A new width lays the text out anew, which may fit the frame again
+    // (re-entering here) before this call returns.
+    updateContainerWidth();
+    updateScrollRange();
+}
+
+void TextView::updateScrollRange() {
     const int visible = viewport()->height();
-    const int height = int(std::ceil(documentHeight()));
     QScrollBar* bar = verticalScrollBar();
     bar->setPageStep(std::max(1, visible));
     bar->setSingleStep(ScrollLineStep);
-    const int maximum = std::max(0, height - visible);
+    const int maximum = std::max(0, int(std::ceil(frameSize_.height())) - visible);
     if (bar->maximum() != maximum)
         bar->setRange(0, maximum);
 }
 
 void TextView::updateContainerWidth() {
     if (container_ && container_->widthTracksTextView()) {
-        const double width = std::max(1.0, viewport()->width() - 2 * inset_.width());
+        const double width = std::max(1.0, frameSize_.width() - 2 * inset_.width());
         if (container_->size().width() != width)
             container_->setSize(QSizeF(width, container_->size().height()));
     }
@@ -688,14 +730,35 @@ void TextView::textContainerChangedLayoutManager() {
                                     [this] { handleLayoutInvalidated(); });
     observeStorage();
     updateContainerWidth();
-    updateScrollBars();
+    sizeToFit();
     setNeedsDisplay();
 }
 
 void TextView::handleLayoutInvalidated() {
     observeStorage();
-    updateScrollBars();
+    sizeToFit();
     viewport()->update();
+}
+
+// --- Find indicator ------------------------------------------------------------------------------
+
+void TextView::showFindIndicatorForRange(Range range) {
+    hideFindIndicator();
+    TextStorage* storage = textStorage();
+    if (!storage || range.isEmpty() || range.location < 0 || range.end() > storage->length())
+        return;
+    scrollRangeToVisible(range);
+    findIndicatorRange_ = range;
+    findIndicatorTimer_.start();
+    setNeedsDisplay();
+}
+
+void TextView::hideFindIndicator() {
+    findIndicatorTimer_.stop();
+    if (!findIndicatorRange_)
+        return;
+    findIndicatorRange_.reset();
+    setNeedsDisplay();
 }
 
 // --- Drawing
@@ -748,6 +811,20 @@ void TextView::drawRect(QPainter& painter, const QRectF& dirtyRect) {
         manager->glyphRangeForBoundingRect(dirtyRect.translated(-origin), container_);
     painter.setPen(palette().color(QPalette::Text));
     manager->drawBackgroundForGlyphRange(&painter, glyphs, origin);
+    if (findIndicatorRange_ && findIndicatorRange_->intersects(glyphs)) {
+        QPainterPath indicator;
+        manager->enumerateEnclosingRectsForGlyphRange(
+            *findIndicatorRange_, *findIndicatorRange_, container_, [&](const QRectF& rect, bool&) {
+                indicator.addRoundedRect(
+                    rect.translated(origin).adjusted(-FindIndicatorMargin, -FindIndicatorMargin,
+                                                     FindIndicatorMargin, FindIndicatorMargin),
+                    FindIndicatorRadius, FindIndicatorRadius);
+            });
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.fillPath(indicator, FindIndicatorColor);
+        painter.restore();
+    }
     manager->drawGlyphsForGlyphRange(&painter, glyphs, origin);
 
     if (markedRange_ && !markedRange_->isEmpty()) {
@@ -778,13 +855,12 @@ void TextView::paintEvent(QPaintEvent* event) {
     painter.translate(-offset);
     drawRect(painter, QRectF(event->rect()).translated(offset));
     // Drawing lays out what it shows, which may change the estimated height.
-    updateScrollBars();
+    sizeToFit();
 }
 
 void TextView::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
-    updateContainerWidth();
-    updateScrollBars();
+    sizeToFit();
 }
 
 void TextView::scrollContentsBy(int, int) {
@@ -952,23 +1028,14 @@ void TextView::mouseMoveEvent(QMouseEvent* event) {
         return;
     }
     if (dragging_ && (event->buttons() & Qt::LeftButton)) {
-        // Past the top or bottom edge the view scrolls towards the pointer.
-        const double y = event->position().y();
-        if (y < 0 || y > viewport()->height()) {
-            QScrollBar* bar = verticalScrollBar();
-            bar->setValue(bar->value() + int(y < 0 ? y : y - viewport()->height()));
-        }
-        const std::int64_t index =
-            characterIndexForInsertionAtPoint(documentPoint(event->position()));
-        if (dragGranularity_ == SelectionGranularity::Character) {
-            selectFromAnchor(anchorRange_.location, index);
-        } else {
-            const Range unit = selectionRangeForProposedRange(Range(index, 0), dragGranularity_);
-            const Range united = unit.united(anchorRange_);
-            selectFromAnchor(
-                unit.location < anchorRange_.location ? anchorRange_.end() : anchorRange_.location,
-                unit.location < anchorRange_.location ? united.location : united.end());
-        }
+        // Past the top or bottom edge the view scrolls towards the pointer, and
+        // goes on scrolling while the pointer rests there.
+        dragPoint_ = event->position();
+        if (autoscroll(dragPoint_))
+            autoscrollTimer_.start();
+        else
+            autoscrollTimer_.stop();
+        extendDragSelection(dragPoint_);
         return;
     }
     // Pointing hand over links, I-beam elsewhere.
@@ -989,7 +1056,41 @@ void TextView::mouseMoveEvent(QMouseEvent* event) {
     viewport()->setCursor(shape);
 }
 
+bool TextView::autoscroll(const QPointF& viewportPoint) {
+    const double y = viewportPoint.y();
+    const double height = viewport()->height();
+    if (y >= 0 && y <= height)
+        return false;
+    QScrollBar* bar = verticalScrollBar();
+    const int before = bar->value();
+    const double distance = y < 0 ? y : y - height;
+    bar->setValue(before + int(distance < 0 ? std::floor(distance) : std::ceil(distance)));
+    return bar->value() != before;
+}
+
+void TextView::autoscrollStep() {
+    if (!dragging_ || !autoscroll(dragPoint_)) {
+        autoscrollTimer_.stop();
+        return;
+    }
+    extendDragSelection(dragPoint_);
+}
+
+void TextView::extendDragSelection(const QPointF& viewportPoint) {
+    const std::int64_t index = characterIndexForInsertionAtPoint(documentPoint(viewportPoint));
+    if (dragGranularity_ == SelectionGranularity::Character) {
+        selectFromAnchor(anchorRange_.location, index);
+        return;
+    }
+    const Range unit = selectionRangeForProposedRange(Range(index, 0), dragGranularity_);
+    const Range united = unit.united(anchorRange_);
+    selectFromAnchor(unit.location < anchorRange_.location ? anchorRange_.end()
+                                                           : anchorRange_.location,
+                     unit.location < anchorRange_.location ? united.location : united.end());
+}
+
 void TextView::mouseReleaseEvent(QMouseEvent* event) {
+    autoscrollTimer_.stop();
     if (pendingTextDrag_) {
         pendingTextDrag_ = false;
         const std::int64_t index =

@@ -222,8 +222,39 @@ public:
     double verticalPageScroll() const;
     void scrollRangeToVisible(Range range);
     void scrollToPoint(const QPointF& point);
-    // The height of the whole text view (the text plus the insets).
+    // Scrolls towards a viewport point that lies above or below the visible
+    // area, by how far it lies outside; answers whether the view scrolled.
+    bool autoscroll(const QPointF& viewportPoint);
+    // How often a drag selection whose pointer rests past the top or bottom
+    // edge scrolls on (tests shorten it).
+    void setAutoscrollInterval(int milliseconds) { autoscrollTimer_.setInterval(milliseconds); }
+    // The height of the text plus the insets.
     double documentHeight() const;
+
+    // --- Frame -------------------------------------------------------------------------
+    // The size of the whole view in document coordinates: as wide as the
+    // visible area and as tall as the text with its insets, but at least the
+    // visible height and at most maxSize's height. The view resizes itself
+    // vertically with its content through setFrameSize, which subclasses
+    // override to follow size changes (calling the base).
+    QSizeF frameSize() const { return frameSize_; }
+    virtual void setFrameSize(const QSizeF& size);
+    QSizeF maxSize() const { return maxSize_; }
+    void setMaxSize(const QSizeF& size);
+    // Sets the frame to the size the content asks for, when that differs.
+    void sizeToFit();
+
+    // --- Find indicator ----------------------------------------------------------------
+    // Flashes a highlight over the range for a moment and scrolls it into
+    // view; a range that does not lie inside the text shows nothing. Editing
+    // the text takes the highlight away early.
+    virtual void showFindIndicatorForRange(Range range);
+    // The range highlighted now, or notFound.
+    Range findIndicatorRange() const { return findIndicatorRange_.value_or(Range::notFound()); }
+    // How long the highlight stays (tests shorten it).
+    void setFindIndicatorDuration(int milliseconds) {
+        findIndicatorTimer_.setInterval(milliseconds);
+    }
 
     // --- Hosted widgets ----------------------------------------------------------------
     // Shows a widget over the text at a frame in document coordinates; it
@@ -284,8 +315,13 @@ protected:
 
 private:
     void setUp();
-    void updateScrollBars();
+    // The scroll bar's range from the frame's height and the visible height.
+    void updateScrollRange();
     void updateContainerWidth();
+    // Extends a drag selection to the text under a viewport point.
+    void extendDragSelection(const QPointF& viewportPoint);
+    void autoscrollStep();
+    void hideFindIndicator();
     QPointF documentPoint(const QPointF& viewportPoint) const;
     QRectF viewportRect(const QRectF& documentRect) const;
     // Neighbouring positions by the text's rules.
@@ -322,6 +358,8 @@ private:
     UndoManager* undoManager_ = nullptr;
     TextViewDelegate* delegate_ = nullptr;
     QSizeF inset_;
+    QSizeF frameSize_;
+    QSizeF maxSize_;
     bool editable_ = true;
     bool selectable_ = true;
 
@@ -361,6 +399,11 @@ private:
     QPointF lastClickPoint_;
     SelectionGranularity dragGranularity_ = SelectionGranularity::Character;
     bool dragging_ = false;
+    // Where the pointer of a drag selection last was, in viewport coordinates.
+    QPointF dragPoint_;
+    QTimer autoscrollTimer_;
+    std::optional<Range> findIndicatorRange_;
+    QTimer findIndicatorTimer_;
     // A press inside the selection may start dragging the selected text.
     bool pendingTextDrag_ = false;
     bool movedByOwnDrop_ = false;

@@ -309,7 +309,7 @@ void TextView::scrollToBeginningOfDocument() {
 }
 
 void TextView::scrollToEndOfDocument() {
-    updateScrollBars();
+    sizeToFit();
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }
 

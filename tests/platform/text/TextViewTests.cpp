@@ -1,15 +1,19 @@
 #include "platform/text/LayoutManager.h"
+#include "platform/text/TextContainer.h"
 #include "platform/text/TextStorage.h"
 #include "platform/text/TextView.h"
 #include "platform/text/TextViewDelegate.h"
 #include "platform/text/UndoManager.h"
+#include "support/TestSupport.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
 #include <QInputMethodEvent>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QTest>
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace quillmar;
@@ -355,4 +359,120 @@ TEST_F(ViewFixture, InputMethodCorrectionsReplaceTextBeforeTheCaret) {
     correction.setCommitString("the", -3, 3);
     QCoreApplication::sendEvent(&view, &correction);
     EXPECT_EQ(show(view), "the|");
+}
+
+namespace {
+
+// Records every frame size the view gives itself.
+class FrameRecordingView : public TextView {
+public:
+    std::vector<QSizeF> sizes;
+    void setFrameSize(const QSizeF& size) override {
+        sizes.push_back(size);
+        TextView::setFrameSize(size);
+    }
+};
+
+QString numberedLines(int count) {
+    QString text;
+    for (int i = 0; i < count; ++i)
+        text += QStringLiteral("line %1\n").arg(i);
+    return text;
+}
+
+} // namespace
+
+TEST(TextViewFrame, ResizesVerticallyWithItsContentThroughSetFrameSize) {
+    FrameRecordingView view;
+    view.setTypingAttributes(Attributes{{AttributeName::Font, testFont()}});
+    view.layoutManager()->setDefaultFont(testFont());
+    view.setTextContainerInset(QSizeF(5, 5));
+    view.resize(400, 300);
+    view.show();
+    const double visible = view.viewport()->height();
+    const auto scrollMaximum = [&] { return view.verticalScrollBar()->maximum(); };
+
+    view.setString("short");
+    EXPECT_EQ(view.frameSize(), QSizeF(view.viewport()->width(), visible)) << "fills the view";
+    EXPECT_EQ(scrollMaximum(), 0);
+
+    view.setString(numberedLines(100));
+    const double tall = view.frameSize().height();
+    EXPECT_EQ(tall, view.documentHeight());
+    EXPECT_GT(tall, visible);
+    ASSERT_FALSE(view.sizes.empty());
+    EXPECT_EQ(view.sizes.back(), view.frameSize());
+    EXPECT_EQ(scrollMaximum(), int(std::ceil(tall)) - int(visible));
+
+    view.doCommand("moveToEndOfDocument");
+    view.doCommand("insertNewline");
+    EXPECT_GT(view.frameSize().height(), tall) << "a typed line grows the frame";
+    EXPECT_EQ(view.sizes.back(), view.frameSize());
+
+    view.setString("short");
+    EXPECT_EQ(view.frameSize().height(), visible);
+    EXPECT_EQ(scrollMaximum(), 0);
+
+    view.resize(500, 300);
+    EXPECT_EQ(view.frameSize().width(), view.viewport()->width());
+    EXPECT_EQ(view.sizes.back(), view.frameSize());
+    EXPECT_EQ(view.textContainer()->size().width(), view.viewport()->width() - 10);
+
+    view.setString(numberedLines(100));
+    view.setMaxSize(QSizeF(1e9, 500));
+    EXPECT_EQ(view.frameSize().height(), 500);
+    EXPECT_EQ(scrollMaximum(), 500 - int(visible));
+}
+
+TEST_F(ViewFixture, FindIndicatorFlashesARangeScrolledIntoView) {
+    view.setString(numberedLines(200));
+    view.setFindIndicatorDuration(20);
+    const Range found(view.string().indexOf("line 150"), 8);
+    view.showFindIndicatorForRange(found);
+    EXPECT_EQ(view.findIndicatorRange(), found);
+    const QRectF box = view.layoutManager()->boundingRectForGlyphRange(found, view.textContainer());
+    EXPECT_TRUE(view.documentVisibleRect().contains(box.translated(view.textContainerOrigin())));
+
+    QImage image(view.viewport()->size(), QImage::Format_RGB32);
+    view.viewport()->render(&image);
+    int yellow = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            yellow += c.red() > 230 && c.green() > 200 && c.blue() < 100;
+        }
+    }
+    EXPECT_GT(yellow, 100);
+    EXPECT_TRUE(test::waitUntil([&] { return view.findIndicatorRange().isNotFound(); }, 5000))
+        << "the highlight goes after a moment";
+
+    view.setFindIndicatorDuration(60'000);
+    view.showFindIndicatorForRange(found);
+    view.doCommand("insertNewline");
+    EXPECT_TRUE(view.findIndicatorRange().isNotFound()) << "an edit takes it away";
+
+    const int scrolled = view.verticalScrollBar()->value();
+    view.showFindIndicatorForRange(Range(view.string().size() - 2, 5));
+    EXPECT_TRUE(view.findIndicatorRange().isNotFound()) << "a range past the end shows nothing";
+    EXPECT_EQ(view.verticalScrollBar()->value(), scrolled);
+}
+
+TEST_F(ViewFixture, DragSelectionScrollsOnWhileThePointerRestsPastTheBottom) {
+    view.setString(numberedLines(400));
+    view.setAutoscrollInterval(5);
+    const std::int64_t anchor = view.characterIndexForInsertionAtPoint(QPointF(20, 10));
+    QTest::mousePress(view.viewport(), Qt::LeftButton, {}, QPoint(20, 10));
+    const QPointF below(20, view.viewport()->height() + 30);
+    QMouseEvent move(QEvent::MouseMove, below, view.viewport()->mapToGlobal(below), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view.viewport(), &move);
+    const int afterMove = view.verticalScrollBar()->value();
+    const std::int64_t selectedAfterMove = view.selectedRange().end();
+    EXPECT_GT(afterMove, 0);
+    EXPECT_TRUE(
+        test::waitUntil([&] { return view.verticalScrollBar()->value() >= afterMove + 300; }, 5000))
+        << "no further events arrive, yet the view scrolls on";
+    EXPECT_GT(view.selectedRange().end(), selectedAfterMove) << "and the selection follows";
+    EXPECT_EQ(view.selectedRange().location, anchor);
+    QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, below.toPoint());
 }
