@@ -1,7 +1,7 @@
 #include "secret/SecretContentCrypto.h"
 
+#include "platform/core/StrictUtf8.h"
 #include "secret/StrictBase64.h"
-#include "secret/StrictUtf8.h"
 
 #include <QUuid>
 #include <climits>
@@ -138,7 +138,7 @@ SecretContentCrypto::openContent(const QString& ciphertext, const QString& passw
         EVP_DecryptFinal_ex(context.get(), plain.data() + encryptedLength, &finalLength) != 1) {
         return std::unexpected(failure);
     }
-    auto text = decodeStrictUtf8(plain.view());
+    auto text = decodeStrictUtf8(plain.view(), InitialByteOrderMark::keep);
     if (!text) {
         return std::unexpected(failure);
     }

@@ -1,7 +1,7 @@
 #include "secret/SecretContentEnvelope.h"
 
+#include "platform/core/StrictUtf8.h"
 #include "secret/StrictBase64.h"
-#include "secret/StrictUtf8.h"
 
 #include <QFile>
 #include <cmath>
@@ -144,7 +144,7 @@ std::optional<QString> SecretContentEnvelope::readUtf8File(const QString& path) 
     if (file.error() != QFileDevice::NoError) {
         return std::nullopt;
     }
-    return decodeStrictUtf8(bytes);
+    return decodeStrictUtf8(bytes, InitialByteOrderMark::keep);
 }
 
 std::optional<SecretContentState> SecretContentEnvelope::readSecretPayload(const QString& path) {

@@ -2,24 +2,23 @@
 
 #include "platform/core/AtomicWrite.h"
 #include "platform/core/Dispatch.h"
-#include "platform/core/FileMove.h"
 #include "platform/core/NotificationCenter.h"
 #include "storage/ChatDocument.h"
 #include "storage/ChatDocumentCodec.h"
 #include "storage/FileReading.h"
-#include "storage/ItemMoveRecords.h"
 #include "storage/ItemNames.h"
+#include "storage/ItemRename.h"
 #include "storage/Logger.h"
 #include "storage/Notifications.h"
 #include "storage/OpenChatRegistry.h"
 #include "storage/PathComponents.h"
 #include "storage/SecretContentAccess.h"
-#include "storage/SystemService.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
 #include <QThread>
 #include <nlohmann/json.hpp>
+#include <utility>
 
 namespace quillmar {
 
@@ -117,24 +116,13 @@ std::optional<QList<Range>> FileModel::selectedRanges() const {
 }
 
 void FileModel::rename(const QString& name) {
-    const QString extension = pathExtension(lastPathComponent(url_));
-    const QString base = sanitizedItemName(name, extension, QStringLiteral("Untitled"));
-    const QUrl target = SystemService::freeRenameUrl(url_, base, extension);
-    NotificationCenter& center = NotificationCenter::defaultCenter();
-    if (standardizedPath(target) == standardizedPath(url_)) {
-        center.post(QString(notifications::sourceListUpdated), QVariant::fromValue(this));
+    const auto target =
+        renameItemInPlace(url_, name, pathExtension(lastPathComponent(url_)), false);
+    if (!target) {
         return;
     }
-    const auto moved = moveItemWithoutReplacing(url_.toLocalFile(), target.toLocalFile());
-    if (!moved) {
-        Logger::console(moved.error().description);
-        return;
-    }
-    const QUrl from = url_;
-    carryRecordsOfMovedItem(from, target, false);
-    url_ = target;
-    center.post(QString(notifications::sourceListUpdated), QVariant::fromValue(this),
-                fileMovedUserInfo(from, target));
+    const QUrl from = std::exchange(url_, *target);
+    postItemRenamed(QVariant::fromValue(this), from, url_);
 }
 
 QString FileModel::displayName() const {

@@ -1,8 +1,9 @@
 #include "storage/FileReading.h"
 
+#include "platform/core/StrictUtf8.h"
+
 #include <QCoreApplication>
 #include <QFile>
-#include <QStringDecoder>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -60,12 +61,11 @@ std::expected<QString, FileError> readUtf8File(const QString& path) {
     if (!bytes) {
         return std::unexpected(bytes.error());
     }
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
-    QString text = decoder.decode(*bytes);
-    if (decoder.hasError()) {
+    auto text = decodeStrictUtf8(*bytes, InitialByteOrderMark::drop);
+    if (!text) {
         return std::unexpected(readError(EILSEQ, path));
     }
-    return text;
+    return std::move(*text);
 }
 
 } // namespace quillmar

@@ -1,18 +1,16 @@
 #include "storage/FolderModel.h"
 
-#include "platform/core/FileMove.h"
 #include "platform/core/NotificationCenter.h"
 #include "storage/ApplicationStateStore.h"
 #include "storage/EmojiNames.h"
 #include "storage/FileModel.h"
-#include "storage/ItemMoveRecords.h"
 #include "storage/ItemNames.h"
-#include "storage/Logger.h"
+#include "storage/ItemRename.h"
 #include "storage/Notifications.h"
 #include "storage/PathComponents.h"
-#include "storage/SystemService.h"
 
 #include <mutex>
+#include <utility>
 
 namespace quillmar {
 
@@ -271,24 +269,15 @@ void FolderModel::applyName(const QString& name) {
         return;
     }
     const QString extension = isKanbanPackage() ? QStringLiteral("kanban") : QString();
-    const QString base = sanitizedItemName(name, extension, QStringLiteral("Untitled"));
-    const QUrl target = SystemService::freeRenameUrl(url_, base, extension);
-    NotificationCenter& center = NotificationCenter::defaultCenter();
-    if (standardizedPath(target) == standardizedPath(url_)) {
-        center.post(QString(notifications::sourceListUpdated), QVariant::fromValue(this));
+    const auto target = renameItemInPlace(url_, name, extension, true);
+    if (!target) {
         return;
     }
-    const auto moved = moveItemWithoutReplacing(url_.toLocalFile(), target.toLocalFile());
-    if (!moved) {
-        Logger::console(moved.error().description);
-        return;
+    const QUrl from = std::exchange(url_, *target);
+    if (from != url_) {
+        isLoaded_ = false;
     }
-    const QUrl from = url_;
-    url_ = target;
-    isLoaded_ = false;
-    carryRecordsOfMovedItem(from, target, true);
-    center.post(QString(notifications::sourceListUpdated), QVariant::fromValue(this),
-                fileMovedUserInfo(from, target));
+    postItemRenamed(QVariant::fromValue(this), from, url_);
 }
 
 QHash<QString, bool> FolderModel::folderExpansion() {

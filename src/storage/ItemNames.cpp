@@ -1,6 +1,7 @@
 #include "storage/ItemNames.h"
 
 #include "platform/core/TextBoundaries.h"
+#include "storage/StringHelper.h"
 
 #include <QDir>
 #include <algorithm>
@@ -9,28 +10,13 @@ namespace quillmar {
 
 namespace {
 
-bool isLineBreak(char16_t unit) {
-    switch (unit) {
-    case u'\n':
-    case u'\v':
-    case u'\f':
-    case u'\r':
-    case u'\u0085':
-    case u'\u2028':
-    case u'\u2029':
-        return true;
-    default:
-        return false;
-    }
-}
-
 // Trims, blanks out "/", line breaks and C0 controls one unit each (so CRLF
 // gives two blanks), and trims again. No fallback yet.
 QString cleaned(const QString& name) {
     QString text = name.trimmed();
     for (QChar& character : text) {
         const char16_t unit = character.unicode();
-        if (unit == u'/' || unit < 0x20 || isLineBreak(unit)) {
+        if (unit == u'/' || unit < 0x20 || StringHelper::isLineBreak(unit)) {
             character = u' ';
         }
     }

@@ -1,8 +1,8 @@
 #include "storage/KeychainStore.h"
 
 #include "platform/core/ApplicationIdentity.h"
+#include "platform/core/StrictUtf8.h"
 
-#include <QStringDecoder>
 #include <QStringEncoder>
 
 // glib names a struct member "signals", which Qt defines as a macro.
@@ -119,15 +119,6 @@ std::optional<QByteArray> utf8Bytes(const QString& text) {
     return bytes;
 }
 
-std::optional<QString> utf8Text(const QByteArray& bytes) {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError()) {
-        return std::nullopt;
-    }
-    return text;
-}
-
 } // namespace
 
 namespace KeychainStoreConstants {
@@ -213,7 +204,7 @@ std::optional<QString> KeychainStore::get(const QString& key) {
     if (!bytes) {
         return std::nullopt;
     }
-    auto text = utf8Text(*bytes);
+    auto text = decodeStrictUtf8(*bytes, InitialByteOrderMark::drop);
     if (!text) {
         lastResultCode_ = KeychainStatus::invalidEncoding;
     }

@@ -16,22 +16,28 @@ QFont StringHelper::monospacedFont(const QFont& font) {
     return monospaced;
 }
 
+bool StringHelper::isLineBreak(char16_t unit) {
+    switch (unit) {
+    case u'\n':
+    case u'\v':
+    case u'\f':
+    case u'\r':
+    case u'\u0085':
+    case u'\u2028':
+    case u'\u2029':
+        return true;
+    default:
+        return false;
+    }
+}
+
 qsizetype StringHelper::lineEndLength(QStringView text, qsizetype index) {
     if (index < 0 || index >= text.size()) {
         return 0;
     }
     for (qsizetype position = index; position < text.size(); ++position) {
-        switch (text[position].unicode()) {
-        case u'\n':
-        case u'\v':
-        case u'\f':
-        case u'\r':
-        case u'\u0085':
-        case u'\u2028':
-        case u'\u2029':
+        if (isLineBreak(text[position].unicode())) {
             return position - index;
-        default:
-            break;
         }
     }
     return text.size() - index;

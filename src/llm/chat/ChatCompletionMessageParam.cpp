@@ -116,18 +116,6 @@ const Codec& ContentPartFileParam::wireCodec() {
     return codec;
 }
 
-const EnumCodec& wireCodec(RefusalContent::Type) {
-    static const auto codec = stringEnum<RefusalContent::Type>("Type", {"refusal"});
-    return codec;
-}
-
-const Codec& RefusalContent::wireCodec() {
-    using R = RefusalContent;
-    static const RecordCodec codec("RefusalContent",
-                                   {field<&R::type>("type"), field<&R::refusal>("refusal")});
-    return codec;
-}
-
 // ---- Contents
 
 const Codec& TextContent::wireCodec() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "llm/chat/ChatCompletionToolParam.h"
+#include "llm/schemas/ContentParts.h"
 
 #include <QByteArray>
 
@@ -79,15 +80,8 @@ struct ContentPartFileParam {
 };
 
 // An assistant's refusal: {"type":"refusal","refusal":text}, the refusal
-// content part of the Responses records in the same JSON.
-struct RefusalContent {
-    enum class Type { refusal };
-    QUILLMAR_WIRE_NESTED_ENUM(Type);
-
-    Type type = Type::refusal;
-    QString refusal;
-    QUILLMAR_WIRE_VALUE(RefusalContent)
-};
+// content part of the Responses records.
+using RefusalContent = Components::Schemas::RefusalContent;
 
 // ---- Contents: one text (a bare JSON string) or a list of parts (an array).
 

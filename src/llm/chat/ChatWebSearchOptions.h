@@ -1,5 +1,6 @@
 #pragma once
 
+#include "llm/schemas/Tools.h"
 #include "llm/wire/WireValue.h"
 
 namespace quillmar {
@@ -9,22 +10,15 @@ namespace quillmar {
 // neither is).
 struct ChatWebSearchOptions {
     // How much search context to use; the Responses records' context size.
-    enum class SearchContextSize { low, medium, high };
-    QUILLMAR_WIRE_NESTED_ENUM(SearchContextSize);
+    using SearchContextSize = Components::Schemas::WebSearchContextSize;
 
     struct UserLocation {
         enum class ApproximationType { approximate };
         QUILLMAR_WIRE_NESTED_ENUM(ApproximationType);
 
         // An approximate location, each part only when known; the Responses
-        // records' web search location in the same JSON.
-        struct Location {
-            std::optional<QString> country;
-            std::optional<QString> region;
-            std::optional<QString> city;
-            std::optional<QString> timezone;
-            QUILLMAR_WIRE_VALUE(Location)
-        };
+        // records' web search location.
+        using Location = Components::Schemas::WebSearchLocation;
 
         ApproximationType type = ApproximationType::approximate;
         Location approximate;

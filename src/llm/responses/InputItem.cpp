@@ -36,12 +36,6 @@ const Codec& InputContent::wireCodec() {
     return codec;
 }
 
-const EnumCodec& wireCodec(EasyInputMessage::RolePayload) {
-    static const auto codec = stringEnum<EasyInputMessage::RolePayload>(
-        "RolePayload", {"user", "assistant", "system", "developer"});
-    return codec;
-}
-
 const Codec& EasyInputMessage::ContentPayload::wireCodec() {
     static const auto codec = oneOf<&ContentPayload::value>("ContentPayload");
     return codec;

@@ -39,8 +39,7 @@ struct InputContent {
 // A message of the conversation; its "type" is free text ("message" when the
 // chat builds it).
 struct EasyInputMessage {
-    enum class RolePayload { user, assistant, system, developer };
-    QUILLMAR_WIRE_NESTED_ENUM(RolePayload);
+    using RolePayload = Components::Schemas::EasyInputMessage::RolePayload;
 
     // Plain text, or a list of content parts.
     struct ContentPayload {

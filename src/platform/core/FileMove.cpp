@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -108,6 +109,31 @@ int setTimes(const QByteArray& path, const struct stat& info, int flags) {
 
 int copyItem(const QByteArray& from, const QByteArray& to);
 
+// Calls visit with the name of each entry of the folder at path ("." and ".."
+// left out) until it returns an error, and returns that error or the one
+// that stopped the listing.
+int forEachEntry(const QByteArray& path, const std::function<int(const QByteArray&)>& visit) {
+    DIR* folder = ::opendir(path.constData());
+    if (!folder) {
+        return errno;
+    }
+    int error = 0;
+    while (!error) {
+        errno = 0;
+        const dirent* entry = ::readdir(folder);
+        if (!entry) {
+            error = errno;
+            break;
+        }
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..") {
+            error = visit(name);
+        }
+    }
+    ::closedir(folder);
+    return error;
+}
+
 int copyFile(const QByteArray& from, const QByteArray& to, const struct stat& info) {
     const int input = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
     if (input < 0) {
@@ -149,24 +175,8 @@ int copyFolder(const QByteArray& from, const QByteArray& to, const struct stat& 
     if (::mkdir(to.constData(), 0700) != 0) {
         return errno;
     }
-    DIR* folder = ::opendir(from.constData());
-    if (!folder) {
-        return errno;
-    }
-    int error = 0;
-    while (!error) {
-        errno = 0;
-        const dirent* entry = ::readdir(folder);
-        if (!entry) {
-            error = errno;
-            break;
-        }
-        const QByteArray name(entry->d_name);
-        if (name != "." && name != "..") {
-            error = copyItem(from + '/' + name, to + '/' + name);
-        }
-    }
-    ::closedir(folder);
+    int error = forEachEntry(
+        from, [&](const QByteArray& name) { return copyItem(from + '/' + name, to + '/' + name); });
     if (!error && ::chmod(to.constData(), info.st_mode & 07777) != 0) {
         error = errno;
     }
@@ -218,24 +228,8 @@ int removeItem(const QByteArray& path) {
     if (!S_ISDIR(info.st_mode)) {
         return ::unlink(path.constData()) == 0 ? 0 : errno;
     }
-    DIR* folder = ::opendir(path.constData());
-    if (!folder) {
-        return errno;
-    }
-    int error = 0;
-    while (!error) {
-        errno = 0;
-        const dirent* entry = ::readdir(folder);
-        if (!entry) {
-            error = errno;
-            break;
-        }
-        const QByteArray name(entry->d_name);
-        if (name != "." && name != "..") {
-            error = removeItem(path + '/' + name);
-        }
-    }
-    ::closedir(folder);
+    const int error =
+        forEachEntry(path, [&](const QByteArray& name) { return removeItem(path + '/' + name); });
     return error ? error : ::rmdir(path.constData()) == 0 ? 0 : errno;
 }
 
