@@ -56,20 +56,23 @@ std::pair<QStringView, QStringView> splitIndent(QStringView line) {
     return {line.first(index), line.sliced(index)};
 }
 
-const RegularExpression& compiled(const QString& pattern) {
-    // Fixed patterns known to compile.
-    static const RegularExpression checklistItem =
-        *RegularExpression::create(u"^[-*+] \\[[ xX]\\] "_s);
-    static const RegularExpression listItem = *RegularExpression::create(u"^[-*+] "_s);
-    return pattern == u"checklist" ? checklistItem : listItem;
+// A list marker, a space, a box holding a space, x or X, and a space.
+bool isChecklistItem(QStringView rest) {
+    static const RegularExpression pattern = *RegularExpression::create(u"^[-*+] \\[[ xX]\\] "_s);
+    return pattern.firstMatch(rest).has_value();
+}
+
+bool isListItem(QStringView rest) {
+    static const RegularExpression pattern = *RegularExpression::create(u"^[-*+] "_s);
+    return pattern.firstMatch(rest).has_value();
 }
 
 QString checklistLine(QStringView line) {
     const auto [indent, rest] = splitIndent(line);
-    if (!hasVisibleCharacter(rest) || compiled(u"checklist"_s).firstMatch(rest)) {
+    if (!hasVisibleCharacter(rest) || isChecklistItem(rest)) {
         return line.toString();
     }
-    if (compiled(u"list"_s).firstMatch(rest)) {
+    if (isListItem(rest)) {
         return joined({indent, rest.first(2), u"[ ] ", rest.sliced(2)});
     }
     return joined({indent, u"- [ ] ", rest});
