@@ -1,14 +1,12 @@
 #include "markdown/NativeSyntaxHighlighter.h"
 
-#include "markdown/MarkdownCharacters.h"
-#include "markdown/RegexCache.h"
+#include "markdown/CodePatternSearch.h"
 #include "platform/core/LineRanges.h"
 
 #include <QHash>
 #include <QStringList>
 #include <algorithm>
 #include <array>
-#include <functional>
 #include <vector>
 
 namespace quillmar {
@@ -22,22 +20,8 @@ constexpr RegexOptions lines = RegexOption::AnchorsMatchLines;
 constexpr RegexOptions noOptions = {};
 constexpr RegexOptions caseInsensitive = RegexOption::CaseInsensitive;
 
-// How a pattern is searched so that its cost stays linear in the block.
-enum class Search {
-    plain,     // one pass of the expression over the block
-    lazyBlock, // opener, the shortest run, closer: only up to the last closer
-    quoted,    // a quote, escaped characters, a quote: one quote at a time
-    letterRun, // a run of letters and "-" before a colon: one run at a time
-    variable,  // "$name" or "${...}": one "$" at a time
-};
-
-struct Pattern {
-    QString source;
-    RegexOptions options;
-    Search search = Search::plain;
-    QChar quote;    // quoted: the quote character
-    QString closer; // lazyBlock: the closing text
-};
+using Pattern = CodePattern;
+using Search = CodePattern::Search;
 
 Pattern plain(const QString& source, RegexOptions options = noOptions) {
     return {source, options, Search::plain, {}, {}};
@@ -226,186 +210,6 @@ QList<Extra> extraPatterns(Language language) {
     return {};
 }
 
-bool isLetterOrHyphen(QChar c) {
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'-';
-}
-
-// Finds the matches of one pattern over a stretch of the code.
-class PatternSearch {
-public:
-    PatternSearch(QStringView text, Range stretch)
-        : text_(text)
-        , stretch_(stretch) {}
-
-    // Every match of the pattern in the stretch, in order; none when it does
-    // not compile.
-    QList<Range> matches(const Pattern& pattern) const {
-        switch (pattern.search) {
-        case Search::plain:
-            return allMatches(pattern, stretch_);
-        case Search::lazyBlock: {
-            // A match ends with a closer, so nothing can match past the last
-            // one: an unclosed opener then fails at once instead of scanning
-            // the rest of the block.
-            const qsizetype last =
-                text_.sliced(stretch_.location, stretch_.length).lastIndexOf(pattern.closer);
-            if (last < 0) {
-                return {};
-            }
-            return allMatches(pattern, Range(stretch_.location, last + pattern.closer.size()));
-        }
-        case Search::quoted:
-            return candidateMatches(
-                pattern, [&](qsizetype from) { return indexOf(pattern.quote, from); },
-                [&](qsizetype start) { return afterEscapedRun(start, pattern.quote); });
-        case Search::letterRun:
-            return candidateMatches(
-                pattern, [&](qsizetype from) { return nextRunStart(from); },
-                [&](qsizetype start) { return runEnd(start); });
-        case Search::variable:
-            return variableMatches(pattern);
-        }
-        return {};
-    }
-
-private:
-    QList<Range> allMatches(const Pattern& pattern, Range range) const {
-        QList<Range> found;
-        const auto expression = RegexCache::expression(pattern.source, pattern.options);
-        if (!expression) {
-            return found;
-        }
-        expression->enumerateMatches(text_, range, {}, [&](const RegexMatch& match) {
-            found.append(match.range());
-            return true;
-        });
-        return found;
-    }
-
-    // The match that starts exactly at start, tried once: the expression is
-    // anchored with \G, which the engine tries only at the start of the search.
-    std::optional<Range> matchAt(const RegularExpression& anchored, qsizetype start) const {
-        const auto match = anchored.firstMatch(text_, Range::fromBounds(start, stretch_.end()),
-                                               RegexMatchingOption::WithTransparentBounds |
-                                                   RegexMatchingOption::WithoutAnchoringBounds);
-        return match ? std::optional<Range>(match->range()) : std::nullopt;
-    }
-
-    // Tries the pattern at each candidate start in turn; after a match the
-    // search goes on at its end, after a failure at the position skipAfter
-    // gives, past the candidates that are known to fail as well.
-    QList<Range> candidateMatches(const Pattern& pattern,
-                                  const std::function<qsizetype(qsizetype)>& nextCandidate,
-                                  const std::function<qsizetype(qsizetype)>& skipAfter) const {
-        QList<Range> found;
-        const auto anchored =
-            RegexCache::expression(u"\\G(?:"_s + pattern.source + u')', pattern.options);
-        if (!anchored) {
-            return found;
-        }
-        qsizetype position = stretch_.location;
-        while (true) {
-            const qsizetype start = nextCandidate(position);
-            if (start < 0) {
-                return found;
-            }
-            if (const auto match = matchAt(*anchored, start); match && match->length > 0) {
-                found.append(*match);
-                position = match->end();
-            } else {
-                position = std::max(start + 1, skipAfter(start));
-            }
-        }
-    }
-
-    // "$" candidates. Once a "${" finds no "}" after it, no later "${" can
-    // either, so those are no longer tried.
-    QList<Range> variableMatches(const Pattern& pattern) const {
-        QList<Range> found;
-        const auto anchored =
-            RegexCache::expression(u"\\G(?:"_s + pattern.source + u')', pattern.options);
-        if (!anchored) {
-            return found;
-        }
-        bool braceClosed = true;
-        qsizetype position = stretch_.location;
-        while (true) {
-            const qsizetype start = indexOf(u'$', position);
-            if (start < 0) {
-                return found;
-            }
-            const bool opensBrace = start + 1 < stretch_.end() && text_[start + 1] == u'{';
-            if (opensBrace && !braceClosed) {
-                position = start + 1;
-                continue;
-            }
-            if (const auto match = matchAt(*anchored, start); match && match->length > 0) {
-                found.append(*match);
-                position = match->end();
-                continue;
-            }
-            if (opensBrace && start + 2 < stretch_.end() && text_[start + 2] != u'}') {
-                braceClosed = false;
-            }
-            position = start + 1;
-        }
-    }
-
-    qsizetype indexOf(QChar character, qsizetype from) const {
-        if (from >= stretch_.end()) {
-            return -1;
-        }
-        const qsizetype found = text_.sliced(from, stretch_.end() - from).indexOf(character);
-        return found < 0 ? -1 : from + found;
-    }
-
-    // Where a quoted string that failed at start stops being readable: the
-    // first bare quote (it may open the next string) or the first backslash
-    // before a line break or the end. Every quote before that point was read
-    // as an escaped character, so a string tried there fails the same way.
-    qsizetype afterEscapedRun(qsizetype start, QChar quote) const {
-        qsizetype index = start + 1;
-        while (index < stretch_.end()) {
-            const QChar c = text_[index];
-            if (c == quote) {
-                return index;
-            }
-            if (c == u'\\') {
-                if (index + 1 >= stretch_.end() ||
-                    markdown::isLineBreak(text_[index + 1].unicode())) {
-                    return index + 1;
-                }
-                index += 2;
-                continue;
-            }
-            ++index;
-        }
-        return stretch_.end();
-    }
-
-    qsizetype nextRunStart(qsizetype from) const {
-        for (qsizetype index = from; index < stretch_.end(); ++index) {
-            if (isLetterOrHyphen(text_[index])) {
-                return index;
-            }
-        }
-        return -1;
-    }
-
-    // A run of letters and "-" either ends right before a colon or matches
-    // nowhere inside it.
-    qsizetype runEnd(qsizetype start) const {
-        qsizetype index = start;
-        while (index < stretch_.end() && isLetterOrHyphen(text_[index])) {
-            ++index;
-        }
-        return index;
-    }
-
-    QStringView text_;
-    Range stretch_;
-};
-
 class Painter {
 public:
     Painter(const QString& code, Range stretch)
@@ -448,7 +252,7 @@ private:
         return found != protectedRanges.end() && found->location < match.end();
     }
 
-    PatternSearch search_;
+    CodePatternSearch search_;
     std::vector<CodeColorKey> keys_;
 };
 
