@@ -134,15 +134,18 @@ NoteAssistantSearch::runTextSearch(const QString& query,
         return matches;
     }
     // "--hidden" with the glob "!.*" leaves out every name beginning with "."
-    // (ignore files are still honoured); the query follows "--" so that one
-    // beginning with "-" is searched as text. Links are not followed.
-    QStringList arguments{QStringLiteral("rg"),           QStringLiteral("--line-number"),
+    // (ignore files are still honoured). The exclusion comes after the type
+    // globs because the last matching glob decides: before them, "*.md" would
+    // bring ".draft.md" and everything in ".git" back. The query follows "--"
+    // so that one beginning with "-" is searched as text. Links are not
+    // followed.
+    QStringList arguments{QStringLiteral("rg"), QStringLiteral("--line-number"),
                           QStringLiteral("--no-heading"), QStringLiteral("--fixed-strings"),
-                          QStringLiteral("--hidden"),     QStringLiteral("--glob"),
-                          QStringLiteral("!.*")};
+                          QStringLiteral("--hidden")};
     for (const QString& glob : searchGlobs(types)) {
         arguments << QStringLiteral("--glob") << glob;
     }
+    arguments << QStringLiteral("--glob") << QStringLiteral("!.*");
     arguments << QStringLiteral("--") << query << roots_.paths();
 
     QProcess process;
