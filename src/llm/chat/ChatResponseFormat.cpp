@@ -52,9 +52,12 @@ bool encodeDerived(Encoder& encoder, const Format::DerivedJSONSchema& derived, J
     auto scope = encoder.enterKey("json_schema");
     const QString name = sanitizedSchemaName(derived.name);
     const auto schema = derivePropertyValue(derived.example());
-    if (!schema)
-        return encoder.fail({QStringLiteral("StructuredOutputError"), encoder.codingPath(),
-                             structuredOutputErrorDescription(schema.error())});
+    if (!schema) {
+        // The cause is the user's to fix, so it is also what they are shown.
+        const QString cause = structuredOutputErrorDescription(schema.error());
+        return encoder.fail(
+            {QStringLiteral("StructuredOutputError"), encoder.codingPath(), cause, cause});
+    }
     Json options = Json::object();
     options["name"] = name.toStdString();
     options["strict"] = true;

@@ -14,7 +14,8 @@ namespace quillmar {
 // an example value of a type. Written as {"type": ...} with the schema
 // options under "json_schema". Writing a derived schema fails when the
 // derivation fails (an EncodingError typed "StructuredOutputError" whose
-// description is the error's). Read back, any JSON gives `text`.
+// debug and user descriptions are the error's translated text). Read back,
+// any JSON gives `text`.
 struct ChatResponseFormat {
     // A ready JSON Schema; its name is sent unchanged.
     struct StructuredOutputConfigurationOptions {

@@ -139,6 +139,8 @@ TEST(StructuredOutput, FailedDerivationFailsTheWholeRequest) {
     EXPECT_EQ(format.error().typeName, "StructuredOutputError");
     EXPECT_EQ(format.error().debugDescription,
               structuredOutputErrorDescription(StructuredOutputError::nilFoundInExample));
+    EXPECT_EQ(format.error().localizedDescription(),
+              structuredOutputErrorDescription(StructuredOutputError::nilFoundInExample));
 }
 
 TEST(StructuredOutput, DerivedFormatsCompareByNameAndType) {

@@ -181,6 +181,20 @@ TEST(WireErrors, LocalizedDescriptionsFollowTheKind) {
               QStringLiteral("The data couldn’t be read because it isn’t in the correct format."));
 }
 
+TEST(WireErrors, EncodingErrorsShowTheCodecsUserTextWhenSet) {
+    const auto bytes = encode(SampleNumbers{.ratio = std::numeric_limits<double>::infinity()});
+    ASSERT_FALSE(bytes.has_value());
+    EXPECT_FALSE(bytes.error().userDescription);
+    const QString generic =
+        QStringLiteral("The data couldn’t be written because it isn’t in the correct format.");
+    EXPECT_EQ(bytes.error().localizedDescription(), generic);
+
+    EncodingError explained = bytes.error();
+    explained.userDescription = QStringLiteral("Give the example a value for every field.");
+    EXPECT_EQ(explained.localizedDescription(), *explained.userDescription);
+    EXPECT_NE(explained, bytes.error());
+}
+
 TEST(WireErrors, DebugTextListsUnderlyingErrors) {
     const auto decoded = decode<SampleContent>("5");
     ASSERT_FALSE(decoded.has_value());
