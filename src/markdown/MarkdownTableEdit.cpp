@@ -40,6 +40,17 @@ bool liesIn(Range range, QStringView text) {
     return range.location >= 0 && range.length >= 0 && range.end() <= text.size();
 }
 
+// Whether the line holding cell still contains a "|" once deleted is gone.
+bool keepsAPipe(QStringView text, Range cell, Range deleted) {
+    const LineBounds line = lineBounds(text, Range(cell.location, 0));
+    for (qsizetype index = line.start; index < line.contentsEnd; ++index) {
+        if (text[index] == u'|' && !deleted.containsLocation(index)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 qsizetype bodyRowCount(const MDToken& token) {
     return token.table().size() - 2;
 }
@@ -202,10 +213,23 @@ MarkdownTableEdit::deleteColumn(qsizetype index, const MDToken& token, QStringVi
             continue;
         }
         const Range cell = cells[index].range;
-        if (cell.end() < noteText.size() && cell.end() >= 0 && noteText[cell.end()] == u'|') {
-            edits.append({Range(cell.location, cell.length + 1), {}});
+        if (!liesIn(cell, noteText)) {
+            return std::nullopt;
+        }
+        std::optional<Range> deleted;
+        if (cell.end() < noteText.size() && noteText[cell.end()] == u'|') {
+            deleted = Range(cell.location, cell.length + 1);
         } else if (cell.location > 0) {
-            edits.append({Range(cell.location - 1, cell.length + 1), {}});
+            deleted = Range(cell.location - 1, cell.length + 1);
+        }
+        // A row left without any pipe ("x|y" losing "|y", or "|x" losing
+        // everything) would end the table there and turn the rows after it
+        // into plain text; such a row keeps its pipe and loses the cell text.
+        if (deleted && !keepsAPipe(noteText, cell, *deleted)) {
+            deleted = cell;
+        }
+        if (deleted) {
+            edits.append({*deleted, {}});
         }
     }
     return combined(edits, token, noteText);

@@ -173,6 +173,20 @@ TEST(TableEdit, RowDeletionKeepsOneBodyRowAndItsLineBreaks) {
     EXPECT_FALSE(MarkdownTableEdit::deleteRow(2, table(lastLine), lastLine));
 }
 
+TEST(TableEdit, DeletingAColumnNeverEndsTheTableEarly) {
+    // Rows that would lose their only pipe keep it, so the rows after them
+    // stay in the table.
+    const QString text = u"a | b | c\n--- | --- | ---\n1 | 2\n|x\n4 | 5 | 6"_s;
+    const auto second = MarkdownTableEdit::deleteColumn(1, table(text), text);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(applied(text, *second), u"a | c\n--- | ---\n1 |\n|x\n4 | 6"_s);
+    const auto first = MarkdownTableEdit::deleteColumn(0, table(text), text);
+    ASSERT_TRUE(first);
+    const QString result = applied(text, *first);
+    EXPECT_EQ(result, u" b | c\n --- | ---\n| 2\n|\n 5 | 6"_s);
+    EXPECT_EQ(table(result).table().size(), 5);
+}
+
 TEST(TableEdit, RefusesWhatItCannotDo) {
     const QString two = u"| a | b |\n| --- | --- |\n| 1 | 2 |"_s;
     const MDToken token = table(two);
