@@ -92,10 +92,11 @@ std::optional<CodexCLIResolution> CodexCLIExecutableResolver::resolve(const QStr
 }
 
 CodexCLIExecutableResolver::ShellLookup CodexCLIExecutableResolver::lookUpInLoginShell() const {
-    // NUL markers fence the two answers off from whatever the start-up files print.
+    // NUL markers fence the two answers off from whatever the start-up files
+    // print. Only shell built-ins run, so a PATH without /usr/bin still answers.
     const QString output =
-        shell_.run(QStringLiteral("printf '\\0'; command -v codex; printf '\\0'; printenv PATH; "
-                                  "printf '\\0'"),
+        shell_.run(QStringLiteral("printf '\\0'; command -v codex; printf '\\0'; "
+                                  "printf '%s\\n' \"$PATH\"; printf '\\0'"),
                    {}, shellTimeout_);
     const QStringList pieces = output.split(QChar(0));
     if (pieces.size() < 4) {
