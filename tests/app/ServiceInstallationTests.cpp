@@ -1,0 +1,60 @@
+#include "app/ServiceInstallation.h"
+#include "secret/SecretContentService.h"
+#include "storage/ChatDocument.h"
+#include "storage/FileModel.h"
+#include "storage/FolderModel.h"
+#include "storage/KanbanPackageCreator.h"
+#include "storage/SecretContentAccess.h"
+#include "storage/SystemService.h"
+#include "support/TestSupport.h"
+
+#include <QFileInfo>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace quillmar {
+namespace {
+
+class RecordChat : public ChatDocument {
+public:
+    nlohmann::json record() const override { return {{"model", "gpt"}, {"messages", "hi"}}; }
+    void relocateBoundFiles(const QUrl&, const QUrl&) override {}
+};
+
+// The note library after start-up: its calls reach the board store and the
+// secret-content service.
+class ServiceInstallationTest : public testing::Test {
+protected:
+    void SetUp() override { installServices(); }
+    void TearDown() override {
+        InstalledService<SecretContentAccess>::install(nullptr);
+        InstalledService<KanbanPackageCreator>::install(nullptr);
+    }
+
+    test::TemporaryFolder folder_;
+};
+
+TEST_F(ServiceInstallationTest, NewBoardsAreRealPackages) {
+    const auto folder = FolderModel::create(QUrl::fromLocalFile(folder_.path()), {}, false, false);
+    SystemService::createKanbanIn(*folder);
+    EXPECT_TRUE(QFileInfo(folder_.filePath("Untitled.kanban/boards")).isDir());
+    EXPECT_EQ(nlohmann::json::parse(folder_.read("Untitled.kanban/main.json").toStdString()),
+              nlohmann::json({{"boardOrder", nlohmann::json::array()}}));
+}
+
+TEST_F(ServiceInstallationTest, SecretChatsAreSavedSealed) {
+    const QString password = QStringLiteral("pw");
+    const QString path = folder_.filePath("talk.llm");
+    ASSERT_TRUE(SecretContentService().sealNewContent(QStringLiteral("{}"), path, password));
+
+    ASSERT_TRUE(SystemService::saveChat(RecordChat(), *FileModel::create(QUrl::fromLocalFile(path)),
+                                        password));
+
+    EXPECT_FALSE(folder_.read("talk.llm").contains("gpt"));
+    const auto plain = SecretContentService().decryptContent(path, password);
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(nlohmann::json::parse(plain->toStdString()), RecordChat().record());
+}
+
+} // namespace
+} // namespace quillmar
