@@ -1,6 +1,6 @@
 #pragma once
 
-#include "llm/client/MultipartFormData.h"
+#include "llm/endpoints/MultipartFormData.h"
 #include "llm/client/URLRequestBuildable.h"
 
 #include <QUrl>

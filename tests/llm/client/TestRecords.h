@@ -3,7 +3,7 @@
 // Small wire records standing in for request and result types in the
 // transport and decoding tests.
 
-#include "llm/client/MultipartFormData.h"
+#include "llm/endpoints/MultipartFormData.h"
 #include "llm/wire/WireValue.h"
 
 namespace quillmar::test {

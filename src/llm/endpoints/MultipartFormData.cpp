@@ -1,4 +1,4 @@
-#include "llm/client/MultipartFormData.h"
+#include "llm/endpoints/MultipartFormData.h"
 
 #include <charconv>
 #include <cmath>
