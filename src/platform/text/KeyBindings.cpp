@@ -70,8 +70,11 @@ QString commandForKeyEvent(const QKeyEvent& event) {
     case Qt::Key_Backtab:
         return QStringLiteral("insertBacktab");
     case Qt::Key_Backspace:
-        // Shift+Backspace deletes like Backspace.
-        return modifiers == Qt::ShiftModifier ? QStringLiteral("deleteBackward") : QString();
+        // Qt's standard Backspace sequence exists on macOS only; Shift+Backspace
+        // deletes like Backspace.
+        return modifiers == Qt::NoModifier || modifiers == Qt::ShiftModifier
+                   ? QStringLiteral("deleteBackward")
+                   : QString();
     default:
         return QString();
     }

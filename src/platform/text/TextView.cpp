@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -40,6 +41,14 @@ constexpr int FindIndicatorDurationMs = 1000;
 constexpr double FindIndicatorRadius = 3;
 constexpr double FindIndicatorMargin = 1;
 const QColor FindIndicatorColor(255, 222, 40);
+
+// Whether a key press types its text: printable characters without Control or Meta.
+bool typesText(const QKeyEvent& event) {
+    const QString text = event.text();
+    return !text.isEmpty() && !(event.modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) &&
+           std::all_of(text.begin(), text.end(),
+                       [](QChar c) { return c.isPrint() || c.isSurrogate(); });
+}
 
 } // namespace
 
@@ -428,8 +437,19 @@ void TextView::refreshTypingAttributes() {
         return;
     const std::int64_t start = selectedRanges_.front().location;
     const std::int64_t source = start > 0 ? start - 1 : 0;
-    if (const auto attributes = storage->attributesAtIndex(source))
+    if (const auto attributes = storage->attributesAtIndex(source)) {
         typingAttributes_ = *attributes;
+        if (defaultParagraphStyle_ && !attributes->contains(AttributeName::ParagraphStyle))
+            typingAttributes_ = typingAttributes_.with(
+                AttributeName::ParagraphStyle, QVariant::fromValue(*defaultParagraphStyle_));
+    }
+}
+
+void TextView::setDefaultParagraphStyle(std::optional<ParagraphStyle> style) {
+    defaultParagraphStyle_ = style;
+    typingAttributes_ =
+        style ? typingAttributes_.with(AttributeName::ParagraphStyle, QVariant::fromValue(*style))
+              : typingAttributes_.without(AttributeName::ParagraphStyle);
 }
 
 void TextView::setTextFont(const QFont& font) {
@@ -869,6 +889,26 @@ void TextView::scrollContentsBy(int, int) {
     viewport()->update();
 }
 
+bool TextView::event(QEvent* event) {
+    // Keys bound to a command, and typing, belong to the view before any
+    // shortcut of the window; Escape stays free for the window's own use.
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto& key = static_cast<const QKeyEvent&>(*event);
+        const QString command = commandForKeyEvent(key);
+        if ((!command.isEmpty() && command != QLatin1String("cancelOperation")) ||
+            (editable_ && typesText(key))) {
+            event->accept();
+            return true;
+        }
+    }
+    return QAbstractScrollArea::event(event);
+}
+
+bool TextView::focusNextPrevChild(bool next) {
+    // Tab and Shift+Tab are editing commands of an editable text.
+    return editable_ ? false : QAbstractScrollArea::focusNextPrevChild(next);
+}
+
 void TextView::keyPressEvent(QKeyEvent* event) {
     const QString command = commandForKeyEvent(*event);
     if (!command.isEmpty()) {
@@ -876,13 +916,9 @@ void TextView::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
-    const QString text = event->text();
-    const bool printable = !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) {
-        return c.isPrint() || c.isSurrogate();
-    });
-    if (printable && !(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))) {
+    if (typesText(*event)) {
         if (editable_)
-            insertText(text);
+            insertText(event->text());
         else
             QApplication::beep();
         event->accept();
@@ -1105,21 +1141,35 @@ void TextView::mouseReleaseEvent(QMouseEvent* event) {
     QAbstractScrollArea::mouseReleaseEvent(event);
 }
 
-void TextView::contextMenuEvent(QContextMenuEvent* event) {
-    QMenu menu(this);
+std::unique_ptr<QMenu> TextView::menuForEvent(const QContextMenuEvent&) {
+    auto menu = std::make_unique<QMenu>(this);
     //: Text view context menu
-    menu.addAction(tr("Cut"), this, [this] { doCommand(QStringLiteral("cut")); })
+    menu->addAction(tr("Cut"), this, [this] { doCommand(QStringLiteral("cut")); })
         ->setEnabled(editable_ && !selectedRange().isEmpty());
     //: Text view context menu
-    menu.addAction(tr("Copy"), this, [this] { doCommand(QStringLiteral("copy")); })
+    menu->addAction(tr("Copy"), this, [this] { doCommand(QStringLiteral("copy")); })
         ->setEnabled(!selectedRange().isEmpty());
     //: Text view context menu
-    menu.addAction(tr("Paste"), this, [this] { doCommand(QStringLiteral("paste")); })
+    menu->addAction(tr("Paste"), this, [this] { doCommand(QStringLiteral("paste")); })
         ->setEnabled(editable_);
-    menu.addSeparator();
+    menu->addSeparator();
     //: Text view context menu
-    menu.addAction(tr("Select All"), this, [this] { doCommand(QStringLiteral("selectAll")); });
-    menu.exec(event->globalPos());
+    menu->addAction(tr("Select All"), this, [this] { doCommand(QStringLiteral("selectAll")); });
+    return menu;
+}
+
+void TextView::contextMenuEvent(QContextMenuEvent* event) {
+    if (const std::unique_ptr<QMenu> menu = menuForEvent(*event))
+        menu->exec(event->globalPos());
+}
+
+void TextView::showEvent(QShowEvent* event) {
+    QAbstractScrollArea::showEvent(event);
+    if (event->spontaneous())
+        return;
+    if (shownBefore_)
+        viewDidUnhide();
+    shownBefore_ = true;
 }
 
 // --- Drag and drop -----------------------------------------------------------------------------

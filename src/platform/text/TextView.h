@@ -15,6 +15,7 @@
 #include <optional>
 #include <vector>
 
+class QMenu;
 class QMimeData;
 
 namespace quillmar {
@@ -106,10 +107,10 @@ public:
     bool replaceCharacters(Range range, const QString& text);
     const Attributes& typingAttributes() const { return typingAttributes_; }
     void setTypingAttributes(const Attributes& attributes) { typingAttributes_ = attributes; }
+    // The paragraph style of new text: typing uses it wherever the text
+    // before the caret has no paragraph style of its own.
     std::optional<ParagraphStyle> defaultParagraphStyle() const { return defaultParagraphStyle_; }
-    void setDefaultParagraphStyle(std::optional<ParagraphStyle> style) {
-        defaultParagraphStyle_ = style;
-    }
+    void setDefaultParagraphStyle(std::optional<ParagraphStyle> style);
     // The font of the whole text and of typing.
     void setTextFont(const QFont& font);
     // Selections are filled in the selected-text background colour while the
@@ -274,6 +275,8 @@ public:
     // scrolling shows new content (document coordinates).
     virtual void viewWillDraw() {}
     virtual void prepareContentInRect(const QRectF&) {}
+    // Called when the view is shown again after it (or a parent) was hidden.
+    virtual void viewDidUnhide() {}
     void setNeedsDisplay();
     QColor backgroundColor() const { return backgroundColor_; }
     void setBackgroundColor(const QColor& color);
@@ -283,6 +286,8 @@ signals:
     void textDidChange();
 
 protected:
+    bool event(QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
@@ -300,8 +305,11 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     // The text a drop inserts: plain text, or the dropped files' and links' addresses.
     virtual QString textForDrop(const QMimeData& data) const;
+    // The menu of a context click: Cut, Copy, Paste and Select All; none for no menu.
+    virtual std::unique_ptr<QMenu> menuForEvent(const QContextMenuEvent& event);
 
     // The caret or moving end of the selection, and the fixed end.
     std::int64_t selectionHead() const { return head_; }
@@ -399,6 +407,7 @@ private:
     QPointF lastClickPoint_;
     SelectionGranularity dragGranularity_ = SelectionGranularity::Character;
     bool dragging_ = false;
+    bool shownBefore_ = false;
     // Where the pointer of a drag selection last was, in viewport coordinates.
     QPointF dragPoint_;
     QTimer autoscrollTimer_;

@@ -6,13 +6,18 @@
 #include "platform/text/UndoManager.h"
 #include "support/TestSupport.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QImage>
 #include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTest>
+#include <QVBoxLayout>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -26,8 +31,8 @@ QFont testFont() {
     return font;
 }
 
-// Text with a caret "|" or a selection "[...]" (anchor at "[", head at "]",
-// or the other way round with "]...[" for a backward selection).
+// Text with a caret "|" or a selection between "[" (its anchor) and "]" (its
+// head, the end that moves), so "a]bc[d" is selected backwards.
 struct Marked {
     QString text;
     std::int64_t anchor = 0;
@@ -42,23 +47,33 @@ Marked parse(QString marked) {
         result.anchor = result.head = caret;
     } else {
         const qsizetype open = marked.indexOf(u'[');
-        marked.remove(open, 1);
         const qsizetype close = marked.indexOf(u']');
-        marked.remove(close, 1);
-        result.anchor = open;
-        result.head = close;
+        result.anchor = open < close ? open : open - 1;
+        result.head = close < open ? close : close - 1;
+        marked.remove(std::max(open, close), 1);
+        marked.remove(std::min(open, close), 1);
     }
     result.text = marked;
     return result;
 }
 
-QString show(const TextView& view) {
+// A text view whose selection ends the tests may read and set.
+class TestView : public TextView {
+public:
+    using TextView::menuForEvent;
+    using TextView::selectFromAnchor;
+    using TextView::selectionAnchor;
+    using TextView::selectionHead;
+};
+
+QString show(const TestView& view) {
     QString text = view.string();
     const Range selection = view.selectedRange();
     if (selection.isEmpty())
         return text.insert(selection.location, u'|');
-    text.insert(selection.end(), u']');
-    return text.insert(selection.location, u'[');
+    const bool forward = view.selectionHead() >= view.selectionAnchor();
+    text.insert(selection.end(), forward ? u']' : u'[');
+    return text.insert(selection.location, forward ? u'[' : u']');
 }
 
 class ViewFixture : public testing::Test {
@@ -72,15 +87,9 @@ protected:
     void load(const QString& marked) {
         const Marked parsed = parse(marked);
         view.setString(parsed.text);
-        view.setSelectedRange(Range(parsed.anchor, 0));
-        if (parsed.anchor != parsed.head) {
-            const bool forward = parsed.head > parsed.anchor;
-            while (view.selectedRange().length != std::abs(parsed.head - parsed.anchor))
-                view.doCommand(forward ? "moveForwardAndModifySelection"
-                                       : "moveBackwardAndModifySelection");
-        }
+        view.selectFromAnchor(parsed.anchor, parsed.head);
     }
-    TextView view;
+    TestView view;
 };
 
 struct CommandCase {
@@ -92,48 +101,30 @@ struct CommandCase {
 
 } // namespace
 
+// Every standard command by name on a small text; the page and scroll
+// commands, which depend on the view's height, have a table of their own.
 TEST_F(ViewFixture, RunsTheStandardCommands) {
+    QGuiApplication::clipboard()->clear();
     const std::vector<CommandCase> cases = {
+        // Moving by characters, words, lines, paragraphs and the document.
         {"right", u"a|bc", {"moveRight"}, u"ab|c"},
         {"left at start", u"|abc", {"moveLeft"}, u"|abc"},
         {"right over a surrogate pair", u"a|\U0001F600b", {"moveRight"}, u"a\U0001F600|b"},
         {"left collapses a selection", u"a[bc]d", {"moveLeft"}, u"a|bcd"},
         {"right collapses a selection", u"a[bc]d", {"moveRight"}, u"abc|d"},
-        {"shift-right then shift-left shrinks",
-         u"a|bcd",
-         {"moveRightAndModifySelection", "moveRightAndModifySelection",
-          "moveLeftAndModifySelection"},
-         u"a[b]cd"},
-        {"shift-left past the anchor",
-         u"ab|cd",
-         {"moveRightAndModifySelection", "moveLeftAndModifySelection",
-          "moveLeftAndModifySelection"},
-         u"a[b]cd"},
+        {"forward", u"ab|c", {"moveForward"}, u"abc|"},
+        {"backward over a cluster", u"xe\u0301|y", {"moveBackward"}, u"x|e\u0301y"},
         {"word right", u"|hello world", {"moveWordRight"}, u"hello| world"},
         {"word right twice", u"|hello world", {"moveWordRight", "moveWordRight"}, u"hello world|"},
         {"word left", u"hello wor|ld", {"moveWordLeft"}, u"hello |world"},
-        {"word extend", u"|hello world", {"moveWordRightAndModifySelection"}, u"[hello] world"},
-        {"backspace removes an emoji", u"a\U0001F600|b", {"deleteBackward"}, u"a|b"},
-        {"backspace removes a cluster", u"xe\u0301|", {"deleteBackward"}, u"x|"},
-        {"backspace removes a family",
-         u"a\U0001F468\u200D\U0001F469\u200D\U0001F467|",
-         {"deleteBackward"},
-         u"a|"},
-        {"backspace removes CR LF", u"a\r\n|b", {"deleteBackward"}, u"a|b"},
-        {"delete forward", u"a|\U0001F600b", {"deleteForward"}, u"a|b"},
-        {"backspace a selection", u"a[bc]d", {"deleteBackward"}, u"a|d"},
-        {"decompose", u"xe\u0301|", {"deleteBackwardByDecomposingPreviousCharacter"}, u"xe|"},
-        {"delete word backward", u"hello world|", {"deleteWordBackward"}, u"hello |"},
-        {"delete word forward", u"|hello world", {"deleteWordForward"}, u"| world"},
-        {"delete to paragraph end", u"ab|cd\nef", {"deleteToEndOfParagraph"}, u"ab|\nef"},
-        {"delete the line end at paragraph end", u"ab|\nef", {"deleteToEndOfParagraph"}, u"ab|ef"},
-        {"delete to paragraph start", u"ab\ncd|ef", {"deleteToBeginningOfParagraph"}, u"ab\n|ef"},
-        {"delete to line end", u"a|bc\nd", {"deleteToEndOfLine"}, u"a|\nd"},
-        {"delete to line start", u"ab\nc|d", {"deleteToBeginningOfLine"}, u"ab\n|d"},
+        {"word forward", u"one |two three", {"moveWordForward"}, u"one two| three"},
+        {"word backward", u"one two| three", {"moveWordBackward"}, u"one |two three"},
+        {"line start", u"ab\nc|d", {"moveToBeginningOfLine"}, u"ab\n|cd"},
+        {"line end", u"ab\nc|d", {"moveToEndOfLine"}, u"ab\ncd|"},
+        {"left end of line", u"ab\nc|d", {"moveToLeftEndOfLine"}, u"ab\n|cd"},
+        {"right end of line", u"ab\nc|d\ne", {"moveToRightEndOfLine"}, u"ab\ncd|\ne"},
         {"paragraph start", u"ab\ncd|ef", {"moveToBeginningOfParagraph"}, u"ab\n|cdef"},
         {"paragraph end", u"ab\nc|def\ngh", {"moveToEndOfParagraph"}, u"ab\ncdef|\ngh"},
-        {"line end", u"ab\nc|d", {"moveToEndOfLine"}, u"ab\ncd|"},
-        {"line start", u"ab\nc|d", {"moveToBeginningOfLine"}, u"ab\n|cd"},
         {"down keeps the goal column through a short line",
          u"abcd|ef\nab\nabcdef",
          {"moveDown", "moveDown"},
@@ -144,12 +135,70 @@ TEST_F(ViewFixture, RunsTheStandardCommands) {
          u"abcd|ef\nab\nabcdef"},
         {"up on the first line", u"ab|c\nd", {"moveUp"}, u"|abc\nd"},
         {"down on the last line", u"a\nb|cd", {"moveDown"}, u"a\nbcd|"},
-        {"down extends", u"a|b\ncd", {"moveDownAndModifySelection"}, u"a[b\nc]d"},
         {"document start", u"ab\nc|d", {"moveToBeginningOfDocument"}, u"|ab\ncd"},
-        {"document end extends",
-         u"a|b\ncd",
-         {"moveToEndOfDocumentAndModifySelection"},
-         u"a[b\ncd]"},
+        {"document end", u"a|b\ncd", {"moveToEndOfDocument"}, u"ab\ncd|"},
+
+        // Extending the selection at its moving end.
+        {"shift-right then shift-left shrinks",
+         u"a|bcd",
+         {"moveRightAndModifySelection", "moveRightAndModifySelection",
+          "moveLeftAndModifySelection"},
+         u"a[b]cd"},
+        {"shift-left past the anchor",
+         u"ab|cd",
+         {"moveRightAndModifySelection", "moveLeftAndModifySelection",
+          "moveLeftAndModifySelection"},
+         u"a]b[cd"},
+        {"forward extends",
+         u"a|bcd",
+         {"moveForwardAndModifySelection", "moveForwardAndModifySelection"},
+         u"a[bc]d"},
+        {"backward extends",
+         u"abc|d",
+         {"moveBackwardAndModifySelection", "moveBackwardAndModifySelection"},
+         u"a]bc[d"},
+        {"word right extends",
+         u"|hello world",
+         {"moveWordRightAndModifySelection"},
+         u"[hello] world"},
+        {"word left extends",
+         u"hello world|",
+         {"moveWordLeftAndModifySelection"},
+         u"hello ]world["},
+        {"word forward extends",
+         u"one |two three",
+         {"moveWordForwardAndModifySelection"},
+         u"one [two] three"},
+        {"word backward extends",
+         u"one two| three",
+         {"moveWordBackwardAndModifySelection"},
+         u"one ]two[ three"},
+        {"up extends", u"ab\ncd|", {"moveUpAndModifySelection"}, u"ab]\ncd["},
+        {"down extends", u"a|b\ncd", {"moveDownAndModifySelection"}, u"a[b\nc]d"},
+        {"line start extends",
+         u"ab\ncd|ef",
+         {"moveToBeginningOfLineAndModifySelection"},
+         u"ab\n]cd[ef"},
+        {"line end extends",
+         u"ab\nc|def\ng",
+         {"moveToEndOfLineAndModifySelection"},
+         u"ab\nc[def]\ng"},
+        {"left end of line extends",
+         u"ab\ncd|ef",
+         {"moveToLeftEndOfLineAndModifySelection"},
+         u"ab\n]cd[ef"},
+        {"right end of line extends",
+         u"ab\nc|def\ng",
+         {"moveToRightEndOfLineAndModifySelection"},
+         u"ab\nc[def]\ng"},
+        {"paragraph start extends",
+         u"ab\ncd|ef",
+         {"moveToBeginningOfParagraphAndModifySelection"},
+         u"ab\n]cd[ef"},
+        {"paragraph end extends",
+         u"ab\nc|def\ng",
+         {"moveToEndOfParagraphAndModifySelection"},
+         u"ab\nc[def]\ng"},
         {"paragraph forward extends",
          u"|ab\ncd",
          {"moveParagraphForwardAndModifySelection"},
@@ -161,25 +210,327 @@ TEST_F(ViewFixture, RunsTheStandardCommands) {
         {"paragraph backward extends",
          u"ab\ncd|",
          {"moveParagraphBackwardAndModifySelection"},
-         u"ab\n[cd]"},
+         u"ab\n]cd["},
+        {"document start extends",
+         u"ab\nc|d",
+         {"moveToBeginningOfDocumentAndModifySelection"},
+         u"]ab\nc[d"},
+        {"document end extends",
+         u"a|b\ncd",
+         {"moveToEndOfDocumentAndModifySelection"},
+         u"a[b\ncd]"},
+
+        // Selecting.
         {"select all", u"ab|c", {"selectAll"}, u"[abc]"},
         {"select word", u"hel|lo world", {"selectWord"}, u"[hello] world"},
+        {"select paragraph", u"ab\nc|d\nef", {"selectParagraph"}, u"ab\n[cd\n]ef"},
+
+        // Inserting.
         {"newline", u"ab|c", {"insertNewline"}, u"ab\n|c"},
+        {"newline over a selection", u"a[bc]d", {"insertNewline"}, u"a\n|d"},
+        {"paragraph separator", u"ab|c", {"insertParagraphSeparator"}, u"ab\n|c"},
         {"line break", u"ab|c", {"insertLineBreak"}, u"ab\u2028|c"},
+        {"container break", u"ab|c", {"insertContainerBreak"}, u"ab\u000C|c"},
         {"tab", u"a|b", {"insertTab"}, u"a\t|b"},
+        {"tab ignoring the field editor", u"a|b", {"insertTabIgnoringFieldEditor"}, u"a\t|b"},
+        {"backtab does nothing in a text", u"\ta|b", {"insertBacktab"}, u"\ta|b"},
+        {"single quote", u"a|b", {"insertSingleQuoteIgnoringSubstitution"}, u"a'|b"},
+        {"double quote", u"a|b", {"insertDoubleQuoteIgnoringSubstitution"}, u"a\"|b"},
         {"transpose", u"ab|cd", {"transpose"}, u"acb|d"},
         {"transpose at the end", u"abc|", {"transpose"}, u"acb|"},
         {"uppercase word", u"|hello world", {"uppercaseWord"}, u"HELLO| world"},
         {"lowercase selection", u"[HeLLo]", {"lowercaseWord"}, u"[hello]"},
         {"capitalize selection", u"[hello wORLD]", {"capitalizeWord"}, u"[Hello World]"},
+
+        // Deleting.
+        {"backspace removes an emoji", u"a\U0001F600|b", {"deleteBackward"}, u"a|b"},
+        {"backspace removes a cluster", u"xe\u0301|", {"deleteBackward"}, u"x|"},
+        {"backspace removes a family",
+         u"a\U0001F468\u200D\U0001F469\u200D\U0001F467|",
+         {"deleteBackward"},
+         u"a|"},
+        {"backspace removes CR LF", u"a\r\n|b", {"deleteBackward"}, u"a|b"},
+        {"backspace a selection", u"a[bc]d", {"deleteBackward"}, u"a|d"},
+        {"delete forward", u"a|\U0001F600b", {"deleteForward"}, u"a|b"},
+        {"delete forward at the end", u"ab|", {"deleteForward"}, u"ab|"},
+        {"delete the selection", u"a[bc]d", {"delete"}, u"a|d"},
+        {"delete without a selection", u"a|b", {"delete"}, u"a|b"},
+        {"decompose", u"xe\u0301|", {"deleteBackwardByDecomposingPreviousCharacter"}, u"xe|"},
+        {"delete word backward", u"hello world|", {"deleteWordBackward"}, u"hello |"},
+        {"delete word forward", u"|hello world", {"deleteWordForward"}, u"| world"},
+        {"delete to paragraph end", u"ab|cd\nef", {"deleteToEndOfParagraph"}, u"ab|\nef"},
+        {"delete the line end at paragraph end", u"ab|\nef", {"deleteToEndOfParagraph"}, u"ab|ef"},
+        {"delete to paragraph start", u"ab\ncd|ef", {"deleteToBeginningOfParagraph"}, u"ab\n|ef"},
+        {"delete to line end", u"a|bc\nd", {"deleteToEndOfLine"}, u"a|\nd"},
+        {"delete to line start", u"ab\nc|d", {"deleteToBeginningOfLine"}, u"ab\n|d"},
+
+        // The clipboard, cancelling and undo.
         {"cut then paste", u"a[bc]d", {"cut", "moveRight", "paste"}, u"adbc|"},
+        {"copy then paste", u"a[bc]d", {"copy", "moveToEndOfDocument", "paste"}, u"abcdbc|"},
+        {"paste with an empty clipboard", u"a|b", {"paste"}, u"a|b"},
+        {"cancel keeps the selection", u"a[bc]d", {"cancelOperation"}, u"a[bc]d"},
+        {"undo", u"ab|c", {"deleteBackward", "undo"}, u"ab|c"},
+        {"redo", u"ab|c", {"deleteBackward", "undo", "redo"}, u"a|c"},
     };
     for (const CommandCase& c : cases) {
+        QGuiApplication::clipboard()->clear();
         load(QString::fromUtf16(c.before));
+        ASSERT_EQ(show(view), QString::fromUtf16(c.before)) << c.name;
         for (const char* command : c.commands)
             ASSERT_TRUE(view.doCommand(QString::fromLatin1(command))) << c.name << ": " << command;
         EXPECT_EQ(show(view), QString::fromUtf16(c.after)) << c.name;
     }
+}
+
+// The page and scroll commands on a text of many equal lines: a page move
+// takes the caret about a page (the visible height less a tenth) up or down
+// at its column and scrolls by a page; the scroll commands leave the
+// selection alone.
+TEST_F(ViewFixture, RunsThePageAndScrollCommands) {
+    QString text;
+    for (int i = 0; i < 300; ++i)
+        text += QStringLiteral("line %1\n").arg(i, 3, 10, QChar(u'0'));
+    const std::int64_t lineLength = 9;
+    const std::int64_t middle = 150 * lineLength + 4;
+    struct Case {
+        const char* name;
+        const char* command;
+        std::int64_t caret;
+        int pages;        // how far the head moves, in pages
+        bool extends;     // the anchor stays
+        int scrollPages;  // how far the view scrolls, in pages
+        int scrollTo = 0; // or where it ends: -1 the top, 1 the bottom
+    };
+    const std::vector<Case> cases = {
+        {"page down", "pageDown", 4, 1, false, 1},
+        {"page up", "pageUp", middle, -1, false, -1},
+        {"page down extends", "pageDownAndModifySelection", 4, 1, true, 1},
+        {"page up extends", "pageUpAndModifySelection", middle, -1, true, -1},
+        {"scroll page down", "scrollPageDown", 4, 0, false, 1},
+        {"scroll page up", "scrollPageUp", middle, 0, false, -1},
+        {"scroll to the end", "scrollToEndOfDocument", 4, 0, false, 0, 1},
+        {"scroll to the start", "scrollToBeginningOfDocument", middle, 0, false, 0, -1},
+    };
+    view.setString(text);
+    LayoutManager& manager = *view.layoutManager();
+    const double page = view.verticalPageScroll();
+    const double lineHeight = manager.boundingRectForGlyphRange(Range(0, 0), nullptr).height();
+    QScrollBar& bar = *view.verticalScrollBar();
+    for (const Case& c : cases) {
+        view.selectFromAnchor(c.caret, c.caret);
+        const QRectF before = manager.boundingRectForGlyphRange(Range(c.caret, 0), nullptr);
+        // The caret in view, a little below the top.
+        const int scrollBefore = c.caret == middle ? int(before.top()) - 100 : 0;
+        bar.setValue(scrollBefore);
+        ASSERT_TRUE(view.doCommand(QString::fromLatin1(c.command))) << c.name;
+        const QRectF after =
+            manager.boundingRectForGlyphRange(Range(view.selectionHead(), 0), nullptr);
+        EXPECT_NEAR(after.top() - before.top(), c.pages * page, lineHeight) << c.name;
+        EXPECT_EQ(after.x(), before.x()) << c.name << ": the column stays";
+        EXPECT_EQ(view.selectionAnchor(),
+                  c.extends || c.pages == 0 ? c.caret : view.selectionHead())
+            << c.name;
+        if (c.scrollTo != 0)
+            EXPECT_EQ(bar.value(), c.scrollTo < 0 ? 0 : bar.maximum()) << c.name;
+        else
+            EXPECT_EQ(bar.value(), scrollBefore + c.scrollPages * int(page)) << c.name;
+    }
+}
+
+namespace {
+
+// Takes every command in the view's place and remembers its name.
+struct CommandRecorder : TextViewDelegate {
+    QStringList commands;
+    bool textViewDoCommand(TextView*, const QString& name) override {
+        commands.append(name);
+        return true;
+    }
+};
+
+} // namespace
+
+TEST_F(ViewFixture, KeysRunTheCommandsOfTheirNames) {
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* command;
+    };
+    const std::vector<Case> cases = {
+        {Qt::Key_Right, Qt::NoModifier, "moveRight"},
+        {Qt::Key_Left, Qt::NoModifier, "moveLeft"},
+        {Qt::Key_Right, Qt::ShiftModifier, "moveRightAndModifySelection"},
+        {Qt::Key_Right, Qt::ControlModifier, "moveWordRight"},
+        {Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier, "moveWordLeftAndModifySelection"},
+        {Qt::Key_Up, Qt::NoModifier, "moveUp"},
+        {Qt::Key_Down, Qt::ShiftModifier, "moveDownAndModifySelection"},
+        {Qt::Key_Home, Qt::NoModifier, "moveToBeginningOfLine"},
+        {Qt::Key_End, Qt::ShiftModifier, "moveToEndOfLineAndModifySelection"},
+        {Qt::Key_Home, Qt::ControlModifier, "moveToBeginningOfDocument"},
+        {Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier,
+         "moveToEndOfDocumentAndModifySelection"},
+        {Qt::Key_PageDown, Qt::NoModifier, "pageDown"},
+        {Qt::Key_PageUp, Qt::ShiftModifier, "pageUpAndModifySelection"},
+        {Qt::Key_Backspace, Qt::NoModifier, "deleteBackward"},
+        {Qt::Key_Backspace, Qt::ShiftModifier, "deleteBackward"},
+        {Qt::Key_Backspace, Qt::ControlModifier, "deleteWordBackward"},
+        {Qt::Key_Delete, Qt::NoModifier, "deleteForward"},
+        {Qt::Key_Delete, Qt::ControlModifier, "deleteWordForward"},
+        {Qt::Key_Return, Qt::NoModifier, "insertNewline"},
+        {Qt::Key_Enter, Qt::KeypadModifier, "insertNewline"},
+        {Qt::Key_Tab, Qt::NoModifier, "insertTab"},
+        {Qt::Key_Backtab, Qt::ShiftModifier, "insertBacktab"},
+        {Qt::Key_Escape, Qt::NoModifier, "cancelOperation"},
+        {Qt::Key_A, Qt::ControlModifier, "selectAll"},
+        {Qt::Key_C, Qt::ControlModifier, "copy"},
+        {Qt::Key_X, Qt::ControlModifier, "cut"},
+        {Qt::Key_V, Qt::ControlModifier, "paste"},
+        {Qt::Key_Z, Qt::ControlModifier, "undo"},
+        {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, "redo"},
+    };
+    load("ab|c");
+    view.setFocus();
+    CommandRecorder recorder;
+    view.setDelegate(&recorder);
+    for (const Case& c : cases) {
+        recorder.commands.clear();
+        QTest::keyClick(&view, c.key, c.modifiers);
+        EXPECT_EQ(recorder.commands.join(u','), QString::fromLatin1(c.command))
+            << QKeySequence(c.key | c.modifiers).toString().toStdString();
+    }
+    view.setDelegate(nullptr);
+    EXPECT_EQ(show(view), "ab|c") << "the recorder took every command";
+    EXPECT_FALSE(view.doCommand("indent")) << "a command the view does not know";
+}
+
+TEST(TextViewKeys, TabAndShortcutsStayInTheTextBesideOtherWidgets) {
+    QWidget window;
+    auto* before = new QLineEdit(&window);
+    auto* view = new TestView;
+    auto* after = new QLineEdit(&window);
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(before);
+    layout->addWidget(view);
+    layout->addWidget(after);
+    // A window shortcut on a key the view binds must not take it from the view.
+    QAction selectAllAction(&window);
+    selectAllAction.setShortcut(QKeySequence::SelectAll);
+    window.addAction(&selectAllAction);
+    int shortcutFired = 0;
+    QObject::connect(&selectAllAction, &QAction::triggered, [&] { ++shortcutFired; });
+    window.show();
+    QApplication::setActiveWindow(&window);
+    view->setFocus();
+    ASSERT_TRUE(test::waitUntil([&] { return view->hasFocus(); }));
+    view->setString("ab");
+    view->doCommand("moveToEndOfDocument");
+
+    QTest::keyClick(view, Qt::Key_Tab);
+    EXPECT_TRUE(view->hasFocus());
+    EXPECT_EQ(show(*view), "ab\t|");
+    QTest::keyClick(view, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(view->hasFocus());
+    QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(show(*view), "[ab\t]");
+    EXPECT_EQ(shortcutFired, 0);
+}
+
+TEST_F(ViewFixture, LineCommandsFollowWrappedLines) {
+    const QString text = QStringLiteral("word ").repeated(60);
+    view.setString(text);
+    LayoutManager& manager = *view.layoutManager();
+    Range firstLine;
+    manager.lineFragmentRectForGlyphAtIndex(0, &firstLine);
+    ASSERT_LT(firstLine.end(), text.size()) << "the paragraph wraps";
+    const double firstTop = view.insertionPointRect().top();
+
+    view.doCommand("moveToEndOfLine");
+    EXPECT_EQ(view.selectedRange(), Range(firstLine.end(), 0));
+    EXPECT_EQ(view.insertionPointRect().top(), firstTop) << "the caret shows at the line's end";
+    view.doCommand("moveToEndOfLine");
+    EXPECT_EQ(view.selectedRange(), Range(firstLine.end(), 0)) << "and stays on that line";
+    view.doCommand("moveToBeginningOfLine");
+    EXPECT_EQ(view.selectedRange(), Range(0, 0));
+
+    view.doCommand("moveDown");
+    Range secondLine;
+    manager.lineFragmentRectForGlyphAtIndex(firstLine.end(), &secondLine);
+    EXPECT_EQ(view.selectedRange(), Range(secondLine.location, 0));
+    view.doCommand("moveToEndOfLineAndModifySelection");
+    EXPECT_EQ(view.selectedRange(), secondLine);
+
+    view.setSelectedRange(Range(0, 0));
+    view.doCommand("deleteToEndOfLine");
+    EXPECT_EQ(view.string(), text.mid(firstLine.end()));
+}
+
+TEST_F(ViewFixture, OffersTheStandardContextMenu) {
+    const QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5), QPoint(5, 5));
+    const auto entries = [](const QMenu& menu) {
+        QStringList texts;
+        for (const QAction* action : menu.actions()) {
+            if (!action->isSeparator())
+                texts.append(action->text() + (action->isEnabled() ? "" : " (off)"));
+        }
+        return texts;
+    };
+    load("a[bc]d");
+    const std::unique_ptr<QMenu> menu = view.menuForEvent(click);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(entries(*menu), QStringList({"Cut", "Copy", "Paste", "Select All"}));
+    menu->actions().back()->trigger();
+    EXPECT_EQ(show(view), "[abcd]");
+
+    view.setSelectedRange(Range(1, 0));
+    view.setEditable(false);
+    EXPECT_EQ(entries(*view.menuForEvent(click)),
+              QStringList({"Cut (off)", "Copy (off)", "Paste (off)", "Select All"}));
+    view.setEditable(true);
+}
+
+TEST_F(ViewFixture, TypingTakesTheDefaultParagraphStyleWhereTheTextHasNone) {
+    ParagraphStyle spaced;
+    spaced.lineSpacing = 5;
+    load("ab|");
+    view.setDefaultParagraphStyle(spaced);
+    view.doCommand("insertNewline");
+    QTest::keyClicks(&view, "c");
+    // (The first paragraph keeps the style of its start, which has none.)
+    EXPECT_EQ(view.textStorage()->attributesAtIndex(3)->paragraphStyle(), spaced);
+    view.setSelectedRange(Range(1, 0));
+    EXPECT_EQ(view.typingAttributes().paragraphStyle(), spaced)
+        << "after text without a style of its own";
+
+    ParagraphStyle centred;
+    centred.alignment = ParagraphStyle::Alignment::Center;
+    (void)view.textStorage()->addAttribute(AttributeName::ParagraphStyle,
+                                           QVariant::fromValue(centred), Range(0, 2));
+    view.setSelectedRange(Range(1, 0));
+    EXPECT_EQ(view.typingAttributes().paragraphStyle(), centred) << "the text's own style wins";
+}
+
+namespace {
+
+class UnhideCountingView : public TextView {
+public:
+    int unhidden = 0;
+    void viewDidUnhide() override { ++unhidden; }
+};
+
+} // namespace
+
+TEST(TextViewVisibility, TellsWhenItIsShownAgain) {
+    QWidget window;
+    auto* view = new UnhideCountingView;
+    view->setParent(&window);
+    window.show();
+    EXPECT_EQ(view->unhidden, 0) << "the first showing is no unhiding";
+    view->hide();
+    view->show();
+    EXPECT_EQ(view->unhidden, 1);
+    window.hide();
+    window.show();
+    EXPECT_EQ(view->unhidden, 2) << "a hidden parent shown again unhides the view too";
 }
 
 TEST_F(ViewFixture, TypingIsOneUndoStepPerBurst) {
