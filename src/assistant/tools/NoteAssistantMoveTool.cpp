@@ -66,12 +66,13 @@ QJsonObject NoteAssistantToolService::moveFile(const std::optional<QString>& pat
         }
     }
     return type == NoteAssistantFileType::markdown
-               ? moveMarkdownFile(*source, *destination)
+               ? moveMarkdownFile(*source, *destination, roots)
                : moveKanbanCard(*source, *destination, insertIndex, roots);
 }
 
-QJsonObject NoteAssistantToolService::moveMarkdownFile(const QString& from,
-                                                       const QString& to) const {
+QJsonObject
+NoteAssistantToolService::moveMarkdownFile(const QString& from, const QString& to,
+                                           const NoteAssistantSourceRoots& roots) const {
     const NoteAssistantFileType type = NoteAssistantFileType::markdown;
     if (standardizedFilePath(from) == standardizedFilePath(to)) {
         return moveResult(from, to, type, false);
@@ -86,7 +87,7 @@ QJsonObject NoteAssistantToolService::moveMarkdownFile(const QString& from,
     if (const auto moved = moveItemWithoutReplacing(from, to); !moved) {
         return toolFailure(moved.error().description);
     }
-    didMoveItem(from, to);
+    didMoveItem(from, to, roots);
     return moveResult(from, to, type, true);
 }
 
@@ -112,8 +113,8 @@ QJsonObject NoteAssistantToolService::moveKanbanCard(const QString& from, const 
     const QString sourcePath = moved->sourceURL.toLocalFile();
     const QString destinationPath = moved->destinationURL.toLocalFile();
     const QString boardPath = moved->boardURL.toLocalFile();
-    didMoveItem(sourcePath, destinationPath);
-    reloadAfterWrite(destinationPath);
+    didMoveItem(sourcePath, destinationPath, roots);
+    reloadAfterWrite(destinationPath, roots);
 
     const bool samePlace =
         standardizedFilePath(sourcePath) == standardizedFilePath(destinationPath);
@@ -128,9 +129,10 @@ QJsonObject NoteAssistantToolService::moveKanbanCard(const QString& from, const 
     return result;
 }
 
-void NoteAssistantToolService::didMoveItem(const QString& from, const QString& to) const {
-    const QUrl fromURL = QUrl::fromLocalFile(from);
-    const QUrl toURL = QUrl::fromLocalFile(to);
+void NoteAssistantToolService::didMoveItem(const QString& from, const QString& to,
+                                           const NoteAssistantSourceRoots& roots) const {
+    const QUrl fromURL = QUrl::fromLocalFile(roots.libraryPath(from));
+    const QUrl toURL = QUrl::fromLocalFile(roots.libraryPath(to));
     carryRecordsOfMovedItem(fromURL, toURL, false);
     postSourceListUpdated(fileMovedUserInfo(fromURL, toURL));
 }

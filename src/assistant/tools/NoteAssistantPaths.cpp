@@ -65,7 +65,28 @@ std::optional<QString> resolvedFilePath(const QString& path) {
 NoteAssistantSourceRoots::NoteAssistantSourceRoots(const QStringList& sourcePaths) {
     for (const QString& path : sourcePaths) {
         paths_.append(resolvedFilePath(path).value_or(standardizedFilePath(path)));
+        sourcePaths_.append(standardizedFilePath(path));
     }
+}
+
+QString NoteAssistantSourceRoots::libraryPath(const QString& path) const {
+    // The innermost root wins when sources are nested.
+    qsizetype best = -1;
+    for (qsizetype index = 0; index < paths_.size(); ++index) {
+        if (pathIsAtOrBelow(path, paths_[index]) &&
+            (best < 0 || paths_[index].size() > paths_[best].size())) {
+            best = index;
+        }
+    }
+    if (best < 0) {
+        return path;
+    }
+    const QString rest = path.sliced(paths_[best].size());
+    if (rest.isEmpty()) {
+        return sourcePaths_[best];
+    }
+    const QString prefix = sourcePaths_[best];
+    return prefix.endsWith(u'/') && rest.startsWith(u'/') ? prefix + rest.sliced(1) : prefix + rest;
 }
 
 bool NoteAssistantSourceRoots::contains(const QString& path) const {

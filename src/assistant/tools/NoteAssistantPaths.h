@@ -39,7 +39,14 @@ public:
     NoteAssistantSourceRoots() = default;
     explicit NoteAssistantSourceRoots(const QStringList& sourcePaths);
 
+    // The roots, resolved, in source order.
     const QStringList& paths() const { return paths_; }
+
+    // The path as the rest of the application keys it: a resolved path below
+    // a root gets that source's folder as written in the source list (only
+    // standardized), so records, pins and open documents of a source reached
+    // through a link are found. Other paths are returned unchanged.
+    QString libraryPath(const QString& path) const;
 
     // Whether the path, with its links resolved, is a root or lies below one.
     // With no roots nothing is inside.
@@ -61,6 +68,8 @@ private:
     std::optional<QString> resolvedInput(const std::optional<QString>& path) const;
 
     QStringList paths_;
+    // The source folders as written, standardized; parallel to paths_.
+    QStringList sourcePaths_;
 };
 
 } // namespace quillmar

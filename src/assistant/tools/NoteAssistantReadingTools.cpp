@@ -115,8 +115,7 @@ QJsonObject NoteAssistantToolService::readFileResult(const QString& path,
     // version), after the user unlocked it when it is secret. Both sides are
     // compared with their links resolved, so a source reached through a link
     // still finds its open note.
-    const auto current = currentFilePath();
-    if (current && resolvedFilePath(*current) == resolvedFilePath(path)) {
+    if (isOpenFile(path)) {
         if (const auto snapshot = currentSnapshot()) {
             return toolSuccess(*snapshot);
         }

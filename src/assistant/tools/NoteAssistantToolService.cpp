@@ -155,10 +155,21 @@ void NoteAssistantToolService::execute(const QString& name, const QJsonObject& a
     });
 }
 
-void NoteAssistantToolService::reloadAfterWrite(const QString& path) const {
+bool NoteAssistantToolService::isOpenFile(const QString& path) const {
+    const auto current = currentFilePath();
+    if (!current) {
+        return false;
+    }
+    const auto resolvedCurrent = resolvedFilePath(*current);
+    return resolvedCurrent && resolvedCurrent == resolvedFilePath(path);
+}
+
+void NoteAssistantToolService::reloadAfterWrite(const QString& path,
+                                                const NoteAssistantSourceRoots& roots) const {
+    const QUrl url = QUrl::fromLocalFile(roots.libraryPath(path));
     runOnMainThreadAndWait([&] {
         if (const auto context = documentContext()) {
-            context->reloadAfterAssistantWrite(QUrl::fromLocalFile(path));
+            context->reloadAfterAssistantWrite(url);
         }
     });
 }

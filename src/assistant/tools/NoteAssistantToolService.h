@@ -102,12 +102,19 @@ private:
     QJsonObject validateContent(const QString& content, const QString& path,
                                 NoteAssistantFileType requested,
                                 NoteAssistantFileType actual) const;
-    QJsonObject moveMarkdownFile(const QString& from, const QString& to) const;
+    QJsonObject moveMarkdownFile(const QString& from, const QString& to,
+                                 const NoteAssistantSourceRoots& roots) const;
     QJsonObject moveKanbanCard(const QString& from, const QString& to,
                                std::optional<qint64> insertIndex,
                                const NoteAssistantSourceRoots& roots) const;
-    void didMoveItem(const QString& from, const QString& to) const;
-    void reloadAfterWrite(const QString& path) const;
+    // Paths given to the two below are resolved; they are handed on in the
+    // library's form (NoteAssistantSourceRoots::libraryPath()).
+    void didMoveItem(const QString& from, const QString& to,
+                     const NoteAssistantSourceRoots& roots) const;
+    void reloadAfterWrite(const QString& path, const NoteAssistantSourceRoots& roots) const;
+    // Whether path (resolved) is the file open in the main pane, comparing
+    // both with their links resolved.
+    bool isOpenFile(const QString& path) const;
     // Posts "SourceListUpdated" on the main thread and waits for it.
     void postSourceListUpdated(const QVariantMap& userInfo) const;
     QJsonObject boardContext(const QString& packagePath,

@@ -158,13 +158,13 @@ QJsonObject
 NoteAssistantToolService::replaceFile(const std::optional<QString>& path,
                                       const std::optional<QString>& content,
                                       const std::optional<QString>& expectedVersion) const {
-    const auto resolved = sourceRoots().resolvedExistingPath(path);
+    const NoteAssistantSourceRoots roots = sourceRoots();
+    const auto resolved = roots.resolvedExistingPath(path);
     if (!resolved || !content || !expectedVersion) {
         return toolFailure(QStringLiteral("path, content, and expected_version are required."));
     }
     // The open item is never written behind its editor's back.
-    const auto current = currentFilePath();
-    if (current && resolvedFilePath(*current) == resolved) {
+    if (isOpenFile(*resolved)) {
         return replaceCurrentFile(content, resolved, expectedVersion);
     }
     const NoteAssistantFileType type = NoteAssistantFileClassifier::fileType(*resolved);
@@ -187,7 +187,7 @@ NoteAssistantToolService::replaceFile(const std::optional<QString>& path,
     if (const auto written = writeFileAtomically(*resolved, content->toUtf8()); !written) {
         return toolFailure(written.error().description);
     }
-    reloadAfterWrite(*resolved);
+    reloadAfterWrite(*resolved, roots);
     return toolSuccess({{QStringLiteral("path"), *resolved},
                         {QStringLiteral("type"), rawValue(type)},
                         {QStringLiteral("version"), contentVersion(*content)}});

@@ -6,7 +6,9 @@
 #include "storage/ChatDocument.h"
 #include "storage/Notifications.h"
 #include "storage/OpenChatRegistry.h"
+#include "storage/SectionModel.h"
 #include "storage/SectionSettingsStore.h"
+#include "storage/SourceService.h"
 
 #include <QDir>
 #include <QFile>
@@ -179,6 +181,45 @@ TEST_F(MoveToolTest, NoteMoveCarriesEveryRecordAlong) {
     ASSERT_EQ(posted.size(), 1);
     EXPECT_EQ(posted.first(),
               fileMovedUserInfo(QUrl::fromLocalFile(note), QUrl::fromLocalFile(moved)));
+}
+
+TEST_F(MoveToolTest, RecordsOfASourceReachedThroughALinkFollowTheMove) {
+    test::TemporaryFolder links;
+    const QString linked = links.filePath("Notes");
+    ASSERT_TRUE(QFile::link(root(), linked));
+    sourcePaths = {linked};
+    SourceService::shared().sections() = {
+        std::make_shared<SectionModel>("notes", "Notes", linked, std::nullopt, true)};
+    write("Plan.md", "text");
+    SectionSettingsStore::update(QUrl::fromLocalFile(linked), [](auto& pinned) {
+        SectionSettingsStore::setPinned(true, "Plan.md", pinned);
+    });
+    ASSERT_TRUE(UserDefaults::standard()->setObject("recent_item", linked + "/Plan.md"));
+
+    const QJsonObject result = move(linked + "/Plan.md", linked + "/Moved.md");
+    EXPECT_EQ(result.value("destination_path"), path("Moved.md"));
+    const QUrl from = QUrl::fromLocalFile(linked + "/Plan.md");
+    const QUrl to = QUrl::fromLocalFile(linked + "/Moved.md");
+    EXPECT_EQ(history->moves, (QList<std::pair<QUrl, QUrl>>{{from, to}}));
+    EXPECT_EQ(UserDefaults::standard()->stringForKey("recent_item"), linked + "/Moved.md");
+    QStringList pinned;
+    SectionSettingsStore::update(QUrl::fromLocalFile(linked), [&](auto& pins) {
+        for (const auto& pin : pins) {
+            pinned.append(pin.path);
+        }
+    });
+    EXPECT_EQ(pinned, QStringList{"Moved.md"});
+    EXPECT_EQ(posted, QList<QVariantMap>{fileMovedUserInfo(from, to)});
+
+    context->open(linked + "/Other.md", NoteAssistantFileType::markdown, true);
+    write("Card.kanban/main.json", "{}");
+    EXPECT_EQ(call("replace_file", {{"path", linked + "/Card.kanban/main.json"},
+                                    {"content", "[]"},
+                                    {"expected_version", contentVersion("{}")}})
+                  .value("ok"),
+              true);
+    EXPECT_EQ(context->reloads,
+              QList<QUrl>{QUrl::fromLocalFile(linked + "/Card.kanban/main.json")});
 }
 
 TEST_F(MoveToolTest, RefusedNoteMovesChangeNothing) {

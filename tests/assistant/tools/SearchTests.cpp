@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <atomic>
 #include <unistd.h>
 
 namespace quillmar {
@@ -73,6 +74,18 @@ TEST_F(SearchTest, ProgramIsCaseSensitiveAndTheScanIsNot) {
                            {"type", "markdown"},
                            {"line", 1},
                            {"preview", "The Plan"}}));
+}
+
+TEST_F(SearchTest, RunsTheProgramFromABackgroundThread) {
+    write("Notes.md", "The Plan\nplan b\n");
+    std::atomic<bool> done = false;
+    QJsonObject result;
+    service->execute("search_files", {{"query", "Plan"}}, [&](QJsonObject answer) {
+        result = std::move(answer);
+        done = true;
+    });
+    ASSERT_TRUE(test::waitUntil([&] { return done.load(); }));
+    EXPECT_EQ(foundLines(result), QStringList{"Notes.md:1"});
 }
 
 TEST_F(SearchTest, StopsTheProgramAtOneHundredMatches) {
