@@ -27,7 +27,7 @@ public:
             return;
         }
         process_.terminate();
-        if (!process_.waitForFinished(int(grace_.count()))) {
+        if (!process_.waitForFinished(static_cast<int>(grace_.count()))) {
             process_.kill();
             process_.waitForFinished(-1);
         }

@@ -63,12 +63,12 @@ QJsonObject versionMismatchResult(const QString& currentVersion) {
 }
 
 QJsonObject selectionObject(const QString& id, Range range, const QString& text) {
-    return {
-        {QStringLiteral("id"), id},
-        {QStringLiteral("range"), QJsonObject{{QStringLiteral("start"), qint64(range.location)},
-                                              {QStringLiteral("end"), qint64(range.end())},
-                                              {QStringLiteral("length"), qint64(range.length)}}},
-        {QStringLiteral("text"), text}};
+    return {{QStringLiteral("id"), id},
+            {QStringLiteral("range"),
+             QJsonObject{{QStringLiteral("start"), static_cast<qint64>(range.location)},
+                         {QStringLiteral("end"), static_cast<qint64>(range.end())},
+                         {QStringLiteral("length"), static_cast<qint64>(range.length)}}},
+            {QStringLiteral("text"), text}};
 }
 
 } // namespace quillmar

@@ -1,11 +1,10 @@
 // The tools that check or change content: validate_file_content,
-// replace_file, replace_current_file, replace_current_selections,
-// create_file; and search_files, which only reads.
+// replace_file, replace_current_file, replace_current_selections and
+// create_file.
 
 #include "assistant/tools/NoteAssistantDocumentContext.h"
 #include "assistant/tools/NoteAssistantFileClassifier.h"
 #include "assistant/tools/NoteAssistantMainThread.h"
-#include "assistant/tools/NoteAssistantSearch.h"
 #include "assistant/tools/NoteAssistantToolResult.h"
 #include "assistant/tools/NoteAssistantToolService.h"
 #include "assistant/tools/NoteAssistantVersions.h"
@@ -96,24 +95,6 @@ std::expected<void, FileError> createFolders(const QString& path) {
 }
 
 } // namespace
-
-QJsonObject
-NoteAssistantToolService::searchFiles(const std::optional<QString>& query,
-                                      const std::optional<QStringList>& fileTypes) const {
-    const QString trimmed = query.value_or(QString()).trimmed();
-    if (trimmed.isEmpty()) {
-        return toolFailure(QStringLiteral("Search query is required."));
-    }
-    NoteAssistantSearch::Options options;
-    options.limit = maxSearchResults;
-    options.maxPreviewLength = maxPreviewLength;
-    options.searchProgramPath = environment_.searchProgramPath;
-    const NoteAssistantSearch search(sourceRoots(), options);
-    const auto types = NoteAssistantSearch::searchFileTypes(fileTypes);
-    const auto found = search.runTextSearch(trimmed, types);
-    return toolSuccess(
-        {{QStringLiteral("matches"), found ? *found : search.scanForQuery(trimmed, types)}});
-}
 
 QJsonObject NoteAssistantToolService::validateContent(const QString& content, const QString& path,
                                                       NoteAssistantFileType requested,
