@@ -7,7 +7,6 @@
 #include <QStringList>
 #include <QTextBoundaryFinder>
 #include <cmath>
-#include <limits>
 
 namespace quillmar {
 
@@ -108,8 +107,9 @@ std::optional<qint64> integerArgument(const QJsonValue& value) {
         if (!std::isfinite(number) || number >= limit || number < -limit) {
             return std::nullopt;
         }
-        const qint64 exact = value.toInteger(std::numeric_limits<qint64>::min());
-        return exact != std::numeric_limits<qint64>::min() ? exact : static_cast<qint64>(number);
+        // A whole number parsed as an integer keeps digits a double would
+        // round away; toInteger() gives the fallback for fractions.
+        return value.toInteger(static_cast<qint64>(number));
     }
     if (value.isString()) {
         static const QRegularExpression digits(QStringLiteral("\\A[+-]?[0-9]+\\z"));

@@ -143,6 +143,13 @@ TEST(VersionTokens, MatchSha256sumOfTextAndSelections) {
     EXPECT_NE(contentVersion(text, {Range(3, 0)}), contentVersion(text, {Range(4, 0)}));
 }
 
+TEST(VersionTokens, SelectionObjectsCountUtf16Units) {
+    EXPECT_EQ(selectionObject("selection_1", Range(2, 3), "abc"),
+              (QJsonObject{{"id", "selection_1"},
+                           {"range", QJsonObject{{"start", 2}, {"end", 5}, {"length", 3}}},
+                           {"text", "abc"}}));
+}
+
 TEST_F(AssistantToolsTest, FolderVersionHashesEveryItemBelowTheFolder) {
     QDir(root()).mkpath("Empty");
     const NoteAssistantSourceRoots roots({root()});

@@ -130,6 +130,7 @@ TEST(ToolProtocol, IntegerArgumentCaseTable) {
         {true, std::nullopt},
         {QJsonValue::Null, std::nullopt},
         {1e300, std::nullopt},
+        {QJsonValue(Q_INT64_C(9007199254740993)), 9007199254740993},
     };
     for (const auto& [value, expected] : cases) {
         EXPECT_EQ(integerArgument(value), expected)
