@@ -10,6 +10,7 @@
 #include "assistant/tools/NoteAssistantVersions.h"
 #include "kanban/KanbanBoardStore.h"
 #include "platform/core/AtomicWrite.h"
+#include "secret/SecretContentEnvelope.h"
 #include "storage/PathComponents.h"
 
 #include <QCoreApplication>
@@ -152,6 +153,14 @@ NoteAssistantToolService::replaceFile(const std::optional<QString>& path,
     if (!NoteAssistantFileClassifier::canEdit(*resolved, type)) {
         return toolFailure(
             QStringLiteral("Only markdown files and kanban structure JSON files can be replaced."));
+    }
+    // A sealed file's version is that of its envelope, which a conflict
+    // answer would hand out; writing with it would replace the secret
+    // content with plain text. Secret content changes only through its
+    // unlocked editor (the open note, above).
+    if (SecretContentEnvelope::fileStartsWithMarker(*resolved)) {
+        return toolFailure(QStringLiteral(
+            "Secret content can only be changed when it is the currently unlocked file."));
     }
     const QJsonObject validation = validateContent(*content, *resolved, type, type);
     if (!isToolSuccess(validation)) {

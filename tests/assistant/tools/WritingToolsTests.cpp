@@ -90,6 +90,17 @@ TEST_F(WritingToolsTest, RefusesWhatCannotBeReplaced) {
               "path, content, and expected_version are required.");
 }
 
+TEST_F(WritingToolsTest, SecretFilesAreNeverOverwrittenWithPlainText) {
+    const QByteArray sealed = "QuillmarSecretContent:v1:eyJ9";
+    const QString secret = write("Secret.md", sealed);
+    const QJsonObject refused{
+        {"ok", false},
+        {"error", "Secret content can only be changed when it is the currently unlocked file."}};
+    EXPECT_EQ(replace(secret, "plain", "guess"), refused);
+    EXPECT_EQ(replace(secret, "plain", contentVersion(QString::fromUtf8(sealed))), refused);
+    EXPECT_EQ(read("Secret.md"), sealed);
+}
+
 TEST_F(WritingToolsTest, TheOpenNoteIsReplacedThroughItsEditor) {
     const QString note = write("Open.md", "saved");
     context->open(note, NoteAssistantFileType::markdown, true);
