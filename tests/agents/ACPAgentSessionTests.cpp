@@ -247,6 +247,16 @@ TEST_F(ACPAgentSessionTest, RawAgentIdsGarbageAndRequests) {
     EXPECT_EQ(messages.size(), 4);
 }
 
+TEST_F(ACPAgentSessionTest, FloatingIdsLoseTheirFraction) {
+    Events events;
+    auto session = makeSession(agent("acp-raw-agent.js", "float-ids"), events);
+    session->start();
+    ASSERT_TRUE(waitForEnd(events));
+    EXPECT_TRUE(succeeded(events));
+    EXPECT_EQ(events.order, (QStringList{"delta float", "end"}));
+    EXPECT_EQ(*at(*at(received().value(2), "params"), "sessionId"), JSONValue("f"));
+}
+
 TEST_F(ACPAgentSessionTest, AgentThatNeverAnswersTimesOut) {
     timeouts_.initialize = 100ms;
     Events events;
