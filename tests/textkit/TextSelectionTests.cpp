@@ -128,3 +128,31 @@ TEST_F(SelectionFixture, CaretSitsAtTheMovingEndOfEachSelection) {
     EXPECT_DOUBLE_EQ(TextSelectionCaret::pixelAlignedX(10.3, 2.0), 10.0);
     EXPECT_DOUBLE_EQ(TextSelectionCaret::pixelAlignedX(10.3, 1.0), 10.0);
 }
+
+TEST_F(SelectionFixture, ShapesAndCaretsFollowRightToLeftText) {
+    // A selection from "b" into a Hebrew word inside English text: two
+    // stretches, the word's other letters left out.
+    view->setString(QString::fromUtf16(u"ab \u05D0\u05D1\u05D2 cd"));
+    const std::vector<QRectF> rects = manager().selectionRects(Range(1, 3), std::nullopt);
+    ASSERT_EQ(rects.size(), 2u);
+    for (const std::int64_t outside : {4, 5}) {
+        const QPointF centre = box(Range(outside, 1)).center();
+        EXPECT_TRUE(std::none_of(rects.begin(), rects.end(), [&](const QRectF& rect) {
+            return rect.contains(centre);
+        })) << outside;
+    }
+
+    // In a Hebrew paragraph the selection grows leftwards and its caret
+    // sits at the left end, where it moves.
+    view->setString(QString::fromUtf16(u"\u05D0\u05D1\u05D2\u05D3"));
+    view->setSelectedRange(Range(0, 0));
+    view->doCommand("moveRightAndModifySelection");
+    view->doCommand("moveRightAndModifySelection");
+    ASSERT_EQ(view->selectedRange(), Range(0, 2));
+    const std::vector<QRectF> shape = manager().selectionRects(Range(0, 2), std::nullopt);
+    ASSERT_EQ(shape.size(), 1u);
+    EXPECT_DOUBLE_EQ(shape[0].right(), box(Range(0, 0)).x());
+    const std::vector<QRectF> carets = view->selectionCaret().caretRects(view.get());
+    ASSERT_EQ(carets.size(), 1u);
+    EXPECT_NEAR(carets[0].x(), shape[0].left() + view->textContainerOrigin().x(), 1);
+}

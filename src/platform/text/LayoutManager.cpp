@@ -7,6 +7,7 @@
 
 #include <QElapsedTimer>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QPainter>
 #include <QRegion>
 #include <QTimer>
@@ -45,6 +46,33 @@ private:
 
 bool isControlUnit(QChar unit) {
     return unit.category() == QChar::Other_Control || isParagraphSeparator(unit.unicode());
+}
+
+// Whether the text holds a character that runs right to left (or starts such a
+// run). Every such character lies at U+0590 or above, so most text is
+// answered by a comparison per unit.
+bool containsRightToLeft(QStringView text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t code = text[i].unicode();
+        if (code < 0x0590)
+            continue;
+        if (QChar::isHighSurrogate(code) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            code = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            ++i;
+        }
+        switch (QChar::direction(code)) {
+        case QChar::DirR:
+        case QChar::DirAL:
+        case QChar::DirAN:
+        case QChar::DirRLE:
+        case QChar::DirRLO:
+        case QChar::DirRLI:
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -314,9 +342,21 @@ void LayoutManager::layOutParagraph(const ParagraphIndex::Cursor& cursor) {
         }
         index = end;
     }
-    for (const LineFragment& fragment : layout->fragments) {
-        if (fragment.textLayout)
+    const QTextLayout* measured = nullptr;
+    bool hasRightToLeftText = false;
+    bool rightToLeft = false;
+    for (LineFragment& fragment : layout->fragments) {
+        if (fragment.textLayout) {
+            // The fragments of one shaped paragraph share its direction.
+            if (fragment.textLayout.get() != measured) {
+                measured = fragment.textLayout.get();
+                hasRightToLeftText = containsRightToLeft(measured->text());
+                rightToLeft = hasRightToLeftText && measured->text().isRightToLeft();
+            }
+            fragment.hasRightToLeftText = hasRightToLeftText;
+            fragment.rightToLeft = rightToLeft;
             continue;
+        }
         for (std::int64_t i = fragment.glyphStart; i < fragment.glyphEnd() && i < record.length;
              ++i)
             flags[std::size_t(i)] |= GlyphIsNull;
@@ -628,6 +668,58 @@ double LayoutManager::fragmentEndX(const LineFragment& fragment) const {
            (fragment.locations.empty() ? 0 : fragment.locations.back().second.x());
 }
 
+std::vector<LayoutManager::Span> LayoutManager::visualSpans(const ParagraphLayout& layout,
+                                                            const LineFragment& fragment,
+                                                            std::int64_t start,
+                                                            std::int64_t end) const {
+    const double first = glyphX(layout, fragment, start);
+    if (!fragment.hasRightToLeftText || !fragment.textLayout || fragment.textLine < 0) {
+        const double last =
+            end >= fragment.glyphEnd() ? fragmentEndX(fragment) : glyphX(layout, fragment, end);
+        return {{std::min(first, last), std::max(first, last), false}};
+    }
+    // Mixed directions: the shaped runs of the glyphs, as the line shows them.
+    const QTextLine line = fragment.textLayout->lineAt(fragment.textLine);
+    const std::int64_t lineStart = fragment.textStart + line.textStart();
+    const std::int64_t from = std::max(start, lineStart);
+    const std::int64_t to = std::min(end, lineStart + line.textLength());
+    std::vector<Span> spans;
+    if (from < to) {
+        for (const QGlyphRun& run :
+             line.glyphRuns(int(from - fragment.textStart), int(to - from))) {
+            const QRectF box = run.boundingRect();
+            if (box.width() > 0)
+                spans.push_back({fragment.rect.x() + box.left(), fragment.rect.x() + box.right(),
+                                 run.isRightToLeft()});
+        }
+    }
+    if (spans.empty())
+        return {{first, first, fragment.rightToLeft}};
+    mergeSpans(spans);
+    return spans;
+}
+
+void LayoutManager::mergeSpans(std::vector<Span>& spans) {
+    std::sort(spans.begin(), spans.end(),
+              [](const Span& a, const Span& b) { return a.left < b.left; });
+    std::vector<Span> merged{spans.front()};
+    for (std::size_t i = 1; i < spans.size(); ++i) {
+        // Neighbouring runs touch up to rounding.
+        if (spans[i].left <= merged.back().right + 0.01)
+            merged.back().right = std::max(merged.back().right, spans[i].right);
+        else
+            merged.push_back(spans[i]);
+    }
+    spans = std::move(merged);
+}
+
+LayoutManager::Span LayoutManager::textExtent(const ParagraphLayout& layout,
+                                              const LineFragment& fragment) const {
+    const std::vector<Span> spans =
+        visualSpans(layout, fragment, fragment.glyphStart, fragment.glyphEnd());
+    return {spans.front().left, spans.back().right, fragment.rightToLeft};
+}
+
 QRectF LayoutManager::boundingRectForGlyphRange(Range glyphs, TextContainer*) {
     const std::int64_t total = numberOfGlyphs();
     if (!storage_ || glyphs.location < 0 || glyphs.location > total)
@@ -761,7 +853,6 @@ std::int64_t LayoutManager::glyphIndexForPoint(const QPointF& point, TextContain
         return std::min(cursor.start + fragment.glyphStart, total - 1);
 
     const QTextLine line = fragment.textLayout->lineAt(fragment.textLine);
-    const double lineEnd = fragmentEndX(fragment);
     // The last glyph with room on the line, and the separator (when the line has one).
     std::int64_t lastVisible = line.textStart() + line.textLength() - 1 + fragment.textStart;
     while (lastVisible > fragment.glyphStart &&
@@ -769,7 +860,10 @@ std::int64_t LayoutManager::glyphIndexForPoint(const QPointF& point, TextContain
         --lastVisible;
     const bool hasSeparator =
         fragmentEnd > line.textStart() + line.textLength() + fragment.textStart;
-    if (point.x() >= lineEnd || line.textLength() == 0) {
+    // Past the line's end: right of its text, or left of it in a right-to-left paragraph.
+    const Span text = textExtent(layout, fragment);
+    if ((fragment.rightToLeft ? point.x() <= text.left : point.x() >= text.right) ||
+        line.textLength() == 0) {
         if (hasSeparator)
             return cursor.start + line.textStart() + line.textLength() + fragment.textStart;
         if (fraction)
@@ -788,12 +882,15 @@ std::int64_t LayoutManager::glyphIndexForPoint(const QPointF& point, TextContain
     while (nextGlyph < fragmentEnd &&
            (layout.glyphFlags[std::size_t(nextGlyph)] & GlyphIsClusterTail))
         ++nextGlyph;
-    const double x0 = glyphX(layout, fragment, glyph);
-    const double x1 = nextGlyph <= lastVisible ? glyphX(layout, fragment, nextGlyph) : lineEnd;
-    if (fraction)
-        *fraction = x1 != x0
-                        ? std::clamp((point.x() - std::min(x0, x1)) / std::abs(x1 - x0), 0.0, 1.0)
-                        : 0.0;
+    // The fraction runs from the glyph's leading edge: its right one when it
+    // runs right to left.
+    const std::vector<Span> spans = visualSpans(layout, fragment, glyph, nextGlyph);
+    const double left = spans.front().left;
+    const double right = spans.back().right;
+    if (fraction && right > left) {
+        const double through = spans.front().rightToLeft ? right - point.x() : point.x() - left;
+        *fraction = std::clamp(through / (right - left), 0.0, 1.0);
+    }
     return cursor.start + glyph;
 }
 
@@ -866,21 +963,33 @@ void LayoutManager::enumerateEnclosingRectsForGlyphRange(Range glyphs, Range sel
             const std::int64_t end = std::min(range.end(), fragmentEnd);
             if (start >= end)
                 continue;
+            // A selection that goes on past the line's end, or came from
+            // before its start, reaches the fragment's edge on that side
+            // (the left one in a right-to-left paragraph for its end).
             const bool continuesPast =
                 end >= fragmentEnd && selectedGlyphs.end() >= fragmentEnd &&
                 (fragmentEnd < total || (fragmentEnd == paragraphEnd && hasSeparator));
-            const double left = start == fragmentStart && selectedGlyphs.location < fragmentStart
-                                    ? fragment.rect.left()
-                                    : glyphX(layout, fragment, start - cursor.start);
-            const double right = continuesPast ? fragment.rect.right()
-                                 : end >= fragmentEnd
-                                     ? fragmentEndX(fragment)
-                                     : glyphX(layout, fragment, end - cursor.start);
-            const QRectF rect(std::min(left, right), cursor.top + fragment.rect.top(),
-                              std::abs(right - left), fragment.rect.height());
-            block(rect, stop);
-            if (stop)
-                return;
+            const bool startsBefore =
+                start == fragmentStart && selectedGlyphs.location < fragmentStart;
+            std::vector<Span> spans =
+                visualSpans(layout, fragment, start - cursor.start, end - cursor.start);
+            if (continuesPast || startsBefore) {
+                const Span text = textExtent(layout, fragment);
+                const bool reachesLeft = fragment.rightToLeft ? continuesPast : startsBefore;
+                const bool reachesRight = fragment.rightToLeft ? startsBefore : continuesPast;
+                if (reachesLeft)
+                    spans.push_back({fragment.rect.left(), text.left, fragment.rightToLeft});
+                if (reachesRight)
+                    spans.push_back({text.right, fragment.rect.right(), fragment.rightToLeft});
+                mergeSpans(spans);
+            }
+            for (const Span& span : spans) {
+                block(QRectF(span.left, cursor.top + fragment.rect.top(), span.right - span.left,
+                             fragment.rect.height()),
+                      stop);
+                if (stop)
+                    return;
+            }
         }
     } while (paragraphs_.advance(cursor));
 }
@@ -983,12 +1092,12 @@ void LayoutManager::drawFragment(QPainter* painter, const ParagraphLayout& layou
 
     // Raised or lowered runs are drawn apart, shifted; strikethroughs with a
     // colour of their own are drawn over the text.
-    struct Span {
+    struct ShiftedSpan {
         double left;
         double right;
         double offset;
     };
-    std::vector<Span> shifted;
+    std::vector<ShiftedSpan> shifted;
     const Range glyphs(paragraphStart + fragment.glyphStart, fragment.glyphLength);
     std::vector<std::pair<QRectF, QColor>> strikes;
     for (std::int64_t index = glyphs.location; index < glyphs.end();) {
@@ -1000,21 +1109,18 @@ void LayoutManager::drawFragment(QPainter* painter, const ParagraphLayout& layou
         const bool strike =
             strikeColor && attributes.number(AttributeName::StrikethroughStyle) != 0;
         if (offset != 0 || strike) {
-            const double x0 = origin.x() + glyphX(layout, fragment, index - paragraphStart);
-            const double x1 =
-                origin.x() + (end >= glyphs.end() ? fragmentEndX(fragment)
-                                                  : glyphX(layout, fragment, end - paragraphStart));
-            const Span span{std::min(x0, x1), std::max(x0, x1), offset};
-            if (offset != 0)
-                shifted.push_back(span);
-            if (strike) {
-                const QFontMetricsF metrics(
-                    measuringFont(attributes.font().value_or(defaultFont_)));
-                const double thickness = std::max(1.0, metrics.lineWidth());
-                const double y = baseline - offset - metrics.strikeOutPos();
-                strikes.emplace_back(
-                    QRectF(span.left, y - thickness / 2, span.right - span.left, thickness),
-                    *strikeColor);
+            const QFontMetricsF metrics(measuringFont(attributes.font().value_or(defaultFont_)));
+            const double thickness = std::max(1.0, metrics.lineWidth());
+            const double y = baseline - offset - metrics.strikeOutPos();
+            for (const Span& part :
+                 visualSpans(layout, fragment, index - paragraphStart, end - paragraphStart)) {
+                const ShiftedSpan span{origin.x() + part.left, origin.x() + part.right, offset};
+                if (offset != 0)
+                    shifted.push_back(span);
+                if (strike)
+                    strikes.emplace_back(
+                        QRectF(span.left, y - thickness / 2, span.right - span.left, thickness),
+                        *strikeColor);
             }
         }
         index = end;
@@ -1024,14 +1130,14 @@ void LayoutManager::drawFragment(QPainter* painter, const ParagraphLayout& layou
         line.draw(painter, position);
     } else {
         QRegion rest(lineBox.toAlignedRect());
-        for (const Span& span : shifted)
+        for (const ShiftedSpan& span : shifted)
             rest -=
                 QRectF(span.left, lineBox.top(), span.right - span.left, lineBox.height()).toRect();
         painter->save();
         painter->setClipRegion(rest, Qt::IntersectClip);
         line.draw(painter, position);
         painter->restore();
-        for (const Span& span : shifted) {
+        for (const ShiftedSpan& span : shifted) {
             const double reach = std::abs(span.offset);
             painter->save();
             painter->setClipRect(QRectF(span.left, lineBox.top() - reach, span.right - span.left,

@@ -204,6 +204,22 @@ private:
     double glyphX(const ParagraphLayout& layout, const LineFragment& fragment,
                   std::int64_t localGlyph) const;
     double fragmentEndX(const LineFragment& fragment) const;
+    // A stretch of a line on screen, in container coordinates.
+    struct Span {
+        double left = 0;
+        double right = 0;
+        bool rightToLeft = false;
+    };
+    // The stretches the fragment's glyphs [start, end) (paragraph-relative)
+    // cover, left to right and merged: one in left-to-right text, several
+    // where directions mix. Never empty: a run without width is a
+    // zero-width span where it sits.
+    std::vector<Span> visualSpans(const ParagraphLayout& layout, const LineFragment& fragment,
+                                  std::int64_t start, std::int64_t end) const;
+    // Sorts spans and joins those that touch or overlap.
+    static void mergeSpans(std::vector<Span>& spans);
+    // The stretch the fragment's text covers, trailing spaces included.
+    Span textExtent(const ParagraphLayout& layout, const LineFragment& fragment) const;
     void drawFragment(QPainter* painter, const ParagraphLayout& layout,
                       const LineFragment& fragment, std::int64_t paragraphStart,
                       double paragraphTop, const QPointF& origin);

@@ -25,6 +25,11 @@ struct LineFragment {
     int textLine = -1;
     // Paragraph-relative index of the first unit of textLayout's text.
     std::int64_t textStart = 0;
+    // Whether the shaped text holds right-to-left characters, and whether it
+    // runs right to left as a whole. Only then may a run of glyphs cover
+    // several stretches of the line, and geometry takes the visual path.
+    bool hasRightToLeftText = false;
+    bool rightToLeft = false;
 
     std::int64_t glyphEnd() const { return glyphStart + glyphLength; }
     double baseline() const {

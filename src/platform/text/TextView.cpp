@@ -336,9 +336,14 @@ QRectF TextView::insertionPointRect() const {
         Range line;
         manager->lineFragmentRectForGlyphAtIndex(head_, &line);
         if (line.location == head_) {
+            // That end is on the left when the paragraph runs right to left.
+            const Range paragraph = paragraphRangeAt(head_ - 1);
+            const bool rightToLeft =
+                QStringView(string()).mid(paragraph.location, paragraph.length).isRightToLeft();
             const QRectF previous =
                 manager->boundingRectForGlyphRange(Range(head_ - 1, 1), container_);
-            box = QRectF(previous.right(), previous.top(), 0, previous.height());
+            box = QRectF(rightToLeft ? previous.left() : previous.right(), previous.top(), 0,
+                         previous.height());
         }
     }
     return QRectF(std::floor(box.x() + inset_.width()), box.y() + inset_.height(), 1, box.height());

@@ -21,7 +21,9 @@ constexpr double TabInterval = 28.0;
 // QTextLine widths are fixed-point numbers; wider lines than this never occur.
 constexpr double MaximumLineWidth = 1.0e6;
 
-Qt::Alignment qtAlignment(ParagraphStyle::Alignment alignment) {
+// Natural alignment follows the paragraph's direction (QTextLayout itself
+// takes every alignment as absolute).
+Qt::Alignment qtAlignment(ParagraphStyle::Alignment alignment, bool rightToLeft) {
     switch (alignment) {
     case ParagraphStyle::Alignment::Left:
         return Qt::AlignLeft | Qt::AlignAbsolute;
@@ -34,7 +36,7 @@ Qt::Alignment qtAlignment(ParagraphStyle::Alignment alignment) {
     case ParagraphStyle::Alignment::Natural:
         break;
     }
-    return Qt::AlignLeading;
+    return (rightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute;
 }
 
 // The height of a line after the style's multiple and limits.
@@ -152,9 +154,12 @@ std::int64_t Typesetter::layoutParagraphAtPoint(QPointF& origin) {
     layout->setFont(
         measuringFont(fontAt(paragraph.isEmpty() ? separator.location : paragraph.location)));
     layout->setFormats(formats);
+    // Indents and natural alignment start from the paragraph's leading edge:
+    // the right one when its text runs right to left.
+    const bool rightToLeft = text.isRightToLeft();
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    option.setAlignment(qtAlignment(style.alignment));
+    option.setAlignment(qtAlignment(style.alignment, rightToLeft));
     option.setTabStopDistance(TabInterval);
     layout->setTextOption(option);
     layout->setCacheEnabled(true);
@@ -174,8 +179,10 @@ std::int64_t Typesetter::layoutParagraphAtPoint(QPointF& origin) {
         const bool first = lineNumber == 0;
         const double indent =
             first && startsParagraph ? style.firstLineHeadIndent : style.headIndent;
-        line.setLineWidth(std::clamp(rightEdge - leftEdge - indent, 1.0, MaximumLineWidth));
-        line.setPosition(QPointF(leftEdge + indent, 0));
+        const double lineWidth = std::clamp(rightEdge - leftEdge - indent, 1.0, MaximumLineWidth);
+        const double lineX = rightToLeft ? width - rightEdge : leftEdge + indent;
+        line.setLineWidth(lineWidth);
+        line.setPosition(QPointF(lineX, 0));
 
         double ascent = line.ascent();
         const double descent = line.descent();
@@ -196,12 +203,14 @@ std::int64_t Typesetter::layoutParagraphAtPoint(QPointF& origin) {
         if (last)
             glyphs = Range::fromBounds(glyphs.location, all.end());
         layoutManager_->setTextContainer(container_, glyphs);
-        layoutManager_->setLineFragmentRect(QRectF(origin.x(), y, width, fragmentHeight), glyphs,
-                                            QRectF(origin.x(), y + before,
-                                                   leftEdge + indent + line.naturalTextWidth(),
-                                                   height + spacing));
-        layoutManager_->setLocation(QPointF(leftEdge + indent, before + height - descent),
-                                    glyphs.location);
+        // The used part runs from the left edge to the end of the text on
+        // the right (all the way to the leading edge in right-to-left text).
+        const double usedWidth =
+            rightToLeft ? lineX + lineWidth : leftEdge + indent + line.naturalTextWidth();
+        layoutManager_->setLineFragmentRect(
+            QRectF(origin.x(), y, width, fragmentHeight), glyphs,
+            QRectF(origin.x(), y + before, usedWidth, height + spacing));
+        layoutManager_->setLocation(QPointF(lineX, before + height - descent), glyphs.location);
         layoutManager_->setTextLine(glyphs.location, layout, lineNumber, paragraph.location);
         y += fragmentHeight;
         ++lineNumber;

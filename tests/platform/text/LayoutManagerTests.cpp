@@ -499,3 +499,64 @@ TEST(LayoutManager, IncrementalParagraphsMatchAFreshLayoutAfterRandomEdits) {
     while (laid.storage->editingDepth() > 0)
         laid.storage->endEditing();
 }
+
+TEST(LayoutManager, CaretsAndSelectionsFollowRightToLeftText) {
+    // Hebrew, right to left: the paragraph starts at the right edge.
+    Laid hebrew(QString::fromUtf16(u"\u05D0\u05D1\u05D2 \u05D3\u05D4\n\u05D5\u05D6"));
+    for (std::int64_t i = 0; i < 6; ++i)
+        EXPECT_GT(hebrew.caret(i).x(), hebrew.caret(i + 1).x()) << "caret " << i;
+    EXPECT_GT(hebrew.caret(0).x(), Width / 2);
+    const QRectF middle = hebrew.box(Range(1, 2));
+    EXPECT_DOUBLE_EQ(middle.left(), hebrew.caret(3).x());
+    EXPECT_DOUBLE_EQ(middle.right(), hebrew.caret(1).x());
+
+    // A selection over the line end reaches the left edge, where the line
+    // ends, and the next line's part reaches the right edge, where it starts.
+    std::vector<QRectF> rects;
+    const Range selection(1, 7);
+    hebrew.manager.enumerateEnclosingRectsForGlyphRange(
+        selection, selection, &hebrew.container,
+        [&](const QRectF& rect, bool&) { rects.push_back(rect); });
+    ASSERT_EQ(rects.size(), 2u);
+    EXPECT_DOUBLE_EQ(rects[0].left(), 0);
+    EXPECT_DOUBLE_EQ(rects[0].right(), hebrew.caret(1).x());
+    EXPECT_DOUBLE_EQ(rects[1].left(), hebrew.caret(8).x());
+    EXPECT_DOUBLE_EQ(rects[1].right(), Width);
+
+    // Through a glyph from its leading (right) edge; left of the text is past the line's end.
+    const QRectF bet = hebrew.box(Range(1, 1));
+    double fraction = -1;
+    const double y = bet.center().y();
+    EXPECT_EQ(hebrew.manager.glyphIndexForPoint(QPointF(bet.left() + 0.2 * bet.width(), y),
+                                                &hebrew.container, &fraction),
+              1);
+    EXPECT_NEAR(fraction, 0.8, 0.05);
+    EXPECT_EQ(hebrew.manager.glyphIndexForPoint(QPointF(2, y), &hebrew.container, &fraction), 6)
+        << "the line's separator";
+
+    // Mixed: a Hebrew word inside English shows its letters right to left, so
+    // a selection from "b" into that word covers two stretches of the line.
+    Laid mixed(QString::fromUtf16(u"ab \u05D0\u05D1\u05D2 cd"));
+    for (std::int64_t i = 0; i < 9; ++i)
+        EXPECT_GT(mixed.box(Range(i, 1)).width(), 0) << "glyph " << i;
+    const QRectF alef = mixed.box(Range(3, 1));
+    const QRectF bet2 = mixed.box(Range(4, 1));
+    const QRectF gimel = mixed.box(Range(5, 1));
+    EXPECT_GT(alef.left(), bet2.left());
+    EXPECT_GT(bet2.left(), gimel.left());
+    rects.clear();
+    mixed.manager.enumerateEnclosingRectsForGlyphRange(
+        Range(1, 3), Range(1, 3), &mixed.container,
+        [&](const QRectF& rect, bool&) { rects.push_back(rect); });
+    ASSERT_EQ(rects.size(), 2u);
+    const auto covered = [&](const QRectF& glyph) {
+        return std::any_of(rects.begin(), rects.end(),
+                           [&](const QRectF& rect) { return rect.contains(glyph.center()); });
+    };
+    EXPECT_TRUE(covered(mixed.box(Range(1, 1))));
+    EXPECT_TRUE(covered(alef));
+    EXPECT_FALSE(covered(bet2));
+    EXPECT_FALSE(covered(gimel));
+    EXPECT_EQ(mixed.manager.glyphIndexForPoint(alef.center(), &mixed.container, &fraction), 3);
+    EXPECT_NEAR(fraction, 0.5, 0.05);
+}

@@ -533,6 +533,21 @@ TEST(TextViewVisibility, TellsWhenItIsShownAgain) {
     EXPECT_EQ(view->unhidden, 2) << "a hidden parent shown again unhides the view too";
 }
 
+TEST_F(ViewFixture, TheEndOfAWrappedRightToLeftLineIsOnItsLeft) {
+    view.setString(QString::fromUtf16(u"\u05D0\u05D1\u05D2 ").repeated(60));
+    Range firstLine;
+    view.layoutManager()->lineFragmentRectForGlyphAtIndex(0, &firstLine);
+    const QRectF start = view.insertionPointRect();
+    view.doCommand("moveToEndOfLine");
+    ASSERT_EQ(view.selectedRange(), Range(firstLine.end(), 0));
+    const QRectF end = view.insertionPointRect();
+    const QRectF line = view.layoutManager()->boundingRectForGlyphRange(
+        Range(0, firstLine.length), view.textContainer());
+    EXPECT_EQ(end.top(), start.top());
+    EXPECT_EQ(end.x(), std::floor(line.left() + view.textContainerOrigin().x()));
+    EXPECT_EQ(start.x(), std::floor(line.right() + view.textContainerOrigin().x()));
+}
+
 TEST_F(ViewFixture, TypingIsOneUndoStepPerBurst) {
     view.setString(QString());
     for (const char* key : {"a", "b", "c"}) {
