@@ -31,7 +31,7 @@ struct CodexCLITimeouts {
     // A version, status, listing or probing run.
     std::chrono::milliseconds command{std::chrono::seconds(30)};
     // The interactive sign-in, which waits for the user in a browser.
-    std::chrono::minutes login{10};
+    std::chrono::milliseconds login{std::chrono::minutes(10)};
 };
 
 // The Codex command-line program for everything but the chat turn: its

@@ -33,7 +33,8 @@ protected:
 
     // A service whose program sees the scenario and logs to our folder.
     std::unique_ptr<CodexCLIService> service(const QString& scenario,
-                                             std::chrono::milliseconds commandTimeout = 10s) const {
+                                             std::chrono::milliseconds commandTimeout = 10s,
+                                             std::chrono::milliseconds loginTimeout = 10s) const {
         QMap<QString, QString> environment;
         const QProcessEnvironment ours = QProcessEnvironment::systemEnvironment();
         for (const QString& key : ours.keys()) {
@@ -48,7 +49,7 @@ protected:
         return std::make_unique<CodexCLIService>(
             std::make_shared<CodexCLIExecutableResolver>(
                 CodexCLIResolverOptions{.environment = environment, .shell = silentShell}),
-            CodexCLITimeouts{.command = commandTimeout});
+            CodexCLITimeouts{.command = commandTimeout, .login = loginTimeout});
     }
 
     std::shared_ptr<CodexCLISession> session(CodexCLIService& service, Events& events,
@@ -223,6 +224,19 @@ TEST_F(CodexCLITest, ServiceStatusAndModelsWithTheProgram) {
     quiet->fetchStatus([&](const CodexCLIStatus& value) { status = value; });
     ASSERT_TRUE(test::waitUntil([&] { return status.has_value(); }));
     EXPECT_EQ(status->statusText, "Not logged in");
+}
+
+TEST_F(CodexCLITest, InteractiveLoginHoldsNothingElseUp) {
+    auto codex = service("deltas", 10s, 1500ms);
+    std::optional<QString> login;
+    std::optional<CodexCLIStatus> status;
+    codex->run({"login"}, [&](const QString& text) { login = text; });
+    ASSERT_TRUE(test::waitUntil([&] { return logLines().contains("login waiting"); }));
+    codex->fetchStatus([&](const CodexCLIStatus& value) { status = value; });
+    ASSERT_TRUE(test::waitUntil([&] { return status.has_value(); }));
+    EXPECT_FALSE(login.has_value());
+    // The sign-in ends at its time-out.
+    EXPECT_TRUE(test::waitUntil([&] { return login.has_value(); }, 5000));
 }
 
 TEST_F(CodexCLITest, ServiceWithoutAProgram) {
