@@ -1,0 +1,70 @@
+#include "textkit/TextUnitSearch.h"
+
+#include "platform/core/LineRanges.h"
+#include "platform/core/TextBoundaries.h"
+
+#include <algorithm>
+
+namespace quillmar {
+
+namespace {
+
+// A word-break segment is a word when it holds a letter or a number; runs of
+// spaces and punctuation hold neither.
+bool isWord(QStringView text, Range segment) {
+    const QStringView part = text.sliced(segment.location, segment.length);
+    return std::any_of(part.begin(), part.end(), [](QChar unit) {
+        return unit.isLetterOrNumber() || unit.isHighSurrogate() || unit.isLowSurrogate();
+    });
+}
+
+} // namespace
+
+std::optional<Range> firstUnitForward(QStringView text, std::int64_t from, EnumerationUnit unit) {
+    const std::int64_t length = text.size();
+    if (from < 0 || from >= length)
+        return std::nullopt;
+    switch (unit) {
+    case EnumerationUnit::Paragraphs: {
+        const LineBounds bounds = paragraphBounds(text, Range(from, 0));
+        return Range::fromBounds(from, std::max<std::int64_t>(from, bounds.contentsEnd));
+    }
+    case EnumerationUnit::ComposedCharacterSequences:
+        return Range::fromBounds(from, rangeOfComposedCharacterSequence(text, from).end());
+    case EnumerationUnit::Words:
+        for (Range segment = wordSegment(text, from); !segment.isEmpty();
+             segment = wordSegment(text, segment.end())) {
+            if (isWord(text, segment))
+                return Range::fromBounds(std::max(from, segment.location), segment.end());
+        }
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<Range> lastUnitBackward(QStringView text, std::int64_t before, EnumerationUnit unit) {
+    before = std::min<std::int64_t>(before, text.size());
+    if (before <= 0)
+        return std::nullopt;
+    switch (unit) {
+    case EnumerationUnit::Paragraphs: {
+        const LineBounds bounds = paragraphBounds(text, Range(before - 1, 0));
+        return Range::fromBounds(bounds.start, std::min<std::int64_t>(before, bounds.contentsEnd));
+    }
+    case EnumerationUnit::ComposedCharacterSequences: {
+        const Range cluster = rangeOfComposedCharacterSequence(text, before - 1);
+        return Range::fromBounds(cluster.location, before);
+    }
+    case EnumerationUnit::Words:
+        for (std::int64_t end = before; end > 0;) {
+            const Range segment = wordSegment(text, end - 1);
+            if (isWord(text, segment))
+                return Range::fromBounds(segment.location, std::min(before, segment.end()));
+            end = segment.location;
+        }
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+} // namespace quillmar
