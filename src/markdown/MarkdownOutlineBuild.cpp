@@ -5,6 +5,7 @@
 // tokenized again as one window, whose parse replaces the pieces' there.
 
 #include "markdown/MDMarkdownParser.h"
+#include "markdown/MarkdownCharacters.h"
 #include "markdown/MarkdownOutline.h"
 #include "platform/core/Dispatch.h"
 
@@ -22,6 +23,63 @@ constexpr qsizetype repairWindow = 65536;
 const Range* lastBefore(const QList<Range>& ranges, qsizetype index) {
     const auto found = std::ranges::lower_bound(ranges, index, {}, &Range::location);
     return found == ranges.begin() ? nullptr : &*std::prev(found);
+}
+
+// For each target (ascending), the first line start at or after it that lies
+// outside every fenced code block, as a quick scan of fence lines alone sees
+// them (comments and other constructs are ignored); -1 when there is none.
+// Only starts right after an LF or a lone CR count, as MarkdownOutline::lineEnd
+// gives them.
+std::vector<qsizetype> lineStartsOutsideFences(QStringView text,
+                                               const std::vector<qsizetype>& targets) {
+    std::vector<qsizetype> found(targets.size(), -1);
+    const qsizetype length = text.size();
+    const char16_t* units = text.utf16();
+    std::size_t target = 0;
+    char16_t fence = 0;
+    qsizetype openingLength = 0;
+    qsizetype start = 0;
+    while (start < length && target < targets.size()) {
+        const qsizetype end =
+            std::find_if(units + start, units + length,
+                         [](char16_t unit) { return markdown::isLineBreak(unit); }) -
+            units;
+        qsizetype first = start;
+        int width = 0;
+        while (first < end && width <= 3 && markdown::indentationWidth(units[first]) >= 0) {
+            width += markdown::indentationWidth(units[first]);
+            ++first;
+        }
+        if (width <= 3 && first < end && (units[first] == u'`' || units[first] == u'~')) {
+            const char16_t marker = units[first];
+            qsizetype runEnd = first;
+            while (runEnd < end && units[runEnd] == marker) {
+                ++runEnd;
+            }
+            const qsizetype run = runEnd - first;
+            if (fence == 0 && run >= 3) {
+                fence = marker;
+                openingLength = run;
+            } else if (marker == fence && run >= openingLength &&
+                       std::all_of(units + runEnd, units + end, [](char16_t unit) {
+                           return markdown::indentationWidth(unit) >= 0;
+                       })) {
+                fence = 0;
+            }
+        }
+        if (end >= length) {
+            break;
+        }
+        start = end + (units[end] == u'\r' && end + 1 < length && units[end + 1] == u'\n' ? 2 : 1);
+        const bool afterLineFeedOrCarriageReturn =
+            units[start - 1] == u'\n' || units[start - 1] == u'\r';
+        if (fence == 0 && afterLineFeedOrCarriageReturn) {
+            while (target < targets.size() && targets[target] <= start) {
+                found[target++] = start;
+            }
+        }
+    }
+    return found;
 }
 
 // The parse of a repair window, made only as far as the merge asks. The merge
@@ -97,17 +155,14 @@ std::optional<MarkdownOutline> MarkdownOutline::parsePieces(const QString& text,
     const std::vector<qsizetype> cuts = cutPoints(
         snapshot, minimumPieceLength, processorCount.value_or(QThread::idealThreadCount()));
 
-    std::vector<Part> parts;
-    parts.reserve(cuts.size() - 1);
-    for (std::size_t index = 0; index + 1 < cuts.size(); ++index) {
-        parts.emplace_back(snapshot, Range::fromBounds(cuts[index], cuts[index + 1]));
-    }
-    const std::size_t count = parts.size();
-
+    // Each iteration copies its own piece, so the copying runs in parallel too.
+    const std::size_t count = cuts.size() - 1;
+    std::vector<std::optional<Part>> parts(count);
     std::vector<QList<std::pair<QString, QString>>> definitions(count);
     dispatch::concurrentPerform(count, [&](std::size_t index) {
+        parts[index].emplace(snapshot, Range::fromBounds(cuts[index], cuts[index + 1]));
         MDMarkdownParser parser;
-        parser.setContent(parts[index].text);
+        parser.setContent(parts[index]->text);
         definitions[index] = parser.referenceDefinitions();
     });
     QHash<QString, QString> referenceURLs;
@@ -125,7 +180,7 @@ std::optional<MarkdownOutline> MarkdownOutline::parsePieces(const QString& text,
     std::vector<std::optional<PieceParse>> results(count);
     dispatch::concurrentPerform(count, [&](std::size_t index) {
         if (!isCancelled()) {
-            results[index] = pieceParse(parts[index], referenceURLs, index + 1 == count);
+            results[index] = pieceParse(*parts[index], referenceURLs, index + 1 == count);
         }
     });
     if (isCancelled()) {
@@ -153,9 +208,19 @@ std::vector<qsizetype> MarkdownOutline::cutPoints(QStringView text, qsizetype mi
                                ? std::min(length / minimumPieceLength, pieceLimit)
                                : std::min(length, pieceLimit);
     pieceCount = std::max<qsizetype>(pieceCount, 1);
-    std::vector<qsizetype> cuts{0};
+    std::vector<qsizetype> targets;
     for (qsizetype index = 1; index < pieceCount; ++index) {
-        const qsizetype cut = lineEnd(length * index / pieceCount, text);
+        targets.push_back(lineEnd(length * index / pieceCount, text));
+    }
+    // A piece that starts inside a fenced block reads its code as markdown and
+    // its closing fence as an opening one; the repair of that cut then parses
+    // the whole piece again on one thread. So each cut moves on to the next
+    // line start outside fences where there is one. Any cuts give the same
+    // outline; only the work differs.
+    const std::vector<qsizetype> outside = lineStartsOutsideFences(text, targets);
+    std::vector<qsizetype> cuts{0};
+    for (std::size_t index = 0; index < targets.size(); ++index) {
+        const qsizetype cut = outside[index] >= 0 ? outside[index] : targets[index];
         if (cut > cuts.back() && cut < length) {
             cuts.push_back(cut);
         }

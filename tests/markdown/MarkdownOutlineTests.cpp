@@ -18,6 +18,28 @@ MarkdownOutline wholeOutline(const QString& text) {
     return *MarkdownOutline::parsePieces(text, text.size() + 1, neverCancel, 1);
 }
 
+// The outline merged from pieces cut at the line ends after every step units,
+// wherever they fall (inside fences, tables and comments too).
+MarkdownOutline mergedAtEvery(const QString& text, qsizetype step) {
+    MDMarkdownParser parser;
+    parser.setContent(text);
+    const QHash<QString, QString> referenceURLs = parser.referenceURLs();
+    std::vector<qsizetype> cuts{0};
+    for (qsizetype target = step; target < text.size(); target += step) {
+        const qsizetype cut = MarkdownOutline::lineEnd(target, text);
+        if (cut > cuts.back() && cut < text.size()) {
+            cuts.push_back(cut);
+        }
+    }
+    cuts.push_back(text.size());
+    QList<MarkdownOutline::PieceParse> pieces;
+    for (std::size_t index = 0; index + 1 < cuts.size(); ++index) {
+        const MarkdownOutline::Part part(text, Range::fromBounds(cuts[index], cuts[index + 1]));
+        pieces.append(MarkdownOutline::pieceParse(part, referenceURLs, index + 2 == cuts.size()));
+    }
+    return *MarkdownOutline::merge(pieces, text, referenceURLs, neverCancel);
+}
+
 QList<qsizetype> levels(const QList<MDToken>& headings) {
     QList<qsizetype> result;
     for (const MDToken& heading : headings) {
@@ -137,6 +159,38 @@ TEST(MarkdownOutlineBuild, CutsIntoTwicePerProcessorAtLeastTheMinimum) {
     for (qsizetype cut : MarkdownOutline::cutPoints(shortLines, 1000, 8)) {
         EXPECT_TRUE(cut == 0 || cut == shortLines.size() || shortLines[cut - 1] == u'\n');
     }
+}
+
+TEST(MarkdownOutlineBuild, CutsAvoidFencedBlocks) {
+    const QString text = QString(u"line\n"_s).repeated(100) + u"```\n"_s +
+                         QString(u"code\n"_s).repeated(200) + u"```\n"_s +
+                         QString(u"line\n"_s).repeated(100);
+    const std::vector<qsizetype> cuts = MarkdownOutline::cutPoints(text, 100, 4);
+    const qsizetype fenceStart = text.indexOf(u"```");
+    const qsizetype fenceEnd = text.lastIndexOf(u"```") + 4;
+    ASSERT_GT(cuts.size(), 2U);
+    for (qsizetype cut : cuts) {
+        EXPECT_TRUE(cut <= fenceStart || cut >= fenceEnd) << cut;
+    }
+}
+
+// Cuts inside fences, tables and comments are repaired by re-parsing across
+// them, whatever the cut points.
+TEST(MarkdownOutlineBuild, MergeRepairsCutsInsideBlocks) {
+    for (quint32 seed = 1; seed <= 30; ++seed) {
+        const QString text = test::generatedNote(20000, seed);
+        const MarkdownOutline expected = wholeOutline(text);
+        for (qsizetype step : {97, 700, 4000}) {
+            ASSERT_EQ(mergedAtEvery(text, step), expected) << seed << " " << step;
+        }
+    }
+    QString fenced = u"# top\n"_s + QString(u"line\n"_s).repeated(300) + u"```\n"_s;
+    fenced += QString(u"# code\n"_s).repeated(300) + u"```\n# after\n"_s;
+    const MarkdownOutline outline = mergedAtEvery(fenced, 500);
+    ASSERT_EQ(outline.blocks().size(), 1);
+    EXPECT_EQ(outline.blocks()[0], Range(fenced.indexOf(u"```"),
+                                         fenced.lastIndexOf(u"```") + 3 - fenced.indexOf(u"```")));
+    EXPECT_EQ(outline.headings().size(), 2);
 }
 
 TEST(MarkdownOutlineBuild, EmptyTextHasAnEmptyOutline) {
