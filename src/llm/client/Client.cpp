@@ -4,24 +4,25 @@
 
 namespace quillmar {
 
-std::shared_ptr<CancellableRequest>
-Client::performRaw(const URLRequestBuildable& request,
-                   std::function<void(ClientResult<QByteArray>)> completion) const {
+std::expected<PreparedRequest, ClientError>
+Client::prepare(const URLRequestBuildable& request) const {
     auto built = request.build(configuration_);
-    if (!built) {
-        completion(std::unexpected(std::move(built.error())));
-        return std::make_shared<NoOpCancellableRequest>();
-    }
-    URLRequest urlRequest = std::move(*built);
+    if (!built)
+        return std::unexpected(std::move(built.error()));
+    URLRequest sent = *built;
     for (const auto& middleware : middlewares_)
-        urlRequest = middleware->intercept(std::move(urlRequest));
-    const URLRequest sent = urlRequest;
+        sent = middleware->intercept(std::move(sent));
+    return PreparedRequest{std::move(*built), std::move(sent)};
+}
+
+std::shared_ptr<CancellableRequest>
+Client::send(const PreparedRequest& request, const URLRequest& shown,
+             std::function<void(ClientResult<QByteArray>)> completion) const {
     const auto task = DataTask::make(
-        std::move(urlRequest),
-        [completion = std::move(completion), middlewares = middlewares_,
-         sent](std::optional<QByteArray> data, std::optional<URLResponse> response,
-               std::optional<TransportError> error) {
-            auto intercepted = interceptResponse(middlewares, std::move(response), sent, data);
+        request.sent, [completion = std::move(completion), middlewares = middlewares_,
+                       shown](std::optional<QByteArray> data, std::optional<URLResponse> response,
+                              std::optional<TransportError> error) {
+            auto intercepted = interceptResponse(middlewares, std::move(response), shown, data);
             if (error) {
                 completion(std::unexpected(ClientError(std::move(*error))));
                 return;
@@ -36,6 +37,18 @@ Client::performRaw(const URLRequestBuildable& request,
         });
     task->resume();
     return std::make_shared<URLSessionTaskCanceller>(task);
+}
+
+std::shared_ptr<CancellableRequest>
+Client::performRaw(const URLRequestBuildable& request,
+                   std::function<void(ClientResult<QByteArray>)> completion) const {
+    auto prepared = prepare(request);
+    if (!prepared) {
+        completion(std::unexpected(std::move(prepared.error())));
+        return std::make_shared<NoOpCancellableRequest>();
+    }
+    // This client shows the middlewares the request as it was sent.
+    return send(*prepared, prepared->sent, std::move(completion));
 }
 
 } // namespace quillmar

@@ -11,6 +11,16 @@
 
 namespace quillmar {
 
+// Turns a whole answer body into a result (decoding, or handing bytes over).
+template <class Result> using BodyDecoder = std::function<ClientResult<Result>(const QByteArray&)>;
+
+// A request built with the configuration (`built`) and then passed through
+// the middlewares (`sent`).
+struct PreparedRequest {
+    URLRequest built;
+    URLRequest sent;
+};
+
 // Runs one non-streamed request end to end and calls its completion exactly
 // once: built with the configuration, passed through the middlewares, sent,
 // the answer shown to the middlewares, then decoded by its body alone (any
@@ -29,15 +39,22 @@ public:
     template <class Request, class Completion>
     std::shared_ptr<CancellableRequest> performRequest(const Request& request,
                                                        Completion completion) const {
-        using Result = typename Request::ResultType;
-        return performRaw(
-            request, [completion = std::move(completion),
-                      options = configuration_.parsingOptions](ClientResult<QByteArray> body) {
-                if (!body)
-                    completion(ClientResult<Result>(std::unexpected(std::move(body.error()))));
-                else
-                    completion(decodeAPIResponse<Result>(*body, options));
-            });
+        return perform<typename Request::ResultType>(
+            request, decoder<typename Request::ResultType>(), std::move(completion));
+    }
+
+    // Decodes the answer with `decode`.
+    template <class Result, class Completion>
+    std::shared_ptr<CancellableRequest> perform(const URLRequestBuildable& request,
+                                                BodyDecoder<Result> decode,
+                                                Completion completion) const {
+        return performRaw(request, [completion = std::move(completion),
+                                    decode = std::move(decode)](ClientResult<QByteArray> body) {
+            if (!body)
+                completion(ClientResult<Result>(std::unexpected(std::move(body.error()))));
+            else
+                completion(decode(*body));
+        });
     }
 
     // Hands the body over as it came (speech audio), whatever the status.
@@ -46,6 +63,23 @@ public:
                          std::function<void(ClientResult<QByteArray>)> completion) const {
         return performRaw(request, std::move(completion));
     }
+
+    // The decoder of a result type under this client's parsing options.
+    template <class Result> BodyDecoder<Result> decoder() const {
+        return [options = configuration_.parsingOptions](const QByteArray& body) {
+            return decodeAPIResponse<Result>(body, options);
+        };
+    }
+
+    // The first half of a request: build it and pass it through the
+    // middlewares. Fails only when the request cannot be built.
+    std::expected<PreparedRequest, ClientError> prepare(const URLRequestBuildable& request) const;
+    // The second half: send the prepared request, show the answer to the
+    // middlewares together with `shown`, and complete once on the client
+    // queue with the body the middlewares returned, else the one received.
+    std::shared_ptr<CancellableRequest>
+    send(const PreparedRequest& request, const URLRequest& shown,
+         std::function<void(ClientResult<QByteArray>)> completion) const;
 
 private:
     std::shared_ptr<CancellableRequest>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "llm/endpoints/MultipartFormData.h"
 #include "llm/client/URLRequestBuildable.h"
+#include "llm/endpoints/MultipartFormData.h"
 
 #include <QUrl>
 #include <memory>
@@ -32,6 +32,19 @@ private:
     QUrl url_;
     QByteArray method_;
 };
+
+// A form-data body made from a query value that writes itself with
+// `QByteArray encode(const QString& boundary) const`.
+template <class Query>
+std::shared_ptr<const MultipartFormDataBodyEncodable> multipartBody(Query query) {
+    struct Body final : MultipartFormDataBodyEncodable {
+        explicit Body(Query value)
+            : query(std::move(value)) {}
+        QByteArray encode(const QString& boundary) const override { return query.encode(boundary); }
+        Query query;
+    };
+    return std::make_shared<const Body>(std::move(query));
+}
 
 template <class Result> class MultipartFormDataRequest final : public MultipartFormDataRequestBase {
 public:

@@ -1,3 +1,4 @@
+#include "LocalConfiguration.h"
 #include "LoopbackHttpServer.h"
 #include "Recorder.h"
 #include "llm/client/LLMClient.h"
@@ -10,18 +11,10 @@
 namespace quillmar {
 namespace {
 
+using test::localConfiguration;
 using test::LoopbackHttpServer;
 using test::Recorder;
 using test::waitUntil;
-
-LLMClient::Configuration localConfiguration(const LoopbackHttpServer& server) {
-    LLMClient::Configuration configuration =
-        LLMClient::Configuration::standard(QStringLiteral("sk"));
-    configuration.scheme = QStringLiteral("http");
-    configuration.host = QStringLiteral("127.0.0.1");
-    configuration.port = server.port();
-    return configuration;
-}
 
 ChatQuery helloQuery() {
     ChatQuery query;

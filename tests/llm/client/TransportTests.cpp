@@ -1,3 +1,4 @@
+#include "LocalConfiguration.h"
 #include "LoopbackHttpServer.h"
 #include "Recorder.h"
 #include "SelfSignedCertificate.h"
@@ -25,11 +26,9 @@ using test::waitUntil;
 
 using test::Recorder;
 
-LLMClientConfiguration localConfiguration(const LoopbackHttpServer& server) {
-    LLMClientConfiguration configuration = LLMClientConfiguration::standard(QStringLiteral("sk"));
-    configuration.scheme = QStringLiteral("http");
-    configuration.host = QStringLiteral("127.0.0.1");
-    configuration.port = server.port();
+// The loopback settings with a short idle time-out.
+LLMClientConfiguration transportConfiguration(const LoopbackHttpServer& server) {
+    LLMClientConfiguration configuration = test::localConfiguration(server);
     configuration.timeoutInterval = 5;
     return configuration;
 }
@@ -67,7 +66,7 @@ ClientResult<SampleChunk> requestOnce(const Answer& answer) {
     LoopbackHttpServer server([&](const auto& exchange) {
         exchange->respond(answer.status, answer.contentType, answer.body);
     });
-    const Client client(localConfiguration(server), {});
+    const Client client(transportConfiguration(server), {});
     std::optional<ClientResult<SampleChunk>> received;
     std::mutex mutex;
     client.performRequest(chunkRequest(client.configuration()),
@@ -130,7 +129,7 @@ TEST(Client, SendsTheBuiltRequestThroughTheMiddlewares) {
     LoopbackHttpServer server([](const auto& exchange) {
         exchange->respond(200, "application/json", R"({"id":"a","object":"x"})");
     });
-    LLMClientConfiguration configuration = localConfiguration(server);
+    LLMClientConfiguration configuration = transportConfiguration(server);
     configuration.organizationIdentifier = QStringLiteral("org");
     const Client client(configuration, {std::make_shared<Stamp>()});
     Recorder<SampleChunk> recorder;
@@ -165,7 +164,7 @@ TEST(Client, RequestThatCannotBeBuiltCompletesBeforeReturning) {
 TEST(Client, ReportsTransportFailures) {
     // Our cancel, right after the call, before the server answers.
     LoopbackHttpServer silent([](const auto&) {});
-    const Client client(localConfiguration(silent), {});
+    const Client client(transportConfiguration(silent), {});
     Recorder<SampleChunk> cancelled;
     const auto handle =
         client.performRequest(chunkRequest(client.configuration()), cancelled.onResult());
@@ -177,7 +176,7 @@ TEST(Client, ReportsTransportFailures) {
     handle->cancel(); // after the end: nothing happens
 
     // A transfer time-out is told apart from a cancel.
-    LLMClientConfiguration quick = localConfiguration(silent);
+    LLMClientConfiguration quick = transportConfiguration(silent);
     quick.timeoutInterval = 0.2;
     Recorder<SampleChunk> timedOut;
     Client(quick, {}).performRequest(chunkRequest(quick), timedOut.onResult());
@@ -250,7 +249,7 @@ TEST(Client, SpeechRequestDeliversTheBodyWhateverTheStatus) {
     LoopbackHttpServer server([](const auto& exchange) {
         exchange->respond(500, "application/json", R"({"error":{"message":"m","type":"t"}})");
     });
-    const Client client(localConfiguration(server), {});
+    const Client client(transportConfiguration(server), {});
     Recorder<QByteArray> recorder;
     client.performSpeechRequest(chunkRequest(client.configuration(), "/audio/speech"),
                                 recorder.onResult());
@@ -314,9 +313,9 @@ TEST(StreamingClient, DeliversEveryChunkAndCompletesOnce) {
         exchange->sendBody(twoChunks.sliced(70));
         exchange->close();
     });
-    const auto client = streamingClient(localConfiguration(server));
+    const auto client = streamingClient(transportConfiguration(server));
     Recorder<SampleChunk> recorder;
-    client->performStreamingRequest(chunkRequest(localConfiguration(server)), recorder.onResult(),
+    client->performStreamingRequest(chunkRequest(transportConfiguration(server)), recorder.onResult(),
                                     recorder.completion());
     ASSERT_TRUE(waitUntil([&] { return recorder.completed(); }));
     ASSERT_TRUE(waitUntil([&] { return client->streamingSessionCount() == 0; }));
@@ -336,9 +335,9 @@ TEST(StreamingClient, ServerErrorStatusGivesOneStatusErrorAndNoChunk) {
         exchange->sendBody(twoChunks);
         exchange->close();
     });
-    const auto client = streamingClient(localConfiguration(server));
+    const auto client = streamingClient(transportConfiguration(server));
     Recorder<SampleChunk> recorder;
-    client->performStreamingRequest(chunkRequest(localConfiguration(server)), recorder.onResult(),
+    client->performStreamingRequest(chunkRequest(transportConfiguration(server)), recorder.onResult(),
                                     recorder.completion());
     ASSERT_TRUE(waitUntil([&] { return recorder.completed(); }));
     settle();
@@ -375,9 +374,9 @@ TEST(StreamingClient, ClientErrorStatusCompletesOnceWithTheWholeErrorBody) {
             exchange->sendBody(row.body.sliced(10));
             exchange->close();
         });
-        const auto client = streamingClient(localConfiguration(server));
+        const auto client = streamingClient(transportConfiguration(server));
         Recorder<SampleChunk> recorder;
-        client->performStreamingRequest(chunkRequest(localConfiguration(server)),
+        client->performStreamingRequest(chunkRequest(transportConfiguration(server)),
                                         recorder.onResult(), recorder.completion());
         ASSERT_TRUE(waitUntil(
             [&] { return client->streamingSessionCount() == 0 && recorder.completed(); }));
@@ -398,9 +397,9 @@ TEST(StreamingClient, ClientErrorStatusCompletesOnceWithTheWholeErrorBody) {
 
 TEST(StreamingClient, CancelBeforeTheFirstByteCompletesOnceAsCancelled) {
     LoopbackHttpServer server([](const auto&) {});
-    const auto client = streamingClient(localConfiguration(server));
+    const auto client = streamingClient(transportConfiguration(server));
     Recorder<SampleChunk> recorder;
-    const auto handle = client->performStreamingRequest(chunkRequest(localConfiguration(server)),
+    const auto handle = client->performStreamingRequest(chunkRequest(transportConfiguration(server)),
                                                         recorder.onResult(), recorder.completion());
     ASSERT_TRUE(waitUntil([&] { return server.requests().size() == 1; }));
     EXPECT_EQ(client->streamingSessionCount(), 1);
@@ -419,7 +418,7 @@ TEST(StreamingClient, TransferTimeOutIsReportedAsATimeOut) {
         exchange->sendBody(twoChunks.first(twoChunks.indexOf("\n\n") + 2));
         // ... and then nothing more.
     });
-    LLMClientConfiguration configuration = localConfiguration(server);
+    LLMClientConfiguration configuration = transportConfiguration(server);
     configuration.timeoutInterval = 0.3;
     const auto client = streamingClient(configuration);
     Recorder<SampleChunk> recorder;
@@ -455,7 +454,7 @@ TEST(StreamingClient, ReportsErrorsInsideTheStreamAndGoesOn) {
         exchange->sendBody("data: {\"id\":\"2\"}\n\n");
         exchange->close();
     });
-    LLMClientConfiguration configuration = localConfiguration(server);
+    LLMClientConfiguration configuration = transportConfiguration(server);
     configuration.parsingOptions.rawValue = wire::ParsingOptions::fillRequiredFieldIfKeyNotFound;
     const auto client = streamingClient(configuration);
     Recorder<SampleChunk> recorder;
@@ -480,12 +479,12 @@ TEST(StreamingClient, ReportsAnErrorBodyAnsweredWithoutEvents) {
         exchange->respond(200, "application/json",
                           R"({"error":{"message":"quota","type":"insufficient_quota"}})");
     });
-    const auto client = streamingClient(localConfiguration(server));
+    const auto client = streamingClient(transportConfiguration(server));
     Recorder<SampleChunk> events;
-    client->performStreamingRequest(chunkRequest(localConfiguration(server)), events.onResult(),
+    client->performStreamingRequest(chunkRequest(transportConfiguration(server)), events.onResult(),
                                     events.completion());
     Recorder<QByteArray> speech;
-    client->performSpeechStreamingRequest(chunkRequest(localConfiguration(server), "/audio/speech"),
+    client->performSpeechStreamingRequest(chunkRequest(transportConfiguration(server), "/audio/speech"),
                                           speech.onResult(), speech.completion());
     ASSERT_TRUE(waitUntil([&] { return events.completed() && speech.completed(); }));
     for (const auto& results : {events.results().size(), speech.results().size()})
@@ -498,9 +497,9 @@ TEST(StreamingClient, ReportsAnErrorBodyAnsweredWithoutEvents) {
 TEST(StreamingClient, StreamOutlivesItsClient) {
     std::shared_ptr<LoopbackHttpServer::Exchange> held;
     LoopbackHttpServer server([&](const auto& exchange) { held = exchange; });
-    auto client = streamingClient(localConfiguration(server));
+    auto client = streamingClient(transportConfiguration(server));
     Recorder<SampleChunk> recorder;
-    client->performStreamingRequest(chunkRequest(localConfiguration(server)), recorder.onResult(),
+    client->performStreamingRequest(chunkRequest(transportConfiguration(server)), recorder.onResult(),
                                     recorder.completion());
     ASSERT_TRUE(waitUntil([&] { return held != nullptr; }));
     client.reset();
@@ -517,7 +516,7 @@ TEST(StreamingClient, TwoStreamsInterleaveButNeverRunAtOnce) {
         exchange->sendHead(200, {{"Content-Type", "text/event-stream"}});
         exchanges.push_back(exchange);
     });
-    const auto client = streamingClient(localConfiguration(server));
+    const auto client = streamingClient(transportConfiguration(server));
     std::atomic<int> inside = 0;
     std::atomic<bool> overlapped = false;
     std::vector<int> order;
@@ -537,9 +536,9 @@ TEST(StreamingClient, TwoStreamsInterleaveButNeverRunAtOnce) {
             --inside;
         };
     };
-    client->performStreamingRequest(chunkRequest(localConfiguration(server)), watch(1, first),
+    client->performStreamingRequest(chunkRequest(transportConfiguration(server)), watch(1, first),
                                     first.completion());
-    client->performStreamingRequest(chunkRequest(localConfiguration(server)), watch(2, second),
+    client->performStreamingRequest(chunkRequest(transportConfiguration(server)), watch(2, second),
                                     second.completion());
     ASSERT_TRUE(waitUntil([&] { return exchanges.size() == 2; }));
     const QByteArray event = "data: {\"id\":\"x\",\"object\":\"o\"}\n\n";
@@ -571,9 +570,9 @@ TEST(StreamingClient, PassesChunksThroughTheMiddlewares) {
         exchange->sendBody(twoChunks);
         exchange->close();
     });
-    const auto client = streamingClient(localConfiguration(server), {std::make_shared<Rename>()});
+    const auto client = streamingClient(transportConfiguration(server), {std::make_shared<Rename>()});
     Recorder<SampleChunk> recorder;
-    client->performStreamingRequest(chunkRequest(localConfiguration(server)), recorder.onResult(),
+    client->performStreamingRequest(chunkRequest(transportConfiguration(server)), recorder.onResult(),
                                     recorder.completion());
     ASSERT_TRUE(waitUntil([&] { return recorder.completed(); }));
     ASSERT_EQ(recorder.results().size(), 2u);
@@ -587,9 +586,9 @@ TEST(StreamingClient, SpeechStreamDeliversEveryPieceUnchanged) {
         exchange->sendBody(audio);
         exchange->close();
     });
-    const auto client = streamingClient(localConfiguration(server));
+    const auto client = streamingClient(transportConfiguration(server));
     Recorder<QByteArray> recorder;
-    client->performSpeechStreamingRequest(chunkRequest(localConfiguration(server), "/audio/speech"),
+    client->performSpeechStreamingRequest(chunkRequest(transportConfiguration(server), "/audio/speech"),
                                           recorder.onResult(), recorder.completion());
     ASSERT_TRUE(waitUntil([&] { return recorder.completed(); }));
     QByteArray received;
