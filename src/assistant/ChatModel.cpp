@@ -1,0 +1,235 @@
+#include "assistant/ChatModel.h"
+
+#include "assistant/ChatModelCodec.h"
+#include "assistant/LLMService.h"
+#include "llm/client/CancellableRequest.h"
+#include "platform/core/Dispatch.h"
+#include "storage/FileModel.h"
+#include "storage/SystemService.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QLocale>
+#include <nlohmann/json.hpp>
+
+namespace quillmar {
+
+namespace {
+
+const QString toolCallStartTag = QStringLiteral("<quillmar_tool_call>");
+// The DeepSeek API's host; a vendor pointing there uses DeepSeek reasoning.
+const QString deepSeekHost = QStringLiteral("api.deepseek.com");
+
+} // namespace
+
+std::shared_ptr<ChatModel> ChatModel::make() {
+    return std::make_shared<ChatModel>();
+}
+
+ChatModel::ChatModel()
+    : createdAt(QLocale().toString(QTime::currentTime(), QStringLiteral("h:mm:ss a"))) {}
+
+ChatModel::~ChatModel() = default;
+
+nlohmann::json ChatModel::record() const {
+    return ChatModelCodec::encode(*this);
+}
+
+void ChatModel::relocateBoundFiles(const QUrl&, const QUrl&) {
+    if (fileUrl()) {
+        updateFileURL(*fileUrl());
+    }
+}
+
+void ChatModel::setFileModel(const std::shared_ptr<FileModel>& fileModel) {
+    fileModel_ = fileModel;
+    if (fileModel) {
+        setFileUrl(fileModel->url());
+    }
+}
+
+void ChatModel::setDocumentContext(const std::shared_ptr<ChatModelDocumentContext>& context) {
+    documentContext_ = context;
+    if (context) {
+        const auto file = context->fileModel();
+        setFileUrl(file ? file->url() : QUrl::fromLocalFile(QString()));
+    }
+}
+
+std::shared_ptr<FileModel> ChatModel::saveTargetFileModel() {
+    if (const auto file = fileModel_.lock()) {
+        setFileUrl(file->url());
+        return file;
+    }
+    if (fileUrl()) {
+        return FileModel::create(*fileUrl());
+    }
+    return nullptr;
+}
+
+void ChatModel::updateFileURL(const QUrl& url) {
+    setFileUrl(url);
+    if (const auto file = fileModel_.lock()) {
+        file->setUrl(url);
+    }
+    if (const auto context = documentContext_.lock()) {
+        if (const auto file = context->fileModel()) {
+            file->setUrl(url);
+        }
+    }
+}
+
+LLMService& ChatModel::service() const {
+    return service_ ? *service_ : *LLMService::shared();
+}
+
+QUuid ChatModel::beginStream() {
+    if (currentChatSession_) {
+        currentChatSession_->cancel();
+    }
+    activeStreamID_ = QUuid::createUuid();
+    return *activeStreamID_;
+}
+
+bool ChatModel::isActiveStream(const QUuid& id) const {
+    return activeStreamID_ && *activeStreamID_ == id;
+}
+
+bool ChatModel::usesDeepSeekReasoning() const {
+    const auto vendorModel = Global::resolvedVendor(vendorSelection());
+    if (vendorModel->id == u"deepseek_ai" || vendorModel->host.toLower().contains(deepSeekHost)) {
+        return true;
+    }
+    const QString modelID = Global::resolvedModel(vendorSelection()).toLower();
+    return modelID.contains(u"deepseek-flash") || modelID.contains(u"deepseek-v4") ||
+           modelID.contains(u"deepseek-reasoner");
+}
+
+void ChatModel::beginReply(const std::optional<QString>& kind, const QStringList& toolNames) {
+    if (!toolNames.isEmpty()) {
+        if (!messages.isEmpty()) {
+            //: AI chat status
+            messages.last()->content =
+                QCoreApplication::translate("ChatModel", "Processing data of tools %1...")
+                    .arg(toolNames.join(QStringLiteral(", ")));
+        }
+    } else {
+        //: AI chat status
+        messages.append(MessageModel::make(QStringLiteral("system"),
+                                           QCoreApplication::translate("ChatModel", "Thinking..."),
+                                           kind, QString(), false));
+    }
+    if (!messages.isEmpty()) {
+        messages.last()->loading = true;
+        messages.last()->error = false;
+    }
+    if (const auto view = delegate()) {
+        view->noteRowsChangedAndScrollToEnd();
+        view->reloadLastMessageRow(false);
+    }
+    updateLoadingMarks(false);
+}
+
+void ChatModel::finishStream(const QUuid& id, const std::optional<QString>& errorText,
+                             bool cancelSession) {
+    if (!isActiveStream(id)) {
+        return;
+    }
+    if (!messages.isEmpty()) {
+        MessageModel& reply = *messages.last();
+        if (errorText && !errorText->isEmpty()) {
+            reply.error = true;
+            reply.content = *errorText;
+        }
+        reply.loading = false;
+        reply.completed = true;
+    }
+    if (cancelSession && currentChatSession_) {
+        currentChatSession_->cancel();
+    }
+    currentChatSession_.reset();
+    activeStreamID_.reset();
+    saveChat();
+    if (const auto view = delegate()) {
+        view->reloadLastMessageRow(true);
+    }
+    updateLoadingMarks(true);
+    titleUntitledChatIfNeeded();
+}
+
+void ChatModel::saveChat() {
+    if (const auto context = documentContext()) {
+        context->saveChat(*this);
+    } else if (const auto file = saveTargetFileModel()) {
+        (void)SystemService::saveChat(*this, *file, std::nullopt);
+    }
+}
+
+void ChatModel::updateLoadingMarks(bool finished) {
+    if (const auto context = documentContext()) {
+        if (const auto file = context->fileModel()) {
+            file->setLoading(!finished);
+        }
+    }
+    if (const auto file = fileModel()) {
+        file->setLoading(!finished);
+    }
+}
+
+void ChatModel::titleUntitledChatIfNeeded() {
+    if (const auto context = documentContext(); context && !context->isNoteAssistant()) {
+        if (const auto file = context->fileModel(); file && file->isUntitledChat()) {
+            service().setName(*this, file);
+            return;
+        }
+    }
+    if (const auto file = saveTargetFileModel(); file && file->isUntitledChat()) {
+        service().setName(*this, file);
+    }
+}
+
+void ChatModel::stopStreaming(bool save) {
+    if (currentChatSession_) {
+        currentChatSession_->cancel();
+    }
+    dispatch::runOnMainThread([self = shared_from_this(), save] {
+        self->currentChatSession_.reset();
+        self->activeStreamID_.reset();
+        if (self->messages.isEmpty() || !self->messages.last()->loading) {
+            return;
+        }
+        MessageModel& reply = *self->messages.last();
+        reply.loading = false;
+        reply.completed = true;
+        if (save) {
+            self->saveChat();
+        }
+        if (const auto view = self->delegate()) {
+            view->reloadLastMessageRow(true);
+        }
+        self->updateLoadingMarks(true);
+    });
+}
+
+bool ChatModel::looksLikeToolCall(const QString& text) {
+    return !text.isEmpty() &&
+           (text.contains(toolCallStartTag) || toolCallStartTag.startsWith(text));
+}
+
+void ChatModel::showAnswerText(const QString& wholeText) {
+    if (!messages.isEmpty()) {
+        MessageModel& reply = *messages.last();
+        reply.error = false;
+        const QString trimmed = wholeText.trimmed();
+        //: AI chat status
+        reply.content = noteAssistantEnabled && looksLikeToolCall(trimmed)
+                            ? QCoreApplication::translate("ChatModel", "Preparing tool call...")
+                            : trimmed;
+    }
+    if (const auto view = delegate()) {
+        view->reloadLastMessageRow(false);
+    }
+    updateLoadingMarks(false);
+}
+
+} // namespace quillmar

@@ -1,0 +1,141 @@
+#pragma once
+
+#include "assistant/ChatModelDelegate.h"
+#include "assistant/MessageModel.h"
+#include "storage/ChatDocument.h"
+#include "storage/Global.h"
+
+#include <QList>
+#include <QString>
+#include <QUuid>
+#include <memory>
+#include <optional>
+
+namespace quillmar {
+
+class CancellableRequest;
+class FileModel;
+class LLMClient;
+class LLMService;
+class StreamTextAccumulator;
+struct ChatStreamResult;
+
+// One chat: its stored record (messages, vendor, model, Codex options) and its
+// run-time state: the view and document it is shown in, the file it is saved
+// to, and the reply being streamed. Shared by reference between the chat view,
+// the send paths and the open-chats registry.
+//
+// Everything here runs on the main thread. Every reply stream has a generation
+// id (activeStreamID()); a callback carrying another id changes nothing.
+class ChatModel : public ChatDocument, public std::enable_shared_from_this<ChatModel> {
+public:
+    // A new empty chat created now; its createdAt is the local time "h:mm:ss a".
+    static std::shared_ptr<ChatModel> make();
+    ChatModel();
+    ~ChatModel() override;
+
+    // ---- The stored record.
+    QString createdAt;
+    QString vendor;
+    QString model;
+    // Every chat holds "allowed"; the Responses path reads it.
+    std::optional<QString> searchMode = QStringLiteral("allowed");
+    std::optional<QString> codexReasoningEffort;
+    std::optional<QString> codexServiceTier;
+    // The note assistant's chat: assistant instructions, file tools and text
+    // tool calls are used. Not stored.
+    bool noteAssistantEnabled = false;
+    QList<MessagePointer> messages;
+
+    nlohmann::json record() const override;
+    void relocateBoundFiles(const QUrl& from, const QUrl& to) override;
+
+    ChatVendorSelection vendorSelection() const { return {vendor, model}; }
+
+    // ---- Bindings, all held weakly.
+    std::shared_ptr<FileModel> fileModel() const { return fileModel_.lock(); }
+    // A file model's URL becomes the chat's file URL.
+    void setFileModel(const std::shared_ptr<FileModel>& fileModel);
+    std::shared_ptr<ChatModelDocumentContext> documentContext() const {
+        return documentContext_.lock();
+    }
+    // A context's file model's URL (or an empty file URL) becomes the chat's
+    // file URL; clearing the context leaves the URL.
+    void setDocumentContext(const std::shared_ptr<ChatModelDocumentContext>& context);
+    std::shared_ptr<ChatModelDelegate> delegate() const { return delegate_.lock(); }
+    void setDelegate(const std::shared_ptr<ChatModelDelegate>& delegate) { delegate_ = delegate; }
+
+    // The file model to write to without a document context: the live one, or
+    // a new one for the file URL; none without either.
+    std::shared_ptr<FileModel> saveTargetFileModel();
+    // Points the chat, its file model and the context's file model at url.
+    void updateFileURL(const QUrl& url);
+
+    // The service used for clients, tools and titles; the shared one unless set.
+    LLMService& service() const;
+    void setService(std::shared_ptr<LLMService> service) { service_ = std::move(service); }
+
+    // ---- The reply lifecycle.
+    const std::shared_ptr<CancellableRequest>& currentChatSession() const {
+        return currentChatSession_;
+    }
+    const std::optional<QUuid>& activeStreamID() const { return activeStreamID_; }
+    // Cancels the request in flight and starts a new stream generation.
+    QUuid beginStream();
+    bool isActiveStream(const QUuid& id) const;
+    // Whether earlier reasoning text must go back to the vendor (DeepSeek).
+    bool usesDeepSeekReasoning() const;
+    // Opens a reply ("Thinking...") or, with tool names, a further tool round
+    // of the last reply ("Processing data of tools ...").
+    void beginReply(const std::optional<QString>& kind, const QStringList& toolNames);
+    // Ends the reply of stream id: a non-empty error text replaces its content
+    // and marks it as an error; then it is completed, saved and titled. Does
+    // nothing for a stream that is no longer active.
+    void finishStream(const QUuid& id, const std::optional<QString>& errorText, bool cancelSession);
+    void updateLoadingMarks(bool finished);
+    void titleUntitledChatIfNeeded();
+    // Cancels at once; the state changes (and the save when asked) follow on
+    // the main thread's next turn. Writes no error and asks for no title.
+    void stopStreaming(bool save);
+
+    // True for a non-empty text that holds the tool-call start tag or is the
+    // beginning of it (a tag still arriving).
+    static bool looksLikeToolCall(const QString& text);
+
+    // ---- Send paths, called on the main thread with the user's message (if
+    // any) already appended.
+    // Streamed chat completions with native and text tool calls, round after
+    // round up to the cap.
+    void sendChatCompletion(const std::shared_ptr<LLMClient>& client);
+
+    // The number of completed streams of one reply after which the next
+    // completion ends it with "Too many function calls".
+    static constexpr int maxToolRounds = 21;
+
+private:
+    void saveChat();
+    // Shows streamed answer text in the reply, as every send path does.
+    void showAnswerText(const QString& wholeText);
+    void handleChatChunk(const QUuid& id, const ChatStreamResult& chunk,
+                         const std::shared_ptr<StreamTextAccumulator>& reasoning,
+                         const std::shared_ptr<StreamTextAccumulator>& answer);
+    void completeChatStream(const QUuid& id, const std::shared_ptr<StreamTextAccumulator>& answer,
+                            const std::optional<QString>& error);
+    void runNativeCalls(const QUuid& id, QList<MCPMessagePointer> pending, const QString& answer);
+    void runTextToolCall(const QUuid& id, const QString& name, const QString& argumentsText,
+                         const QString& answer);
+    void showCallingTool(const QString& name);
+    void sendNextChatRound(const QUuid& id);
+    void endChatReply(const QUuid& id, const std::optional<QString>& error, bool capReached);
+
+    std::weak_ptr<FileModel> fileModel_;
+    std::weak_ptr<ChatModelDocumentContext> documentContext_;
+    std::weak_ptr<ChatModelDelegate> delegate_;
+    std::shared_ptr<CancellableRequest> currentChatSession_;
+    std::optional<QUuid> activeStreamID_;
+    std::shared_ptr<LLMService> service_;
+};
+
+using ChatPointer = std::shared_ptr<ChatModel>;
+
+} // namespace quillmar

@@ -1,0 +1,353 @@
+// The chat-completion send path of ChatModel: one streamed request per round,
+// native function calls and text tool calls run between rounds, until the
+// model answers without a tool, an error occurs or the round cap is reached.
+
+#include "agents/MCPService.h"
+#include "assistant/ChatModel.h"
+#include "assistant/LLMService.h"
+#include "assistant/StreamTextAccumulator.h"
+#include "assistant/tools/NoteAssistantToolCall.h"
+#include "assistant/tools/NoteAssistantToolDefinition.h"
+#include "assistant/tools/NoteAssistantToolPrompt.h"
+#include "llm/client/LLMClient.h"
+#include "llm/wire/Wire.h"
+#include "platform/core/Dispatch.h"
+#include "storage/KeychainStore.h"
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+
+namespace quillmar {
+
+namespace {
+
+using Role = ChatCompletionMessageParam::Role;
+using FunctionDefinition = ChatCompletionToolParam::FunctionDefinition;
+
+QString status(const char* text) {
+    return QCoreApplication::translate("ChatModel", text);
+}
+
+std::optional<AnyJSONSchema> schemaOf(const QByteArray& objectJSON) {
+    auto schema = wire::decode<AnyJSONSchema>(objectJSON);
+    return schema ? std::optional(std::move(*schema)) : std::nullopt;
+}
+
+// The function tools of a request: every enabled tool of every enabled MCP
+// server, then, in the note assistant, the assistant's own tools.
+std::vector<ChatCompletionToolParam> functionTools(const LLMService& service, bool noteAssistant) {
+    std::vector<ChatCompletionToolParam> tools;
+    for (const auto& server : service.mcp().servers()) {
+        if (server->disable) {
+            continue;
+        }
+        for (const auto& tool : server->tools()) {
+            if (!tool->enabeld) {
+                continue;
+            }
+            const auto* object = tool->inputSchema.objectValue();
+            tools.push_back({FunctionDefinition{
+                tool->name.trimmed(), tool->description.trimmed(),
+                object ? schemaOf(tool->inputSchema.compactJSON()) : std::nullopt, std::nullopt}});
+        }
+    }
+    if (noteAssistant) {
+        for (const auto& definition : noteAssistantToolDefinitions()) {
+            tools.push_back({FunctionDefinition{
+                definition.name, definition.description,
+                schemaOf(QJsonDocument(definition.inputSchema).toJson(QJsonDocument::Compact)),
+                std::nullopt}});
+        }
+    }
+    return tools;
+}
+
+// The tool records a new round replays: the reply's tool history, else its
+// streamed calls that already ran.
+QList<MCPMessagePointer> roundRecords(const QList<MessagePointer>& messages) {
+    if (messages.isEmpty()) {
+        return {};
+    }
+    const MessageModel& last = *messages.last();
+    if (last.toolHistory && !last.toolHistory->isEmpty()) {
+        return *last.toolHistory;
+    }
+    QList<MCPMessagePointer> called;
+    for (const auto& [index, record] : last.tools) {
+        if (record->called) {
+            called.append(record);
+        }
+    }
+    return called;
+}
+
+} // namespace
+
+// The text prompt's introduction alone: the tools travel as function
+// definitions, so their lines and the envelope instructions are left out.
+static QString toolPromptIntroduction() {
+    const QString prompt = noteAssistantTextToolPrompt();
+    return prompt.left(prompt.indexOf(QStringLiteral("\n\nTools available:")));
+}
+
+void ChatModel::sendChatCompletion(const std::shared_ptr<LLMClient>& client) {
+    const QString modelID = Global::resolvedModel(vendorSelection());
+    const bool deepSeek = usesDeepSeekReasoning();
+
+    ChatQuery query{.model = modelID};
+    if (auto tools = functionTools(service(), noteAssistantEnabled); !tools.empty()) {
+        query.tools = std::move(tools);
+        query.toolChoice = ChatCompletionFunctionCallOptionParam::automatic();
+    }
+    if (noteAssistantEnabled) {
+        query.messages.push_back(
+            *ChatCompletionMessageParam::make(Role::system, toolPromptIntroduction()));
+    }
+    for (const MessagePointer& message : messages) {
+        if (!message->loading) {
+            for (auto& param : service().messageParams(*message, deepSeek, noteAssistantEnabled)) {
+                query.messages.push_back(std::move(param));
+            }
+        }
+    }
+    const QList<MCPMessagePointer> records = roundRecords(messages);
+    QStringList toolNames;
+    for (const MCPMessagePointer& record : records) {
+        query.messages.push_back(LLMService::toolCallParam(*record, deepSeek));
+        query.messages.push_back(*ChatCompletionMessageParam::make(
+            Role::tool, record->content, std::nullopt, std::nullopt, std::nullopt, record->id));
+        toolNames.append(record->name);
+    }
+
+    beginReply(QStringLiteral("text"), toolNames);
+    const auto answer = std::make_shared<StreamTextAccumulator>();
+    const auto reasoning = std::make_shared<StreamTextAccumulator>();
+    const QUuid id = beginStream();
+    const auto self = shared_from_this();
+    currentChatSession_ = client->chatsStream(
+        query,
+        [self, id, answer, reasoning](ClientResult<ChatStreamResult> result) {
+            dispatch::runOnMainThread([self, id, answer, reasoning, result = std::move(result)] {
+                if (!result) {
+                    self->finishStream(id, result.error().localizedDescription(), true);
+                    return;
+                }
+                self->handleChatChunk(id, *result, reasoning, answer);
+            });
+        },
+        [self, id, answer](std::optional<ClientError> error) {
+            std::optional<QString> description;
+            if (error) {
+                description = error->localizedDescription();
+            }
+            dispatch::runOnMainThread([self, id, answer, description] {
+                self->completeChatStream(id, answer, description);
+            });
+        });
+}
+
+void ChatModel::handleChatChunk(const QUuid& id, const ChatStreamResult& chunk,
+                                const std::shared_ptr<StreamTextAccumulator>& reasoning,
+                                const std::shared_ptr<StreamTextAccumulator>& answer) {
+    if (!isActiveStream(id)) {
+        return;
+    }
+    const MessagePointer reply = messages.isEmpty() ? nullptr : messages.last();
+    if (reply) {
+        reply->loading = true;
+    }
+    if (chunk.choices.empty()) {
+        return;
+    }
+    const auto& delta = chunk.choices.front().delta;
+    if (const auto reasoningText = delta.reasoning(); reasoningText && reply) {
+        reply->reasoningContent = reasoning->append(*reasoningText);
+    }
+    for (const auto& piece : delta.toolCalls.value_or(
+             std::vector<ChatStreamResult::Choice::ChoiceDelta::ChoiceDeltaToolCall>{})) {
+        MCPMessagePointer record;
+        if (reply) {
+            const auto found = reply->tools.find(piece.index);
+            if (found != reply->tools.end() && !found->second->called) {
+                record = found->second;
+            }
+        }
+        if (!record) {
+            record = std::make_shared<MCPMessageModel>();
+        }
+        if (piece.id && piece.function && piece.function->name) {
+            record->id = *piece.id;
+            record->name = *piece.function->name;
+            record->called = false;
+            record->arguments.clear();
+            dispatch::runOnMainThread([self = shared_from_this(), name = record->name] {
+                if (!self->messages.isEmpty()) {
+                    //: AI chat status
+                    self->messages.last()->content =
+                        QCoreApplication::translate("ChatModel", "Going to call function %1")
+                            .arg(name);
+                }
+                if (const auto view = self->delegate()) {
+                    view->reloadLastMessageRow(false);
+                }
+                self->updateLoadingMarks(false);
+            });
+        }
+        if (piece.function && piece.function->arguments) {
+            record->arguments += *piece.function->arguments;
+        }
+        if (reply) {
+            reply->tools[piece.index] = record;
+        }
+    }
+    if (delta.content) {
+        showAnswerText(answer->append(*delta.content));
+    }
+}
+
+void ChatModel::completeChatStream(const QUuid& id,
+                                   const std::shared_ptr<StreamTextAccumulator>& answer,
+                                   const std::optional<QString>& error) {
+    if (!isActiveStream(id)) {
+        return;
+    }
+    bool capReached = false;
+    QList<MCPMessagePointer> pending;
+    if (!messages.isEmpty()) {
+        MessageModel& reply = *messages.last();
+        const int before = reply.retries.value_or(0);
+        reply.retries = before + 1;
+        capReached = before >= maxToolRounds;
+        for (const auto& [index, record] : reply.tools) {
+            if (!record->called) {
+                pending.append(record);
+            }
+        }
+    }
+    const QString answerText = answer->snapshot().trimmed();
+    if (!pending.isEmpty() && !capReached) {
+        runNativeCalls(id, pending, answerText);
+        return;
+    }
+    if (!error && noteAssistantEnabled && !capReached) {
+        if (const auto call = parseNoteAssistantToolCall(answerText)) {
+            runTextToolCall(id, call->name, LLMService::jsonText(call->arguments), answerText);
+            return;
+        }
+    }
+    // A reply that only looked like a tool call keeps its real text.
+    if (!error && !capReached && noteAssistantEnabled && !messages.isEmpty()) {
+        messages.last()->content = answerText;
+    }
+    endChatReply(id, error, capReached);
+}
+
+void ChatModel::showCallingTool(const QString& name) {
+    if (!messages.isEmpty()) {
+        //: AI chat status
+        messages.last()->content =
+            QCoreApplication::translate("ChatModel", "Calling tool: %1...").arg(name);
+    }
+    dispatch::runOnMainThread([self = shared_from_this()] {
+        if (const auto view = self->delegate()) {
+            view->reloadLastMessageRow(true);
+        }
+        self->updateLoadingMarks(true);
+    });
+}
+
+void ChatModel::runNativeCalls(const QUuid& id, QList<MCPMessagePointer> pending,
+                               const QString& answer) {
+    if (pending.isEmpty()) {
+        sendNextChatRound(id);
+        return;
+    }
+    const MCPMessagePointer record = pending.takeFirst();
+    const MessagePointer reply = messages.isEmpty() ? nullptr : messages.last();
+    record->assistantContent = answer;
+    record->reasoningContent = reply ? reply->reasoningContent : std::nullopt;
+    showCallingTool(record->name);
+    service().callTool(
+        record->name, record->arguments,
+        [self = shared_from_this(), id, record, reply, pending, answer](const QJsonObject& result) {
+            record->content = LLMService::jsonText(result);
+            record->called = true;
+            if (reply) {
+                if (!reply->toolHistory) {
+                    reply->toolHistory = QList<MCPMessagePointer>{};
+                }
+                reply->toolHistory->append(record);
+            }
+            self->runNativeCalls(id, pending, answer);
+        });
+}
+
+void ChatModel::runTextToolCall(const QUuid& id, const QString& name, const QString& argumentsText,
+                                const QString& answer) {
+    const MessagePointer reply = messages.isEmpty() ? nullptr : messages.last();
+    showCallingTool(name);
+    service().callTool(name, argumentsText,
+                       [self = shared_from_this(), id, name, argumentsText, answer,
+                        reply](const QJsonObject& result) {
+                           auto record = std::make_shared<MCPMessageModel>();
+                           record->id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+                           record->name = name;
+                           record->arguments = argumentsText;
+                           record->content = LLMService::jsonText(result);
+                           record->called = true;
+                           record->assistantContent = answer;
+                           record->reasoningContent =
+                               reply ? reply->reasoningContent : std::nullopt;
+                           if (!self->isActiveStream(id)) {
+                               return;
+                           }
+                           if (reply) {
+                               if (!reply->toolHistory) {
+                                   reply->toolHistory = QList<MCPMessagePointer>{};
+                               }
+                               reply->toolHistory->append(record);
+                           }
+                           self->sendNextChatRound(id);
+                       });
+}
+
+void ChatModel::sendNextChatRound(const QUuid& id) {
+    if (!isActiveStream(id)) {
+        return;
+    }
+    const auto vendorModel = Global::resolvedVendor(vendorSelection());
+    vendorModel->loadKeychainValues(LLMService::vendorKeychain());
+    const auto configuration = service().clientConfiguration(*vendorModel);
+    if (!configuration) {
+        //: AI chat error
+        finishStream(
+            id,
+            configuration.error().isEmpty()
+                ? status(QT_TRANSLATE_NOOP(
+                      "ChatModel", "Could not create LLM stream for the next tool response."))
+                : configuration.error(),
+            false);
+        return;
+    }
+    sendChatCompletion(std::make_shared<LLMClient>(*configuration));
+}
+
+void ChatModel::endChatReply(const QUuid& id, const std::optional<QString>& error,
+                             bool capReached) {
+    if (!isActiveStream(id)) {
+        return;
+    }
+    if (error) {
+        finishStream(id, error, false);
+    } else if (capReached) {
+        if (!messages.isEmpty()) {
+            messages.last()->retries = 0;
+        }
+        //: AI chat error
+        finishStream(id, status(QT_TRANSLATE_NOOP("ChatModel", "Too many function calls")), false);
+    } else {
+        finishStream(id, std::nullopt, false);
+    }
+}
+
+} // namespace quillmar

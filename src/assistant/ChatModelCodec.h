@@ -1,0 +1,27 @@
+#pragma once
+
+#include "storage/ChatDocumentCodec.h"
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace quillmar {
+
+class ChatModel;
+
+// The chat record: the JSON form of a chat in ".llm" files and in the
+// assistant history. Writing emits every stored member (optional ones only
+// when set); reading fails as a whole when a required key is missing or holds
+// another JSON type at any depth, so a record is never read in part. Unknown
+// keys are ignored; "searchMode" is never read (a read chat holds "allowed").
+class ChatModelCodec final : public ChatDocumentCodec {
+public:
+    std::shared_ptr<ChatDocument> makeEmptyChat() const override;
+    std::expected<std::shared_ptr<ChatDocument>, QString>
+    decodeChat(QByteArrayView json) const override;
+
+    static nlohmann::json encode(const ChatModel& chat);
+    static std::expected<std::shared_ptr<ChatModel>, QString> decode(QByteArrayView json);
+    static std::expected<std::shared_ptr<ChatModel>, QString> decode(const nlohmann::json& record);
+};
+
+} // namespace quillmar

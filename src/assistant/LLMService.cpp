@@ -1,0 +1,481 @@
+#include "assistant/LLMService.h"
+
+#include "agents/MCPService.h"
+#include "agents/ProcessMCPClient.h"
+#include "assistant/AttachedFiles.h"
+#include "assistant/ChatModel.h"
+#include "assistant/tools/NoteAssistantToolDefinition.h"
+#include "assistant/tools/NoteAssistantToolService.h"
+#include "llm/client/LLMClient.h"
+#include "platform/core/Dispatch.h"
+#include "storage/FileModel.h"
+#include "storage/KeychainStore.h"
+#include "storage/Logger.h"
+#include "storage/Settings.h"
+#include "storage/SettingsWindowOpener.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QHostAddress>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QTextBoundaryFinder>
+#include <QUrl>
+#include <algorithm>
+
+namespace quillmar {
+
+namespace {
+
+using Role = ChatCompletionMessageParam::Role;
+
+const QString couldNotReadFile = QStringLiteral("Couldn't read file");
+
+bool isAgentVendor(const QString& id) {
+    return id == u"codex_cli" || id.startsWith(u"acp_");
+}
+
+bool isLoopbackHost(const QString& host) {
+    if (host.compare(u"localhost", Qt::CaseInsensitive) == 0) {
+        return true;
+    }
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+// The first limit user-perceived characters of text, and whether it was longer.
+std::pair<QString, bool> graphemePrefix(const QString& text, qsizetype limit) {
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype count = 0;
+    while (finder.toNextBoundary() != -1) {
+        if (++count == limit) {
+            const qsizetype end = finder.position();
+            return {text.left(end), end < text.size()};
+        }
+    }
+    return {text, false};
+}
+
+QString escapedAttribute(QString text) {
+    text.replace(u'&', QStringLiteral("&amp;"));
+    text.replace(u'"', QStringLiteral("&quot;"));
+    text.replace(u'<', QStringLiteral("&lt;"));
+    text.replace(u'>', QStringLiteral("&gt;"));
+    return text;
+}
+
+QJsonObject failure(const QString& error) {
+    return QJsonObject{{QStringLiteral("ok"), false}, {QStringLiteral("error"), error}};
+}
+
+} // namespace
+
+const QStringList& LLMService::keyedVendorIDs() {
+    static const QStringList ids{
+        QStringLiteral("open_ai"),       QStringLiteral("google_ai"),
+        QStringLiteral("anthropic_ai"),  QStringLiteral("deepseek_ai"),
+        QStringLiteral("openrouter_ai"), QStringLiteral("github_copilot_ai"),
+        QStringLiteral("codex_cli")};
+    return ids;
+}
+
+const QStringList& LLMService::copilotExtraModelIDs() {
+    static const QStringList ids{QStringLiteral("gemini-2.5-pro"), QStringLiteral("o3"),
+                                 QStringLiteral("o4-mini"), QStringLiteral("claude-opus-4"),
+                                 QStringLiteral("claude-sonnet-4")};
+    return ids;
+}
+
+std::shared_ptr<LLMService> LLMService::shared() {
+    static const auto service = std::make_shared<LLMService>();
+    return service;
+}
+
+LLMService::LLMService()
+    : LLMService(Environment{}) {}
+
+LLMService::LLMService(Environment environment)
+    : environment_(std::move(environment)) {}
+
+KeychainStore& LLMService::vendorKeychain() {
+    static KeychainStore keychain{QString()};
+    return keychain;
+}
+
+MCPService& LLMService::mcp() const {
+    return environment_.mcp ? *environment_.mcp : mcpService();
+}
+
+NoteAssistantToolService& LLMService::tools() const {
+    return environment_.tools ? *environment_.tools : NoteAssistantToolService::shared();
+}
+
+std::expected<LLMClientConfiguration, QString>
+LLMService::clientConfiguration(const VendorModel& vendor) const {
+    if (isAgentVendor(vendor.id)) {
+        return std::unexpected(QString());
+    }
+    const QString token = vendor.tmpAuthKey.value_or(vendor.apiKey);
+    if (keyedVendorIDs().contains(vendor.id) && token.isEmpty()) {
+        if (const auto opener = InstalledService<SettingsWindowOpener>::get()) {
+            opener->showSettings(SettingsWindowOpener::Page::AIVendors, {});
+        }
+        return std::unexpected(QString());
+    }
+    const QUrl address(vendor.resolvedHost());
+    if (!address.isValid() || address.host().isEmpty()) {
+        return std::unexpected(QString());
+    }
+    const int defaultPort = address.port() != -1           ? address.port()
+                            : address.scheme() == u"https" ? 443
+                                                           : 80;
+
+    LLMClientConfiguration configuration;
+    const QString& id = vendor.id;
+    if (id == u"open_ai" || id == u"google_ai" || id == u"anthropic_ai" || id == u"openrouter_ai" ||
+        id == u"github_copilot_ai") {
+        configuration.scheme = QStringLiteral("https");
+        configuration.port = 443;
+    } else {
+        configuration.scheme =
+            address.scheme().isEmpty() ? QStringLiteral("http") : address.scheme();
+        configuration.port = defaultPort;
+    }
+    if (id == u"anthropic_ai") {
+        configuration.customHeaders = {
+            {QStringLiteral("x-api-key"), token},
+            {QStringLiteral("anthropic-version"), QStringLiteral("2023-06-01")}};
+    } else if (id == u"openrouter_ai") {
+        configuration.customHeaders = {
+            {QStringLiteral("HTTP-Referer"), QStringLiteral("https://quillmar.app")},
+            {QStringLiteral("X-Title"), QStringLiteral("Quillmar")}};
+    } else if (id == u"github_copilot_ai") {
+        configuration.customHeaders = {
+            {QStringLiteral("copilot-integration-id"), QStringLiteral("vscode-chat")},
+            {QStringLiteral("copilot-vision-request"), QStringLiteral("false")}};
+    }
+    configuration.token = token;
+    configuration.organizationIdentifier = std::nullopt;
+    configuration.host = address.host();
+    configuration.basePath = vendor.subPath;
+    configuration.timeoutInterval = 300.0;
+    configuration.parsingOptions.rawValue = wire::ParsingOptions::fillRequiredFieldIfKeyNotFound;
+
+    // A key sent in the clear can be read by anyone on the way; only this
+    // machine, or the user's explicit consent, makes that acceptable.
+    if (configuration.scheme != u"https" && !token.isEmpty() &&
+        !isLoopbackHost(configuration.host) &&
+        !(environment_.allowsPlainHttpKey && environment_.allowsPlainHttpKey(vendor))) {
+        //: AI chat error; %1 is the vendor's host name
+        return std::unexpected(QCoreApplication::translate(
+                                   "LLMService",
+                                   "The API key was not sent: %1 is reached over plain http, which "
+                                   "would expose the key. Use an https address for this vendor.")
+                                   .arg(configuration.host));
+    }
+    return configuration;
+}
+
+void LLMService::callTool(const QString& name, const QString& argumentsJSON,
+                          std::function<void(QJsonObject)> completion) const {
+    const QJsonDocument parsed = QJsonDocument::fromJson(argumentsJSON.toUtf8());
+    const QJsonObject arguments = parsed.isObject() ? parsed.object() : QJsonObject();
+    dispatch::runInBackground([this, name, arguments, completion = std::move(completion)] {
+        QJsonObject result = callToolNow(name, arguments);
+        dispatch::runOnMainThread([completion, result = std::move(result)] { completion(result); });
+    });
+}
+
+QJsonObject LLMService::callToolNow(const QString& name, const QJsonObject& arguments) const {
+    if (isNoteAssistantToolName(name)) {
+        return tools().executeNow(name, arguments);
+    }
+    for (const auto& server : mcp().servers()) {
+        if (server->disable) {
+            continue;
+        }
+        for (const auto& tool : server->tools()) {
+            if (tool->name != name || !tool->enabeld) {
+                continue;
+            }
+            ProcessMCPClient client(server->config());
+            const auto connected = client.connect();
+            if (!connected) {
+                client.disconnect();
+                return failure(connected.error().description());
+            }
+            const auto outcome = client.callTool(name, arguments.toVariantMap());
+            client.disconnect();
+            if (!outcome) {
+                return failure(outcome.error().description());
+            }
+            return QJsonObject::fromVariantMap(*outcome);
+        }
+    }
+    return failure(QStringLiteral("Unknown or disabled tool: ") + name);
+}
+
+QString LLMService::jsonText(const QJsonObject& object) {
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Indented)).trimmed();
+}
+
+QString LLMService::attachedFileText(const QString& path) {
+    if (!AttachedFiles::isApproved(path)) {
+        return couldNotReadFile;
+    }
+    QFile file(path);
+    if (file.size() > AttachedFiles::maximumBytes || !file.open(QIODevice::ReadOnly)) {
+        return couldNotReadFile;
+    }
+    const QByteArray bytes = file.read(AttachedFiles::maximumBytes + 1);
+    if (bytes.size() > AttachedFiles::maximumBytes) {
+        return couldNotReadFile;
+    }
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QString text = decoder.decode(bytes);
+    return decoder.hasError() ? couldNotReadFile : text;
+}
+
+QString LLMService::fileContextBlock(const QString& path, const QString& fileText) {
+    return QStringLiteral("<user_context>\n<files>\n<file name=\"") + escapedAttribute(path) +
+           QStringLiteral("\">\n") + fileText +
+           QStringLiteral("\n</file>\n</files>\n</user_context>");
+}
+
+ChatCompletionMessageParam LLMService::toolCallParam(const MCPMessageModel& call,
+                                                     bool includeReasoning) {
+    using ToolCallParam = ChatCompletionMessageParam::AssistantMessageParam::ToolCallParam;
+    ToolCallParam toolCall{call.id, ToolCallParam::FunctionCall(call.arguments, call.name)};
+    return *ChatCompletionMessageParam::make(Role::assistant, call.assistantContent, call.name,
+                                             includeReasoning ? call.reasoningContent
+                                                              : std::nullopt,
+                                             std::vector<ToolCallParam>{std::move(toolCall)});
+}
+
+std::vector<ChatCompletionMessageParam> LLMService::messageParams(const MessageModel& message,
+                                                                  bool includeReasoning,
+                                                                  bool includeToolHistory) const {
+    std::vector<ChatCompletionMessageParam> params;
+    if (message.role == u"user") {
+        QString text;
+        if (message.kind == u"file") {
+            text = fileContextBlock(message.content, attachedFileText(message.content));
+        } else if (!message.prompt.isEmpty()) {
+            text = message.prompt + u'\n' + message.content;
+        } else {
+            text = message.content;
+        }
+        params.push_back(*ChatCompletionMessageParam::make(Role::user, text));
+        return params;
+    }
+    const bool replay = message.role == u"system" && (includeReasoning || includeToolHistory);
+    if (replay) {
+        for (const MCPMessagePointer& call :
+             message.toolHistory.value_or(QList<MCPMessagePointer>{})) {
+            params.push_back(toolCallParam(*call, includeReasoning));
+            params.push_back(*ChatCompletionMessageParam::make(
+                Role::tool, call->content, std::nullopt, std::nullopt, std::nullopt, call->id));
+        }
+    }
+    params.push_back(*ChatCompletionMessageParam::make(
+        Role::assistant, message.content, std::nullopt,
+        replay && includeReasoning ? message.reasoningContent : std::nullopt));
+    return params;
+}
+
+QStringList LLMService::agentTranscript(const QList<std::shared_ptr<MessageModel>>& messages,
+                                        bool includeToolHistory) const {
+    static const QString truncationNote = QStringLiteral(
+        "\n[Truncated from an earlier turn. Call the tool again if you need the full result.]");
+    const auto shortened = [](const QString& text, bool cut) {
+        if (!cut) {
+            return text;
+        }
+        const auto [prefix, longer] = graphemePrefix(text, transcriptToolTextLimit);
+        return longer ? prefix + truncationNote : text;
+    };
+    QStringList blocks;
+    for (qsizetype index = 0; index < messages.size(); ++index) {
+        const MessageModel& message = *messages[index];
+        const bool hasTools =
+            includeToolHistory && message.toolHistory && !message.toolHistory->isEmpty();
+        if (message.loading && !hasTools) {
+            continue;
+        }
+        const QString content = message.content.trimmed();
+        const QString prompt = message.prompt.trimmed();
+        if (!message.loading) {
+            if (message.role == u"user") {
+                if (!prompt.isEmpty()) {
+                    blocks.append(QStringLiteral("Context:\n") + prompt);
+                }
+                if (message.kind == u"file") {
+                    blocks.append(QStringLiteral("User attached file ") + message.content +
+                                  QStringLiteral(":\n") + attachedFileText(message.content));
+                } else if (!content.isEmpty()) {
+                    blocks.append(QStringLiteral("User:\n") + content);
+                }
+            } else if (!content.isEmpty()) {
+                blocks.append(QStringLiteral("Assistant:\n") + content);
+            }
+        }
+        if (hasTools) {
+            const bool cut = index != messages.size() - 1;
+            for (const MCPMessagePointer& call : *message.toolHistory) {
+                blocks.append(QStringLiteral("Assistant requested tool ") + call->name +
+                              QStringLiteral(" with arguments:\n") +
+                              shortened(call->arguments, cut));
+                blocks.append(QStringLiteral("Tool result:\n") + shortened(call->content, cut));
+            }
+        }
+    }
+    return blocks;
+}
+
+PartitionedModelIDs LLMService::partitionModelIDs(const QStringList& ids) {
+    static const QRegularExpression dated(QStringLiteral("-\\d{4}-\\d{2}-\\d{2}.*$"));
+    const auto withoutPrefix = [](QString id) {
+        if (id.startsWith(u"models/")) {
+            id.remove(0, 7);
+        }
+        return id;
+    };
+    PartitionedModelIDs result;
+    for (const QString& id : ids) {
+        if (id.contains(u"-preview") || id.contains(u"-instruct") || id.contains(u"-transcribe")) {
+            result.other.append(withoutPrefix(id));
+        } else if (dated.match(id).hasMatch()) {
+            result.other.append(id);
+        } else {
+            result.main.append(withoutPrefix(id));
+        }
+    }
+    return result;
+}
+
+void LLMService::fetchModelsWithClient(const LLMClientConfiguration& configuration,
+                                       std::function<void(QStringList)> completion,
+                                       std::shared_ptr<CancellableRequest>* request) const {
+    const auto client = std::make_shared<LLMClient>(configuration);
+    const auto showAlert = environment_.showAlert;
+    auto handle =
+        client->models([client, completion, showAlert](ClientResult<ModelsResult> result) {
+            dispatch::runOnMainThread([completion, showAlert, result = std::move(result)] {
+                if (!result) {
+                    completion({});
+                    if (showAlert) {
+                        //: Alert title
+                        showAlert(QCoreApplication::translate("LLMService", "Error"),
+                                  result.error().localizedDescription());
+                    }
+                    return;
+                }
+                QStringList ids;
+                for (const auto& model : result->data) {
+                    ids.append(model.id);
+                }
+                std::sort(ids.begin(), ids.end(), std::greater<>());
+                completion(ids);
+            });
+        });
+    if (request) {
+        *request = std::move(handle);
+    }
+}
+
+std::shared_ptr<CancellableRequest>
+LLMService::fetchModels(const std::shared_ptr<VendorModel>& vendor,
+                        std::function<void(QStringList)> completion) {
+    if (vendor->id == u"github_copilot_ai") {
+        if (!environment_.requestCopilotToken) {
+            return nullptr;
+        }
+        environment_.requestCopilotToken(
+            vendor, [this, vendor, completion](std::optional<QString> token, double expiry) {
+                //: AI vendor error alert
+                const auto alert = [this](const char* text) {
+                    if (environment_.showAlert) {
+                        environment_.showAlert(QCoreApplication::translate("LLMService", "Error"),
+                                               QCoreApplication::translate("LLMService", text));
+                    }
+                };
+                if (!token) {
+                    completion({});
+                    alert(QT_TRANSLATE_NOOP("LLMService", "Could not get the authentication token. "
+                                                          "Please check your Vendor Settings."));
+                    return;
+                }
+                vendor->tmpAuthKey = token;
+                vendor->tmpAuthExpiresAt = expiry;
+                const auto configuration = clientConfiguration(*vendor);
+                if (!configuration) {
+                    completion({});
+                    alert(QT_TRANSLATE_NOOP("LLMService", "Could not create LLM stream. Please "
+                                                          "check your Vendor Settings."));
+                    return;
+                }
+                fetchModelsWithClient(
+                    *configuration,
+                    [completion](QStringList ids) {
+                        QStringList merged = copilotExtraModelIDs() + ids;
+                        merged.removeDuplicates();
+                        std::sort(merged.begin(), merged.end());
+                        completion(merged);
+                    },
+                    nullptr);
+            });
+        return nullptr;
+    }
+    const auto configuration = clientConfiguration(*vendor);
+    if (!configuration) {
+        return nullptr;
+    }
+    std::shared_ptr<CancellableRequest> request;
+    fetchModelsWithClient(*configuration, std::move(completion), &request);
+    return request;
+}
+
+void LLMService::setName(const ChatModel& chat, const std::shared_ptr<FileModel>& fileModel) {
+    const auto vendor = Global::resolvedVendor(chat.vendorSelection());
+    vendor->loadKeychainValues(vendorKeychain());
+    if (chat.messages.isEmpty() || isAgentVendor(vendor->id)) {
+        return;
+    }
+    const auto configuration = clientConfiguration(*vendor);
+    if (!configuration) {
+        return;
+    }
+    QString model = vendor->defaultModel;
+    if (keyedVendorIDs().contains(vendor->id)) {
+        const auto option =
+            Settings::defaultVendorOption(vendor->id, QStringLiteral("default_model"));
+        if (option && !option->isEmpty()) {
+            model = *option;
+        }
+    }
+    ChatQuery query{
+        .messages = {*ChatCompletionMessageParam::make(Role::system, Global::chatTitlePrompt()),
+                     *ChatCompletionMessageParam::make(Role::user, chat.messages.first()->content)},
+        .model = model};
+    const auto client = std::make_shared<LLMClient>(*configuration);
+    std::weak_ptr<FileModel> file = fileModel;
+    client->chats(query, [client, file](ClientResult<ChatResult> result) {
+        if (!result) {
+            Logger::error(result.error().localizedDescription(), "rename(_:query:fileModel:)",
+                          __LINE__);
+            return;
+        }
+        if (result->choices.empty() || !result->choices.front().message.content) {
+            return;
+        }
+        const QString title = *result->choices.front().message.content;
+        dispatch::runOnMainThread([file, title] {
+            if (const auto target = file.lock()) {
+                target->rename(title);
+            }
+        });
+    });
+}
+
+} // namespace quillmar

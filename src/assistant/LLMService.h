@@ -1,0 +1,130 @@
+#pragma once
+
+#include "llm/chat/ChatCompletionMessageParam.h"
+#include "llm/client/LLMClientConfiguration.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace quillmar {
+
+class CancellableRequest;
+class ChatModel;
+class FileModel;
+class KeychainStore;
+class MCPService;
+class NoteAssistantToolService;
+struct MCPMessageModel;
+struct MessageModel;
+struct VendorModel;
+
+// The model identifiers of a vendor split for the model menu.
+struct PartitionedModelIDs {
+    QStringList main;
+    QStringList other;
+};
+
+// The one gateway from a vendor record to something that can talk to it:
+// client configurations, vendor secrets, model lists, request messages, agent
+// transcripts, chat titles and the running of tools by name. Main thread,
+// except where an operation says otherwise.
+class LLMService {
+public:
+    // What the service reaches outside itself; tests replace parts.
+    struct Environment {
+        // The MCP servers whose tools are offered and run; unset: mcpService().
+        MCPService* mcp = nullptr;
+        // The note assistant's tools; unset: NoteAssistantToolService::shared().
+        NoteAssistantToolService* tools = nullptr;
+        // Shows a modal alert; unset: nothing is shown (no interface yet).
+        std::function<void(const QString& title, const QString& text)> showAlert;
+        // Whether the user agreed that this vendor's key may travel over
+        // plain http to a host that is not this machine; unset: never.
+        std::function<bool(const VendorModel&)> allowsPlainHttpKey;
+        // The Copilot token step: calls back on the main thread with a token
+        // (none on failure) and its expiry in seconds since 1970; unset:
+        // there is no token.
+        std::function<void(const std::shared_ptr<VendorModel>&,
+                           std::function<void(std::optional<QString>, double)>)>
+            requestCopilotToken;
+    };
+
+    // The vendors that cannot work without an API key.
+    static const QStringList& keyedVendorIDs();
+    // Merged into every GitHub Copilot model list.
+    static const QStringList& copilotExtraModelIDs();
+    // Cut point of tool arguments and results of earlier turns in agent
+    // transcripts, in user-perceived characters: keeps prompts bounded.
+    static constexpr qsizetype transcriptToolTextLimit = 2000;
+
+    // The process's one service.
+    static std::shared_ptr<LLMService> shared();
+    LLMService();
+    explicit LLMService(Environment environment);
+
+    // The keychain of vendor secrets (empty key prefix).
+    static KeychainStore& vendorKeychain();
+
+    // The client settings of an HTTP vendor. Fails for the agent vendors,
+    // for a keyed vendor without a key (after opening the vendors page of the
+    // settings), for an address without a host, and for a key that would go
+    // over plain http to another machine without the user's consent; the
+    // error is a localized sentence, empty where nothing is to be shown.
+    std::expected<LLMClientConfiguration, QString>
+    clientConfiguration(const VendorModel& vendor) const;
+
+    // Runs a note assistant tool or an enabled MCP tool by name, off the main
+    // thread, and calls completion on the main thread with the result. Never
+    // fails: failures come back as {"ok": false, "error": ...}.
+    void callTool(const QString& name, const QString& argumentsJSON,
+                  std::function<void(QJsonObject)> completion) const;
+    // Pretty-printed JSON text of a result (keys sorted).
+    static QString jsonText(const QJsonObject& object);
+
+    // The request messages of one stored message (attached files read here).
+    std::vector<ChatCompletionMessageParam> messageParams(const MessageModel& message,
+                                                          bool includeReasoning,
+                                                          bool includeToolHistory) const;
+    static ChatCompletionMessageParam toolCallParam(const MCPMessageModel& call,
+                                                    bool includeReasoning);
+    // A chat as plain-text blocks for the agents; tool texts of earlier
+    // messages are cut at transcriptToolTextLimit.
+    QStringList agentTranscript(const QList<std::shared_ptr<MessageModel>>& messages,
+                                bool includeToolHistory) const;
+    // The attached-file context block around a file's text.
+    static QString fileContextBlock(const QString& path, const QString& fileText);
+    // An attached file's text, or "Couldn't read file".
+    static QString attachedFileText(const QString& path);
+
+    static PartitionedModelIDs partitionModelIDs(const QStringList& ids);
+
+    // The HTTP model list of a vendor (sorted descending; the Copilot list
+    // merged with the extra ids and sorted ascending), delivered on the main
+    // thread; a failed request delivers [] and shows an alert. A vendor
+    // without a configuration never calls completion.
+    std::shared_ptr<CancellableRequest> fetchModels(const std::shared_ptr<VendorModel>& vendor,
+                                                    std::function<void(QStringList)> completion);
+
+    // Asks the chat's vendor for a short title and renames the file to it
+    // (one safe name in the same folder).
+    void setName(const ChatModel& chat, const std::shared_ptr<FileModel>& fileModel);
+
+    MCPService& mcp() const;
+    NoteAssistantToolService& tools() const;
+
+private:
+    QJsonObject callToolNow(const QString& name, const QJsonObject& arguments) const;
+    void fetchModelsWithClient(const LLMClientConfiguration& configuration,
+                               std::function<void(QStringList)> completion,
+                               std::shared_ptr<CancellableRequest>* request) const;
+
+    Environment environment_;
+};
+
+} // namespace quillmar

@@ -1,0 +1,184 @@
+#include "LoopbackHttpServer.h"
+#include "agents/MCPService.h"
+#include "assistant/ChatModel.h"
+#include "assistant/LLMService.h"
+#include "llm/client/LLMClient.h"
+#include "storage/Global.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace quillmar {
+namespace {
+
+using json = nlohmann::json;
+using test::LoopbackHttpServer;
+
+QByteArray chunk(const json& delta) {
+    const json body{{"id", "c"},
+                    {"object", "chat.completion.chunk"},
+                    {"created", 1},
+                    {"model", "m"},
+                    {"choices", json::array({{{"index", 0}, {"delta", delta}}})}};
+    return "data: " + QByteArray::fromStdString(body.dump()) + "\n\n";
+}
+
+QByteArray toolCallStart(int index, const char* id, const char* name) {
+    return chunk(
+        {{"tool_calls", json::array({{{"index", index},
+                                      {"id", id},
+                                      {"type", "function"},
+                                      {"function", {{"name", name}, {"arguments", ""}}}}})}});
+}
+
+QByteArray toolCallArguments(int index, const char* arguments) {
+    return chunk({{"tool_calls",
+                   json::array({{{"index", index}, {"function", {{"arguments", arguments}}}}})}});
+}
+
+void stream(const std::shared_ptr<LoopbackHttpServer::Exchange>& exchange, const QByteArray& body) {
+    exchange->sendHead(200, {{"Content-Type", "text/event-stream"}});
+    exchange->sendBody(body + "data: [DONE]\n\n");
+    exchange->close();
+}
+
+// A chat bound to a custom vendor served by a loopback server.
+class ChatCompletionPath : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto vendor = std::make_shared<VendorModel>();
+        vendor->id = QStringLiteral("loopback_test");
+        vendor->name = QStringLiteral("Loopback");
+        vendor->subPath = QStringLiteral("/v1");
+        vendor_ = vendor;
+        Global::configuredVendors().append(vendor);
+        chat_->vendor = vendor->id;
+        chat_->model = QStringLiteral("m");
+        chat_->setService(service_);
+        chat_->messages.append(MessageModel::make(QStringLiteral("user"), QStringLiteral("Go"),
+                                                  QStringLiteral("text"), QString(), true));
+    }
+    void TearDown() override { Global::configuredVendors().removeAll(vendor_); }
+
+    void send(LoopbackHttpServer& server) {
+        vendor_->host = QStringLiteral("http://127.0.0.1:%1").arg(server.port());
+        const auto configuration = service_->clientConfiguration(*vendor_);
+        ASSERT_TRUE(configuration);
+        chat_->sendChatCompletion(std::make_shared<LLMClient>(*configuration));
+    }
+
+    bool finished() const { return !chat_->activeStreamID() && chat_->messages.last()->completed; }
+
+    MCPService mcp_{{}};
+    std::shared_ptr<LLMService> service_ =
+        std::make_shared<LLMService>(LLMService::Environment{.mcp = &mcp_});
+    std::shared_ptr<VendorModel> vendor_;
+    ChatPointer chat_ = ChatModel::make();
+};
+
+TEST_F(ChatCompletionPath, RunsBothStreamedCallsAndSendsTheirPairsInOrder) {
+    LoopbackHttpServer server([&](const auto& exchange) {
+        if (server.requests().size() == 1) {
+            stream(exchange, toolCallStart(0, "call_a", "alpha") +
+                                 toolCallStart(1, "call_b", "beta") +
+                                 toolCallArguments(0, "{\"x\":") + toolCallArguments(1, "{}") +
+                                 toolCallArguments(0, "1}"));
+        } else {
+            stream(exchange, chunk({{"content", "  All done \n"}}));
+        }
+    });
+    send(server);
+    ASSERT_TRUE(test::waitUntil([&] { return finished(); }));
+
+    ASSERT_EQ(server.requests().size(), 2u);
+    const json second = json::parse(server.requests()[1].body.toStdString());
+    const json& messages = second["messages"];
+    ASSERT_EQ(messages.size(), 5u);
+    EXPECT_EQ(messages[0]["role"], "user");
+    EXPECT_EQ(messages[1]["role"], "assistant");
+    EXPECT_EQ(messages[1]["tool_calls"][0]["id"], "call_a");
+    EXPECT_EQ(messages[1]["tool_calls"][0]["function"]["arguments"], "{\"x\":1}");
+    EXPECT_EQ(messages[2]["role"], "tool");
+    EXPECT_EQ(messages[2]["tool_call_id"], "call_a");
+    EXPECT_EQ(messages[3]["tool_calls"][0]["id"], "call_b");
+    EXPECT_EQ(messages[4]["tool_call_id"], "call_b");
+    const json result = json::parse(messages[4]["content"].get<std::string>());
+    EXPECT_EQ(result["ok"], false);
+    EXPECT_EQ(result["error"], "Unknown or disabled tool: beta");
+
+    const MessageModel& reply = *chat_->messages.last();
+    EXPECT_EQ(chat_->messages.size(), 2);
+    EXPECT_EQ(reply.content, QStringLiteral("All done"));
+    EXPECT_FALSE(reply.error.value_or(false));
+    ASSERT_TRUE(reply.toolHistory);
+    ASSERT_EQ(reply.toolHistory->size(), 2);
+    EXPECT_EQ(reply.toolHistory->at(0)->name, QStringLiteral("alpha"));
+    EXPECT_TRUE(reply.toolHistory->at(1)->called);
+}
+
+TEST_F(ChatCompletionPath, AModelThatAlwaysCallsAToolStopsAtTheCap) {
+    int served = 0;
+    LoopbackHttpServer server([&](const auto& exchange) {
+        ++served;
+        const QByteArray id = "call_" + QByteArray::number(served);
+        stream(exchange, toolCallStart(0, id.constData(), "again"));
+    });
+    send(server);
+    ASSERT_TRUE(test::waitUntil([&] { return finished(); }, 20000));
+    EXPECT_EQ(served, ChatModel::maxToolRounds + 1);
+    const MessageModel& reply = *chat_->messages.last();
+    EXPECT_EQ(reply.content, QStringLiteral("Too many function calls"));
+    EXPECT_EQ(reply.error, true);
+    EXPECT_EQ(reply.retries, 0);
+    EXPECT_EQ(reply.toolHistory->size(), ChatModel::maxToolRounds);
+}
+
+TEST_F(ChatCompletionPath, AStreamFailureEndsTheReplyWithItsDescription) {
+    LoopbackHttpServer server([&](const auto& exchange) {
+        exchange->respond(500, "application/json", R"({"error":{"message":"Boom","type":"x"}})");
+    });
+    send(server);
+    ASSERT_TRUE(test::waitUntil([&] { return finished(); }));
+    EXPECT_EQ(chat_->messages.last()->error, true);
+    EXPECT_TRUE(chat_->messages.last()->content.contains(QStringLiteral("500")))
+        << chat_->messages.last()->content.toStdString();
+}
+
+TEST_F(ChatCompletionPath, AnEnvelopeThatDoesNotParseKeepsItsText) {
+    chat_->noteAssistantEnabled = true;
+    LoopbackHttpServer server([&](const auto& exchange) {
+        stream(exchange, chunk({{"content", "<quillmar_tool_call>{broken"}}));
+    });
+    send(server);
+    ASSERT_TRUE(test::waitUntil([&] { return finished(); }));
+    EXPECT_EQ(chat_->messages.last()->content, QStringLiteral("<quillmar_tool_call>{broken"));
+    const json first = json::parse(server.requests()[0].body.toStdString());
+    EXPECT_EQ(first["messages"][0]["role"], "system");
+    EXPECT_EQ(first["tools"].size(), 12u);
+    EXPECT_EQ(first["tool_choice"], "auto");
+}
+
+TEST_F(ChatCompletionPath, ChunksOfAStoppedStreamChangeNothing) {
+    std::shared_ptr<LoopbackHttpServer::Exchange> open;
+    LoopbackHttpServer server([&](const auto& exchange) {
+        open = exchange;
+        exchange->sendHead(200, {{"Content-Type", "text/event-stream"}});
+        exchange->sendBody(chunk({{"content", "Partial"}}));
+    });
+    send(server);
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return chat_->messages.last()->content == QStringLiteral("Partial"); }));
+    chat_->stopStreaming(false);
+    ASSERT_TRUE(test::waitUntil([&] { return !chat_->activeStreamID(); }));
+    EXPECT_TRUE(chat_->messages.last()->completed);
+    if (open && open->isOpen()) {
+        open->sendBody(chunk({{"content", " more"}}));
+        open->close();
+    }
+    EXPECT_FALSE(test::waitUntil(
+        [&] { return chat_->messages.last()->content != QStringLiteral("Partial"); }, 300));
+}
+
+} // namespace
+} // namespace quillmar
