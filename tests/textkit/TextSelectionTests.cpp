@@ -1,11 +1,13 @@
 #include "platform/text/PlainTextStorage.h"
 #include "platform/text/TextContainer.h"
+#include "support/TestSupport.h"
 #include "textkit/TextSelectionCaret.h"
 #include "textkit/TextSelectionLayoutManager.h"
 #include "textkit/TextSelectionTextView.h"
 
 #include <QApplication>
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
 #include <gtest/gtest.h>
 
@@ -155,4 +157,51 @@ TEST_F(SelectionFixture, ShapesAndCaretsFollowRightToLeftText) {
     const std::vector<QRectF> carets = view->selectionCaret().caretRects(view.get());
     ASSERT_EQ(carets.size(), 1u);
     EXPECT_NEAR(carets[0].x(), shape[0].left() + view->textContainerOrigin().x(), 1);
+}
+
+TEST_F(SelectionFixture, DrawsCaretsOnlyWhileTheViewHasTheFocus) {
+    const auto drawnCarets = [&] {
+        QImage image(400, 60, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        view->drawRect(painter, QRectF(0, 0, 400, 60));
+        return view->selectionCaret().drawnRects().size();
+    };
+    view->setString("abcdef");
+    view->setSelectedRange(Range(1, 2));
+    ASSERT_TRUE(test::waitUntil(
+        [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; }));
+    ASSERT_EQ(drawnCarets(), 1u) << "focused, with a selection";
+
+    view->setSelectable(false);
+    EXPECT_EQ(drawnCarets(), 0u) << "not selectable";
+    view->setSelectable(true);
+
+    view->setMarkedText("xy", Range(0, 1), Range::notFound());
+    ASSERT_FALSE(view->selectedRange().isEmpty());
+    EXPECT_EQ(drawnCarets(), 0u) << "while marked text exists";
+    view->unmarkText();
+    view->setSelectedRange(Range(1, 2));
+
+    QLineEdit elsewhere;
+    elsewhere.show();
+    QApplication::setActiveWindow(&elsewhere);
+    elsewhere.setFocus();
+    ASSERT_TRUE(test::waitUntil([&] { return !view->hasFocus(); }));
+    EXPECT_EQ(drawnCarets(), 0u) << "another window has the focus";
+
+    // The selection keeps its rounded shape in the unemphasized colour.
+    EXPECT_EQ(view->selectionBackgroundColor(), view->unemphasizedSelectionColor());
+    view->setTextContainerInset(QSizeF(0, 10));
+    QImage image(400, 60, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        view->drawRect(painter, QRectF(0, 0, 400, 60));
+    }
+    const QRectF selected = box(Range(1, 2)).translated(view->textContainerOrigin());
+    EXPECT_EQ(image.pixelColor(selected.center().toPoint().x(), int(selected.top()) - 3),
+              view->unemphasizedSelectionColor());
+    EXPECT_NE(image.pixelColor(int(selected.left()), int(selected.top()) - 4),
+              view->unemphasizedSelectionColor());
 }

@@ -541,8 +541,8 @@ TEST_F(ViewFixture, TheEndOfAWrappedRightToLeftLineIsOnItsLeft) {
     view.doCommand("moveToEndOfLine");
     ASSERT_EQ(view.selectedRange(), Range(firstLine.end(), 0));
     const QRectF end = view.insertionPointRect();
-    const QRectF line = view.layoutManager()->boundingRectForGlyphRange(
-        Range(0, firstLine.length), view.textContainer());
+    const QRectF line = view.layoutManager()->boundingRectForGlyphRange(Range(0, firstLine.length),
+                                                                        view.textContainer());
     EXPECT_EQ(end.top(), start.top());
     EXPECT_EQ(end.x(), std::floor(line.left() + view.textContainerOrigin().x()));
     EXPECT_EQ(start.x(), std::floor(line.right() + view.textContainerOrigin().x()));
@@ -604,14 +604,29 @@ TEST_F(ViewFixture, DelegateRefusalBlocksTheChangeAndItsNotification) {
 }
 
 TEST_F(ViewFixture, InputMethodPreeditAndCommit) {
+    const auto compose = [&](const QString& text) {
+        QInputMethodEvent preedit(text, {{QInputMethodEvent::Cursor, int(text.size()), 1, {}}});
+        QCoreApplication::sendEvent(&view, &preedit);
+    };
     load("ab|c");
-    QInputMethodEvent preedit(QStringLiteral("ni"),
-                              {{QInputMethodEvent::Cursor, 2, 1, QVariant()}});
-    QCoreApplication::sendEvent(&view, &preedit);
+    compose("n");
+    compose("ni");
     EXPECT_TRUE(view.hasMarkedText());
     EXPECT_EQ(view.markedRange(), Range(2, 2));
     EXPECT_EQ(view.string(), "abnic");
     EXPECT_EQ(view.selectedRange(), Range(4, 0));
+
+    // The composition is underlined, across its whole width.
+    QImage image(view.viewport()->size(), QImage::Format_RGB32);
+    view.viewport()->render(&image);
+    const QRectF marked = view.layoutManager()
+                              ->boundingRectForGlyphRange(Range(2, 2), view.textContainer())
+                              .translated(view.textContainerOrigin());
+    const int underline = int(marked.bottom()) - 2;
+    int dark = 0;
+    for (int x = int(marked.left()) + 1; x < int(marked.right()) - 1; ++x)
+        dark += image.pixelColor(x, underline).lightness() < 100;
+    EXPECT_GE(dark, int(marked.width()) - 3);
 
     QInputMethodEvent commit;
     commit.setCommitString(QString::fromUtf16(u"\u4F60"));
@@ -620,6 +635,14 @@ TEST_F(ViewFixture, InputMethodPreeditAndCommit) {
     EXPECT_EQ(show(view), QString::fromUtf16(u"ab\u4F60|c"));
     QCoreApplication::processEvents();
     view.doCommand("undo");
+    EXPECT_EQ(show(view), "ab|c");
+    EXPECT_FALSE(view.undoManager()->canUndo());
+
+    // A composition given up leaves the text as it was, with nothing to undo.
+    compose("x");
+    QInputMethodEvent cancel;
+    QCoreApplication::sendEvent(&view, &cancel);
+    EXPECT_FALSE(view.hasMarkedText());
     EXPECT_EQ(show(view), "ab|c");
     EXPECT_FALSE(view.undoManager()->canUndo());
 }
