@@ -39,14 +39,7 @@ std::vector<Range> MultiCursorTextView::lineRanges(Range glyphRange, const QRect
     LayoutManager* manager = layoutManager();
     if (!manager)
         return ranges;
-    const std::int64_t glyphs = manager->numberOfGlyphs();
-    const auto lookUp = [&](const QPointF& point) {
-        const std::int64_t index = manager->glyphIndexForPoint(point, textContainer());
-        if (index + 1 >= glyphs &&
-            !manager->boundingRectForGlyphRange(Range(index, 1), textContainer()).contains(point))
-            return glyphs;
-        return index;
-    };
+    const auto lookUp = [this](const QPointF& point) { return glyphIndexWithEndRule(point); };
     std::int64_t glyph = glyphRange.location;
     do {
         Range fragment;

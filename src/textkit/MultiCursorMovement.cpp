@@ -57,7 +57,7 @@ void MultiCursorTextView::afterCharacterMove() {
 
 void MultiCursorTextView::moveLeft() {
     if (!multiCursorSelectedRanges_)
-        return TextSelectionTextView::moveLeft();
+        return TextSelectionTextView::moveBackward(); // the standard left move
     moveEachCaret([](Range entry) -> std::optional<Range> {
         if (!entry.isEmpty())
             return Range(entry.location, 0);
@@ -68,7 +68,7 @@ void MultiCursorTextView::moveLeft() {
 
 void MultiCursorTextView::moveRight() {
     if (!multiCursorSelectedRanges_)
-        return TextSelectionTextView::moveRight();
+        return TextSelectionTextView::moveForward(); // the standard right move
     const std::int64_t glyphs = layoutManager() ? layoutManager()->numberOfGlyphs() : 0;
     moveEachCaret([glyphs](Range entry) -> std::optional<Range> {
         const std::int64_t target = entry.isEmpty() ? entry.location + 1 : entry.end();
@@ -127,7 +127,7 @@ void MultiCursorTextView::extendCaretsForward(EnumerationUnit unit) {
 
 void MultiCursorTextView::moveWordLeft() {
     if (!multiCursorSelectedRanges_)
-        return TextSelectionTextView::moveWordLeft();
+        return TextSelectionTextView::moveWordBackward(); // the standard word-left move
     moveCaretsBackward(EnumerationUnit::Words);
 }
 
@@ -238,13 +238,13 @@ std::optional<std::int64_t> MultiCursorTextView::verticalTarget(Range entry,
     if (direction == LineDirection::Up) {
         if (box.top() - 1 < 0)
             return std::nullopt;
-        return manager->glyphIndexForPoint(QPointF(box.left(), box.top() - 1), textContainer());
+        return glyphAtPoint(QPointF(box.left(), box.top() - 1));
     }
     const QRectF all =
         manager->boundingRectForGlyphRange(Range(0, manager->numberOfGlyphs()), textContainer());
     if (all.bottom() <= box.bottom() + 1)
         return std::nullopt;
-    return manager->glyphIndexForPoint(QPointF(box.left(), box.bottom() + 1), textContainer());
+    return glyphAtPoint(QPointF(box.left(), box.bottom() + 1));
 }
 
 void MultiCursorTextView::moveUp() {
@@ -285,10 +285,21 @@ void MultiCursorTextView::moveDownAndModifySelection() {
 
 // --- Line bounds ---------------------------------------------------------------------------------
 
+std::int64_t MultiCursorTextView::glyphAtPoint(const QPointF& point) {
+    LayoutManager* manager = layoutManager();
+    double fraction = 0;
+    const std::int64_t glyph = manager->glyphIndexForPoint(point, textContainer(), &fraction);
+    if (fraction < 1)
+        return glyph;
+    Range line;
+    manager->lineFragmentRectForGlyphAtIndex(glyph, &line);
+    return glyph + 1 < line.end() ? glyph + 1 : glyph;
+}
+
 std::int64_t MultiCursorTextView::glyphIndexWithEndRule(const QPointF& point) {
     LayoutManager* manager = layoutManager();
     const std::int64_t glyphs = manager->numberOfGlyphs();
-    const std::int64_t index = manager->glyphIndexForPoint(point, textContainer());
+    const std::int64_t index = glyphAtPoint(point);
     if (index + 1 >= glyphs &&
         !manager->boundingRectForGlyphRange(Range(index, 1), textContainer()).contains(point))
         return glyphs;
@@ -303,7 +314,7 @@ std::int64_t MultiCursorTextView::lineStart(std::int64_t location) {
     if (glyph >= glyphs && glyphs >= 1)
         glyph = glyphs - 1;
     const QRectF line = manager->lineFragmentRectForGlyphAtIndex(glyph);
-    return manager->glyphIndexForPoint(line.topLeft(), textContainer());
+    return glyphAtPoint(line.topLeft());
 }
 
 std::int64_t MultiCursorTextView::lineEnd(std::int64_t location) {
@@ -370,8 +381,10 @@ void MultiCursorTextView::moveToRightEndOfLineAndModifySelection() {
 // --- Pages and document ---------------------------------------------------------------------
 
 void MultiCursorTextView::extendByPage(PageDirection direction) {
-    // The view is its own scroll view, so a page is always there to measure.
-    const double page = documentVisibleRect().height() - verticalPageScroll();
+    // The view is its own scroll view, so a page is always there to measure. Our
+    // verticalPageScroll is the distance a page move scrolls (the visible height
+    // less the overlap kept), which is the page the carets move by.
+    const double page = verticalPageScroll();
     const double offset = direction == PageDirection::Down ? page : -page;
     moveEachCaret([this, direction, offset](Range entry) -> std::optional<Range> {
         const QRectF line = layoutManager()->lineFragmentRectForGlyphAtIndex(entry.location);
@@ -437,8 +450,7 @@ bool MultiCursorTextView::addCaretForArrowKey(const QKeyEvent& event) {
 std::optional<std::int64_t> MultiCursorTextView::caretLocationBelow(std::int64_t location) {
     LayoutManager* manager = layoutManager();
     const QRectF caret = manager->boundingRectForGlyphRange(Range(location, 0), textContainer());
-    const std::int64_t glyph =
-        manager->glyphIndexForPoint(QPointF(caret.left(), caret.bottom()), textContainer());
+    const std::int64_t glyph = glyphAtPoint(QPointF(caret.left(), caret.bottom()));
     const QRectF box = manager->boundingRectForGlyphRange(Range(glyph, 1), textContainer());
     if (box.top() == caret.top())
         return std::nullopt;
@@ -450,8 +462,7 @@ std::optional<std::int64_t> MultiCursorTextView::caretLocationBelow(std::int64_t
 std::optional<std::int64_t> MultiCursorTextView::caretLocationAbove(std::int64_t location) {
     LayoutManager* manager = layoutManager();
     const QRectF caret = manager->boundingRectForGlyphRange(Range(location, 0), textContainer());
-    const std::int64_t glyph =
-        manager->glyphIndexForPoint(QPointF(caret.left(), caret.top() - 1), textContainer());
+    const std::int64_t glyph = glyphAtPoint(QPointF(caret.left(), caret.top() - 1));
     if (manager->boundingRectForGlyphRange(Range(glyph, 1), textContainer()).top() == caret.top())
         return std::nullopt;
     return glyph;

@@ -253,7 +253,10 @@ private:
     std::optional<std::int64_t> verticalTarget(Range entry, LineDirection direction);
     std::int64_t lineStart(std::int64_t location);
     std::int64_t lineEnd(std::int64_t location);
-    // The glyph at a point, or the end of the text past the last glyph.
+    // The glyph at a point (container coordinates); a point on the boundary
+    // of two glyphs of a line designates the one that starts there.
+    std::int64_t glyphAtPoint(const QPointF& point);
+    // The same, or the end of the text past the last glyph.
     std::int64_t glyphIndexWithEndRule(const QPointF& point);
     void extendByPage(PageDirection direction);
     // The shared procedure of the delete commands: span(a, length) gives the
