@@ -111,6 +111,9 @@ void TextView::setUp() {
     findIndicatorTimer_.setInterval(FindIndicatorDurationMs);
     connect(&findIndicatorTimer_, &QTimer::timeout, this, [this] { hideFindIndicator(); });
     maxSize_ = QSizeF(std::numeric_limits<double>::max(), std::numeric_limits<double>::max());
+    // The container takes the visible width from the start, so the text is
+    // never measured against a frame of no width.
+    frameSize_ = QSizeF(viewport()->size());
     textContainerChangedLayoutManager();
 }
 
