@@ -2,6 +2,7 @@
 
 #include "platform/core/FoldedText.h"
 #include "platform/core/TextBoundaries.h"
+#include "sidebar/FoldedTextFinder.h"
 
 #include <unicode/uchar.h>
 
@@ -15,16 +16,6 @@ namespace {
 QString wholeWordPattern(const QString& pattern) {
     return QStringLiteral("(?<![\\p{L}\\p{N}\\p{M}_])(?:") + pattern +
            QStringLiteral(")(?![\\p{L}\\p{N}\\p{M}_])");
-}
-
-bool isAscii(QStringView text) {
-    // One pass without early exit, which the compiler vectorizes; most notes
-    // are ASCII throughout.
-    char16_t any = 0;
-    for (const QChar unit : text) {
-        any |= unit.unicode();
-    }
-    return any < 0x80;
 }
 
 char32_t scalarAt(QStringView text, qsizetype index) {
@@ -97,9 +88,9 @@ std::optional<NoteSearchQuery> NoteSearchQuery::make(const QString& text,
         hasDiacritics
             ? StringCompareOptions(StringCompareOption::CaseInsensitive)
             : StringCompareOption::CaseInsensitive | StringCompareOption::DiacriticInsensitive;
-    QString folded = foldedString(text, query.compareOptions_);
-    if (isAscii(folded)) {
-        query.asciiFoldedText_ = std::move(folded);
+    const QString folded = foldedString(text, query.compareOptions_);
+    if (AsciiCaseInsensitiveMatcher::isAscii(folded)) {
+        query.asciiMatcher_.emplace(folded);
     }
     return query;
 }
@@ -124,17 +115,12 @@ std::vector<Range> NoteSearchQuery::expressionRanges(QStringView text, qsizetype
 }
 
 std::vector<Range> NoteSearchQuery::literalRanges(QStringView text, qsizetype limit) const {
-    std::optional<FoldedText> folded;
+    std::optional<FoldedTextFinder> folded;
     if (compareOptions_ != StringCompareOption::Literal) {
-        if (isAscii(text) &&
-            (!asciiFoldedText_ || text.indexOf(*asciiFoldedText_, 0, Qt::CaseInsensitive) < 0)) {
-            return {};
-        }
-        // Folded once for all occurrences in this text.
-        folded.emplace(text, compareOptions_);
+        folded.emplace(text, text_, compareOptions_, asciiMatcher_ ? &*asciiMatcher_ : nullptr);
     }
     const auto find = [&](qsizetype from) {
-        return folded ? folded->find(text_, from)
+        return folded ? folded->find(from)
                       : rangeOfString(text, text_, compareOptions_,
                                       Range::fromBounds(from, text.size()));
     };

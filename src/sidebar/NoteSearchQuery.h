@@ -3,6 +3,7 @@
 #include "platform/core/Range.h"
 #include "platform/core/RegularExpression.h"
 #include "platform/core/StringCompareOptions.h"
+#include "sidebar/AsciiCaseInsensitiveMatcher.h"
 #include "storage/NoteSearchOptions.h"
 
 #include <QString>
@@ -47,10 +48,9 @@ private:
     bool isInvalidExpression_ = false;
     std::optional<RegularExpression> expression_;
     StringCompareOptions compareOptions_;
-    // The text folded by compareOptions_ when that is plain ASCII: an ASCII
-    // text can only hold a folded match where it holds this ignoring case,
-    // which rules most texts out without folding them.
-    std::optional<QString> asciiFoldedText_;
+    // Searches ASCII texts for the text folded by compareOptions_, when that
+    // is plain ASCII. None when it is not, since no ASCII text can hold it.
+    std::optional<AsciiCaseInsensitiveMatcher> asciiMatcher_;
 };
 
 // Whether a code point counts as part of a word for whole-word matching:

@@ -1,7 +1,10 @@
+#include "platform/core/FoldedText.h"
 #include "sidebar/NoteSearchQuery.h"
 #include "sidebar/TextMatches.h"
 
+#include <QStringList>
 #include <gtest/gtest.h>
+#include <random>
 
 namespace quillmar {
 namespace {
@@ -73,6 +76,41 @@ TEST(NoteSearchQueryTest, FindsOccurrencesAsTheMatchingRulesSay) {
         const auto query = NoteSearchQuery::make(row.query, row.options);
         ASSERT_TRUE(query.has_value());
         EXPECT_EQ(query->ranges(row.text, row.limit), row.expected);
+    }
+}
+
+// The literal search takes shortcuts past folding the whole text (ASCII
+// stretches, one line at a time); it must find exactly what folding the whole
+// text finds, two-unit line breaks and accents included.
+TEST(NoteSearchQueryTest, LiteralSearchFindsWhatWholeTextFoldingFinds) {
+    std::mt19937 random(7);
+    const QStringList pieces = {u"a"_qs,      u"A"_qs,  u"b"_qs,      u"B"_qs,       u" "_qs,
+                                u"\r"_qs,     u"\n"_qs, u"\u00e9"_qs, u"e\u0301"_qs, u"\u00df"_qs,
+                                u"\u212a"_qs, u"s"_qs,  u"e"_qs};
+    const QStringList needles = {u"a"_qs,      u"Ab"_qs,    u"a\r"_qs,    u"b\r\na"_qs,
+                                 u"\nA"_qs,    u"b a"_qs,   u"\u212a"_qs, u"\u00df"_qs,
+                                 u"aA"_qs,     u"Ab aB"_qs, u"bab\r"_qs,  u"e"_qs,
+                                 u"\u00e9"_qs, u"ss"_qs,    u"k"_qs,      u"e\na"_qs};
+    for (int round = 0; round < 5'000; ++round) {
+        QString text;
+        for (unsigned length = random() % 40; length > 0; --length) {
+            text += pieces[random() % pieces.size()];
+        }
+        const QString& needle = needles[random() % needles.size()];
+        const auto query = NoteSearchQuery::make(needle, plain);
+        ASSERT_TRUE(query);
+        const FoldedText folded(text, query->compareOptions());
+        std::vector<Range> expected;
+        for (qsizetype position = 0;;) {
+            const Range found = folded.find(needle, position);
+            if (found.isNotFound() || found.isEmpty()) {
+                break;
+            }
+            expected.push_back(found);
+            position = found.end();
+        }
+        ASSERT_EQ(query->ranges(text, 1'000), expected)
+            << text.toStdString() << " / " << needle.toStdString();
     }
 }
 

@@ -1,0 +1,206 @@
+// The sidebar's content search over a generated source of 10,000 notes
+// (about 100 MB in 500 folders), for a word and for a regular expression,
+// against ripgrep searching the same folder with the same rules: ignoring
+// case, a fixed string for the word.
+#include "sidebar/NoteSearchSession.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+
+namespace {
+
+using namespace quillmar;
+
+constexpr int folderCount = 500;
+constexpr int notesPerFolder = 20; // 10,000 notes
+constexpr int noteSize = 10'000;   // bytes, about 100 MB in all
+const QByteArray word = "lanternfish";
+// Dates written as "2024-05-17" in a few notes.
+const QString datePattern = QStringLiteral("\\b20[0-9]{2}-[01][0-9]-[0-3][0-9]\\b");
+
+// Pseudo-words of 2 to 9 letters, a heading now and then, a list item now
+// and then, a few accented words; the word and a date are sprinkled into
+// some notes, so that both searches report a few thousand matches (below the
+// search's limit of 10,000, which would end it early).
+struct Source {
+    QTemporaryDir directory;
+    qint64 bytes = 0;
+
+    Source() {
+        std::mt19937 random(2024);
+        const auto pick = [&](unsigned bound) { return random() % bound; };
+        std::vector<QByteArray> vocabulary;
+        for (int index = 0; index < 3'000; ++index) {
+            QByteArray made;
+            const unsigned length = 2 + pick(8);
+            for (unsigned letter = 0; letter < length; ++letter) {
+                made += char('a' + pick(26));
+            }
+            vocabulary.push_back(made);
+        }
+        const QByteArray accented[] = {"caf\xc3\xa9", "na\xc3\xafve", "\xc3\xa9t\xc3\xa9"};
+        for (int folder = 0; folder < folderCount; ++folder) {
+            const QString folderPath =
+                directory.filePath(QStringLiteral("Area %1/Topic %2").arg(folder / 25).arg(folder));
+            QDir().mkpath(folderPath);
+            for (int note = 0; note < notesPerFolder; ++note) {
+                const bool hasWord = pick(4) == 0;
+                const bool hasDate = pick(5) == 0;
+                const bool hasAccents = pick(20) == 0;
+                QByteArray text;
+                text.reserve(noteSize + 200);
+                while (text.size() < noteSize) {
+                    const unsigned kind = pick(10);
+                    text += kind == 0 ? "## " : kind == 1 ? "- " : "";
+                    const unsigned words = 4 + pick(14);
+                    for (unsigned index = 0; index < words; ++index) {
+                        const unsigned roll = pick(1'000);
+                        if (hasWord && roll < 2) {
+                            text += roll == 0 ? word : word.toUpper();
+                        } else if (hasDate && roll == 2) {
+                            text += "2024-0" + QByteArray::number(1 + pick(9)) + "-1" +
+                                    QByteArray::number(pick(10));
+                        } else if (hasAccents && roll < 20) {
+                            text += accented[pick(3)];
+                        } else {
+                            text += vocabulary[pick(unsigned(vocabulary.size()))];
+                        }
+                        text += ' ';
+                    }
+                    text += '\n';
+                }
+                QFile file(folderPath + QStringLiteral("/Note %1.md").arg(note));
+                if (file.open(QIODevice::WriteOnly)) {
+                    bytes += file.write(text);
+                }
+            }
+        }
+    }
+};
+
+Source& source() {
+    static Source instance;
+    return instance;
+}
+
+// One whole search, from start to the final snapshot on the main thread.
+qsizetype runSearch(NoteSearchSession& session, const NoteSearchQuery& query) {
+    QEventLoop loop;
+    qsizetype matches = -1;
+    session.start(
+        query,
+        {NoteSearchRoot{QStringLiteral("source"), QUrl::fromLocalFile(source().directory.path())}},
+        [&](const NoteSearchSnapshot& snapshot) {
+            if (snapshot.isComplete) {
+                matches = snapshot.limitHit ? -1 : snapshot.totalMatchCount();
+                loop.quit();
+            }
+        });
+    loop.exec();
+    return matches;
+}
+
+// ripgrep's matches, printed with line numbers as a search tool shows them.
+qsizetype runRipgrep(const QStringList& arguments) {
+    QProcess rg;
+    rg.start(QStringLiteral("rg"),
+             QStringList{QStringLiteral("--no-config"), QStringLiteral("--line-number"),
+                         QStringLiteral("--only-matching"), QStringLiteral("--ignore-case")} +
+                 arguments + QStringList{QStringLiteral("--"), source().directory.path()});
+    if (!rg.waitForFinished(120'000)) {
+        return -1;
+    }
+    return rg.readAllStandardOutput().count('\n');
+}
+
+void searchWith(benchmark::State& state, const NoteSearchQuery& query,
+                const QStringList& rgArguments, bool useRipgrep) {
+    NoteSearchSession session;
+    qsizetype expected = runRipgrep(rgArguments);
+    for (auto _ : state) {
+        const qsizetype found = useRipgrep ? runRipgrep(rgArguments) : runSearch(session, query);
+        if (found != expected || found <= 0) {
+            state.SkipWithError("the searches found different matches");
+            break;
+        }
+    }
+    state.counters["matches"] = double(expected);
+    state.SetBytesProcessed(state.iterations() * source().bytes);
+}
+
+NoteSearchQuery wordQuery() {
+    return *NoteSearchQuery::make(QString::fromLatin1(word), {});
+}
+NoteSearchQuery regexQuery() {
+    return *NoteSearchQuery::make(datePattern, NoteSearchOptions{false, false, true});
+}
+const QStringList wordArguments = {QStringLiteral("--fixed-strings"), QString::fromLatin1(word)};
+const QStringList regexArguments = {datePattern};
+
+void searchWord(benchmark::State& state) {
+    searchWith(state, wordQuery(), wordArguments, false);
+}
+void ripgrepWord(benchmark::State& state) {
+    searchWith(state, wordQuery(), wordArguments, true);
+}
+void searchRegex(benchmark::State& state) {
+    searchWith(state, regexQuery(), regexArguments, false);
+}
+void ripgrepRegex(benchmark::State& state) {
+    searchWith(state, regexQuery(), regexArguments, true);
+}
+
+BENCHMARK(searchWord)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(ripgrepWord)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(searchRegex)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(ripgrepRegex)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+// Keeps the time of one run of each benchmark for the summary line.
+class SummaryReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !run.error_occurred) {
+                milliseconds[run.benchmark_name()] =
+                    run.real_accumulated_time * 1000.0 / double(run.iterations);
+            }
+        }
+    }
+    std::map<std::string, double> milliseconds;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    source();
+
+    benchmark::Initialize(&argc, argv);
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    const auto summary = [&](const char* name, const char* ours, const char* peer) {
+        const double oursMs = reporter.milliseconds[ours];
+        const double peerMs = reporter.milliseconds[peer];
+        if (oursMs > 0 && peerMs > 0) {
+            std::printf("compare %s: ours %.2f ms, rg %.2f ms, ratio %.2f\n", name, oursMs, peerMs,
+                        oursMs / peerMs);
+        }
+    };
+    // The word search is the one summary line; the expression's numbers are
+    // in the table above.
+    summary("search", "searchWord/min_time:2.000/real_time",
+            "ripgrepWord/min_time:2.000/real_time");
+    return 0;
+}
