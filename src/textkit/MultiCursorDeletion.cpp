@@ -57,14 +57,12 @@ void MultiCursorTextView::deleteAtCarets(
             end = std::clamp(end, start, length);
             const Range characters =
                 layoutManager()->characterRangeForGlyphRange(Range::fromBounds(start, end));
-            (void)replaceText(characters, QString());
-            // Counted as deleted even when refused; the carets are kept inside the text below.
             carets.emplace_back(start, 0);
-            removed += end - start;
+            // A refused deletion removes nothing, so the following entries are not moved.
+            if (replaceText(characters, QString()))
+                removed += end - start;
         }
         settingMultiCursorSelectedRanges_ = wasSetting;
-        for (Range& caret : carets)
-            caret.location = clampedLocation(caret.location);
         applyCursorRanges(removeAdjacentDuplicates(carets));
     });
 }

@@ -2,6 +2,7 @@
 // through the editing protocol, the whole command is one undo group whose
 // first action puts the caret set back, and the new carets are applied once.
 
+#include "platform/core/LineRanges.h"
 #include "platform/text/LayoutManager.h"
 #include "platform/text/TextStorage.h"
 #include "platform/text/UndoManager.h"
@@ -65,9 +66,13 @@ void MultiCursorTextView::insertText(const QString& text, const std::vector<Rang
         for (const std::size_t index : order) {
             const Range entry = characters[index];
             const Range target = entry.shifted(delta);
-            // A refused change leaves the text shorter than counted; keep the carets inside it.
-            (void)replaceText(target.intersection(Range(0, textLength())), text);
-            result[index] = Range(clampedLocation(target.location + inserted), 0);
+            // A refused change moves nothing after it: the entry stays as it was and
+            // the following entries keep their places in the text.
+            if (!replaceText(target, text)) {
+                result[index] = target;
+                continue;
+            }
+            result[index] = Range(target.location + inserted, 0);
             delta += inserted - entry.length;
         }
         settingMultiCursorSelectedRanges_ = wasSetting;
@@ -146,11 +151,13 @@ std::vector<std::int64_t> MultiCursorTextView::paragraphStarts() const {
     std::vector<std::int64_t> starts;
     for (const Range range : multiCursorSelectedRanges()) {
         const std::int64_t last = range.isEmpty() ? range.location : range.end() - 1;
-        std::int64_t start = textStorage()->paragraphRange(Range(range.location, 0)).location;
+        std::int64_t start = paragraphBounds(string(), Range(range.location, 0)).start;
         starts.push_back(start);
         for (;;) {
-            const std::int64_t next = textStorage()->paragraphRange(Range(start, 0)).end();
-            if (next <= start || next > last)
+            // A paragraph without a terminator is the last one.
+            const LineBounds bounds = paragraphBounds(string(), Range(start, 0));
+            const std::int64_t next = bounds.end;
+            if (bounds.end == bounds.contentsEnd || next > last)
                 break;
             starts.push_back(next);
             start = next;
