@@ -2,6 +2,7 @@
 
 #include "agents/AgentError.h"
 #include "agents/AgentProcess.h"
+#include "agents/CodexCLIService.h"
 #include "agents/JSONValue.h"
 #include "llm/client/CancellableRequest.h"
 
@@ -16,8 +17,6 @@
 class QTemporaryDir;
 
 namespace quillmar {
-
-class CodexCLIService;
 
 namespace dispatch {
 class SerialQueue;
@@ -40,7 +39,8 @@ struct CodexCLISessionTimeouts {
 // thread, onCompletion exactly once. Errors are of the domain
 // "CodexCLIService": 1 the program was not found, 2 cancelled, 3 no thread
 // id, 4 the server's error, otherwise the child's exit status with the end of
-// its standard error. The child runs in a private temporary folder.
+// its standard error. The child runs in a private temporary folder. The
+// service resolves and probes the program and must outlive the session.
 class CodexCLISession final : public CancellableRequest,
                               public std::enable_shared_from_this<CodexCLISession> {
 public:
@@ -49,7 +49,7 @@ public:
     CodexCLISession(QString model, std::optional<QString> reasoningEffort,
                     std::optional<QString> serviceTier, QString prompt,
                     std::function<void(const QString&)> onDelta, std::function<void()> onNewMessage,
-                    Completion onCompletion, CodexCLIService& service,
+                    Completion onCompletion, CodexCLIService& service = CodexCLIService::shared(),
                     CodexCLISessionTimeouts timeouts = {});
     ~CodexCLISession() override;
 

@@ -20,6 +20,9 @@ namespace {
 // hostile line cannot flood the log.
 constexpr qsizetype loggedLinePrefix = 200;
 
+// How long a failed write waits for the reader to report the server's exit.
+constexpr std::chrono::milliseconds exitReportGrace{500};
+
 MCPClientError processError(const QString& detail) {
     return {MCPClientError::Kind::ProcessError, detail};
 }
@@ -274,7 +277,14 @@ ProcessMCPClient::sendMessage(MCPMessage message, std::chrono::milliseconds time
         return outcome;
     };
     if (auto written = write(message, timeout); !written) {
-        return finish(std::unexpected(written.error()));
+        // A closed input mostly means the server exited: its exit says more
+        // than the broken pipe, and the reader tells it a moment later.
+        std::unique_lock lock(shared_->mutex);
+        shared_->answered.wait_for(lock, exitReportGrace,
+                                   [&] { return shared_->ended.has_value(); });
+        const auto reason = shared_->ended;
+        lock.unlock();
+        return finish(std::unexpected(reason ? processError(*reason) : written.error()));
     }
     std::unique_lock lock(shared_->mutex);
     auto& outcome = shared_->pending.at(id);
