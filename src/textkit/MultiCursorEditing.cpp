@@ -324,8 +324,9 @@ void MultiCursorTextView::adjustCaretsForEdit(std::int64_t location, std::int64_
     const std::int64_t editEnd = a + oldLength;
     const std::int64_t delta = newLength - oldLength;
     std::vector<Range> mapped;
-    for (const Range entry : *multiCursorSelectedRanges_) {
-        const Range characters = layoutManager()->characterRangeForGlyphRange(entry);
+    // The entries describe the text before the edit, which the layout no longer
+    // holds, so they are taken as they are (glyph and character indexes agree).
+    for (const Range characters : *multiCursorSelectedRanges_) {
         const std::int64_t s = characters.location;
         const std::int64_t e = characters.end();
         if (a >= s && a < e) {
@@ -344,8 +345,6 @@ void MultiCursorTextView::adjustCaretsForEdit(std::int64_t location, std::int64_
                 mapped.push_back(covered);
         }
     }
-    for (Range& range : mapped)
-        range = layoutManager()->glyphRangeForCharacterRange(range);
     mapped = sortedCaretRanges(std::move(mapped));
     if (mapped != *multiCursorSelectedRanges_)
         applyCursorRanges(mapped);

@@ -86,8 +86,9 @@ TEST_P(MultiCursorEdit, EditsAtEveryCaretAsOneUndoStep) {
     EXPECT_EQ(carets(), c.after);
     view->undo();
     EXPECT_EQ(text(), c.text);
-    if (c.before.size() > 1) // the carets come back with the text
+    if (c.before.size() > 1) { // the carets come back with the text
         EXPECT_EQ(carets(), c.before);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, MultiCursorEdit, testing::ValuesIn(editCases),
