@@ -10,6 +10,7 @@
 #include <QCollatorSortKey>
 #include <QHash>
 #include <algorithm>
+#include <limits>
 #include <system_error>
 #include <thread>
 

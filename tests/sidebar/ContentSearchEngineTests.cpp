@@ -59,6 +59,12 @@ TEST(ContentSearchEngineTest, StopsAtTenThousandMatchesInAll) {
         EXPECT_EQ(snapshots.back().totalMatchCount(), 10'000);
     }
     folder.write(u"b.md"_qs, "x");
+    {
+        const auto snapshots = search(queryFor(u"x"_qs), {root});
+        EXPECT_TRUE(snapshots.back().isComplete);
+        EXPECT_TRUE(snapshots.back().limitHit) << "10,001 is truncated";
+        EXPECT_EQ(snapshots.back().totalMatchCount(), 10'000);
+    }
     folder.write(u"c.md"_qs, "x");
     const auto snapshots = search(queryFor(u"x"_qs), {root, rootAt(u"later"_qs, folder.path())});
     const NoteSearchSnapshot& final = snapshots.back();
@@ -67,9 +73,12 @@ TEST(ContentSearchEngineTest, StopsAtTenThousandMatchesInAll) {
     EXPECT_EQ(final.totalMatchCount(), 10'000);
     ASSERT_EQ(final.results.size(), 11u) << "no item after the one that crossed the limit";
     EXPECT_EQ(final.results.back().url.fileName(), u"b.md"_qs);
-    EXPECT_TRUE(final.results.back().matches.empty());
-    for (const NoteSearchSnapshot& interim : snapshots) {
-        EXPECT_TRUE(interim.isComplete || !interim.limitHit);
+    EXPECT_TRUE(final.results.back().matches.empty()) << "crossed with the total at 10,000";
+    for (const NoteSearchSnapshot& snapshot : snapshots) {
+        EXPECT_TRUE(snapshot.isComplete || !snapshot.limitHit);
+        for (const NoteSearchResult& result : snapshot.results) {
+            EXPECT_EQ(result.rootID, u"a"_qs) << "the later root is never searched";
+        }
     }
 }
 
