@@ -32,6 +32,26 @@ const EnumCodec& wireCodec(AudioSpeechQuery::AudioSpeechResponseFormat) {
     return codec;
 }
 
+double AudioSpeechQuery::rawValue(Speed speed) {
+    switch (speed) {
+    case Speed::normal:
+        return 1.0;
+    case Speed::max:
+        return 4.0;
+    case Speed::min:
+        return 0.25;
+    }
+    return 1.0;
+}
+
+std::optional<AudioSpeechQuery::Speed> AudioSpeechQuery::namedSpeed(double rawValue) {
+    for (const auto named : {Speed::normal, Speed::max, Speed::min}) {
+        if (AudioSpeechQuery::rawValue(named) == rawValue)
+            return named;
+    }
+    return std::nullopt;
+}
+
 AudioSpeechQuery AudioSpeechQuery::make(const QString& model, QString input, AudioSpeechVoice voice,
                                         std::optional<QString> instructions,
                                         std::optional<AudioSpeechResponseFormat> responseFormat,
@@ -54,14 +74,16 @@ AudioSpeechQuery AudioSpeechQuery::make(const QString& model, QString input, Aud
 }
 
 double AudioSpeechQuery::clampedSpeed(std::optional<double> speed) {
+    const double min = rawValue(Speed::min);
+    const double max = rawValue(Speed::max);
     if (!speed)
-        return Speed::normal;
-    if (*speed > Speed::min && *speed < Speed::max)
+        return rawValue(Speed::normal);
+    if (*speed > min && *speed < max)
         return *speed;
     warn("[AudioSpeech] Speed value must be between 0.25 and 4.0. Setting value to closest "
          "valid.");
     // A NaN is no speed at all; it takes the lower bound.
-    return *speed >= Speed::max ? Speed::max : Speed::min;
+    return *speed >= max ? max : min;
 }
 
 const Codec& AudioSpeechQuery::wireCodec() {

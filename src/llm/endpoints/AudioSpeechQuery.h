@@ -26,12 +26,11 @@ struct AudioSpeechQuery {
     enum class AudioSpeechResponseFormat { mp3, opus, aac, flac, wav, pcm };
     QUILLMAR_WIRE_NESTED_ENUM(AudioSpeechResponseFormat);
 
-    // The named speeds.
-    struct Speed {
-        static constexpr double normal = 1.0;
-        static constexpr double max = 4.0;
-        static constexpr double min = 0.25;
-    };
+    // The named speeds; the query itself stores a plain number.
+    enum class Speed { normal, max, min };
+    static double rawValue(Speed speed);
+    // The named speed of exactly this number; none for any other.
+    static std::optional<Speed> namedSpeed(double rawValue);
 
     // Written in the key order "model", "input", "voice", "response_format",
     // "speed", "instructions".
@@ -46,7 +45,7 @@ struct AudioSpeechQuery {
     make(const QString& model, QString input, AudioSpeechVoice voice,
          std::optional<QString> instructions = std::nullopt,
          std::optional<AudioSpeechResponseFormat> responseFormat = std::nullopt,
-         double speed = Speed::normal);
+         double speed = 1.0);
     // 1.0 for no speed; otherwise the speed clamped as make() clamps it,
     // with the same warning.
     static double clampedSpeed(std::optional<double> speed);

@@ -34,18 +34,26 @@ std::array<std::pair<QString, Value>, 11> categoryPairs(const Record& record) {
     return pairs;
 }
 
+// The category keys in field order, slashes and hyphens as the vendor
+// writes them.
+constexpr std::array<const char*, 11> categoryKeyNames{
+    "harassment",       "harassment/threatening", "hate",   "hate/threatening", "self-harm",
+    "self-harm/intent", "self-harm/instructions", "sexual", "sexual/minors",    "violence",
+    "violence/graphic"};
+
 template <class R> std::vector<Field> categoryFields() {
-    return {field<&R::harassment>("harassment"),
-            field<&R::harassmentThreatening>("harassment/threatening"),
-            field<&R::hate>("hate"),
-            field<&R::hateThreatening>("hate/threatening"),
-            field<&R::selfHarm>("self-harm"),
-            field<&R::selfHarmIntent>("self-harm/intent"),
-            field<&R::selfHarmInstructions>("self-harm/instructions"),
-            field<&R::sexual>("sexual"),
-            field<&R::sexualMinors>("sexual/minors"),
-            field<&R::violence>("violence"),
-            field<&R::violenceGraphic>("violence/graphic")};
+    const auto& k = categoryKeyNames;
+    return {field<&R::harassment>(k[0]),
+            field<&R::harassmentThreatening>(k[1]),
+            field<&R::hate>(k[2]),
+            field<&R::hateThreatening>(k[3]),
+            field<&R::selfHarm>(k[4]),
+            field<&R::selfHarmIntent>(k[5]),
+            field<&R::selfHarmInstructions>(k[6]),
+            field<&R::sexual>(k[7]),
+            field<&R::sexualMinors>(k[8]),
+            field<&R::violence>(k[9]),
+            field<&R::violenceGraphic>(k[10])};
 }
 
 } // namespace
@@ -57,17 +65,12 @@ const Codec& ModerationsQuery::wireCodec() {
 }
 
 const std::array<QString, 11>& Moderation::categoryKeys() {
-    static const std::array<QString, 11> keys{QStringLiteral("harassment"),
-                                              QStringLiteral("harassment/threatening"),
-                                              QStringLiteral("hate"),
-                                              QStringLiteral("hate/threatening"),
-                                              QStringLiteral("self-harm"),
-                                              QStringLiteral("self-harm/intent"),
-                                              QStringLiteral("self-harm/instructions"),
-                                              QStringLiteral("sexual"),
-                                              QStringLiteral("sexual/minors"),
-                                              QStringLiteral("violence"),
-                                              QStringLiteral("violence/graphic")};
+    static const std::array<QString, 11> keys = [] {
+        std::array<QString, 11> texts;
+        for (size_t i = 0; i < texts.size(); ++i)
+            texts[i] = QString::fromLatin1(categoryKeyNames[i]);
+        return texts;
+    }();
     return keys;
 }
 

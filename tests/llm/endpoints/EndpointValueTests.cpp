@@ -66,6 +66,14 @@ TEST(AudioSpeechQuery, ClampedSpeedOfNoSpeedIsNormalWithoutNotice) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), speedLine);
 }
 
+TEST(AudioSpeechQuery, NamedSpeedsMatchTheirNumbersExactly) {
+    using Speed = AudioSpeechQuery::Speed;
+    EXPECT_EQ(AudioSpeechQuery::namedSpeed(0.25), Speed::min);
+    EXPECT_EQ(AudioSpeechQuery::namedSpeed(1.0), Speed::normal);
+    EXPECT_EQ(AudioSpeechQuery::namedSpeed(4.0), Speed::max);
+    EXPECT_EQ(AudioSpeechQuery::namedSpeed(1.0000001), std::nullopt);
+}
+
 TEST(ModerationsResult, CategoriesIterateAsKeyedPairsInTableOrder) {
     ModerationsResult::Moderation::Categories categories;
     categories.selfHarmIntent = true;
