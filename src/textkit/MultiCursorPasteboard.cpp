@@ -97,6 +97,8 @@ void MultiCursorTextView::pasteSelections(const QString& text,
         next += take;
     }
     const std::size_t carets = multiCursorSelectedRanges().size();
+    // Where the last entry's piece begins: the extra pieces go below it, in its column.
+    std::int64_t below = 0;
     for (std::size_t index = 0; index < carets; ++index) {
         const std::vector<Range> current = multiCursorSelectedRanges();
         if (index >= current.size())
@@ -110,14 +112,13 @@ void MultiCursorTextView::pasteSelections(const QString& text,
             adjustCaretsForEdit(range.location, range.length, piece.size());
             settingMultiCursorSelectedRanges_ = wasSetting;
         }
+        below = range.location;
         const Range placed =
             layoutManager()->glyphRangeForCharacterRange(Range(range.location, piece.size()));
         replaceCaret(index, Range(placed.end(), 0));
     }
     if (std::size_t(pieces.size()) <= carets)
         return;
-    // The extra pieces go on the following lines, below the last caret as it is now.
-    std::int64_t below = multiCursorSelectedRanges().back().location;
     std::vector<Range> placedPieces;
     for (qsizetype index = qsizetype(carets); index < pieces.size(); ++index) {
         const QString& piece = pieces[index];
