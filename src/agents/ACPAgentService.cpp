@@ -153,13 +153,11 @@ ACPAgentService::fetchModels(VendorModel& vendor,
 
 void ACPAgentService::testAgent(const VendorModel& vendor,
                                 std::function<void(const HandshakeResult&)> completion) {
-    const auto translate = [](const char* text) {
-        return QCoreApplication::translate("ACPAgentService", text);
-    };
     if (commandLine(vendor).isEmpty()) {
-        dispatch::runOnMainThread([completion = std::move(completion), translate] {
+        dispatch::runOnMainThread([completion = std::move(completion)] {
             //: Settings > AI vendor, agent test result
-            completion(std::unexpected(makeError(translate("Enter a command first."), 1)));
+            completion(std::unexpected(makeError(
+                QCoreApplication::translate("ACPAgentService", "Enter a command first."), 1)));
         });
         return;
     }
@@ -171,10 +169,12 @@ void ACPAgentService::testAgent(const VendorModel& vendor,
     };
     auto session = makeSession(
         vendor, {}, {}, {}, {}, [](const QString&) {},
-        [report, translate](const std::optional<AgentError>& error) {
+        [report](const std::optional<AgentError>& error) {
             report(std::unexpected(error.value_or(makeError(
                 //: Settings > AI vendor, agent test result
-                translate("The agent exited before completing the handshake."), 1))));
+                QCoreApplication::translate("ACPAgentService",
+                                            "The agent exited before completing the handshake."),
+                1))));
         });
     session->onHandshake = [report](const ACPAgentHandshake& handshake) { report(handshake); };
     session->stopAfterHandshake = true;

@@ -19,18 +19,18 @@ namespace {
 
 using agentjson::makeObject;
 
-QString translate(const char* text) {
-    return QCoreApplication::translate("ACPAgentService", text);
-}
-
 AgentError cancelledError() {
     //: AI chat error
-    return ACPAgentService::makeError(translate("Cancelled."), 2);
+    return ACPAgentService::makeError(QCoreApplication::translate("ACPAgentService", "Cancelled."),
+                                      2);
 }
 
 AgentError noSessionIDError() {
     //: AI chat error
-    return ACPAgentService::makeError(translate("The agent did not return an ACP session id."), 1);
+    return ACPAgentService::makeError(
+        QCoreApplication::translate("ACPAgentService",
+                                    "The agent did not return an ACP session id."),
+        1);
 }
 
 QString secondsText(std::chrono::milliseconds duration) {
@@ -105,7 +105,10 @@ void ACPAgentSession::launch() {
     const QStringList tokens = AgentCommandLine::splitCommandLine(commandLine_);
     if (tokens.isEmpty() || tokens.front().isEmpty()) {
         //: AI chat error
-        end(ACPAgentService::makeError(translate("No command is configured for this agent."), 1));
+        end(ACPAgentService::makeError(
+            QCoreApplication::translate("ACPAgentService",
+                                        "No command is configured for this agent."),
+            1));
         return;
     }
     const LoginShell shell = LoginShell::user();
@@ -117,8 +120,10 @@ void ACPAgentSession::launch() {
     if (!executable) {
         //: AI chat error
         end(ACPAgentService::makeError(
-            translate("Could not find '%1'. Install the agent and make sure it is on your shell "
-                      "PATH, or use an absolute path.")
+            QCoreApplication::translate(
+                "ACPAgentService",
+                "Could not find '%1'. Install the agent and make sure it is on your shell "
+                "PATH, or use an absolute path.")
                 .arg(tokens.front()),
             1));
         return;
@@ -366,7 +371,8 @@ void ACPAgentSession::handlePromptResult(const JSONValue& result) {
         agentjson::string(result, u"stopReason").value_or(QStringLiteral("end_turn"));
     if (stopReason == u"refusal") {
         //: AI chat error
-        end(ACPAgentService::makeError(translate("The agent refused this request."), 1));
+        end(ACPAgentService::makeError(
+            QCoreApplication::translate("ACPAgentService", "The agent refused this request."), 1));
     } else if (stopReason == u"cancelled") {
         end(cancelledError());
     } else {
@@ -378,8 +384,8 @@ void ACPAgentSession::handleError(const QString& method, const JSONValue& error)
     const qint64 code = agentjson::integer(error, u"code").value_or(0);
     if (method == u"session/set_config_option" || method == u"session/set_model") {
         //: AI chat status
-        emitToolEvent(
-            translate("Could not select the requested model; using the agent's default."));
+        emitToolEvent(QCoreApplication::translate(
+            "ACPAgentService", "Could not select the requested model; using the agent's default."));
         sendPrompt();
         return;
     }
@@ -392,20 +398,27 @@ void ACPAgentSession::handleError(const QString& method, const JSONValue& error)
         const QString hint =
             joined.isEmpty()
                 //: AI chat error
-                ? translate("Sign in with the agent's own CLI in Terminal first, or set its API "
-                            "key in the agent's Environment field, then try again.")
+                ? QCoreApplication::translate(
+                      "ACPAgentService",
+                      "Sign in with the agent's own CLI in Terminal first, or set its API "
+                      "key in the agent's Environment field, then try again.")
                 //: AI chat error
-                : translate("Sign in with the agent's own CLI (%1), or set its API key in the "
-                            "agent's Environment field, then try again.")
+                : QCoreApplication::translate(
+                      "ACPAgentService",
+                      "Sign in with the agent's own CLI (%1), or set its API key in the "
+                      "agent's Environment field, then try again.")
                       .arg(joined);
         //: AI chat error
-        end(ACPAgentService::makeError(translate("The agent requires authentication. %1").arg(hint),
-                                       1));
+        end(ACPAgentService::makeError(
+            QCoreApplication::translate("ACPAgentService", "The agent requires authentication. %1")
+                .arg(hint),
+            1));
         return;
     }
     const QString message = agentjson::string(error, u"message")
                                 //: AI chat error
-                                .value_or(translate("The agent returned an error."));
+                                .value_or(QCoreApplication::translate(
+                                    "ACPAgentService", "The agent returned an error."));
     end(ACPAgentService::makeError(message + QStringLiteral(" (") + method + u')', code));
 }
 
@@ -435,7 +448,8 @@ void ACPAgentSession::handleRequest(const QString& method, const JSONValue& id,
         const ACPPermissionDecision decision = policy_.decide(params);
         if (decision.blockedTitle) {
             //: AI chat status
-            emitToolEvent(translate("Blocked: %1").arg(*decision.blockedTitle));
+            emitToolEvent(QCoreApplication::translate("ACPAgentService", "Blocked: %1")
+                              .arg(*decision.blockedTitle));
         }
         respond(id, decision.result);
         return;
@@ -454,9 +468,11 @@ void ACPAgentSession::handleTimeout() {
         return;
     }
     //: AI chat error
-    end(ACPAgentService::makeError(translate("The agent did not respond within %1 seconds.")
-                                       .arg(secondsText(timeouts_.initialize)),
-                                   1));
+    end(ACPAgentService::makeError(
+        QCoreApplication::translate("ACPAgentService",
+                                    "The agent did not respond within %1 seconds.")
+            .arg(secondsText(timeouts_.initialize)),
+        1));
 }
 
 void ACPAgentSession::handleTermination() {
@@ -466,7 +482,9 @@ void ACPAgentSession::handleTermination() {
     const QString tail = stderrBuffer_.messageTail();
     //: AI chat error
     const QString message =
-        tail.isEmpty() ? translate("The agent exited before the response completed.") : tail;
+        tail.isEmpty() ? QCoreApplication::translate(
+                             "ACPAgentService", "The agent exited before the response completed.")
+                       : tail;
     // An agent that closed its output but still runs has no status yet: the
     // general code stands in.
     const int status = process_ ? process_->terminationStatus().value_or(1) : 1;

@@ -20,13 +20,10 @@ AgentError codexError(const QString& message, qint64 code) {
     return {QStringLiteral("CodexCLIService"), code, message};
 }
 
-QString translate(const char* text) {
-    return QCoreApplication::translate("CodexCLIService", text);
-}
-
 QString serverErrorMessage(const JSONValue& error) {
     //: AI chat error
-    return agentjson::string(error, u"message").value_or(translate("Codex CLI returned an error."));
+    return agentjson::string(error, u"message")
+        .value_or(QCoreApplication::translate("CodexCLIService", "Codex CLI returned an error."));
 }
 
 bool hasMembers(const JSONValue& params) {
@@ -73,7 +70,7 @@ void CodexCLISession::cancel() {
         const std::lock_guard lock(launchMutex_);
         if (!launched_) {
             //: AI chat error
-            finish(codexError(translate("Cancelled."), 2));
+            finish(codexError(QCoreApplication::translate("CodexCLIService", "Cancelled."), 2));
         }
     }
     queue_->async([weak = weak_from_this()] {
@@ -206,7 +203,9 @@ void CodexCLISession::handleLine(const QString& line) {
         const auto threadID = agentjson::string(thread, u"id");
         if (!threadID) {
             //: AI chat error
-            end(codexError(translate("Codex CLI did not return a thread id."), 3));
+            end(codexError(QCoreApplication::translate("CodexCLIService",
+                                                       "Codex CLI did not return a thread id."),
+                           3));
             return;
         }
         threadID_ = threadID;
@@ -287,11 +286,13 @@ void CodexCLISession::handleTermination() {
     }
     const QString tail = stderrBuffer_.messageTail();
     const int status = process_ ? process_->terminationStatus().value_or(1) : 1;
-    end(codexError(tail.isEmpty()
-                       //: AI chat error
-                       ? translate("Codex CLI app-server exited before the response completed.")
-                       : tail,
-                   status));
+    end(codexError(
+        tail.isEmpty()
+            //: AI chat error
+            ? QCoreApplication::translate(
+                  "CodexCLIService", "Codex CLI app-server exited before the response completed.")
+            : tail,
+        status));
 }
 
 void CodexCLISession::cancelOnQueue() {
@@ -304,7 +305,7 @@ void CodexCLISession::cancelOnQueue() {
                               makeObject({{QStringLiteral("threadId"), *threadID_}})}}));
         }
         //: AI chat error
-        finish(codexError(translate("Cancelled."), 2));
+        finish(codexError(QCoreApplication::translate("CodexCLIService", "Cancelled."), 2));
     }
     cleanUp();
 }
