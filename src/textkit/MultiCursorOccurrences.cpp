@@ -4,6 +4,7 @@
 #include "textkit/MultiCursorTextView.h"
 
 #include <QApplication>
+#include <algorithm>
 
 namespace quillmar {
 
@@ -75,9 +76,14 @@ void MultiCursorTextView::selectAllOccurrences() {
             if (found < 0)
                 return;
             searchStart = found + needle.size();
+            // The starting selection comes up again as a match; it is not added twice,
+            // which would leave two carets on the same text.
             std::vector<Range> ranges = selectedRanges();
-            ranges.emplace_back(found, needle.size());
-            setSelectedRanges(ranges);
+            const Range match(found, needle.size());
+            if (std::find(ranges.begin(), ranges.end(), match) == ranges.end()) {
+                ranges.push_back(match);
+                setSelectedRanges(ranges);
+            }
             continue;
         }
         selectWordsAtCarets();
