@@ -1,0 +1,11 @@
+#include "FakeMarkdownView.h"
+
+namespace quillmar::test {
+
+FakeMarkdownView::FakeMarkdownView() {
+    ParagraphStyle style;
+    style.lineSpacing = 5;
+    defaultStyle = style;
+}
+
+} // namespace quillmar::test
