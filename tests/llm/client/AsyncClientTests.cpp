@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <thread>
 
 namespace quillmar {
 namespace {
