@@ -493,7 +493,6 @@ void ACPAgentSession::handleTermination() {
 
 void ACPAgentSession::cancelOnQueue() {
     if (!completed_) {
-        cancelled_ = true;
         if (sessionID_) {
             sendNotification(QStringLiteral("session/cancel"),
                              makeObject({{QStringLiteral("sessionId"), *sessionID_}}));
@@ -503,14 +502,13 @@ void ACPAgentSession::cancelOnQueue() {
     cleanUp();
 }
 
-bool ACPAgentSession::finish(const std::optional<AgentError>& error, bool notify) {
+void ACPAgentSession::finish(const std::optional<AgentError>& error, bool notify) {
     if (completed_.exchange(true)) {
-        return false;
+        return;
     }
     if (notify) {
         dispatch::runOnMainThread([callback = onCompletion_, error] { callback(error); });
     }
-    return true;
 }
 
 void ACPAgentSession::end(const std::optional<AgentError>& error, bool notify) {

@@ -105,8 +105,8 @@ private:
     void handleTermination();
     void cancelOnQueue();
     // Marks the run ended (once; from any thread) and queues onCompletion
-    // when notify is set. False when the run had already ended.
-    bool finish(const std::optional<AgentError>& error, bool notify);
+    // when notify is set; nothing when the run had already ended.
+    void finish(const std::optional<AgentError>& error, bool notify);
     // On the queue: finish(), then stop the agent and let go.
     void end(const std::optional<AgentError>& error, bool notify = true);
     void cleanUp();
@@ -131,7 +131,6 @@ private:
     std::unique_ptr<AgentProcess> process_;
     std::unique_ptr<QTemporaryDir> workFolder_;
     StandardErrorBuffer stderrBuffer_;
-    bool cancelled_ = false;
     bool promptSent_ = false;
     std::shared_ptr<ACPAgentSession> selfRetain_;
     qint64 nextRequestID_ = 0;

@@ -297,7 +297,6 @@ void CodexCLISession::handleTermination() {
 
 void CodexCLISession::cancelOnQueue() {
     if (!completed_) {
-        cancelled_ = true;
         if (threadID_) {
             send(makeObject({{QStringLiteral("method"), QStringLiteral("turn/interrupt")},
                              {QStringLiteral("id"), 4},
@@ -310,12 +309,11 @@ void CodexCLISession::cancelOnQueue() {
     cleanUp();
 }
 
-bool CodexCLISession::finish(const std::optional<AgentError>& error) {
+void CodexCLISession::finish(const std::optional<AgentError>& error) {
     if (completed_.exchange(true)) {
-        return false;
+        return;
     }
     dispatch::runOnMainThread([callback = onCompletion_, error] { callback(error); });
-    return true;
 }
 
 void CodexCLISession::end(const std::optional<AgentError>& error) {

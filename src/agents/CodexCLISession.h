@@ -71,7 +71,7 @@ private:
     void beginAgentMessage(const std::optional<QString>& itemID);
     void handleTermination();
     void cancelOnQueue();
-    bool finish(const std::optional<AgentError>& error);
+    void finish(const std::optional<AgentError>& error);
     void end(const std::optional<AgentError>& error);
     void cleanUp();
     void deliverDelta(const QString& text);
@@ -96,7 +96,6 @@ private:
     std::unique_ptr<QTemporaryDir> workFolder_;
     StandardErrorBuffer stderrBuffer_;
     std::optional<QString> threadID_;
-    bool cancelled_ = false;
     bool receivedAgentDelta_ = false;
     std::optional<QString> agentMessageID_;
     std::shared_ptr<CodexCLISession> selfRetain_;
