@@ -428,13 +428,16 @@ void MultiCursorTextView::moveToBeginningOfDocumentAndModifySelection() {
 
 // --- Adding carets with the arrow keys ----------------------------------------------------------
 
-bool MultiCursorTextView::addCaretForArrowKey(const QKeyEvent& event) {
+bool MultiCursorTextView::isAddCaretKey(const QKeyEvent& event) {
     const Qt::KeyboardModifiers modifiers =
         event.modifiers() &
         (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-    if (modifiers != (Qt::ShiftModifier | Qt::ControlModifier))
-        return false;
-    if (event.key() != Qt::Key_Down && event.key() != Qt::Key_Up)
+    return modifiers == (Qt::ShiftModifier | Qt::ControlModifier) &&
+           (event.key() == Qt::Key_Down || event.key() == Qt::Key_Up);
+}
+
+bool MultiCursorTextView::addCaretForArrowKey(const QKeyEvent& event) {
+    if (!isAddCaretKey(event))
         return false;
     std::vector<Range> ranges = multiCursorSelectedRanges();
     const std::int64_t last = ranges.back().location;
@@ -466,6 +469,16 @@ std::optional<std::int64_t> MultiCursorTextView::caretLocationAbove(std::int64_t
     if (manager->boundingRectForGlyphRange(Range(glyph, 1), textContainer()).top() == caret.top())
         return std::nullopt;
     return glyph;
+}
+
+bool MultiCursorTextView::event(QEvent* event) {
+    // The add-caret keys belong to the view before any shortcut of the window.
+    if (event->type() == QEvent::ShortcutOverride &&
+        isAddCaretKey(static_cast<const QKeyEvent&>(*event))) {
+        event->accept();
+        return true;
+    }
+    return TextSelectionTextView::event(event);
 }
 
 void MultiCursorTextView::keyPressEvent(QKeyEvent* event) {

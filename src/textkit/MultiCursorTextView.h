@@ -238,6 +238,7 @@ public:
     void selectRectangle(const QPointF& from, const QPointF& to);
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -271,6 +272,7 @@ private:
     void addCaretClick(const QPointF& point, int clickCount);
     QPointF eventPoint(const QMouseEvent& event) const;
     static bool addCaretModifiers(Qt::KeyboardModifiers modifiers);
+    static bool isAddCaretKey(const QKeyEvent& event);
 
     std::optional<DragType> optionDrag_;
     std::optional<QColor> savedInsertionPointColor_;

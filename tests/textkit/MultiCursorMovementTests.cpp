@@ -211,3 +211,24 @@ TEST_F(MultiCursorMovement, ControlShiftDownPastAShortLastLineAddsACaretAtTheEnd
                       Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
     EXPECT_FALSE(view->addCaretForArrowKey(withAlt));
 }
+
+TEST_F(MultiCursorMovement, KeysReachEveryCaret) {
+    start("abc\ndef\nghi", caretsAt({1}));
+    const auto press = [&](int key, Qt::KeyboardModifiers modifiers, const QString& text = {}) {
+        QKeyEvent event(QEvent::KeyPress, key, modifiers, text);
+        QApplication::sendEvent(view.get(), &event);
+    };
+    press(Qt::Key_Down, Qt::ControlModifier | Qt::ShiftModifier);
+    press(Qt::Key_Down, Qt::ControlModifier | Qt::ShiftModifier);
+    press(Qt::Key_X, Qt::NoModifier, "x");
+    EXPECT_EQ(text(), "axbc\ndxef\ngxhi");
+    press(Qt::Key_Backspace, Qt::NoModifier);
+    press(Qt::Key_Right, Qt::NoModifier);
+    EXPECT_EQ(carets(), caretsAt({2, 6, 10}));
+    press(Qt::Key_Escape, Qt::NoModifier);
+    EXPECT_EQ(carets(), caretsAt({10}));
+    QKeyEvent shortcut(QEvent::ShortcutOverride, Qt::Key_Up,
+                       Qt::ControlModifier | Qt::ShiftModifier);
+    QApplication::sendEvent(view.get(), &shortcut);
+    EXPECT_TRUE(shortcut.isAccepted());
+}
