@@ -3,19 +3,19 @@
 #include "platform/core/LineRanges.h"
 #include "platform/core/TextBoundaries.h"
 
+#include <QList>
 #include <algorithm>
 
 namespace quillmar {
 
 namespace {
 
-// A word-break segment is a word when it holds a letter or a number; runs of
-// spaces and punctuation hold neither.
+// A word-break segment is a word when it holds a letter or a number (any
+// plane); runs of spaces, punctuation and symbols hold neither.
 bool isWord(QStringView text, Range segment) {
-    const QStringView part = text.sliced(segment.location, segment.length);
-    return std::any_of(part.begin(), part.end(), [](QChar unit) {
-        return unit.isLetterOrNumber() || unit.isHighSurrogate() || unit.isLowSurrogate();
-    });
+    const QList<uint> points = text.sliced(segment.location, segment.length).toUcs4();
+    return std::any_of(points.begin(), points.end(),
+                       [](uint point) { return QChar::isLetterOrNumber(char32_t(point)); });
 }
 
 } // namespace

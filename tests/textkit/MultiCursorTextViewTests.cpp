@@ -171,3 +171,9 @@ TEST_F(MultiCursorCaretSet, ReplaceTextGoesThroughTheEditingProtocol) {
     view->undo();
     EXPECT_EQ(text(), "hello");
 }
+
+TEST_F(MultiCursorCaretSet, WordUnitsSkipSpacesPunctuationAndEmoji) {
+    view->setString("a " + QString::fromUcs4(U"\U0001F600") + ", b");
+    EXPECT_EQ(view->rangeExtendedForward(Range(1, 0), EnumerationUnit::Words), Range(1, 6));
+    EXPECT_EQ(view->rangeExtendedBackward(Range(6, 0), EnumerationUnit::Words), Range(0, 6));
+}
