@@ -5,6 +5,7 @@
 #include "storage/ChatDocument.h"
 #include "storage/Global.h"
 
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QUuid>
@@ -19,6 +20,9 @@ class LLMClient;
 class LLMService;
 class StreamTextAccumulator;
 struct ChatStreamResult;
+namespace responses {
+struct ResponseStreamEvent;
+}
 
 // One chat: its stored record (messages, vendor, model, Codex options) and its
 // run-time state: the view and document it is shown in, the file it is saved
@@ -107,6 +111,9 @@ public:
     // Streamed chat completions with native and text tool calls, round after
     // round up to the cap.
     void sendChatCompletion(const std::shared_ptr<LLMClient>& client);
+    // The Responses API with web search, citations, reasoning items and
+    // function calls, round after round up to the cap.
+    void sendResponses(const std::shared_ptr<LLMClient>& client);
 
     // The number of completed streams of one reply after which the next
     // completion ends it with "Too many function calls".
@@ -125,8 +132,26 @@ private:
     void runTextToolCall(const QUuid& id, const QString& name, const QString& argumentsText,
                          const QString& answer);
     void showCallingTool(const QString& name);
-    void sendNextChatRound(const QUuid& id);
-    void endChatReply(const QUuid& id, const std::optional<QString>& error, bool capReached);
+    using SendPath = void (ChatModel::*)(const std::shared_ptr<LLMClient>&);
+    // A further round of the reply with a new client for the resolved vendor.
+    void sendNextRound(const QUuid& id, SendPath send);
+    // Ends the reply of id after its last round: with the error, with "Too
+    // many function calls", or with its text; a reply that only looked like a
+    // tool call keeps its real text.
+    void endReply(const QUuid& id, const std::optional<QString>& error, bool capReached,
+                  const QString& answer);
+    // Counts a completed stream of the reply; true when the cap is reached.
+    bool countRound();
+
+    void handleResponsesEvent(const QUuid& id, const responses::ResponseStreamEvent& event,
+                              const std::shared_ptr<StreamTextAccumulator>& answer,
+                              const std::shared_ptr<QList<QJsonObject>>& pendingReasoning);
+    void completeResponsesStream(const QUuid& id,
+                                 const std::shared_ptr<StreamTextAccumulator>& answer,
+                                 const std::optional<QString>& error);
+    void runFunctionCalls(const QUuid& id, QList<MCPMessagePointer> pending, const QString& answer);
+    void runResponsesTextToolCall(const QUuid& id, const QString& name,
+                                  const QString& argumentsText, const QString& answer);
 
     std::weak_ptr<FileModel> fileModel_;
     std::weak_ptr<ChatModelDocumentContext> documentContext_;

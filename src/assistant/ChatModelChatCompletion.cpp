@@ -2,13 +2,11 @@
 // native function calls and text tool calls run between rounds, until the
 // model answers without a tool, an error occurs or the round cap is reached.
 
-#include "agents/MCPService.h"
+#include "assistant/AssistantFunctionTools.h"
 #include "assistant/ChatModel.h"
 #include "assistant/LLMService.h"
 #include "assistant/StreamTextAccumulator.h"
 #include "assistant/tools/NoteAssistantToolCall.h"
-#include "assistant/tools/NoteAssistantToolDefinition.h"
-#include "assistant/tools/NoteAssistantToolPrompt.h"
 #include "llm/client/LLMClient.h"
 #include "llm/wire/Wire.h"
 #include "platform/core/Dispatch.h"
@@ -24,40 +22,19 @@ namespace {
 using Role = ChatCompletionMessageParam::Role;
 using FunctionDefinition = ChatCompletionToolParam::FunctionDefinition;
 
-QString status(const char* text) {
-    return QCoreApplication::translate("ChatModel", text);
-}
-
-std::optional<AnyJSONSchema> schemaOf(const QByteArray& objectJSON) {
-    auto schema = wire::decode<AnyJSONSchema>(objectJSON);
-    return schema ? std::optional(std::move(*schema)) : std::nullopt;
-}
-
-// The function tools of a request: every enabled tool of every enabled MCP
-// server, then, in the note assistant, the assistant's own tools.
+// The function tools of a request, without parameters where the input schema
+// is not an object.
 std::vector<ChatCompletionToolParam> functionTools(const LLMService& service, bool noteAssistant) {
     std::vector<ChatCompletionToolParam> tools;
-    for (const auto& server : service.mcp().servers()) {
-        if (server->disable) {
-            continue;
-        }
-        for (const auto& tool : server->tools()) {
-            if (!tool->enabeld) {
-                continue;
+    for (const auto& tool : assistantFunctionTools(service, noteAssistant)) {
+        std::optional<AnyJSONSchema> parameters;
+        if (tool.parameters) {
+            if (auto schema = wire::decode<AnyJSONSchema>(*tool.parameters)) {
+                parameters = std::move(*schema);
             }
-            const auto* object = tool->inputSchema.objectValue();
-            tools.push_back({FunctionDefinition{
-                tool->name.trimmed(), tool->description.trimmed(),
-                object ? schemaOf(tool->inputSchema.compactJSON()) : std::nullopt, std::nullopt}});
         }
-    }
-    if (noteAssistant) {
-        for (const auto& definition : noteAssistantToolDefinitions()) {
-            tools.push_back({FunctionDefinition{
-                definition.name, definition.description,
-                schemaOf(QJsonDocument(definition.inputSchema).toJson(QJsonDocument::Compact)),
-                std::nullopt}});
-        }
+        tools.push_back(
+            {FunctionDefinition{tool.name, tool.description, std::move(parameters), std::nullopt}});
     }
     return tools;
 }
@@ -83,13 +60,6 @@ QList<MCPMessagePointer> roundRecords(const QList<MessagePointer>& messages) {
 
 } // namespace
 
-// The text prompt's introduction alone: the tools travel as function
-// definitions, so their lines and the envelope instructions are left out.
-static QString toolPromptIntroduction() {
-    const QString prompt = noteAssistantTextToolPrompt();
-    return prompt.left(prompt.indexOf(QStringLiteral("\n\nTools available:")));
-}
-
 void ChatModel::sendChatCompletion(const std::shared_ptr<LLMClient>& client) {
     const QString modelID = Global::resolvedModel(vendorSelection());
     const bool deepSeek = usesDeepSeekReasoning();
@@ -101,7 +71,7 @@ void ChatModel::sendChatCompletion(const std::shared_ptr<LLMClient>& client) {
     }
     if (noteAssistantEnabled) {
         query.messages.push_back(
-            *ChatCompletionMessageParam::make(Role::system, toolPromptIntroduction()));
+            *ChatCompletionMessageParam::make(Role::system, noteAssistantPromptIntroduction()));
     }
     for (const MessagePointer& message : messages) {
         if (!message->loading) {
@@ -211,14 +181,10 @@ void ChatModel::completeChatStream(const QUuid& id,
     if (!isActiveStream(id)) {
         return;
     }
-    bool capReached = false;
+    const bool capReached = countRound();
     QList<MCPMessagePointer> pending;
     if (!messages.isEmpty()) {
-        MessageModel& reply = *messages.last();
-        const int before = reply.retries.value_or(0);
-        reply.retries = before + 1;
-        capReached = before >= maxToolRounds;
-        for (const auto& [index, record] : reply.tools) {
+        for (const auto& [index, record] : messages.last()->tools) {
             if (!record->called) {
                 pending.append(record);
             }
@@ -235,31 +201,23 @@ void ChatModel::completeChatStream(const QUuid& id,
             return;
         }
     }
-    // A reply that only looked like a tool call keeps its real text.
-    if (!error && !capReached && noteAssistantEnabled && !messages.isEmpty()) {
-        messages.last()->content = answerText;
-    }
-    endChatReply(id, error, capReached);
+    endReply(id, error, capReached, answerText);
 }
 
-void ChatModel::showCallingTool(const QString& name) {
-    if (!messages.isEmpty()) {
-        //: AI chat status
-        messages.last()->content =
-            QCoreApplication::translate("ChatModel", "Calling tool: %1...").arg(name);
+bool ChatModel::countRound() {
+    if (messages.isEmpty()) {
+        return false;
     }
-    dispatch::runOnMainThread([self = shared_from_this()] {
-        if (const auto view = self->delegate()) {
-            view->reloadLastMessageRow(true);
-        }
-        self->updateLoadingMarks(true);
-    });
+    MessageModel& reply = *messages.last();
+    const int before = reply.retries.value_or(0);
+    reply.retries = before + 1;
+    return before >= maxToolRounds;
 }
 
 void ChatModel::runNativeCalls(const QUuid& id, QList<MCPMessagePointer> pending,
                                const QString& answer) {
     if (pending.isEmpty()) {
-        sendNextChatRound(id);
+        sendNextRound(id, &ChatModel::sendChatCompletion);
         return;
     }
     const MCPMessagePointer record = pending.takeFirst();
@@ -307,47 +265,8 @@ void ChatModel::runTextToolCall(const QUuid& id, const QString& name, const QStr
                                }
                                reply->toolHistory->append(record);
                            }
-                           self->sendNextChatRound(id);
+                           self->sendNextRound(id, &ChatModel::sendChatCompletion);
                        });
-}
-
-void ChatModel::sendNextChatRound(const QUuid& id) {
-    if (!isActiveStream(id)) {
-        return;
-    }
-    const auto vendorModel = Global::resolvedVendor(vendorSelection());
-    vendorModel->loadKeychainValues(LLMService::vendorKeychain());
-    const auto configuration = service().clientConfiguration(*vendorModel);
-    if (!configuration) {
-        //: AI chat error
-        finishStream(
-            id,
-            configuration.error().isEmpty()
-                ? status(QT_TRANSLATE_NOOP(
-                      "ChatModel", "Could not create LLM stream for the next tool response."))
-                : configuration.error(),
-            false);
-        return;
-    }
-    sendChatCompletion(std::make_shared<LLMClient>(*configuration));
-}
-
-void ChatModel::endChatReply(const QUuid& id, const std::optional<QString>& error,
-                             bool capReached) {
-    if (!isActiveStream(id)) {
-        return;
-    }
-    if (error) {
-        finishStream(id, error, false);
-    } else if (capReached) {
-        if (!messages.isEmpty()) {
-            messages.last()->retries = 0;
-        }
-        //: AI chat error
-        finishStream(id, status(QT_TRANSLATE_NOOP("ChatModel", "Too many function calls")), false);
-    } else {
-        finishStream(id, std::nullopt, false);
-    }
 }
 
 } // namespace quillmar

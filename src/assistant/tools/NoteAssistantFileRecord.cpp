@@ -2,6 +2,7 @@
 
 #include "assistant/tools/NoteAssistantFileClassifier.h"
 #include "assistant/tools/NoteAssistantPaths.h"
+#include "platform/core/NameOrder.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -11,33 +12,6 @@
 namespace quillmar {
 
 namespace {
-
-// The run of digits starting at position.
-QStringView digitRun(QStringView text, qsizetype position) {
-    qsizetype end = position;
-    while (end < text.size() && text[end].isDigit()) {
-        ++end;
-    }
-    return text.sliced(position, end - position);
-}
-
-// Digit runs by value: without leading zeros, the longer run is larger, and
-// runs of one length compare digit by digit.
-int compareNumbers(QStringView first, QStringView second) {
-    const auto significant = [](QStringView run) {
-        qsizetype zeros = 0;
-        while (zeros + 1 < run.size() && run[zeros] == u'0') {
-            ++zeros;
-        }
-        return run.sliced(zeros);
-    };
-    const QStringView a = significant(first);
-    const QStringView b = significant(second);
-    if (a.size() != b.size()) {
-        return a.size() < b.size() ? -1 : 1;
-    }
-    return a.compare(b);
-}
 
 // Visits the folder's entries depth-first. Hidden entries (names starting
 // with ".") are skipped; a linked folder is reported but never entered, so
@@ -75,37 +49,9 @@ QJsonObject NoteAssistantFileRecord::jsonObject() const {
             {QStringLiteral("capabilities"), QJsonArray::fromStringList(capabilities)}};
 }
 
-int finderOrderCompare(const QString& first, const QString& second) {
-    qsizetype i = 0;
-    qsizetype j = 0;
-    while (i < first.size() && j < second.size()) {
-        if (first[i].isDigit() && second[j].isDigit()) {
-            const QStringView a = digitRun(first, i);
-            const QStringView b = digitRun(second, j);
-            if (const int order = compareNumbers(a, b); order != 0) {
-                return order < 0 ? -1 : 1;
-            }
-            i += a.size();
-            j += b.size();
-            continue;
-        }
-        const char16_t a = first[i].toCaseFolded().unicode();
-        const char16_t b = second[j].toCaseFolded().unicode();
-        if (a != b) {
-            return a < b ? -1 : 1;
-        }
-        ++i;
-        ++j;
-    }
-    if (i < first.size()) {
-        return 1;
-    }
-    return j < second.size() ? -1 : 0;
-}
-
 void sortByFinderOrder(QList<NoteAssistantFileRecord>& records) {
     std::stable_sort(records.begin(), records.end(), [](const auto& a, const auto& b) {
-        return finderOrderCompare(a.path, b.path) < 0;
+        return localizedStandardCompare(a.path, b.path) < 0;
     });
 }
 

@@ -30,10 +30,8 @@ QList<NoteAssistantFileRecord> structureRecords(const QString& path);
 // Everything below the folder as the sidebar shows it: board packages are
 // listed but not entered; the folder itself is left out.
 QList<NoteAssistantFileRecord> visibleRecords(const QString& folder);
-// Sorts records by path in the Finder's order: case-insensitive, with runs
-// of digits compared by value. Stable.
+// Sorts records by path in the file browser's order
+// (localizedStandardCompare()). Stable.
 void sortByFinderOrder(QList<NoteAssistantFileRecord>& records);
-// Finder order of two texts, negative, zero or positive.
-int finderOrderCompare(const QString& first, const QString& second);
 
 } // namespace quillmar

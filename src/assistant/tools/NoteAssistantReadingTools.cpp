@@ -8,6 +8,7 @@
 #include "assistant/tools/NoteAssistantToolResult.h"
 #include "assistant/tools/NoteAssistantToolService.h"
 #include "assistant/tools/NoteAssistantVersions.h"
+#include "platform/core/NameOrder.h"
 #include "secret/SecretContentEnvelope.h"
 #include "storage/FileModel.h"
 
@@ -43,7 +44,7 @@ QJsonObject NoteAssistantToolService::listingResult(QList<NoteAssistantFileRecor
         if (depthA != depthB) {
             return depthA < depthB;
         }
-        return finderOrderCompare(a.path, b.path) < 0;
+        return localizedStandardCompare(a.path, b.path) < 0;
     });
     records.resize(maxListedFiles);
     return {{QStringLiteral("files"), recordObjects(records)},
