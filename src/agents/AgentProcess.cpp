@@ -3,6 +3,7 @@
 #include "agents/ChildProcess.h"
 #include "agents/LineSplitter.h"
 #include "platform/core/Dispatch.h"
+#include "platform/core/StrictUtf8.h"
 
 #include <QStringDecoder>
 
@@ -20,7 +21,7 @@ struct Reader {
 
     void output(QByteArrayView chunk) {
         for (const QByteArray& bytes : lines.append(chunk)) {
-            const auto decoded = decodeStrictUTF8(bytes);
+            const auto decoded = decodeStrictUtf8(bytes, InitialByteOrderMark::drop);
             if (!decoded) {
                 continue;
             }

@@ -2,6 +2,7 @@
 
 #include "agents/ChildProcess.h"
 #include "agents/LineSplitter.h"
+#include "platform/core/StrictUtf8.h"
 
 #include <condition_variable>
 #include <mutex>
@@ -11,7 +12,7 @@ namespace quillmar {
 namespace {
 
 QString decoded(const QByteArray& bytes) {
-    return decodeStrictUTF8(bytes).value_or(QString()).trimmed();
+    return decodeStrictUtf8(bytes, InitialByteOrderMark::drop).value_or(QString()).trimmed();
 }
 
 QString combined(const QString& standardOutput, const QString& standardError) {

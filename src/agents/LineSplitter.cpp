@@ -1,7 +1,5 @@
 #include "agents/LineSplitter.h"
 
-#include <QStringDecoder>
-
 namespace quillmar {
 
 QList<QByteArray> LineSplitter::append(QByteArrayView chunk) {
@@ -21,15 +19,6 @@ QList<QByteArray> LineSplitter::append(QByteArrayView chunk) {
 QByteArray LineSplitter::takeRemainder() {
     scanned_ = 0;
     return std::exchange(buffer_, {});
-}
-
-std::optional<QString> decodeStrictUTF8(QByteArrayView bytes) {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError()) {
-        return std::nullopt;
-    }
-    return text;
 }
 
 } // namespace quillmar

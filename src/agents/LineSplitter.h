@@ -25,8 +25,4 @@ private:
     qsizetype scanned_ = 0;
 };
 
-// Decodes UTF-8, refusing malformed or truncated sequences instead of
-// replacing them.
-std::optional<QString> decodeStrictUTF8(QByteArrayView bytes);
-
 } // namespace quillmar

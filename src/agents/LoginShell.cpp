@@ -2,6 +2,7 @@
 
 #include "agents/ChildProcess.h"
 #include "agents/LineSplitter.h"
+#include "platform/core/StrictUtf8.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -121,7 +122,7 @@ QString LoginShell::run(const QString& script, const QStringList& positional,
     if (!ended) {
         return {};
     }
-    return decodeStrictUTF8(output).value_or(QString()).trimmed();
+    return decodeStrictUtf8(output, InitialByteOrderMark::drop).value_or(QString()).trimmed();
 }
 
 QString LoginShell::searchPath(std::chrono::milliseconds timeout) const {

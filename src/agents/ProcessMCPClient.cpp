@@ -4,6 +4,7 @@
 #include "agents/ChildProcess.h"
 #include "agents/LineSplitter.h"
 #include "agents/MCPServer.h"
+#include "platform/core/StrictUtf8.h"
 #include "storage/Logger.h"
 
 #include <QProcessEnvironment>
@@ -71,7 +72,7 @@ void ProcessMCPClient::Shared::deliver(const QByteArray& line) {
     if (!message) {
         Logger::error(QStringLiteral("Failed to decode MCP message: ") + message.error(),
                       "processBuffer()", __LINE__);
-        if (const auto text = decodeStrictUTF8(line)) {
+        if (const auto text = decodeStrictUtf8(line, InitialByteOrderMark::drop)) {
             const bool cut = text->size() > loggedLinePrefix;
             Logger::error(QStringLiteral("Raw message: ") +
                               text->first(cut ? loggedLinePrefix : text->size()) +

@@ -1,4 +1,5 @@
 #include "agents/LineSplitter.h"
+#include "platform/core/StrictUtf8.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@ TEST(LineSplitter, KeepsACharacterSplitAcrossChunksIntact) {
     EXPECT_TRUE(splitter.append(line.first(cut)).isEmpty());
     const QList<QByteArray> lines = splitter.append(line.sliced(cut) + '\n');
     ASSERT_EQ(lines.size(), 1);
-    EXPECT_EQ(decodeStrictUTF8(lines[0]), QStringLiteral("a😀b"));
+    EXPECT_EQ(decodeStrictUtf8(lines[0], InitialByteOrderMark::drop), QStringLiteral("a😀b"));
 }
 
 TEST(LineSplitter, SplitsOnlyAtLineFeedsAndKeepsTheRest) {
@@ -37,9 +38,9 @@ TEST(LineSplitter, LongLineInSmallChunksStaysLinear) {
 }
 
 TEST(LineSplitter, StrictDecodingRefusesMalformedBytes) {
-    EXPECT_EQ(decodeStrictUTF8("plain"), QStringLiteral("plain"));
-    EXPECT_FALSE(decodeStrictUTF8("\xf0\x9f\x98"));
-    EXPECT_FALSE(decodeStrictUTF8("\xff"));
+    EXPECT_EQ(decodeStrictUtf8("plain", InitialByteOrderMark::drop), QStringLiteral("plain"));
+    EXPECT_FALSE(decodeStrictUtf8("\xf0\x9f\x98", InitialByteOrderMark::drop));
+    EXPECT_FALSE(decodeStrictUtf8("\xff", InitialByteOrderMark::drop));
 }
 
 } // namespace
