@@ -1,13 +1,12 @@
 #include "kanban/KanbanPackageLayout.h"
 
 #include "kanban/KanbanText.h"
+#include "platform/core/NameOrder.h"
 #include "storage/ItemNames.h"
 
-#include <QCollator>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
-#include <QLocale>
 #include <QSet>
 #include <algorithm>
 
@@ -133,17 +132,8 @@ QStringList KanbanPackageLayout::documentFiles() const {
 }
 
 void KanbanPackageLayout::sortByFileName(QStringList& paths) {
-    // The C locale compares code units and knows no numeric mode, so a
-    // process without a language set sorts as English does.
-    QLocale locale;
-    if (locale.language() == QLocale::C) {
-        locale = QLocale(QLocale::English, QLocale::UnitedStates);
-    }
-    QCollator collator(locale);
-    collator.setNumericMode(true);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::ranges::stable_sort(paths, [&](const QString& a, const QString& b) {
-        return collator.compare(QFileInfo(a).fileName(), QFileInfo(b).fileName()) < 0;
+    std::ranges::stable_sort(paths, [](const QString& a, const QString& b) {
+        return localizedStandardCompare(QFileInfo(a).fileName(), QFileInfo(b).fileName()) < 0;
     });
 }
 

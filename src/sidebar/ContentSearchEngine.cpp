@@ -1,13 +1,12 @@
 #include "sidebar/ContentSearchEngine.h"
 
 #include "platform/core/Dispatch.h"
+#include "platform/core/NameOrder.h"
 #include "sidebar/CandidateFeed.h"
-#include "sidebar/LocalizedStandardCompare.h"
 #include "sidebar/SearchItemWalk.h"
 #include "sidebar/SearchableContentReader.h"
 #include "sidebar/TextMatches.h"
 
-#include <QCollatorSortKey>
 #include <QHash>
 #include <algorithm>
 #include <limits>
@@ -40,7 +39,7 @@ struct OrderedEntry {
     NoteSearchResult result;
     qsizetype rootPosition;
     int kindRank;
-    QCollatorSortKey pathKey;
+    QByteArray pathKey;
 };
 
 bool precedes(const OrderedEntry& first, const OrderedEntry& second) {
@@ -53,7 +52,7 @@ bool precedes(const OrderedEntry& first, const OrderedEntry& second) {
     if (first.result.nameMatches != second.result.nameMatches) {
         return first.result.nameMatches;
     }
-    return first.pathKey.compare(second.pathKey) < 0;
+    return first.pathKey < second.pathKey;
 }
 
 class ResultOrder {

@@ -2,7 +2,7 @@
 
 #include "kanban/KanbanDocuments.h"
 #include "kanban/KanbanPackageLayout.h"
-#include "sidebar/LocalizedStandardCompare.h"
+#include "platform/core/NameOrder.h"
 #include "sidebar/SearchableContentReader.h"
 #include "storage/PathComponents.h"
 

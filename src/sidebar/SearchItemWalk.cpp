@@ -1,6 +1,6 @@
 #include "sidebar/SearchItemWalk.h"
 
-#include "sidebar/LocalizedStandardCompare.h"
+#include "platform/core/NameOrder.h"
 #include "storage/ICloudPlaceholders.h"
 #include "storage/PathComponents.h"
 
@@ -47,17 +47,17 @@ public:
         struct Entry {
             QUrl url;
             QString name;
-            QCollatorSortKey key;
+            QByteArray key;
         };
         std::vector<Entry> entries;
         entries.reserve(listing->size());
         for (const QUrl& url : *listing) {
             QString name = url.fileName();
-            QCollatorSortKey key = localizedStandardSortKey(name);
+            QByteArray key = localizedStandardSortKey(name);
             entries.push_back({url, std::move(name), std::move(key)});
         }
         std::ranges::stable_sort(entries, [](const Entry& first, const Entry& second) {
-            return first.key.compare(second.key) < 0;
+            return first.key < second.key;
         });
         for (const Entry& entry : entries) {
             const QString path = entry.url.toLocalFile();
