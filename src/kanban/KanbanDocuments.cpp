@@ -123,6 +123,18 @@ std::optional<KanbanBoardDocument> decodeKanbanBoardDocument(QByteArrayView byte
     return document;
 }
 
+std::optional<KanbanBoardDocument> decodeKanbanBoardDocumentFields(QByteArrayView bytes) {
+    const auto object = parseObject(bytes);
+    if (!object) {
+        return std::nullopt;
+    }
+    // A field that fails to read leaves its value missing.
+    KanbanBoardDocument document;
+    readString(*object, "name", document.name);
+    readStringList(*object, "cardOrder", document.cardOrder);
+    return document;
+}
+
 std::optional<KanbanCardDocument> decodeKanbanCardDocument(QByteArrayView bytes) {
     const auto object = parseObject(bytes);
     if (!object) {

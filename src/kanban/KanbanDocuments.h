@@ -46,4 +46,9 @@ std::optional<KanbanMainDocument> decodeKanbanMainDocument(QByteArrayView bytes)
 std::optional<KanbanBoardDocument> decodeKanbanBoardDocument(QByteArrayView bytes);
 std::optional<KanbanCardDocument> decodeKanbanCardDocument(QByteArrayView bytes);
 
+// A column document read field by field, for readers that take what they can
+// (the content search): a field of the wrong type reads as missing and the
+// other field still counts; only text that is not a JSON object fails.
+std::optional<KanbanBoardDocument> decodeKanbanBoardDocumentFields(QByteArrayView bytes);
+
 } // namespace quillmar

@@ -77,7 +77,7 @@ void appendIfNotEmpty(std::vector<TextBlock>& blocks, const std::optional<QStrin
 void appendColumn(const QString& columnPath, std::vector<TextBlock>& blocks) {
     QStringList cardOrder;
     if (const auto bytes = memberBytes(columnPath + u'/' + mainDocumentName)) {
-        if (const auto column = decodeKanbanBoardDocument(*bytes)) {
+        if (const auto column = decodeKanbanBoardDocumentFields(*bytes)) {
             appendIfNotEmpty(blocks, column->name);
             cardOrder = column->cardOrder.value_or(QStringList());
         }

@@ -228,6 +228,31 @@ TEST(ContentReaderTest, BoardGivesColumnsAndCardsInBoardOrder) {
               Outcome::secret);
 }
 
+// Each field of a column document counts on its own: a card order of the
+// wrong type keeps the column's name, and a name of the wrong type keeps the
+// column's card order.
+TEST(ContentReaderTest, BoardColumnKeepsFieldsBesideAWrongTypedOne) {
+    TemporaryFolder folder;
+    folder.write(u"Plan.kanban/main.json"_qs, R"({"boardOrder": ["A", "B", "C"]})");
+    folder.write(u"Plan.kanban/boards/A/main.json"_qs, R"({"name": "Column A", "cardOrder": 7})");
+    folder.write(u"Plan.kanban/boards/A/card.json"_qs, R"({"body": "card of A"})");
+    folder.write(u"Plan.kanban/boards/B/main.json"_qs,
+                 R"({"name": ["Column B"], "cardOrder": ["second", "first"]})");
+    folder.write(u"Plan.kanban/boards/B/first.json"_qs, R"({"body": "first card"})");
+    folder.write(u"Plan.kanban/boards/B/second.json"_qs, R"({"body": "second card"})");
+    folder.write(u"Plan.kanban/boards/C/main.json"_qs,
+                 R"({"name": "Column C", "cardOrder": ["z", 1]})");
+    folder.write(u"Plan.kanban/boards/C/a.json"_qs, R"({"body": "a card"})");
+    folder.write(u"Plan.kanban/boards/C/z.json"_qs, R"({"body": "z card"})");
+
+    const auto content = searchableTextBlocks(
+        candidateAt(folder.filePath(u"Plan.kanban"_qs), NoteSearchItemKind::board));
+    EXPECT_EQ(content.outcome, Outcome::blocks);
+    EXPECT_EQ(texts(content),
+              (QStringList{u"Column A"_qs, u"card of A"_qs, u"second card"_qs, u"first card"_qs,
+                           u"Column C"_qs, u"a card"_qs, u"z card"_qs}));
+}
+
 TEST(ContentReaderTest, SortsByOrderThenByName) {
     const auto identity = [](const QString& name) { return name; };
     EXPECT_EQ(sortedByOrder({u"c"_qs, u"x10"_qs, u"a"_qs, u"x9"_qs, u"b"_qs},
