@@ -114,6 +114,17 @@ public:
     // The Responses API with web search, citations, reasoning items and
     // function calls, round after round up to the cap.
     void sendResponses(const std::shared_ptr<LLMClient>& client);
+    // The Codex command-line agent; a new session every turn and tool round.
+    void sendWithCodexCLI();
+    // An Agent Client Protocol agent (vendor ids beginning with "acp_").
+    void sendWithACPAgent();
+
+    // How an agent turn ends once its text and error are known: none to
+    // finish with the text, else the error text to show.
+    static std::optional<QString> codexFinalError(const std::optional<QString>& error,
+                                                  const QString& text, bool noteAssistant);
+    static std::optional<QString> acpFinalError(const std::optional<QString>& error,
+                                                const QString& text);
 
     // The number of completed streams of one reply after which the next
     // completion ends it with "Too many function calls".
@@ -150,6 +161,11 @@ private:
                                  const std::shared_ptr<StreamTextAccumulator>& answer,
                                  const std::optional<QString>& error);
     void runFunctionCalls(const QUuid& id, QList<MCPMessagePointer> pending, const QString& answer);
+    // Opens the agent turn's reply (or tool round) and its stream.
+    QUuid beginAgentTurn();
+    void showAgentText(const QUuid& id, const QString& whole);
+    void completeAgentTurn(const QUuid& id, const QString& text,
+                           const std::optional<QString>& error, bool codex);
     void runResponsesTextToolCall(const QUuid& id, const QString& name,
                                   const QString& argumentsText, const QString& answer);
 

@@ -14,8 +14,10 @@
 
 namespace quillmar {
 
+class ACPAgentService;
 class CancellableRequest;
 class ChatModel;
+class CodexCLIService;
 class FileModel;
 class KeychainStore;
 class MCPService;
@@ -42,6 +44,9 @@ public:
         MCPService* mcp = nullptr;
         // The note assistant's tools; unset: NoteAssistantToolService::shared().
         NoteAssistantToolService* tools = nullptr;
+        // The agent back-ends; unset: their shared instances.
+        ACPAgentService* acp = nullptr;
+        CodexCLIService* codex = nullptr;
         // Shows a modal alert; unset: nothing is shown (no interface yet).
         std::function<void(const QString& title, const QString& text)> showAlert;
         // Whether the user agreed that this vendor's key may travel over
@@ -115,8 +120,17 @@ public:
     // (one safe name in the same folder).
     void setName(const ChatModel& chat, const std::shared_ptr<FileModel>& fileModel);
 
+    // The single prompt of an agent turn: instructions (the text tool prompt
+    // for the note assistant, else the rule of what the agent may run) and
+    // the whole chat as a transcript. An ACP agent may use the MCP tools when
+    // a usable server is configured; Codex never runs anything.
+    enum class AgentKind { codex, acp };
+    QString agentPrompt(const ChatModel& chat, AgentKind kind) const;
+
     MCPService& mcp() const;
     NoteAssistantToolService& tools() const;
+    ACPAgentService& acp() const;
+    CodexCLIService& codex() const;
 
 private:
     QJsonObject callToolNow(const QString& name, const QJsonObject& arguments) const;

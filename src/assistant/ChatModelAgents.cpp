@@ -1,0 +1,209 @@
+// The agent send paths of ChatModel: the Codex command-line agent and Agent
+// Client Protocol agents. Neither keeps a conversation: every turn and every
+// tool round starts a new session whose prompt holds the whole chat.
+
+#include "agents/ACPAgentService.h"
+#include "agents/CodexCLIModelOptions.h"
+#include "agents/CodexCLISession.h"
+#include "assistant/ChatModel.h"
+#include "assistant/LLMService.h"
+#include "assistant/StreamTextAccumulator.h"
+#include "assistant/tools/NoteAssistantToolCall.h"
+#include "platform/core/Dispatch.h"
+
+#include <QCoreApplication>
+
+namespace quillmar {
+
+namespace {
+
+const QString toolCallStartTag = QStringLiteral("<quillmar_tool_call>");
+
+QStringList recordedToolNames(const QList<MessagePointer>& messages) {
+    QStringList names;
+    if (!messages.isEmpty()) {
+        for (const auto& record :
+             messages.last()->toolHistory.value_or(QList<MCPMessagePointer>{})) {
+            names.append(record->name);
+        }
+    }
+    return names;
+}
+
+} // namespace
+
+std::optional<QString> ChatModel::codexFinalError(const std::optional<QString>& error,
+                                                  const QString& text, bool noteAssistant) {
+    const bool envelope = noteAssistant && text.contains(toolCallStartTag);
+    if (error) {
+        return text.isEmpty() || envelope ? error : std::nullopt;
+    }
+    if (text.isEmpty()) {
+        //: AI chat error
+        return QCoreApplication::translate("ChatModel", "Codex CLI returned an empty response.");
+    }
+    if (envelope) {
+        //: AI chat error
+        return QCoreApplication::translate("ChatModel", "Codex CLI returned an error.");
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> ChatModel::acpFinalError(const std::optional<QString>& error,
+                                                const QString& text) {
+    if (!text.isEmpty()) {
+        return std::nullopt;
+    }
+    //: AI chat error
+    return error
+               ? *error
+               : QCoreApplication::translate("ChatModel", "The agent returned an empty response.");
+}
+
+QUuid ChatModel::beginAgentTurn() {
+    beginReply(QStringLiteral("text"), recordedToolNames(messages));
+    return beginStream();
+}
+
+void ChatModel::showAgentText(const QUuid& id, const QString& whole) {
+    if (!isActiveStream(id)) {
+        return;
+    }
+    if (!messages.isEmpty()) {
+        messages.last()->loading = true;
+    }
+    showAnswerText(whole);
+}
+
+void ChatModel::sendWithCodexCLI() {
+    const QString modelID =
+        CodexCLIModelOptions::mappedModelID(Global::resolvedModel(vendorSelection()));
+    const auto options = CodexCLIModelOptions::builtInOptions(modelID);
+    const auto effort = options.resolvedReasoningEffort(codexReasoningEffort);
+    std::optional<QString> tier;
+    for (const auto& option : options.serviceTiers) {
+        if (codexServiceTier == option.id) {
+            tier = option.id;
+        }
+    }
+    const QString prompt = service().agentPrompt(*this, LLMService::AgentKind::codex);
+    const QUuid id = beginAgentTurn();
+    const auto text = std::make_shared<StreamTextAccumulator>();
+    const auto self = shared_from_this();
+    auto session = std::make_shared<CodexCLISession>(
+        modelID, effort, tier, prompt,
+        [self, id, text](const QString& delta) { self->showAgentText(id, text->append(delta)); },
+        [text] { text->reset(); },
+        [self, id, text](const std::optional<AgentError>& error) {
+            self->completeAgentTurn(
+                id, text->snapshot().trimmed(),
+                error ? std::optional(error->localizedDescription) : std::nullopt, true);
+        },
+        service().codex());
+    currentChatSession_ = session;
+    session->start();
+}
+
+void ChatModel::sendWithACPAgent() {
+    const auto vendorModel = Global::resolvedVendor(vendorSelection());
+    const QString modelID = Global::resolvedModel(vendorSelection());
+    const QString prompt = service().agentPrompt(*this, LLMService::AgentKind::acp);
+    const QUuid id = beginAgentTurn();
+    const auto text = std::make_shared<StreamTextAccumulator>();
+    const auto self = shared_from_this();
+    currentChatSession_ = service().acp().startSession(
+        *vendorModel, modelID, prompt,
+        [self, id, text](const QString& title) {
+            dispatch::runOnMainThread([self, id, text, title] {
+                if (!self->isActiveStream(id) || !text->snapshot().trimmed().isEmpty() ||
+                    self->messages.isEmpty()) {
+                    return;
+                }
+                //: AI chat status
+                self->messages.last()->content =
+                    QCoreApplication::translate("ChatModel", "Calling tool: %1...").arg(title);
+                self->messages.last()->loading = true;
+                if (const auto view = self->delegate()) {
+                    view->reloadLastMessageRow(false);
+                }
+                self->updateLoadingMarks(false);
+            });
+        },
+        [self, id, text](const QString& delta) {
+            dispatch::runOnMainThread([self, id, text, delta] {
+                if (self->isActiveStream(id)) {
+                    self->showAgentText(id, text->append(delta));
+                }
+            });
+        },
+        [self, id, text](const std::optional<AgentError>& error) {
+            self->completeAgentTurn(
+                id, text->snapshot().trimmed(),
+                error ? std::optional(error->localizedDescription) : std::nullopt, false);
+        });
+}
+
+void ChatModel::completeAgentTurn(const QUuid& id, const QString& text,
+                                  const std::optional<QString>& error, bool codex) {
+    if (!isActiveStream(id)) {
+        return;
+    }
+    const auto call =
+        !error && noteAssistantEnabled ? parseNoteAssistantToolCall(text) : std::nullopt;
+    if (!call) {
+        const auto failure =
+            codex ? codexFinalError(error, text, noteAssistantEnabled) : acpFinalError(error, text);
+        // A reply that only looked like a tool call keeps what the agent wrote.
+        if (!failure && !messages.isEmpty()) {
+            messages.last()->content = text;
+        }
+        finishStream(id, failure, false);
+        return;
+    }
+    const MessagePointer reply = messages.isEmpty() ? nullptr : messages.last();
+    if (reply) {
+        if (reply->retries.value_or(0) > maxToolRounds - 1) {
+            reply->retries = 0;
+            //: AI chat error
+            finishStream(id, QCoreApplication::translate("ChatModel", "Too many function calls"),
+                         false);
+            return;
+        }
+        reply->retries = reply->retries.value_or(0) + 1;
+        //: AI chat status
+        reply->content =
+            QCoreApplication::translate("ChatModel", "Calling tool: %1...").arg(call->name);
+    }
+    if (const auto view = delegate()) {
+        view->reloadLastMessageRow(false);
+    }
+    updateLoadingMarks(false);
+    const QString argumentsText = LLMService::jsonText(call->arguments);
+    service().callTool(call->name, argumentsText,
+                       [self = shared_from_this(), id, reply, name = call->name, argumentsText,
+                        text, codex](const QJsonObject& result) {
+                           if (!self->isActiveStream(id)) {
+                               return;
+                           }
+                           auto record = std::make_shared<MCPMessageModel>();
+                           record->id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+                           record->name = name;
+                           record->arguments = argumentsText;
+                           record->assistantContent = text;
+                           record->content = LLMService::jsonText(result);
+                           record->called = true;
+                           if (reply) {
+                               if (!reply->toolHistory) {
+                                   reply->toolHistory = QList<MCPMessagePointer>{};
+                               }
+                               reply->toolHistory->append(record);
+                           }
+                           if (codex) {
+                               self->sendWithCodexCLI();
+                           } else {
+                               self->sendWithACPAgent();
+                           }
+                       });
+}
+
+} // namespace quillmar
