@@ -286,14 +286,7 @@ void MultiCursorTextView::moveDownAndModifySelection() {
 // --- Line bounds ---------------------------------------------------------------------------------
 
 std::int64_t MultiCursorTextView::glyphAtPoint(const QPointF& point) {
-    LayoutManager* manager = layoutManager();
-    double fraction = 0;
-    const std::int64_t glyph = manager->glyphIndexForPoint(point, textContainer(), &fraction);
-    if (fraction < 1)
-        return glyph;
-    Range line;
-    manager->lineFragmentRectForGlyphAtIndex(glyph, &line);
-    return glyph + 1 < line.end() ? glyph + 1 : glyph;
+    return layoutManager()->glyphIndexForPoint(point, textContainer());
 }
 
 std::int64_t MultiCursorTextView::glyphIndexWithEndRule(const QPointF& point) {

@@ -104,7 +104,7 @@ public:
     void updateInsertionPointStateAndRestartTimer(bool restartFlag) override;
     void scheduleCaretBlink(bool reveal);
     // In multi-caret mode only the saved colour changes; it shows when the mode ends.
-    void setInsertionPointColor(const QColor& color);
+    void setInsertionPointColor(const QColor& color) override;
     QColor caretColor() const override;
     void drawRect(QPainter& painter, const QRectF& dirtyRect) override;
 
@@ -174,7 +174,7 @@ public:
     void insertTabIgnoringFieldEditor() override;
     void insertBacktab() override;
     // Four spaces at the start of every paragraph the ranges touch.
-    virtual void indent();
+    void indent() override;
     void transpose() override;
     void uppercaseWord() override;
     void lowercaseWord() override;
@@ -189,6 +189,9 @@ public:
     void insertText(const QString& text, const std::vector<Range>& carets);
     // Maps the caret set through one replacement (character units).
     void adjustCaretsForEdit(std::int64_t location, std::int64_t oldLength, std::int64_t newLength);
+    // The caret set mapped through one replacement, sorted; not applied.
+    std::vector<Range> caretsMappedThroughEdit(std::int64_t location, std::int64_t oldLength,
+                                               std::int64_t newLength) const;
     // Sorted starts of the paragraphs that the ranges touch.
     std::vector<std::int64_t> paragraphStarts() const;
     void insertString(const QString& string, std::int64_t glyph);
@@ -238,6 +241,9 @@ public:
     void selectRectangle(const QPointF& from, const QPointF& to);
 
 protected:
+    // An edit made outside this view's own commands (a drop, a rewrite by a
+    // hosted widget, undo) carries the caret set along with the text.
+    void selectionDidMoveWithEdit(Range editedRange, std::int64_t changeInLength) override;
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

@@ -40,7 +40,8 @@ TEST_F(MultiCursorCaretSet, KeepsCaretsBesideTheTextViewSelection) {
 TEST_F(MultiCursorCaretSet, OneRangeEndsMultiCaretModeAndBringsTheColourBack) {
     view->setInsertionPointColor(Qt::red);
     start("hello world", caretsAt({2, 5}));
-    view->setInsertionPointColor(Qt::blue); // takes effect when the mode ends
+    // Through the base view too, as the theme code sets it: takes effect when the mode ends.
+    static_cast<TextView&>(*view).setInsertionPointColor(Qt::blue);
     EXPECT_EQ(view->insertionPointColor(), QColor(Qt::transparent));
     view->applyCursorRanges({Range(3, 2)});
     EXPECT_FALSE(view->storedMultiCursorSelectedRanges());
@@ -176,4 +177,26 @@ TEST_F(MultiCursorCaretSet, WordUnitsSkipSpacesPunctuationAndEmoji) {
     view->setString("a " + QString::fromUcs4(U"\U0001F600") + ", b");
     EXPECT_EQ(view->rangeExtendedForward(Range(1, 0), EnumerationUnit::Words), Range(1, 6));
     EXPECT_EQ(view->rangeExtendedBackward(Range(6, 0), EnumerationUnit::Words), Range(0, 6));
+}
+
+TEST_F(MultiCursorCaretSet, EditsFromOutsideCarryTheCaretSetAlong) {
+    start("one two three", {Range(0, 0), Range(4, 3), Range(13, 0)});
+    // A rewrite made through the editing protocol, as a hosted widget makes it.
+    ASSERT_TRUE(view->replaceCharacters(Range(0, 3), QStringLiteral("first")));
+    EXPECT_EQ(carets(), (std::vector<Range>{Range(0, 0), Range(6, 3), Range(15, 0)}));
+    ASSERT_TRUE(view->replaceCharacters(Range(5, 0), QStringLiteral(">")));
+    EXPECT_EQ(carets(), (std::vector<Range>{Range(0, 0), Range(7, 3), Range(16, 0)}));
+    // An edit that swallows all but one entry ends multi-caret mode and shows the caret again.
+    view->setInsertionPointColor(Qt::red);
+    ASSERT_TRUE(view->replaceCharacters(Range(0, 16), QString()));
+    EXPECT_FALSE(view->storedMultiCursorSelectedRanges());
+    EXPECT_EQ(view->insertionPointColor(), QColor(Qt::red));
+    EXPECT_EQ(view->selectedRanges(), caretsAt({0}));
+}
+
+TEST_F(MultiCursorCaretSet, IndentIsReachableByName) {
+    start("ab\ncd\nef", caretsAt({1, 7}));
+    EXPECT_TRUE(view->doCommand(QStringLiteral("indent")));
+    EXPECT_EQ(text(), QStringLiteral("    ab\ncd\n    ef"));
+    EXPECT_EQ(carets(), caretsAt({5, 15}));
 }

@@ -878,13 +878,26 @@ std::int64_t LayoutManager::glyphIndexForPoint(const QPointF& point, TextContain
     while (glyph > fragment.glyphStart &&
            (layout.glyphFlags[std::size_t(glyph)] & GlyphIsClusterTail))
         --glyph;
-    std::int64_t nextGlyph = glyph + 1;
-    while (nextGlyph < fragmentEnd &&
-           (layout.glyphFlags[std::size_t(nextGlyph)] & GlyphIsClusterTail))
-        ++nextGlyph;
+    const auto clusterEnd = [&](std::int64_t start) {
+        std::int64_t end = start + 1;
+        while (end < fragmentEnd && (layout.glyphFlags[std::size_t(end)] & GlyphIsClusterTail))
+            ++end;
+        return end;
+    };
+    std::int64_t nextGlyph = clusterEnd(glyph);
+    std::vector<Span> spans = visualSpans(layout, fragment, glyph, nextGlyph);
+    // Glyph boxes are half-open: a point exactly on the boundary of two glyphs
+    // of the line lies in the later one, at fraction 0 (the caret placed before
+    // a glyph looks up that glyph from the line above or below).
+    const bool onTrailingEdge = spans.front().rightToLeft ? point.x() <= spans.front().left
+                                                          : point.x() >= spans.back().right;
+    if (onTrailingEdge && nextGlyph <= lastVisible) {
+        glyph = nextGlyph;
+        nextGlyph = clusterEnd(glyph);
+        spans = visualSpans(layout, fragment, glyph, nextGlyph);
+    }
     // The fraction runs from the glyph's leading edge: its right one when it
     // runs right to left.
-    const std::vector<Span> spans = visualSpans(layout, fragment, glyph, nextGlyph);
     const double left = spans.front().left;
     const double right = spans.back().right;
     if (fraction && right > left) {

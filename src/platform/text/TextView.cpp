@@ -190,6 +190,7 @@ void TextView::storageDidProcessEditing(std::int64_t mask, Range range, std::int
         anchor_ = selectedRanges_.front().location;
         head_ = selectedRanges_.front().end();
     }
+    selectionDidMoveWithEdit(range, delta);
 }
 
 // --- Selection ---------------------------------------------------------------------
@@ -599,6 +600,7 @@ const QHash<QString, Command>& commandTable() {
         {"insertTab", &TextView::insertTab},
         {"insertTabIgnoringFieldEditor", &TextView::insertTabIgnoringFieldEditor},
         {"insertBacktab", &TextView::insertBacktab},
+        {"indent", &TextView::indent},
         {"insertSingleQuoteIgnoringSubstitution", &TextView::insertSingleQuoteIgnoringSubstitution},
         {"insertDoubleQuoteIgnoringSubstitution", &TextView::insertDoubleQuoteIgnoringSubstitution},
         {"deleteForward", &TextView::deleteForward},

@@ -87,7 +87,7 @@ public:
 
     // --- Insertion point -------------------------------------------------------
     QColor insertionPointColor() const { return insertionPointColor_; }
-    void setInsertionPointColor(const QColor& color);
+    virtual void setInsertionPointColor(const QColor& color);
     // Drawn for a single empty selection while the view has focus and no marked text.
     bool shouldDrawInsertionPoint() const;
     virtual void updateInsertionPointStateAndRestartTimer(bool restartFlag);
@@ -193,6 +193,8 @@ public:
     virtual void insertTab();
     virtual void insertTabIgnoringFieldEditor();
     virtual void insertBacktab();
+    // Reachable by name for views that indent; this view has no indentation of its own.
+    virtual void indent();
     virtual void insertSingleQuoteIgnoringSubstitution();
     virtual void insertDoubleQuoteIgnoringSubstitution();
     virtual void deleteForward();
@@ -310,6 +312,13 @@ protected:
     virtual QString textForDrop(const QMimeData& data) const;
     // The menu of a context click: Cut, Copy, Paste and Select All; none for no menu.
     virtual std::unique_ptr<QMenu> menuForEvent(const QContextMenuEvent& event);
+
+    // Called after an edit of the text (by this view or from outside: a drop, a
+    // rewrite by a hosted widget, undo) moved the selection with the text.
+    // editedRange is in the new text; the old text had editedRange.length -
+    // changeInLength units there. Runs while the storage reports the edit,
+    // before layout has caught up, so overrides must not ask for geometry.
+    virtual void selectionDidMoveWithEdit(Range /*editedRange*/, std::int64_t /*changeInLength*/) {}
 
     // The caret or moving end of the selection, and the fixed end.
     std::int64_t selectionHead() const { return head_; }

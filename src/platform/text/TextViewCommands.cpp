@@ -353,6 +353,7 @@ void TextView::insertTabIgnoringFieldEditor() {
     insertText(QStringLiteral("\t"));
 }
 void TextView::insertBacktab() {}
+void TextView::indent() {}
 void TextView::insertSingleQuoteIgnoringSubstitution() {
     insertText(QStringLiteral("'"));
 }

@@ -286,6 +286,25 @@ TEST(LayoutManager, FindsTheGlyphAndFractionAtAPoint) {
     EXPECT_GT(location.y(), 0);
 }
 
+TEST(LayoutManager, APointOnTheBoundaryOfTwoGlyphsLiesInTheLaterOne) {
+    Laid laid("abc\nxyz");
+    for (const std::int64_t glyph : {1, 2, 5, 6}) {
+        const QRectF caret = laid.caret(glyph);
+        double fraction = -1;
+        EXPECT_EQ(laid.manager.glyphIndexForPoint(QPointF(caret.x(), caret.center().y()),
+                                                  &laid.container, &fraction),
+                  glyph);
+        EXPECT_EQ(fraction, 0) << glyph;
+    }
+    // The right edge of a line's last glyph stays with that glyph.
+    const QRectF z = laid.box(Range(6, 1));
+    double fraction = -1;
+    EXPECT_EQ(laid.manager.glyphIndexForPoint(QPointF(z.right(), z.center().y()), &laid.container,
+                                              &fraction),
+              6);
+    EXPECT_EQ(fraction, 1);
+}
+
 TEST(LayoutManager, AttachmentsReserveTheirSize) {
     auto attachment = std::make_shared<TextAttachment>(QSizeF(40, 30));
     Laid laid(QStringLiteral("a\uFFFCb"));

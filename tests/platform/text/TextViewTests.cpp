@@ -400,7 +400,48 @@ TEST_F(ViewFixture, KeysRunTheCommandsOfTheirNames) {
     }
     view.setDelegate(nullptr);
     EXPECT_EQ(show(view), "ab|c") << "the recorder took every command";
-    EXPECT_FALSE(view.doCommand("indent")) << "a command the view does not know";
+    EXPECT_FALSE(view.doCommand("noSuchCommand")) << "a command the view does not know";
+    // Indenting is reachable by name for the views that indent; this one has none.
+    EXPECT_TRUE(TextView::isKnownCommand("indent"));
+    EXPECT_TRUE(view.doCommand("indent"));
+    EXPECT_EQ(show(view), "ab|c");
+}
+
+namespace {
+
+// Records every report of a selection moved by an edit.
+class EditMoveRecordingView : public TestView {
+public:
+    struct Move {
+        Range edited;
+        std::int64_t changeInLength;
+        std::vector<Range> selection;
+    };
+    std::vector<Move> moves;
+
+protected:
+    void selectionDidMoveWithEdit(Range edited, std::int64_t changeInLength) override {
+        moves.push_back({edited, changeInLength, selectedRanges()});
+    }
+};
+
+} // namespace
+
+TEST(TextViewSelection, EditsFromOutsideReportTheSelectionTheyMoved) {
+    EditMoveRecordingView view;
+    view.setString("hello world");
+    view.setSelectedRange(Range(6, 5));
+    view.moves.clear();
+    ASSERT_TRUE(view.replaceCharacters(Range(0, 5), "hi"));
+    ASSERT_EQ(view.moves.size(), 1u);
+    EXPECT_EQ(view.moves[0].edited, Range(0, 2));
+    EXPECT_EQ(view.moves[0].changeInLength, -3);
+    EXPECT_EQ(view.moves[0].selection, std::vector<Range>{Range(3, 5)})
+        << "the selection has moved when the subclass hears of it";
+    view.undoManager()->undo();
+    ASSERT_EQ(view.moves.size(), 2u);
+    EXPECT_EQ(view.moves[1].changeInLength, 3);
+    EXPECT_EQ(view.selectedRanges(), std::vector<Range>{Range(6, 5)});
 }
 
 TEST(TextViewKeys, TabAndShortcutsStayInTheTextBesideOtherWidgets) {
