@@ -149,8 +149,8 @@ void MarkdownTokenStyler::styleHeading(const MDToken& token) {
                 Range(after, 1));
         }
     }
-    const auto header = options_.headers.constFind(start);
-    if (header == options_.headers.cend() || header->bodyRange.length <= 0) {
+    const MDHeaderBlock* header = headerAt(start);
+    if (header == nullptr || header->bodyRange.length <= 0) {
         return;
     }
     const Range line = clamped(header->lineRange);
@@ -453,6 +453,20 @@ QFont MarkdownTokenStyler::headingFont(qsizetype level) {
     const QFont font = interfaceFont(*fontOption_, size, QFont::Normal);
     headingFonts_.insert(level, font);
     return font;
+}
+
+const MDHeaderBlock* MarkdownTokenStyler::headerAt(std::int64_t location) {
+    if (!headerIndex_) {
+        headerIndex_.emplace();
+        for (qsizetype position = 0; position < options_.headerBlocks.size(); ++position) {
+            const std::int64_t line = options_.headerBlocks[position].lineRange.location;
+            if (!anyRangeContains(options_.collapsed, line)) {
+                headerIndex_->insert(line, position);
+            }
+        }
+    }
+    const auto found = headerIndex_->constFind(location);
+    return found == headerIndex_->cend() ? nullptr : &options_.headerBlocks[*found];
 }
 
 Range MarkdownTokenStyler::clamped(Range range) const {

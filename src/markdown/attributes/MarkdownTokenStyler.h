@@ -33,8 +33,10 @@ public:
         // Only the location of a selection reveals a token.
         QList<Range> selections;
         bool revealAll = false;
-        // The header blocks that may get a fold toggle, by line start.
-        QHash<std::int64_t, MDHeaderBlock> headers;
+        // Where fold toggles may stand: the blocks whose line starts in none
+        // of the collapsed ranges (sorted, without overlaps).
+        QList<MDHeaderBlock> headerBlocks;
+        QList<Range> collapsed;
     };
 
     MarkdownTokenStyler(TextStorage& target, StyledMarkdownView& view,
@@ -74,6 +76,9 @@ private:
     // { font, colour when known, the default paragraph style }.
     Attributes fontColorStyle(const QFont& font, const std::optional<QColor>& color) const;
     QFont headingFont(qsizetype level);
+    // The header block whose line starts at location and that is not folded
+    // away, the last one given for a location.
+    const MDHeaderBlock* headerAt(std::int64_t location);
     double mediaHeight(const MDToken& token);
     Range clamped(Range range) const;
 
@@ -86,6 +91,9 @@ private:
     std::int64_t length_ = 0;
     FontConversionCache fonts_;
     QHash<qsizetype, QFont> headingFonts_;
+    // Built at the first heading, so restyling a stretch without headings
+    // does not index every heading of the note.
+    std::optional<QHash<std::int64_t, qsizetype>> headerIndex_;
     std::optional<Settings::InterfaceFontOption> fontOption_;
 };
 

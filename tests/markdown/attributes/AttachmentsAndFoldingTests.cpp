@@ -142,6 +142,17 @@ TEST_F(PassAttachments, RestylingRangesKeepsWidgetsOutsideThem) {
     EXPECT_EQ(view.attachmentList[2], before[2]);
 }
 
+TEST_F(PassAttachments, RestyledListComesOutSortedByLocation) {
+    style("---\n- [ ] a\n---\n- [ ] b\n");
+    const QList<MessageAttachmentPointer> ordered = view.attachmentList;
+    ASSERT_EQ(ordered.size(), 4);
+    view.attachmentList = {ordered[3], ordered[1], ordered[2], ordered[0]};
+    tokens.clear();
+    restyle({.ranges = QList<Range>{Range(0, 4)}});
+    EXPECT_EQ(view.attachmentList,
+              (QList<MessageAttachmentPointer>{ordered[1], ordered[2], ordered[3]}));
+}
+
 TEST_F(PassAttachments, RestylingResetsOnlyTheGivenRanges) {
     style("**a**\n**b**");
     tokens.clear();
