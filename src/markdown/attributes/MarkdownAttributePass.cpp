@@ -82,8 +82,9 @@ void MarkdownAttributePass::applyAttributes(
     storage->beginEditing();
     const MarkdownAttributeSets sets =
         MarkdownAttributeSets::make(baseFont, hiddenFont, *defaultStyle);
-    // A read-only view styled as a whole is styled off-screen, so the laid-out
-    // text sees one change per run instead of one per token.
+    // A read-only view styled as a whole is styled off-screen: the many
+    // per-token changes land on a plain string, and the storage the view lays
+    // out takes the result one run at a time.
     std::unique_ptr<PlainTextStorage> offscreen;
     if (!restyled && !textView.isEditable()) {
         offscreen = std::make_unique<PlainTextStorage>(storage->string(), Attributes());

@@ -250,3 +250,18 @@ TEST_F(PassAttachments, EmptyRangesLeaveTheViewAlone) {
     EXPECT_EQ(batches, 0);
     EXPECT_EQ(view.attachmentStores, 0);
 }
+
+// Tokens of a longer text (a caller behind an edit) style only what exists.
+TEST_F(PassAttachments, StaleTokensStyleOnlyInsideTheText) {
+    const QString full = note + "\n[l](http://x.org) **b** `c` [[n]] <https://a.org>";
+    const QList<MDToken> fullTokens = tokenize(full);
+    for (qsizetype length = 0; length <= full.size(); length += 7) {
+        load(full.left(length));
+        tokens = fullTokens;
+        restyle({});
+        ASSERT_EQ(view.storage.length(), length);
+        for (std::int64_t index = 0; index < length; ++index) {
+            ASSERT_TRUE(at(index).font()) << "length " << length << ", at " << index;
+        }
+    }
+}
