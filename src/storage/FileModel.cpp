@@ -5,6 +5,7 @@
 #include "platform/core/NotificationCenter.h"
 #include "storage/ChatDocument.h"
 #include "storage/ChatDocumentCodec.h"
+#include "storage/ChatFileWriter.h"
 #include "storage/FileReading.h"
 #include "storage/ItemNames.h"
 #include "storage/ItemRename.h"
@@ -53,14 +54,6 @@ FileError notSavedKindError(const QString& path) {
         //: Error description when saving a file that is neither a note nor a chat; %1 is the
         //: file's path
         QCoreApplication::translate("FileModel", "Only notes and chats are saved, not “%1”."));
-}
-
-FileError unencodableChatError(const QString& path) {
-    return contentError(
-        path,
-        //: Error description when a chat could not be turned into JSON for saving; %1 is the
-        //: file's path
-        QCoreApplication::translate("FileModel", "The chat could not be encoded for “%1”."));
 }
 
 FileError notAChatError(const QString& path) {
@@ -220,7 +213,8 @@ std::expected<void, FileError> FileModel::save() {
     case FileKind::Note:
         return finishSave(write(QByteArray()));
     case FileKind::Chat:
-        return finishSave(write(QByteArrayLiteral("{}")));
+        return finishSave(
+            writeChatFileText(QStringLiteral("{}"), url_.toLocalFile(), std::nullopt));
     case FileKind::Other:
         break;
     }
@@ -254,18 +248,12 @@ std::expected<void, FileError> FileModel::save(const ChatDocument& chat) {
     case FileKind::Other:
         return std::unexpected(notSavedKindError(url_.toLocalFile()));
     }
-    const nlohmann::json record = chat.record();
-    std::string encoded;
-    try {
-        // Strict: text that is not valid UTF-8 fails instead of being altered.
-        encoded = record.dump(2, ' ', false, nlohmann::json::error_handler_t::strict);
-    } catch (const nlohmann::json::exception&) {
-        return finishSave(std::unexpected(unencodableChatError(url_.toLocalFile())));
+    const QString path = url_.toLocalFile();
+    const auto text = chatRecordText(chat, path);
+    if (!text) {
+        return finishSave(std::unexpected(text.error()));
     }
-    if (!record.is_object()) {
-        return finishSave(std::unexpected(unencodableChatError(url_.toLocalFile())));
-    }
-    return finishSave(write(QByteArray::fromStdString(encoded)));
+    return finishSave(writeChatFileText(*text, path, std::nullopt));
 }
 
 std::expected<void, FileError> FileModel::write(const QByteArray& bytes) {

@@ -90,6 +90,8 @@ public:
     // - save(): an empty note, or a chat file holding an empty JSON object;
     // - save(text): the note as UTF-8;
     // - save(chat): the chat record as pretty-printed JSON.
+    // A chat file goes through the chat file writer (writeChatFileText()), so
+    // a secret chat file, which needs its password, is never written here.
     // Content of the wrong kind for the file, a chat record that cannot be
     // encoded, and any other extension fail without writing (no notification
     // for other extensions). A failed write leaves the old file whole and is

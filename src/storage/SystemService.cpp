@@ -1,10 +1,10 @@
 #include "storage/SystemService.h"
 
 #include "platform/core/ApplicationIdentity.h"
-#include "platform/core/AtomicWrite.h"
 #include "platform/core/Dispatch.h"
 #include "platform/core/FileMove.h"
 #include "storage/ChatDocument.h"
+#include "storage/ChatFileWriter.h"
 #include "storage/DirectoryListing.h"
 #include "storage/FileModel.h"
 #include "storage/FolderModel.h"
@@ -14,13 +14,11 @@
 #include "storage/LegacyMetadataMigration.h"
 #include "storage/Logger.h"
 #include "storage/PathComponents.h"
-#include "storage/SecretContentAccess.h"
 #include "storage/SectionModel.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <cerrno>
-#include <nlohmann/json.hpp>
 #include <sys/stat.h>
 
 namespace quillmar {
@@ -62,10 +60,6 @@ QString candidateName(const QString& base, int counter, const QString& extension
 
 QString joined(const QString& folder, const QString& name) {
     return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
-}
-
-FileError plainError(const QString& path, const QString& description) {
-    return FileError{0, path, description};
 }
 
 void reportCreationFailure(const FileError& error) {
@@ -230,57 +224,20 @@ std::optional<FileTime> SystemService::modificationDate(const QUrl& url) {
 }
 
 std::expected<QString, FileError> SystemService::chatText(const ChatDocument& chat) {
-    const QString path = chat.fileUrl() ? chat.fileUrl()->toLocalFile() : QString();
-    try {
-        // Strict: text that is not valid UTF-8 fails instead of being altered.
-        return QString::fromStdString(
-            chat.record().dump(2, ' ', false, nlohmann::json::error_handler_t::strict));
-    } catch (const nlohmann::json::exception&) {
-        //: Error description when a chat could not be turned into JSON for saving; %1 is the
-        //: file's path
-        return std::unexpected(
-            plainError(path, QCoreApplication::translate("SystemService",
-                                                         "The chat could not be encoded for “%1”.")
-                                 .arg(path)));
-    }
+    return chatRecordText(chat, chat.fileUrl() ? chat.fileUrl()->toLocalFile() : QString());
 }
 
 std::expected<void, FileError> SystemService::saveChat(const ChatDocument& chat,
                                                        const FileModel& file,
                                                        const std::optional<QString>& password) {
     const QString path = file.url().toLocalFile();
-    const auto report = [](std::expected<void, FileError> outcome) {
-        if (!outcome) {
-            Logger::console(outcome.error().description);
-        }
-        return outcome;
-    };
-    const auto text = chatText(chat);
-    if (!text) {
-        return report(std::unexpected(text.error()));
+    const auto text = chatRecordText(chat, path);
+    const auto outcome = text ? writeChatFileText(*text, path, password)
+                              : std::expected<void, FileError>(std::unexpected(text.error()));
+    if (!outcome) {
+        Logger::console(outcome.error().description);
     }
-    if (const auto secrets = InstalledService<SecretContentAccess>::get()) {
-        const auto state = secrets->readSecretPayload(path);
-        if (state && state->metadataIsSecret.value_or(false)) {
-            if (!password) {
-                //: Error description when a locked secret chat is saved; %1 is the file's path
-                return report(std::unexpected(plainError(
-                    path, QCoreApplication::translate(
-                              "SystemService", "The secret chat “%1” is locked and was not saved.")
-                              .arg(path))));
-            }
-            return report(secrets->writeContent(*text, path, *password));
-        }
-        if (state && state->isSecretPayload) {
-            //: Error description when a secret chat's header is damaged; %1 is the file's path
-            return report(std::unexpected(plainError(
-                path, QCoreApplication::translate(
-                          "SystemService",
-                          "The secret chat “%1” cannot be read, so it was not overwritten.")
-                          .arg(path))));
-        }
-    }
-    return report(writeFileAtomically(path, text->toUtf8()));
+    return outcome;
 }
 
 std::optional<QUrl> SystemService::applicationSupportURL(const QString& path) {

@@ -74,11 +74,10 @@ public:
     // The chat record as pretty-printed JSON with sorted keys. Fails on text
     // that cannot be encoded, instead of giving an empty record.
     static std::expected<QString, FileError> chatText(const ChatDocument& chat);
-    // Saves the chat to its file: sealed again with password when the file is
-    // secret (through the installed SecretContentAccess), else as plain UTF-8,
-    // atomically. A secret file is never written without its password, nor
-    // overwritten in the clear when its envelope does not decode. Failures
-    // are written to the console log and returned.
+    // Saves the chat to its file through the chat file writer
+    // (writeChatFileText()): sealed again with password when the file is
+    // secret, else as plain UTF-8, atomically. Failures are written to the
+    // console log and returned.
     static std::expected<void, FileError> saveChat(const ChatDocument& chat, const FileModel& file,
                                                    const std::optional<QString>& password);
 

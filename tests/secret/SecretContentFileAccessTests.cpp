@@ -72,6 +72,21 @@ TEST_F(SecretContentFileAccessTest, SavingASecretChatFailsWithoutOrWithTheWrongP
     EXPECT_EQ(folder_.read(QStringLiteral("talk.llm")), sealed);
 }
 
+// The file model has no password: saving a secret chat through it writes
+// nothing, so the chat stays sealed with its old content.
+TEST_F(SecretContentFileAccessTest, SavingASecretChatThroughItsFileModelKeepsItSealed) {
+    const auto file = secretChat();
+    const QByteArray sealed = folder_.read(QStringLiteral("talk.llm"));
+
+    EXPECT_FALSE(file->save(chat));
+    EXPECT_FALSE(file->save());
+
+    EXPECT_EQ(folder_.read(QStringLiteral("talk.llm")), sealed);
+    const auto plain = service(false).decryptContent(file->url().toLocalFile(), password);
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(nlohmann::json::parse(plain->toStdString()), (nlohmann::json{{"old", true}}));
+}
+
 TEST_F(SecretContentFileAccessTest, ReportsTheEnvelopeStateOfFiles) {
     const auto access = InstalledService<SecretContentAccess>::get();
     const auto sealed = access->readSecretPayload(secretChat()->url().toLocalFile());

@@ -261,6 +261,17 @@ TEST_F(FileModelTest, ContentThatCannotBeWrittenLeavesTheFile) {
     EXPECT_EQ(folder.read("n.md"), "note");
 }
 
+// Chat files are written by the same secret-aware writer as the chat view's
+// saves: a sealed chat is never replaced by its text in the clear, nor by an
+// empty chat.
+TEST_F(FileModelTest, SecretChatIsNotOverwrittenInTheClear) {
+    folder.write("s.llm", "QuillmarSecretContent:v1:sealed");
+    const auto file = fileAt("s.llm");
+    EXPECT_FALSE(file->save(FakeChat(chatRecord("gpt"))));
+    EXPECT_FALSE(file->save());
+    EXPECT_EQ(folder.read("s.llm"), "QuillmarSecretContent:v1:sealed");
+}
+
 TEST_F(FileModelTest, OpenChatsFollowTheirFolder) {
     const QUrl moved = QUrl::fromLocalFile(folder.filePath("Folder/a.llm"));
     const QUrl beside = QUrl::fromLocalFile(folder.filePath("Folder2/b.llm"));

@@ -1,0 +1,64 @@
+#include "storage/ChatFileWriter.h"
+
+#include "platform/core/AtomicWrite.h"
+#include "storage/ChatDocument.h"
+#include "storage/SecretContentAccess.h"
+
+#include <QCoreApplication>
+#include <nlohmann/json.hpp>
+
+namespace quillmar {
+
+namespace {
+
+FileError plainError(const QString& path, const QString& description) {
+    return FileError{0, path, description};
+}
+
+} // namespace
+
+std::expected<QString, FileError> chatRecordText(const ChatDocument& chat, const QString& path) {
+    const nlohmann::json record = chat.record();
+    if (record.is_object()) {
+        try {
+            // Strict: text that is not valid UTF-8 fails instead of being altered.
+            return QString::fromStdString(
+                record.dump(2, ' ', false, nlohmann::json::error_handler_t::strict));
+        } catch (const nlohmann::json::exception&) {
+        }
+    }
+    //: Error description when a chat could not be turned into JSON for saving; %1 is the
+    //: file's path
+    return std::unexpected(
+        plainError(path, QCoreApplication::translate("ChatFileWriter",
+                                                     "The chat could not be encoded for “%1”.")
+                             .arg(path)));
+}
+
+std::expected<void, FileError> writeChatFileText(const QString& text, const QString& path,
+                                                 const std::optional<QString>& password) {
+    if (const auto secrets = InstalledService<SecretContentAccess>::get()) {
+        const auto state = secrets->readSecretPayload(path);
+        if (state && state->metadataIsSecret.value_or(false)) {
+            if (!password) {
+                //: Error description when a locked secret chat is saved; %1 is the file's path
+                return std::unexpected(plainError(
+                    path, QCoreApplication::translate(
+                              "ChatFileWriter", "The secret chat “%1” is locked and was not saved.")
+                              .arg(path)));
+            }
+            return secrets->writeContent(text, path, *password);
+        }
+        if (state && state->isSecretPayload) {
+            //: Error description when a secret chat's header is damaged; %1 is the file's path
+            return std::unexpected(plainError(
+                path, QCoreApplication::translate(
+                          "ChatFileWriter",
+                          "The secret chat “%1” cannot be read, so it was not overwritten.")
+                          .arg(path)));
+        }
+    }
+    return writeFileAtomically(path, text.toUtf8());
+}
+
+} // namespace quillmar
