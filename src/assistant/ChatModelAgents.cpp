@@ -9,7 +9,6 @@
 #include "assistant/LLMService.h"
 #include "assistant/StreamTextAccumulator.h"
 #include "assistant/tools/NoteAssistantToolCall.h"
-#include "platform/core/Dispatch.h"
 
 #include <QCoreApplication>
 
@@ -113,28 +112,26 @@ void ChatModel::sendWithACPAgent() {
     const auto self = shared_from_this();
     currentChatSession_ = service().acp().startSession(
         *vendorModel, modelID, prompt,
+        // The agent service calls back on the main thread, in order; a further
+        // hop could let the last delta land after the completion.
         [self, id, text](const QString& title) {
-            dispatch::runOnMainThread([self, id, text, title] {
-                if (!self->isActiveStream(id) || !text->snapshot().trimmed().isEmpty() ||
-                    self->messages.isEmpty()) {
-                    return;
-                }
-                //: AI chat status
-                self->messages.last()->content =
-                    QCoreApplication::translate("ChatModel", "Calling tool: %1...").arg(title);
-                self->messages.last()->loading = true;
-                if (const auto view = self->delegate()) {
-                    view->reloadLastMessageRow(false);
-                }
-                self->updateLoadingMarks(false);
-            });
+            if (!self->isActiveStream(id) || !text->snapshot().trimmed().isEmpty() ||
+                self->messages.isEmpty()) {
+                return;
+            }
+            //: AI chat status
+            self->messages.last()->content =
+                QCoreApplication::translate("ChatModel", "Calling tool: %1...").arg(title);
+            self->messages.last()->loading = true;
+            if (const auto view = self->delegate()) {
+                view->reloadLastMessageRow(false);
+            }
+            self->updateLoadingMarks(false);
         },
         [self, id, text](const QString& delta) {
-            dispatch::runOnMainThread([self, id, text, delta] {
-                if (self->isActiveStream(id)) {
-                    self->showAgentText(id, text->append(delta));
-                }
-            });
+            if (self->isActiveStream(id)) {
+                self->showAgentText(id, text->append(delta));
+            }
         },
         [self, id, text](const std::optional<AgentError>& error) {
             self->completeAgentTurn(

@@ -97,6 +97,9 @@ void ChatModel::sendChatCompletion(const std::shared_ptr<LLMClient>& client) {
     currentChatSession_ = client->chatsStream(
         query,
         [self, id, answer, reasoning](ClientResult<ChatStreamResult> result) {
+            if (!result && result.error().isCancelled()) {
+                return;
+            }
             dispatch::runOnMainThread([self, id, answer, reasoning, result = std::move(result)] {
                 if (!result) {
                     self->finishStream(id, result.error().localizedDescription(), true);
@@ -106,6 +109,10 @@ void ChatModel::sendChatCompletion(const std::shared_ptr<LLMClient>& client) {
             });
         },
         [self, id, answer](std::optional<ClientError> error) {
+            // Our own cancel (stop, a newer stream) is no failure of the reply.
+            if (error && error->isCancelled()) {
+                return;
+            }
             std::optional<QString> description;
             if (error) {
                 description = error->localizedDescription();
@@ -150,18 +157,18 @@ void ChatModel::handleChatChunk(const QUuid& id, const ChatStreamResult& chunk,
             record->name = *piece.function->name;
             record->called = false;
             record->arguments.clear();
-            dispatch::runOnMainThread([self = shared_from_this(), name = record->name] {
-                if (!self->messages.isEmpty()) {
-                    //: AI chat status
-                    self->messages.last()->content =
-                        QCoreApplication::translate("ChatModel", "Going to call function %1")
-                            .arg(name);
-                }
-                if (const auto view = self->delegate()) {
-                    view->reloadLastMessageRow(false);
-                }
-                self->updateLoadingMarks(false);
-            });
+            // Shown at once: a block posted for later could land after the
+            // stream's end and overwrite the finished reply.
+            if (reply) {
+                //: AI chat status
+                reply->content =
+                    QCoreApplication::translate("ChatModel", "Going to call function %1")
+                        .arg(record->name);
+            }
+            if (const auto view = delegate()) {
+                view->reloadLastMessageRow(false);
+            }
+            updateLoadingMarks(false);
         }
         if (piece.function && piece.function->arguments) {
             record->arguments += *piece.function->arguments;

@@ -166,6 +166,9 @@ void ChatModel::sendResponses(const std::shared_ptr<LLMClient>& client) {
     currentChatSession_ = client->responses().createResponseStreaming(
         query,
         [self, id, answer, pendingReasoning](ClientResult<ResponseStreamEvent> event) {
+            if (!event && event.error().isCancelled()) {
+                return;
+            }
             dispatch::runOnMainThread(
                 [self, id, answer, pendingReasoning, event = std::move(event)] {
                     if (!event) {
@@ -181,6 +184,10 @@ void ChatModel::sendResponses(const std::shared_ptr<LLMClient>& client) {
                 });
         },
         [self, id, answer](std::optional<ClientError> error) {
+            // Our own cancel (stop, a newer stream) is no failure of the reply.
+            if (error && error->isCancelled()) {
+                return;
+            }
             std::optional<QString> description;
             if (error) {
                 description = error->localizedDescription();

@@ -2,6 +2,7 @@
 
 #include "agents/ACPAgentService.h"
 #include "agents/CodexCLIService.h"
+#include "agents/CodexCLISession.h"
 #include "agents/MCPService.h"
 #include "agents/ProcessMCPClient.h"
 #include "assistant/AttachedFiles.h"
@@ -66,6 +67,18 @@ QString escapedAttribute(QString text) {
     text.replace(u'<', QStringLiteral("&lt;"));
     text.replace(u'>', QStringLiteral("&gt;"));
     return text;
+}
+
+// A title from a model as a file name: FileModel::rename() makes it one name
+// in the file's own folder; leading dots and blanks go too, so that a title
+// never hides the chat (a dot file) or names a parent folder.
+QString titleFileName(const QString& title) {
+    qsizetype start = 0;
+    while (start < title.size() &&
+           (title[start] == u'.' || title[start].isSpace() || title[start] == u'/')) {
+        ++start;
+    }
+    return title.mid(start).trimmed();
 }
 
 QJsonObject failure(const QString& error) {
@@ -425,6 +438,22 @@ void LLMService::fetchModelsWithClient(const LLMClientConfiguration& configurati
 std::shared_ptr<CancellableRequest>
 LLMService::fetchModels(const std::shared_ptr<VendorModel>& vendor,
                         std::function<void(QStringList)> completion) {
+    if (vendor->id.startsWith(u"acp_")) {
+        return acp().fetchModels(*vendor, [completion](const QList<ACPModelInfo>& models) {
+            QStringList ids;
+            for (const ACPModelInfo& model : models) {
+                ids.append(model.id);
+            }
+            completion(ids);
+        });
+    }
+    if (vendor->id == u"codex_cli") {
+        const auto option =
+            Settings::defaultVendorOption(vendor->id, QStringLiteral("default_model"));
+        codex().fetchModelIDs(option && !option->isEmpty() ? *option : vendor->defaultModel,
+                              [completion](const QStringList& ids) { completion(ids); });
+        return nullptr;
+    }
     if (vendor->id == u"github_copilot_ai") {
         if (!environment_.requestCopilotToken) {
             return nullptr;
@@ -477,27 +506,98 @@ LLMService::fetchModels(const std::shared_ptr<VendorModel>& vendor,
 void LLMService::setName(const ChatModel& chat, const std::shared_ptr<FileModel>& fileModel) {
     const auto vendor = Global::resolvedVendor(chat.vendorSelection());
     vendor->loadKeychainValues(vendorKeychain());
-    if (chat.messages.isEmpty() || isAgentVendor(vendor->id)) {
+    if (chat.messages.isEmpty()) {
         return;
     }
-    const auto configuration = clientConfiguration(*vendor);
-    if (!configuration) {
+    const QString text = chat.messages.first()->content;
+    const QString prompt = Global::chatTitlePrompt() + QStringLiteral("\n\nUser message:\n") + text;
+    const std::weak_ptr<FileModel> file = fileModel;
+    if (vendor->id.startsWith(u"acp_")) {
+        const auto reply = std::make_shared<QString>();
+        titleChatSession_ = acp().startSession(
+            *vendor, QString(), prompt, {}, [reply](const QString& delta) { *reply += delta; },
+            [this, reply, file](const std::optional<AgentError>& error) {
+                finishAgentTitle(*reply,
+                                 error ? std::optional(error->localizedDescription) : std::nullopt,
+                                 file);
+            });
         return;
     }
-    QString model = vendor->defaultModel;
-    if (keyedVendorIDs().contains(vendor->id)) {
-        const auto option =
-            Settings::defaultVendorOption(vendor->id, QStringLiteral("default_model"));
-        if (option && !option->isEmpty()) {
-            model = *option;
-        }
+    const auto option = Settings::defaultVendorOption(vendor->id, QStringLiteral("default_model"));
+    if (vendor->id == u"codex_cli") {
+        const QString model = option && !option->isEmpty() ? *option : vendor->defaultModel;
+        const auto reply = std::make_shared<QString>();
+        auto session = std::make_shared<CodexCLISession>(
+            model, std::nullopt, std::nullopt, prompt,
+            [reply](const QString& delta) { *reply += delta; }, [reply] { reply->clear(); },
+            [this, reply, file](const std::optional<AgentError>& error) {
+                finishAgentTitle(*reply,
+                                 error ? std::optional(error->localizedDescription) : std::nullopt,
+                                 file);
+            },
+            codex());
+        titleChatSession_ = session;
+        session->start();
+        return;
     }
-    ChatQuery query{
+    const QString model = keyedVendorIDs().contains(vendor->id) && option && !option->isEmpty()
+                              ? *option
+                              : vendor->defaultModel;
+    const ChatQuery query{
         .messages = {*ChatCompletionMessageParam::make(Role::system, Global::chatTitlePrompt()),
-                     *ChatCompletionMessageParam::make(Role::user, chat.messages.first()->content)},
+                     *ChatCompletionMessageParam::make(Role::user, text)},
         .model = model};
-    const auto client = std::make_shared<LLMClient>(*configuration);
-    std::weak_ptr<FileModel> file = fileModel;
+    if (vendor->id == u"github_copilot_ai" && !vendor->tmpAuthKey) {
+        if (!environment_.requestCopilotToken) {
+            return;
+        }
+        environment_.requestCopilotToken(
+            vendor, [this, vendor, query, file](std::optional<QString> token, double expiry) {
+                if (!token) {
+                    if (environment_.showAlert) {
+                        //: AI vendor error alert
+                        environment_.showAlert(QCoreApplication::translate("LLMService", "Error"),
+                                               QCoreApplication::translate(
+                                                   "LLMService",
+                                                   "Could not get the authentication token. Please "
+                                                   "check your Vendor Settings."));
+                    }
+                    return;
+                }
+                vendor->tmpAuthKey = token;
+                vendor->tmpAuthExpiresAt = expiry;
+                if (const auto configuration = clientConfiguration(*vendor)) {
+                    renameWithClient(*configuration, query, file.lock());
+                }
+            });
+        return;
+    }
+    if (const auto configuration = clientConfiguration(*vendor)) {
+        renameWithClient(*configuration, query, fileModel);
+    }
+}
+
+void LLMService::finishAgentTitle(const QString& reply, const std::optional<QString>& error,
+                                  const std::weak_ptr<FileModel>& fileModel) {
+    titleChatSession_.reset();
+    if (error) {
+        Logger::error(*error, "setName(_:fileModel:)", __LINE__);
+        return;
+    }
+    const QString title = titleFileName(reply.section(u'\n', 0, 0));
+    if (const auto file = fileModel.lock(); file && !title.isEmpty()) {
+        file->rename(title);
+    }
+}
+
+void LLMService::renameWithClient(const LLMClientConfiguration& configuration,
+                                  const ChatQuery& query,
+                                  const std::shared_ptr<FileModel>& fileModel) const {
+    if (!fileModel) {
+        return;
+    }
+    const auto client = std::make_shared<LLMClient>(configuration);
+    const std::weak_ptr<FileModel> file = fileModel;
     client->chats(query, [client, file](ClientResult<ChatResult> result) {
         if (!result) {
             Logger::error(result.error().localizedDescription(), "rename(_:query:fileModel:)",
@@ -507,9 +607,11 @@ void LLMService::setName(const ChatModel& chat, const std::shared_ptr<FileModel>
         if (result->choices.empty() || !result->choices.front().message.content) {
             return;
         }
-        const QString title = *result->choices.front().message.content;
+        // The whole answer: FileModel::rename() cleans it into one name in the
+        // file's own folder (no separators, no line breaks, no "..").
+        const QString title = titleFileName(*result->choices.front().message.content);
         dispatch::runOnMainThread([file, title] {
-            if (const auto target = file.lock()) {
+            if (const auto target = file.lock(); target && !title.isEmpty()) {
                 target->rename(title);
             }
         });

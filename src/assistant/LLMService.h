@@ -1,6 +1,6 @@
 #pragma once
 
-#include "llm/chat/ChatCompletionMessageParam.h"
+#include "llm/chat/ChatQuery.h"
 #include "llm/client/LLMClientConfiguration.h"
 
 #include <QJsonObject>
@@ -116,8 +116,8 @@ public:
     std::shared_ptr<CancellableRequest> fetchModels(const std::shared_ptr<VendorModel>& vendor,
                                                     std::function<void(QStringList)> completion);
 
-    // Asks the chat's vendor for a short title and renames the file to it
-    // (one safe name in the same folder).
+    // Asks the chat's vendor or agent for a short title and renames the file
+    // to it (cleaned to one name in the same folder). Failures are logged.
     void setName(const ChatModel& chat, const std::shared_ptr<FileModel>& fileModel);
 
     // The single prompt of an agent turn: instructions (the text tool prompt
@@ -134,11 +134,18 @@ public:
 
 private:
     QJsonObject callToolNow(const QString& name, const QJsonObject& arguments) const;
+    void renameWithClient(const LLMClientConfiguration& configuration, const ChatQuery& query,
+                          const std::shared_ptr<FileModel>& fileModel) const;
+    // The first line of an agent's title reply, when not blank, renames the file.
+    void finishAgentTitle(const QString& reply, const std::optional<QString>& error,
+                          const std::weak_ptr<FileModel>& fileModel);
     void fetchModelsWithClient(const LLMClientConfiguration& configuration,
                                std::function<void(QStringList)> completion,
                                std::shared_ptr<CancellableRequest>* request) const;
 
     Environment environment_;
+    // The agent session of the latest title request; a newer one replaces it.
+    std::shared_ptr<CancellableRequest> titleChatSession_;
 };
 
 } // namespace quillmar

@@ -177,7 +177,8 @@ TEST_F(ChatCompletionPath, ChunksOfAStoppedStreamChangeNothing) {
         open->close();
     }
     EXPECT_FALSE(test::waitUntil(
-        [&] { return chat_->messages.last()->content != QStringLiteral("Partial"); }, 300));
+        [&] { return chat_->messages.last()->content != QStringLiteral("Partial"); }, 300))
+        << chat_->messages.last()->content.toStdString();
 }
 
 } // namespace

@@ -1,0 +1,100 @@
+#include "LoopbackHttpServer.h"
+#include "agents/MCPService.h"
+#include "assistant/ChatModel.h"
+#include "assistant/LLMService.h"
+#include "storage/FileModel.h"
+#include "storage/Global.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace quillmar {
+namespace {
+
+using json = nlohmann::json;
+
+class ChatView final : public ChatModelDocumentContext {
+public:
+    std::shared_ptr<FileModel> fileModel() const override { return file; }
+    void setFileModel(std::shared_ptr<FileModel> model) override { file = std::move(model); }
+    bool isNoteAssistant() const override { return false; }
+    void saveChat(ChatModel&) override {}
+    std::shared_ptr<FileModel> file;
+};
+
+TEST(ChatTitle, AModelTitleRenamesTheUntitledChatWithinItsFolder) {
+    test::TemporaryFolder folder;
+    QDir(folder.path()).mkpath(QStringLiteral("chats"));
+    folder.write(QStringLiteral("chats/Untitled.3.llm"), "{}");
+    test::LoopbackHttpServer server([](const auto& exchange) {
+        const json answer{
+            {"id", "t"},
+            {"object", "chat.completion"},
+            {"created", 1},
+            {"model", "m"},
+            {"choices", json::array({{{"index", 0},
+                                      {"finish_reason", "stop"},
+                                      {"message",
+                                       {{"role", "assistant"},
+                                        {"content", "../../Escaped/Plan\nSecond"}}}}})}};
+        exchange->respond(200, "application/json", QByteArray::fromStdString(answer.dump()));
+    });
+    auto vendor = std::make_shared<VendorModel>();
+    vendor->id = QStringLiteral("title_test");
+    vendor->host = QStringLiteral("http://127.0.0.1:%1").arg(server.port());
+    vendor->subPath = QStringLiteral("/v1");
+    Global::configuredVendors().append(vendor);
+
+    MCPService none({});
+    const auto chat = ChatModel::make();
+    chat->vendor = vendor->id;
+    chat->setService(std::make_shared<LLMService>(LLMService::Environment{.mcp = &none}));
+    chat->messages.append(MessageModel::make("user", "Plan the trip", "text", "", true));
+    const auto view = std::make_shared<ChatView>();
+    view->file = FileModel::create(QUrl::fromLocalFile(folder.filePath("chats/Untitled.3.llm")));
+    chat->setDocumentContext(view);
+    chat->beginReply(QStringLiteral("text"), {});
+    chat->finishStream(chat->beginStream(), std::nullopt, false);
+
+    const QDir chats(folder.filePath(QStringLiteral("chats")));
+    const bool renamed =
+        test::waitUntil([&] { return !chats.exists(QStringLiteral("Untitled.3.llm")); });
+    Global::configuredVendors().removeAll(vendor);
+    ASSERT_TRUE(renamed);
+    const QStringList files = QDir(chats.path()).entryList(QDir::Files);
+    ASSERT_EQ(files.size(), 1) << view->file->url().toLocalFile().toStdString();
+    EXPECT_EQ(files.first(), QStringLiteral("Escaped Plan Second.llm"));
+    EXPECT_TRUE(files.first().endsWith(QStringLiteral(".llm")));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("chats")});
+    EXPECT_EQ(view->file->url().toLocalFile(), chats.filePath(files.first()));
+}
+
+TEST(ChatTitle, AChatFileWithAGivenNameIsNotTitled) {
+    test::TemporaryFolder folder;
+    folder.write(QStringLiteral("Notes.llm"), "{}");
+    int requests = 0;
+    test::LoopbackHttpServer server([&](const auto& exchange) {
+        ++requests;
+        exchange->respond(500, "text/plain", "no");
+    });
+    auto vendor = std::make_shared<VendorModel>();
+    vendor->id = QStringLiteral("title_named_test");
+    vendor->host = QStringLiteral("http://127.0.0.1:%1").arg(server.port());
+    Global::configuredVendors().append(vendor);
+    const auto chat = ChatModel::make();
+    chat->vendor = vendor->id;
+    chat->messages.append(MessageModel::make("user", "Hi", "text", "", true));
+    const auto view = std::make_shared<ChatView>();
+    view->file = FileModel::create(QUrl::fromLocalFile(folder.filePath("Notes.llm")));
+    chat->setDocumentContext(view);
+    chat->beginReply(QStringLiteral("text"), {});
+    chat->finishStream(chat->beginStream(), std::nullopt, false);
+    EXPECT_FALSE(test::waitUntil([&] { return requests > 0; }, 200));
+    Global::configuredVendors().removeAll(vendor);
+}
+
+} // namespace
+} // namespace quillmar
