@@ -102,12 +102,22 @@ std::optional<QJsonObject> NoteAssistantToolService::currentSnapshot() const {
     });
 }
 
-QJsonObject NoteAssistantToolService::secretAccess() const {
-    return runOnMainThreadAndWait([this] {
+std::optional<QJsonObject> NoteAssistantToolService::unlockedSnapshotResult() const {
+    if (const auto snapshot = currentSnapshot()) {
+        return toolSuccess(*snapshot);
+    }
+    const QJsonObject access = runOnMainThreadAndWait([this] {
         const auto context = documentContext();
         return context ? context->assistantSecretAccess()
                        : QJsonObject{{QStringLiteral("ok"), true}};
     });
+    if (!isToolSuccess(access)) {
+        return access;
+    }
+    if (const auto snapshot = currentSnapshot()) {
+        return toolSuccess(*snapshot);
+    }
+    return std::nullopt;
 }
 
 QJsonObject NoteAssistantToolService::readFileResult(const QString& path,
@@ -117,15 +127,8 @@ QJsonObject NoteAssistantToolService::readFileResult(const QString& path,
     // compared with their links resolved, so a source reached through a link
     // still finds its open note.
     if (isOpenFile(path)) {
-        if (const auto snapshot = currentSnapshot()) {
-            return toolSuccess(*snapshot);
-        }
-        const QJsonObject access = secretAccess();
-        if (!isToolSuccess(access)) {
-            return access;
-        }
-        if (const auto snapshot = currentSnapshot()) {
-            return toolSuccess(*snapshot);
+        if (auto result = unlockedSnapshotResult()) {
+            return *result;
         }
     }
 
@@ -166,15 +169,8 @@ QJsonObject NoteAssistantToolService::readFileResult(const QString& path,
 }
 
 QJsonObject NoteAssistantToolService::readCurrentFile() const {
-    if (const auto snapshot = currentSnapshot()) {
-        return toolSuccess(*snapshot);
-    }
-    const QJsonObject access = secretAccess();
-    if (!isToolSuccess(access)) {
-        return access;
-    }
-    if (const auto snapshot = currentSnapshot()) {
-        return toolSuccess(*snapshot);
+    if (auto result = unlockedSnapshotResult()) {
+        return *result;
     }
     const auto openPath = runOnMainThreadAndWait([this]() -> std::optional<QString> {
         const auto context = documentContext();

@@ -95,10 +95,17 @@ public:
 
 private:
     std::shared_ptr<NoteAssistantDocumentContext> documentContext() const;
+    // Runs edit with the open document on the main thread and waits, when
+    // the assistant may edit that document; else the refusal.
+    QJsonObject
+    editCurrentFile(const std::function<QJsonObject(NoteAssistantDocumentContext&)>& edit) const;
     QJsonObject listingResult(QList<NoteAssistantFileRecord> records) const;
     QJsonObject readFileResult(const QString& path, const NoteAssistantSourceRoots& roots) const;
     std::optional<QJsonObject> currentSnapshot() const;
-    QJsonObject secretAccess() const;
+    // The open file's snapshot as a tool result; without one, the user is
+    // asked to unlock a secret file first and a refusal is the result. None
+    // when there is still no snapshot after that.
+    std::optional<QJsonObject> unlockedSnapshotResult() const;
     QJsonObject validateContent(const QString& content, const QString& path,
                                 NoteAssistantFileType requested,
                                 NoteAssistantFileType actual) const;

@@ -183,14 +183,8 @@ NoteAssistantToolService::replaceFile(const std::optional<QString>& path,
                         {QStringLiteral("version"), contentVersion(*content)}});
 }
 
-QJsonObject
-NoteAssistantToolService::replaceCurrentFile(const std::optional<QString>& content,
-                                             const std::optional<QString>& expectedPath,
-                                             const std::optional<QString>& expectedVersion) const {
-    if (!content || !expectedPath || !expectedVersion) {
-        return toolFailure(
-            QStringLiteral("content, expected_path, and expected_version are required."));
-    }
+QJsonObject NoteAssistantToolService::editCurrentFile(
+    const std::function<QJsonObject(NoteAssistantDocumentContext&)>& edit) const {
     return runOnMainThreadAndWait([&] {
         const auto context = documentContext();
         if (!context || !context->isCurrentFileEditableByAssistant()) {
@@ -201,7 +195,20 @@ NoteAssistantToolService::replaceCurrentFile(const std::optional<QString>& conte
         if (!current) {
             return toolFailure(QStringLiteral("No editable current file is open."));
         }
-        return current->assistantReplaceFile(*content, *expectedPath, *expectedVersion);
+        return edit(*current);
+    });
+}
+
+QJsonObject
+NoteAssistantToolService::replaceCurrentFile(const std::optional<QString>& content,
+                                             const std::optional<QString>& expectedPath,
+                                             const std::optional<QString>& expectedVersion) const {
+    if (!content || !expectedPath || !expectedVersion) {
+        return toolFailure(
+            QStringLiteral("content, expected_path, and expected_version are required."));
+    }
+    return editCurrentFile([&](NoteAssistantDocumentContext& current) {
+        return current.assistantReplaceFile(*content, *expectedPath, *expectedVersion);
     });
 }
 
@@ -212,17 +219,8 @@ QJsonObject NoteAssistantToolService::replaceCurrentSelections(
         return toolFailure(
             QStringLiteral("replacements, expected_path, and expected_version are required."));
     }
-    return runOnMainThreadAndWait([&] {
-        const auto context = documentContext();
-        if (!context || !context->isCurrentFileEditableByAssistant()) {
-            return toolFailure(
-                QStringLiteral("The current file is not editable by the assistant."));
-        }
-        const auto current = documentContext();
-        if (!current) {
-            return toolFailure(QStringLiteral("No editable current file is open."));
-        }
-        return current->assistantReplaceSelections(*replacements, *expectedPath, *expectedVersion);
+    return editCurrentFile([&](NoteAssistantDocumentContext& current) {
+        return current.assistantReplaceSelections(*replacements, *expectedPath, *expectedVersion);
     });
 }
 

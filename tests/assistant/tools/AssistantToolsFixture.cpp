@@ -1,8 +1,10 @@
 #include "AssistantToolsFixture.h"
 
+#include "platform/core/NotificationCenter.h"
 #include "platform/core/UserDefaults.h"
 #include "storage/ApplicationStateStore.h"
 #include "storage/FileModel.h"
+#include "storage/Notifications.h"
 #include "storage/SectionModel.h"
 #include "storage/SourceService.h"
 
@@ -59,6 +61,18 @@ void AssistantToolsTest::TearDown() {
     InstalledService<AssistantHistoryMover>::install(nullptr);
     UserDefaults::setStandard(nullptr);
     ApplicationStateStore::discardCachedState();
+}
+
+void SourceListRecordingTest::SetUp() {
+    AssistantToolsTest::SetUp();
+    NotificationCenter::defaultCenter().addObserver(
+        &observer, QString(notifications::sourceListUpdated),
+        [this](const Notification& notification) { posted.append(notification.userInfo); });
+}
+
+void SourceListRecordingTest::TearDown() {
+    NotificationCenter::defaultCenter().removeObserver(&observer);
+    AssistantToolsTest::TearDown();
 }
 
 QString AssistantToolsTest::root() const {

@@ -8,8 +8,10 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QUrl>
+#include <QVariantMap>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
@@ -87,6 +89,16 @@ protected:
     std::unique_ptr<NoteAssistantToolService> service;
     std::shared_ptr<FakeDocumentContext> context = std::make_shared<FakeDocumentContext>();
     std::shared_ptr<RecordingHistoryMover> history = std::make_shared<RecordingHistoryMover>();
+};
+
+// The same, recording the user info of every "SourceListUpdated" posted.
+class SourceListRecordingTest : public AssistantToolsTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    QObject observer;
+    QList<QVariantMap> posted;
 };
 
 // The strings of a JSON array.

@@ -1,6 +1,5 @@
 #include "AssistantToolsFixture.h"
 #include "assistant/tools/NoteAssistantVersions.h"
-#include "platform/core/NotificationCenter.h"
 #include "platform/core/UserDefaults.h"
 #include "storage/ApplicationStateStore.h"
 #include "storage/ChatDocument.h"
@@ -13,13 +12,12 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
-#include <QObject>
 #include <nlohmann/json.hpp>
 
 namespace quillmar {
 namespace {
 
-using test::AssistantToolsTest;
+using test::SourceListRecordingTest;
 
 class OpenChat : public ChatDocument {
 public:
@@ -27,19 +25,8 @@ public:
     void relocateBoundFiles(const QUrl&, const QUrl&) override {}
 };
 
-class MoveToolTest : public AssistantToolsTest {
+class MoveToolTest : public SourceListRecordingTest {
 protected:
-    void SetUp() override {
-        AssistantToolsTest::SetUp();
-        NotificationCenter::defaultCenter().addObserver(
-            &observer, QString(notifications::sourceListUpdated),
-            [this](const Notification& notification) { posted.append(notification.userInfo); });
-    }
-    void TearDown() override {
-        NotificationCenter::defaultCenter().removeObserver(&observer);
-        AssistantToolsTest::TearDown();
-    }
-
     QJsonObject move(const QString& from, const QString& to,
                      const std::optional<QJsonValue>& index = std::nullopt) const {
         QJsonObject arguments{{"path", from}, {"destination_path", to}};
@@ -64,9 +51,6 @@ protected:
         });
         return paths;
     }
-
-    QObject observer;
-    QList<QVariantMap> posted;
 };
 
 TEST_F(MoveToolTest, CardMoveBetweenColumnsRewritesBothOrders) {

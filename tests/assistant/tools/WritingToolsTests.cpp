@@ -1,30 +1,16 @@
 #include "AssistantToolsFixture.h"
 #include "assistant/tools/NoteAssistantVersions.h"
-#include "platform/core/NotificationCenter.h"
-#include "storage/Notifications.h"
 
 #include <QDir>
 #include <QFile>
-#include <QObject>
 
 namespace quillmar {
 namespace {
 
-using test::AssistantToolsTest;
+using test::SourceListRecordingTest;
 
-class WritingToolsTest : public AssistantToolsTest {
+class WritingToolsTest : public SourceListRecordingTest {
 protected:
-    void SetUp() override {
-        AssistantToolsTest::SetUp();
-        NotificationCenter::defaultCenter().addObserver(
-            &observer, QString(notifications::sourceListUpdated),
-            [this](const Notification& notification) { posted.append(notification.userInfo); });
-    }
-    void TearDown() override {
-        NotificationCenter::defaultCenter().removeObserver(&observer);
-        AssistantToolsTest::TearDown();
-    }
-
     QJsonObject replace(const QString& target, const QString& content, const QString& version) {
         return call("replace_file",
                     {{"path", target}, {"content", content}, {"expected_version", version}});
@@ -37,9 +23,6 @@ protected:
         }
         return call("create_file", arguments);
     }
-
-    QObject observer;
-    QList<QVariantMap> posted;
 };
 
 TEST_F(WritingToolsTest, ReplacesAFileWhoseVersionIsCurrent) {
