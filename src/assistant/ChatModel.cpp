@@ -211,6 +211,26 @@ void ChatModel::stopStreaming(bool save) {
     });
 }
 
+void ChatModel::removeLastMessages(qsizetype count) {
+    if (count <= 0 || count > messages.size()) {
+        return;
+    }
+    if (activeStreamID_) {
+        if (currentChatSession_) {
+            currentChatSession_->cancel();
+        }
+        currentChatSession_.reset();
+        activeStreamID_.reset();
+        MessageModel& reply = *messages.last();
+        if (reply.loading) {
+            reply.loading = false;
+            reply.completed = true;
+        }
+        updateLoadingMarks(true);
+    }
+    messages.remove(messages.size() - count, count);
+}
+
 bool ChatModel::looksLikeToolCall(const QString& text) {
     return !text.isEmpty() &&
            (text.contains(toolCallStartTag) || toolCallStartTag.startsWith(text));

@@ -102,6 +102,11 @@ public:
     // the main thread's next turn. Writes no error and asks for no title.
     void stopStreaming(bool save);
 
+    // Removes the last count messages, for deleting a row and resending from
+    // one. A reply still streaming is stopped first, at once, so that no late
+    // callback writes into what becomes the last message. Without a save.
+    void removeLastMessages(qsizetype count);
+
     // True for a non-empty text that holds the tool-call start tag or is the
     // beginning of it (a tag still arriving).
     static bool looksLikeToolCall(const QString& text);
@@ -142,7 +147,8 @@ private:
     void runNativeCalls(const QUuid& id, QList<MCPMessagePointer> pending, const QString& answer);
     void runTextToolCall(const QUuid& id, const QString& name, const QString& argumentsText,
                          const QString& answer);
-    void showCallingTool(const QString& name);
+    // Shows "Calling tool: ..." in the reply of a stream that is still active.
+    void showCallingTool(const QUuid& id, const QString& name);
     using SendPath = void (ChatModel::*)(const std::shared_ptr<LLMClient>&);
     // A further round of the reply with a new client for the resolved vendor.
     void sendNextRound(const QUuid& id, SendPath send);

@@ -231,7 +231,7 @@ void ChatModel::runNativeCalls(const QUuid& id, QList<MCPMessagePointer> pending
     const MessagePointer reply = messages.isEmpty() ? nullptr : messages.last();
     record->assistantContent = answer;
     record->reasoningContent = reply ? reply->reasoningContent : std::nullopt;
-    showCallingTool(record->name);
+    showCallingTool(id, record->name);
     service().callTool(
         record->name, record->arguments,
         [self = shared_from_this(), id, record, reply, pending, answer](const QJsonObject& result) {
@@ -250,7 +250,7 @@ void ChatModel::runNativeCalls(const QUuid& id, QList<MCPMessagePointer> pending
 void ChatModel::runTextToolCall(const QUuid& id, const QString& name, const QString& argumentsText,
                                 const QString& answer) {
     const MessagePointer reply = messages.isEmpty() ? nullptr : messages.last();
-    showCallingTool(name);
+    showCallingTool(id, name);
     service().callTool(name, argumentsText,
                        [self = shared_from_this(), id, name, argumentsText, answer,
                         reply](const QJsonObject& result) {

@@ -376,7 +376,7 @@ void ChatModel::runFunctionCalls(const QUuid& id, QList<MCPMessagePointer> pendi
     record->arguments = item.value(QStringLiteral("arguments")).toString();
     record->assistantContent = answer;
     const MessagePointer reply = messages.isEmpty() ? nullptr : messages.last();
-    showCallingTool(record->name);
+    showCallingTool(id, record->name);
     service().callTool(
         record->name, record->arguments,
         [self = shared_from_this(), id, record, reply, pending, answer](const QJsonObject& result) {
@@ -395,7 +395,7 @@ void ChatModel::runFunctionCalls(const QUuid& id, QList<MCPMessagePointer> pendi
 void ChatModel::runResponsesTextToolCall(const QUuid& id, const QString& name,
                                          const QString& argumentsText, const QString& answer) {
     const MessagePointer reply = messages.isEmpty() ? nullptr : messages.last();
-    showCallingTool(name);
+    showCallingTool(id, name);
     service().callTool(name, argumentsText,
                        [self = shared_from_this(), id, name, argumentsText, answer,
                         reply](const QJsonObject& result) {

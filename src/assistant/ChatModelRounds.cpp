@@ -12,7 +12,10 @@
 
 namespace quillmar {
 
-void ChatModel::showCallingTool(const QString& name) {
+void ChatModel::showCallingTool(const QUuid& id, const QString& name) {
+    if (!isActiveStream(id)) {
+        return;
+    }
     if (!messages.isEmpty()) {
         //: AI chat status
         messages.last()->content =

@@ -181,5 +181,30 @@ TEST_F(ChatCompletionPath, ChunksOfAStoppedStreamChangeNothing) {
         << chat_->messages.last()->content.toStdString();
 }
 
+TEST_F(ChatCompletionPath, DeletingRowsWhileStreamingStopsTheStreamFirst) {
+    auto earlier = MessageModel::make("system", "Earlier answer", "text", "", true);
+    chat_->messages.append(earlier);
+    chat_->messages.append(MessageModel::make("user", "Again", "text", "", true));
+    std::shared_ptr<LoopbackHttpServer::Exchange> open;
+    LoopbackHttpServer server([&](const auto& exchange) {
+        open = exchange;
+        exchange->sendHead(200, {{"Content-Type", "text/event-stream"}});
+        exchange->sendBody(chunk({{"content", "New"}}));
+    });
+    send(server);
+    ASSERT_TRUE(
+        test::waitUntil([&] { return chat_->messages.last()->content == QStringLiteral("New"); }));
+    chat_->removeLastMessages(2);
+    EXPECT_FALSE(chat_->activeStreamID());
+    ASSERT_EQ(chat_->messages.last(), earlier);
+    if (open && open->isOpen()) {
+        open->sendBody(chunk({{"content", " more"}}) + "data: [DONE]\n\n");
+        open->close();
+    }
+    EXPECT_FALSE(
+        test::waitUntil([&] { return earlier->content != QStringLiteral("Earlier answer"); }, 300));
+    EXPECT_FALSE(earlier->loading);
+}
+
 } // namespace
 } // namespace quillmar
