@@ -2,6 +2,7 @@
 #include "agents/MCPService.h"
 #include "assistant/ChatModel.h"
 #include "assistant/LLMService.h"
+#include "assistant/tools/NoteAssistantToolService.h"
 #include "llm/client/LLMClient.h"
 #include "storage/Global.h"
 #include "support/TestSupport.h"
@@ -157,6 +158,35 @@ TEST_F(ChatCompletionPath, AnEnvelopeThatDoesNotParseKeepsItsText) {
     EXPECT_EQ(first["messages"][0]["role"], "system");
     EXPECT_EQ(first["tools"].size(), 12u);
     EXPECT_EQ(first["tool_choice"], "auto");
+}
+
+TEST_F(ChatCompletionPath, ATextToolCallRunsAndIsSentBackAsANativePair) {
+    test::TemporaryFolder notes;
+    notes.write(QStringLiteral("Ideas.md"), "# Ideas\n");
+    NoteAssistantToolService tools(
+        {.sourcePaths = [&] { return QStringList{notes.path()}; }, .searchProgramPath = {}});
+    chat_->setService(
+        std::make_shared<LLMService>(LLMService::Environment{.mcp = &mcp_, .tools = &tools}));
+    chat_->noteAssistantEnabled = true;
+    LoopbackHttpServer server([&](const auto& exchange) {
+        if (server.requests().size() == 1) {
+            stream(exchange, chunk({{"content", "<quillmar_tool_call>{\"name\": \"list_files\", "
+                                                "\"arguments\": {}}</quillmar_tool_call>"}}));
+        } else {
+            stream(exchange, chunk({{"content", "You have one note."}}));
+        }
+    });
+    send(server);
+    ASSERT_TRUE(test::waitUntil([&] { return finished(); }));
+    ASSERT_EQ(server.requests().size(), 2u);
+    const json messages = json::parse(server.requests()[1].body.toStdString())["messages"];
+    const json& call = messages[messages.size() - 2];
+    const json& result = messages.back();
+    EXPECT_EQ(call["tool_calls"][0]["function"]["name"], "list_files");
+    EXPECT_EQ(call["tool_calls"][0]["id"].get<std::string>().size(), 36u);
+    EXPECT_EQ(result["tool_call_id"], call["tool_calls"][0]["id"]);
+    EXPECT_NE(result["content"].get<std::string>().find("Ideas.md"), std::string::npos);
+    EXPECT_EQ(chat_->messages.last()->content, QStringLiteral("You have one note."));
 }
 
 TEST_F(ChatCompletionPath, ChunksOfAStoppedStreamChangeNothing) {
