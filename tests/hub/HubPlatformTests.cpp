@@ -1,0 +1,57 @@
+#include "FakeNotificationService.h"
+#include "hub/FreedesktopHubNotificationAccess.h"
+#include "hub/HubServerAddress.h"
+#include "platform/core/UserDefaults.h"
+#include "support/TestSupport.h"
+
+#include <QDBusConnection>
+#include <gtest/gtest.h>
+
+namespace quillmar::test {
+namespace {
+
+TEST(FreedesktopHubNotificationAccess, AllowsNotificationsWhileTheServiceAnswers) {
+    const QString name = QStringLiteral("org.quillmar.test.Notifications");
+    FreedesktopHubNotificationAccess access(name);
+    std::optional<HubAuthorizationStatus> status;
+    access.authorizationStatus([&](HubAuthorizationStatus answer) { status = answer; });
+    ASSERT_TRUE(waitUntil([&] { return status.has_value(); }));
+    EXPECT_EQ(*status, HubAuthorizationStatus::denied);
+
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    FakeNotificationService service;
+    ASSERT_TRUE(bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &service,
+                                   QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(bus.registerService(name));
+    status.reset();
+    access.authorizationStatus([&](HubAuthorizationStatus answer) { status = answer; });
+    ASSERT_TRUE(waitUntil([&] { return status.has_value(); }));
+    EXPECT_EQ(*status, HubAuthorizationStatus::authorized);
+    std::optional<bool> granted;
+    access.requestAuthorization([&](bool answer, std::optional<long long>) { granted = answer; });
+    ASSERT_TRUE(waitUntil([&] { return granted.has_value(); }));
+    EXPECT_TRUE(*granted);
+    EXPECT_EQ(service.queries, 2);
+    bus.unregisterService(name);
+    bus.unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
+}
+
+TEST(HubServerAddress, DefaultsToTheBuiltInHostAndEmptySwitchesTheHubOff) {
+    TemporaryFolder folder;
+    UserDefaults::setStandard(std::make_shared<UserDefaults>(folder.filePath("defaults.json")));
+    EXPECT_EQ(HubServerAddress::configured(), QUrl(QString(HubServerAddress::defaultValue)));
+    UserDefaults::standard()->setObject(QString(HubServerAddress::key), QString());
+    EXPECT_FALSE(HubServerAddress::configured());
+    UserDefaults::standard()->setObject(QString(HubServerAddress::key),
+                                        QStringLiteral("http://127.0.0.1:8080/v1/hub"));
+    EXPECT_EQ(HubServerAddress::configured(), QUrl(QStringLiteral("http://127.0.0.1:8080/v1/hub")));
+    UserDefaults::setStandard(nullptr);
+
+    for (const char* refused :
+         {"ftp://example.com/v1/hub", "file:///tmp/hub", "https://",
+          "https://user:pw@example.com/v1/hub", "https://example.com/?a=b", "not a url"})
+        EXPECT_FALSE(HubServerAddress::parse(QString::fromLatin1(refused))) << refused;
+}
+
+} // namespace
+} // namespace quillmar::test
