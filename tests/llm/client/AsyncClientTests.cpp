@@ -1,3 +1,4 @@
+#include "ChatSamples.h"
 #include "LocalConfiguration.h"
 #include "LoopbackHttpServer.h"
 #include "llm/client/LLMClientAsync.h"
@@ -12,6 +13,8 @@
 namespace quillmar {
 namespace {
 
+using test::chunkEvent;
+using test::helloQuery;
 using test::localConfiguration;
 using test::LoopbackHttpServer;
 using test::waitUntil;
@@ -100,21 +103,6 @@ TEST(ResultStream, AWaitingReadIsAnsweredByTheNextHandOver) {
     producer->finish();
     ASSERT_TRUE(end.isFinished());
     EXPECT_EQ(end.result(), Stream::Read(std::nullopt));
-}
-
-ChatQuery helloQuery() {
-    ChatQuery query;
-    query.model = QStringLiteral("gpt-test");
-    query.messages.push_back(
-        *ChatCompletionMessageParam::make(chat::Role::user, QStringLiteral("Hello")));
-    return query;
-}
-
-QByteArray chunkEvent(const char* content) {
-    return QByteArray(
-               R"(data: {"id":"c1","object":"chat.completion.chunk","created":1,"model":"m","choices":[{"index":0,"delta":{"content":"%1"}}]})")
-               .replace("%1", content) +
-           "\n\n";
 }
 
 // Reads the stream's next element, waiting on the test's thread.

@@ -1,3 +1,4 @@
+#include "ChatSamples.h"
 #include "LocalConfiguration.h"
 #include "LoopbackHttpServer.h"
 #include "Recorder.h"
@@ -11,18 +12,11 @@
 namespace quillmar {
 namespace {
 
+using test::helloQuery;
 using test::localConfiguration;
 using test::LoopbackHttpServer;
 using test::Recorder;
 using test::waitUntil;
-
-ChatQuery helloQuery() {
-    ChatQuery query;
-    query.model = QStringLiteral("gpt-test");
-    query.messages.push_back(
-        *ChatCompletionMessageParam::make(chat::Role::user, QStringLiteral("Hello")));
-    return query;
-}
 
 QJsonObject jsonBody(const LoopbackHttpServer::Request& request) {
     return QJsonDocument::fromJson(request.body).object();

@@ -1,3 +1,4 @@
+#include "ChatSamples.h"
 #include "LocalConfiguration.h"
 #include "LoopbackHttpServer.h"
 #include "llm/client/ClientQueue.h"
@@ -10,6 +11,8 @@
 namespace quillmar {
 namespace {
 
+using test::chunkEvent;
+using test::helloQuery;
 using test::localConfiguration;
 using test::LoopbackHttpServer;
 using test::waitUntil;
@@ -134,21 +137,6 @@ TEST(LLMClientCombine, ACancelledSubscriptionHearsNothingMore) {
     ASSERT_TRUE(waitUntil([&] { return later.ended(); }));
     EXPECT_TRUE(sink.values().empty());
     EXPECT_TRUE(sink.ends().empty());
-}
-
-ChatQuery helloQuery() {
-    ChatQuery query;
-    query.model = QStringLiteral("gpt-test");
-    query.messages.push_back(
-        *ChatCompletionMessageParam::make(chat::Role::user, QStringLiteral("Hello")));
-    return query;
-}
-
-QByteArray chunkEvent(const char* content) {
-    return QByteArray(
-               R"(data: {"id":"c1","object":"chat.completion.chunk","created":1,"model":"m","choices":[{"index":0,"delta":{"content":"%1"}}]})")
-               .replace("%1", content) +
-           "\n\n";
 }
 
 using ChatSink = Sink<ClientResult<ChatStreamResult>>;
