@@ -24,7 +24,11 @@ void runOnMainThreadAfter(std::chrono::milliseconds delay, Work work) {
 }
 
 void runInBackground(Work work) {
-    QThreadPool::globalInstance()->start(std::move(work));
+    if (QThreadPool* pool = QThreadPool::globalInstance()) {
+        pool->start(std::move(work));
+    } else {
+        work();
+    }
 }
 
 namespace {
