@@ -268,6 +268,11 @@ std::optional<QString> NoteAssistantHistoryStore::activeChatPath(const QUrl& ite
     if (!chosen) {
         chosen = newestChatFile(*folder);
     }
+    // Only a chat that decodes becomes the active one; a damaged file stays
+    // as it is and a save goes to a new file instead.
+    if (chosen && !decodeChatFile(*chosen)) {
+        chosen.reset();
+    }
     if (!chosen && create) {
         chosen = newChatFilePath(*folder);
     }
@@ -441,9 +446,6 @@ void NoteAssistantHistoryStore::saveActiveChat(const ChatModel& chat, const QUrl
         }
     } else {
         target = activeChatPath(item, true);
-        if (target && QFileInfo::exists(*target) && !decodeChatFile(*target)) {
-            target.reset();
-        }
     }
     if (!target) {
         target = newChatFilePath(*folder);
