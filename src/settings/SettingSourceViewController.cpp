@@ -1,0 +1,381 @@
+#include "settings/SettingSourceViewController.h"
+
+#include "settings/SettingsBuilders.h"
+#include "settings/SettingsCardView.h"
+#include "settings/SettingsListCellView.h"
+#include "settings/SourceListWidget.h"
+#include "storage/DirectoryListing.h"
+#include "storage/EmojiNames.h"
+#include "storage/NormalizedEmoji.h"
+#include "storage/SectionModel.h"
+#include "storage/SourceService.h"
+#include "theme/Alert.h"
+
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace quillmar {
+
+namespace {
+
+constexpr int rowHeight = 34;
+constexpr int maximumVisibleRows = 5;
+
+} // namespace
+
+SettingSourceViewController::SettingSourceViewController(QObject* parent)
+    : SettingsPageViewController(parent)
+    , editor_(SourceService::shared())
+    , folderChooser_([](const QString& start) -> std::optional<QString> {
+        //: Settings > Source
+        const QString chosen = QFileDialog::getExistingDirectory(
+            nullptr, QCoreApplication::translate("SettingSourceViewController", "Choose folder..."),
+            start, QFileDialog::ShowDirsOnly);
+        return chosen.isEmpty() ? std::nullopt : std::optional(chosen);
+    })
+    , alertPresenter_(showAlert) {}
+
+SettingSourceViewController::~SettingSourceViewController() = default;
+
+QString SettingSourceViewController::pageTitle() const {
+    //: Settings window sidebar
+    return tr("Source");
+}
+
+void SettingSourceViewController::buildContent(QVBoxLayout* content) {
+    //: Settings > Source
+    addButton_ = makeFormButton(tr("Add Source"));
+    connect(addButton_, &QPushButton::clicked, this, [this] { addSource(); });
+    content->addWidget(makeSettingsRow(
+        //: Settings > Source
+        tr("Note Sources"),
+        //: Settings > Source
+        tr("Manage the folders where your notes are stored. Drag sources to reorder them."),
+        addButton_));
+
+    vendorOutline_ = new SourceListWidget;
+    //: Settings > Source
+    configureSettingsList(vendorOutline_, tr("Note sources"));
+    vendorOutline_->idAtRow = [this](int row) {
+        const auto sections = editor_.orderedSections();
+        return row >= 0 && row < sections.size() ? sections[row]->id() : QString();
+    };
+    vendorOutline_->onDrop = [this](const QString& id, int index) { return acceptDrop(id, index); };
+    vendorOutline_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(vendorOutline_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        const int row = vendorOutline_->indexAt(at).row();
+        if (QMenu* menu = contextMenuForRow(row)) {
+            menu->popup(vendorOutline_->viewport()->mapToGlobal(at));
+        }
+    });
+    connect(vendorOutline_, &QListWidget::currentRowChanged, this, [this](int row) {
+        const auto sections = editor_.orderedSections();
+        if (row >= 0 && row < sections.size()) {
+            showDetails(sections[row]);
+        }
+    });
+    content->addWidget(makeSettingsCard({vendorOutline_}));
+
+    //: Settings > Source
+    detailHeading_ = makeSettingsHeading(tr("Source Settings"));
+    content->addWidget(detailHeading_);
+
+    //: Settings > Source
+    nameField_ = makeFormTextField(tr("Source name"), false);
+    //: Settings > Source
+    nameField_->setAccessibleName(tr("Source name"));
+    nameField_->setFixedWidth(240);
+    connect(nameField_, &QLineEdit::editingFinished, this, [this] { renameSource(); });
+
+    //: Settings > Source
+    emojiButton_ = makeFormButton(tr("Choose Emoji…"));
+    connect(emojiButton_, &QPushButton::clicked, this, [this] { beginEmojiInput(); });
+    //: Settings > Source
+    pathButton_ = makeFormButton(tr("Choose…"));
+    connect(pathButton_, &QPushButton::clicked, this, [this] { chooseFolder(); });
+    //: Settings > Source
+    deleteButton_ = makeFormButton(tr("Delete Source"));
+    connect(deleteButton_, &QPushButton::clicked, this, [this] { deleteSource(); });
+    //: Settings > Source
+    resetEmojiButton_ = makeFormButton(tr("Use Default Icon"));
+    connect(resetEmojiButton_, &QPushButton::clicked, this, [this] { clearEmoji(); });
+
+    auto* iconControl = new QWidget;
+    auto* iconLayout = new QHBoxLayout(iconControl);
+    iconLayout->setContentsMargins(0, 0, 0, 0);
+    iconLayout->setSpacing(8);
+    iconLayout->addWidget(resetEmojiButton_);
+    iconLayout->addWidget(emojiButton_);
+
+    pathLabel_ = makeSettingsCaption({});
+    pathLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* folderRow = new QWidget;
+    auto* folderLayout = new QHBoxLayout(folderRow);
+    folderLayout->setContentsMargins(0, 0, 0, 0);
+    folderLayout->setSpacing(20);
+    auto* folderColumn = new QVBoxLayout;
+    folderColumn->setSpacing(5);
+    //: Settings > Source
+    folderColumn->addWidget(makeSettingsHeading(tr("Folder")));
+    folderColumn->addWidget(pathLabel_);
+    folderLayout->addLayout(folderColumn, 1);
+    folderLayout->addWidget(pathButton_, 0, Qt::AlignVCenter);
+
+    content->addWidget(makeSettingsCard(
+        {//: Settings > Source
+         makeSettingsRow(tr("Name"), {}, nameField_), folderRow,
+         //: Settings > Source
+         makeSettingsRow(tr("Icon"), {}, iconControl),
+         //: Settings > Source
+         makeSettingsRow(tr("Remove source"),
+                         //: Settings > Source
+                         tr("The files in this folder will remain on your computer."),
+                         deleteButton_)}));
+
+    reloadList();
+    selectSource(0);
+}
+
+int SettingSourceViewController::listHeight() const {
+    return vendorOutline_->height();
+}
+
+qsizetype SettingSourceViewController::rowOf(const Section& section) const {
+    return editor_.orderedSections().indexOf(section);
+}
+
+void SettingSourceViewController::reloadList() {
+    const QSignalBlocker blocker(vendorOutline_);
+    vendorOutline_->clear();
+    for (const auto& section : editor_.orderedSections()) {
+        auto* item = new QListWidgetItem(vendorOutline_);
+        item->setSizeHint(QSize(0, rowHeight));
+        auto* cell = new SourceCellView;
+        cell->configure(section);
+        vendorOutline_->setItemWidget(item, cell);
+    }
+    updateListHeight();
+}
+
+void SettingSourceViewController::reloadRow(const Section& section) {
+    const qsizetype row = rowOf(section);
+    if (row < 0) {
+        reloadList();
+        return;
+    }
+    if (auto* cell = qobject_cast<SourceCellView*>(
+            vendorOutline_->itemWidget(vendorOutline_->item(static_cast<int>(row))))) {
+        cell->configure(section);
+    }
+}
+
+void SettingSourceViewController::updateListHeight() {
+    // Up to five rows show at once; more scroll.
+    const int rows = std::min(std::max(vendorOutline_->count(), 1), maximumVisibleRows);
+    vendorOutline_->setFixedHeight(rows * (rowHeight + 2) + 8);
+}
+
+void SettingSourceViewController::selectSource(qsizetype index) {
+    const auto sections = editor_.orderedSections();
+    if (sections.isEmpty()) {
+        return;
+    }
+    const int row = static_cast<int>(std::clamp<qsizetype>(index, 0, sections.size() - 1));
+    {
+        const QSignalBlocker blocker(vendorOutline_);
+        vendorOutline_->setCurrentRow(row);
+    }
+    vendorOutline_->scrollToItem(vendorOutline_->item(row));
+    showDetails(sections[row]);
+}
+
+void SettingSourceViewController::showDetails(const Section& section) {
+    if (section_ != section && nameField_->hasFocus()) {
+        // Commits a pending name edit to the source it belongs to.
+        renameSource();
+    }
+    section_ = section;
+    detailHeading_->setText(section->name());
+    nameField_->setText(section->name());
+    nameField_->setEnabled(section->editable());
+    const auto emoji = normalizedEmoji(section->emoji());
+    //: Settings > Source
+    emojiButton_->setText(emoji.value_or(tr("Choose Emoji…")));
+    resetEmojiButton_->setEnabled(emoji.has_value());
+    pathLabel_->setText(section->path());
+    pathLabel_->setToolTip(section->path());
+    pathButton_->setEnabled(section->editable());
+    deleteButton_->setEnabled(section->editable());
+}
+
+void SettingSourceViewController::addSource() {
+    const Section added = editor_.addSource();
+    reloadList();
+    selectSource(rowOf(added));
+}
+
+void SettingSourceViewController::deleteSource(const Section& given) {
+    const Section target = given ? given : section_;
+    if (!target) {
+        return;
+    }
+    if (!target->editable()) {
+        //: Alert title
+        alertPresenter_(tr("Error"),
+                        SourceEditError{SourceEditError::Kind::cannotDeleteDefault}.description());
+        return;
+    }
+    const qsizetype row = rowOf(target);
+    const QString shownID = section_ ? section_->id() : QString();
+    if (emojiInputSection_ == target) {
+        endEmojiInput();
+    }
+    if (section_ == target) {
+        section_.reset();
+    }
+    static_cast<void>(editor_.removeSource(target));
+    reloadList();
+    const auto sections = editor_.orderedSections();
+    const auto shown = std::ranges::find_if(
+        sections, [&](const Section& section) { return section->id() == shownID; });
+    selectSource(shown != sections.end() ? std::distance(sections.begin(), shown) : row);
+}
+
+void SettingSourceViewController::renameSource() {
+    if (!section_ || nameField_->text() == section_->name()) {
+        return;
+    }
+    const auto renamed = editor_.renameSource(section_, nameField_->text());
+    if (!renamed) {
+        //: Alert title
+        alertPresenter_(tr("Error"), renamed.error().description());
+        nameField_->setText(section_->name());
+        return;
+    }
+    section_ = *renamed;
+    reloadRow(section_);
+    detailHeading_->setText(section_->name());
+}
+
+void SettingSourceViewController::chooseFolder() {
+    if (!section_) {
+        return;
+    }
+    if (!section_->editable()) {
+        //: Alert title
+        alertPresenter_(tr("Error"),
+                        SourceEditError{SourceEditError::Kind::cannotChangeDefault}.description());
+        return;
+    }
+    const auto chosen = folderChooser_(section_->path());
+    if (!chosen || !isDirectory(QUrl::fromLocalFile(*chosen))) {
+        return;
+    }
+    if (const auto changed = editor_.setPath(section_, *chosen)) {
+        section_ = *changed;
+        reloadRow(section_);
+        pathLabel_->setText(section_->path());
+        pathLabel_->setToolTip(section_->path());
+    }
+}
+
+void SettingSourceViewController::beginEmojiInput(const Section& given) {
+    const Section target = given ? given : section_;
+    if (!target) {
+        return;
+    }
+    const qsizetype row = rowOf(target);
+    if (row >= 0) {
+        selectSource(row);
+    }
+    endEmojiInput();
+    // An almost invisible field at the row takes the emoji that the desktop's
+    // emoji input types into the focused field.
+    auto* field = new QLineEdit(vendorOutline_->viewport());
+    const QRect rowRect =
+        row >= 0 ? vendorOutline_->visualItemRect(vendorOutline_->item(static_cast<int>(row)))
+                 : QRect();
+    field->setGeometry(rowRect.x(), rowRect.y(), 1, 1);
+    field->setFrame(false);
+    QFont font = field->font();
+    font.setPointSizeF(24);
+    field->setFont(font);
+    emojiInputField_ = field;
+    emojiInputSection_ = target;
+    connect(field, &QLineEdit::textChanged, this, [this] { emojiInputChanged(); });
+    connect(field, &QLineEdit::editingFinished, this, [this] {
+        emojiInputChanged();
+        endEmojiInput();
+    });
+    field->show();
+    field->setFocus();
+}
+
+void SettingSourceViewController::emojiInputChanged() {
+    if (!emojiInputField_ || !emojiInputSection_) {
+        return;
+    }
+    if (const auto emoji = trailingEmoji(emojiInputField_->text().trimmed())) {
+        setEmoji(*emoji, emojiInputSection_);
+    }
+}
+
+void SettingSourceViewController::endEmojiInput() {
+    if (emojiInputField_) {
+        emojiInputField_->disconnect(this);
+        emojiInputField_->deleteLater();
+    }
+    emojiInputField_.clear();
+    emojiInputSection_.reset();
+}
+
+void SettingSourceViewController::clearEmoji(const Section& given) {
+    const Section target = given ? given : section_;
+    if (target) {
+        setEmoji(std::nullopt, target);
+    }
+}
+
+void SettingSourceViewController::setEmoji(const std::optional<QString>& text,
+                                           const Section& section) {
+    editor_.setEmoji(section, text);
+    if (section == section_) {
+        showDetails(section);
+    }
+    reloadRow(section);
+}
+
+bool SettingSourceViewController::acceptDrop(const QString& id, int dropIndex) {
+    const auto moved = editor_.moveSource(id, dropIndex);
+    if (!moved) {
+        return false;
+    }
+    reloadList();
+    selectSource(*moved);
+    return true;
+}
+
+QMenu* SettingSourceViewController::contextMenuForRow(int row) {
+    const auto sections = editor_.orderedSections();
+    if (row < 0 || row >= sections.size()) {
+        return nullptr;
+    }
+    const Section target = sections[row];
+    delete contextMenu_.data();
+    contextMenu_ = new QMenu(vendorOutline_);
+    //: Settings > Source context menu
+    contextMenu_->addAction(tr("Emoji Icon"), this, [this, target] { beginEmojiInput(target); });
+    //: Settings > Source context menu
+    contextMenu_->addAction(tr("Use Default Icon"), this, [this, target] { clearEmoji(target); });
+    contextMenu_->addSeparator();
+    //: Settings > Source context menu
+    contextMenu_->addAction(tr("Delete"), this, [this, target] { deleteSource(target); });
+    return contextMenu_;
+}
+
+} // namespace quillmar

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "theme/ThemeTableCellView.h"
+
+#include <QIcon>
+#include <memory>
+
+namespace quillmar {
+
+class SectionModel;
+
+// A settings list row: a 20 x 20 icon and a name that truncates at the tail.
+class SettingsListCellView : public ThemeTableCellView {
+    Q_OBJECT
+public:
+    explicit SettingsListCellView(QWidget* parent = nullptr);
+
+    QLabel* imageView() const { return imageView_; }
+    void setIcon(const QIcon& icon);
+    void setName(const QString& name);
+
+private:
+    QLabel* imageView_ = nullptr;
+};
+
+// A row of the Source settings list.
+class SourceCellView : public SettingsListCellView {
+    Q_OBJECT
+public:
+    using SettingsListCellView::SettingsListCellView;
+
+    // Shows the source's name and its emoji, else the icon of its kind.
+    void configure(std::shared_ptr<SectionModel> section);
+    const std::shared_ptr<SectionModel>& section() const { return section_; }
+
+private:
+    std::shared_ptr<SectionModel> section_;
+};
+
+// An emoji drawn into a 22 x 17 image that keeps its colours.
+QIcon emojiIconImage(const QString& emoji);
+// The item-type icons of a user folder (orange) and of a default source (blue).
+QIcon folderItemIcon();
+QIcon sourceItemIcon();
+
+} // namespace quillmar
