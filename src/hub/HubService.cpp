@@ -4,6 +4,7 @@
 #include "hub/HubIconLoader.h"
 #include "hub/HubReply.h"
 #include "hub/HubServerAddress.h"
+#include "hub/Login1SleepMonitor.h"
 #include "hub/SystemHubNetworkMonitor.h"
 #include "platform/core/NotificationCenter.h"
 
@@ -39,6 +40,7 @@ HubService::HubService(HubServiceOptions options)
     , timings_(options.timings)
     , notifications_(std::move(options.notifications))
     , network_(std::move(options.network))
+    , sleep_(std::move(options.sleep))
     , applicationIsActive_(std::move(options.applicationIsActive))
     , keepsStreamInBackground_(options.keepsStreamInBackground)
     , pushRegistrationID_(QUuid::createUuid()) {
@@ -46,6 +48,8 @@ HubService::HubService(HubServiceOptions options)
         notifications_ = std::make_unique<FreedesktopHubNotificationAccess>();
     if (!network_)
         network_ = std::make_unique<SystemHubNetworkMonitor>();
+    if (!sleep_)
+        sleep_ = std::make_unique<Login1SleepMonitor>();
     if (!applicationIsActive_)
         applicationIsActive_ = applicationIsActiveNow;
     reconnectDelay_ = timings_.firstReconnectDelay;
@@ -56,6 +60,8 @@ HubService::HubService(HubServiceOptions options)
     for (QTimer* work : {&reconnectWork_, &changeWork_, &registrationRetryWork_})
         work->setSingleShot(true);
     connect(&reconnectWork_, &QTimer::timeout, this, &HubService::connectEventStream);
+    streamDeadline_.setSingleShot(true);
+    connect(&streamDeadline_, &QTimer::timeout, this, [this] { streamTaskEnded(streamTask_); });
     connect(&changeWork_, &QTimer::timeout, this, &HubService::loadLatestMessages);
     connect(&registrationRetryWork_, &QTimer::timeout, this, [this] {
         if (started_)
@@ -79,14 +85,20 @@ void HubService::start() {
     started_ = true;
     isActive_ = applicationIsActive_();
     startNetworkMonitor();
-    notifications_->setDelegate({[self = QPointer(this)](const QVariantMap& payload) {
-                                     if (self)
-                                         self->notificationWillPresent(payload);
-                                 },
-                                 [self = QPointer(this)](const QVariantMap& payload) {
-                                     if (self)
-                                         self->notificationClicked(payload);
-                                 }});
+    // The callbacks may come on any thread; the service acts on the main one,
+    // and not at all once it is gone.
+    notifications_->setDelegate(
+        {[self = QPointer(this)](const QVariantMap& payload) {
+             QMetaObject::invokeMethod(
+                 self, [self, payload] { self->notificationWillPresent(payload); },
+                 Qt::QueuedConnection);
+         },
+         [self = QPointer(this)](const QVariantMap& payload) {
+             QMetaObject::invokeMethod(
+                 self, [self, payload] { self->notificationClicked(payload); },
+                 Qt::QueuedConnection);
+         }});
+    sleep_->start([this] { willSleep(); }, [this] { didWake(); });
     timer_.start();
     if (!isLoading_)
         loadLatestMessages();
@@ -119,6 +131,7 @@ void HubService::stop() {
     registrationNeedsRetry_ = false;
     registrationRetryDelay_ = timings_.firstRegistrationRetryDelay;
     disconnectEventStream();
+    sleep_->stop();
 }
 
 void HubService::cancelLoading() {

@@ -204,6 +204,7 @@ private:
     HubServiceTimings timings_;
     std::unique_ptr<HubNotificationAccess> notifications_;
     std::unique_ptr<HubNetworkMonitoring> network_;
+    std::unique_ptr<HubSleepMonitoring> sleep_;
     std::function<bool()> applicationIsActive_;
     bool keepsStreamInBackground_ = true;
 
@@ -236,6 +237,7 @@ private:
     bool streamResponseChecked_ = false;
     HubEventStreamParser streamParser_;
     QElapsedTimer lastStreamActivity_;
+    QTimer streamDeadline_;
     QTimer reconnectWork_;
     QTimer changeWork_;
     std::chrono::milliseconds reconnectDelay_;

@@ -2,6 +2,7 @@
 
 #include "hub/HubNetworkMonitoring.h"
 #include "hub/HubNotificationAccess.h"
+#include "hub/HubSleepMonitoring.h"
 
 #include <QUrl>
 #include <chrono>
@@ -29,16 +30,19 @@ struct HubServiceTimings {
     // Idle time-outs of the page, category and token requests, and of the stream.
     ms requestTimeout{60000};
     ms streamTimeout{90000};
+    // Longest life of one stream connection; the ordinary reconnect follows.
+    ms maximumStreamDuration{86400000};
 };
 
 // What a Hub service is made with. Empty members take the system's own: the
-// desktop's reachability, freedesktop notifications and the application's
-// active state.
+// desktop's reachability, freedesktop notifications, logind's sleep and wake
+// and the application's active state.
 struct HubServiceOptions {
     QUrl baseURL;
     HubServiceTimings timings;
     std::unique_ptr<HubNotificationAccess> notifications;
     std::unique_ptr<HubNetworkMonitoring> network;
+    std::unique_ptr<HubSleepMonitoring> sleep;
     std::function<bool()> applicationIsActive;
     // Keep the event stream open while the application is inactive.
     bool keepsStreamInBackground = true;

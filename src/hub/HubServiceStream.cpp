@@ -32,6 +32,7 @@ void HubService::connectEventStream() {
     lastStreamActivity_.restart();
     QNetworkReply* reply = streamSession().get(request);
     streamTask_ = reply;
+    streamDeadline_.start(timings_.maximumStreamDuration);
     connect(reply, &QNetworkReply::metaDataChanged, this,
             [this, reply] { streamResponseReceived(reply); });
     connect(reply, &QNetworkReply::readyRead, this, [this, reply] { streamDataReceived(reply); });
@@ -88,9 +89,10 @@ void HubService::streamDataReceived(QNetworkReply* reply) {
 }
 
 void HubService::streamTaskEnded(QNetworkReply* reply) {
-    if (reply != streamTask_)
+    if (!reply || reply != streamTask_)
         return;
     streamTask_ = nullptr;
+    streamDeadline_.stop();
     dropReply(reply, this);
     if (!started_)
         return;
@@ -109,6 +111,7 @@ void HubService::scheduleChangeRefresh() {
 void HubService::disconnectEventStream() {
     reconnectWork_.stop();
     changeWork_.stop();
+    streamDeadline_.stop();
     dropReply(std::exchange(streamTask_, nullptr), this);
     streamParser_.reset();
 }

@@ -1,10 +1,12 @@
 #include "FakeNotificationService.h"
 #include "hub/FreedesktopHubNotificationAccess.h"
 #include "hub/HubServerAddress.h"
+#include "hub/Login1SleepMonitor.h"
 #include "platform/core/UserDefaults.h"
 #include "support/TestSupport.h"
 
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <gtest/gtest.h>
 
 namespace quillmar::test {
@@ -51,6 +53,37 @@ TEST(HubServerAddress, DefaultsToTheBuiltInHostAndEmptySwitchesTheHubOff) {
          {"ftp://example.com/v1/hub", "file:///tmp/hub", "https://",
           "https://user:pw@example.com/v1/hub", "https://example.com/?a=b", "not a url"})
         EXPECT_FALSE(HubServerAddress::parse(QString::fromLatin1(refused))) << refused;
+}
+
+TEST(Login1SleepMonitor, ReportsSleepAndWakeOnlyFromLogind) {
+    QDBusConnection logind =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-logind"));
+    QDBusConnection stranger =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("stranger"));
+    ASSERT_TRUE(logind.registerService(QStringLiteral("org.freedesktop.login1")));
+    const auto announce = [](QDBusConnection& bus, bool sleeping) {
+        QDBusMessage message = QDBusMessage::createSignal(
+            QStringLiteral("/org/freedesktop/login1"),
+            QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"));
+        message << sleeping;
+        bus.send(message);
+    };
+
+    Login1SleepMonitor monitor(QDBusConnection::sessionBus());
+    QStringList events;
+    monitor.start([&] { events.append("sleep"); }, [&] { events.append("wake"); });
+    announce(stranger, true);
+    announce(logind, true);
+    announce(logind, false);
+    ASSERT_TRUE(waitUntil([&] { return events.size() >= 2; }));
+    EXPECT_EQ(events, (QStringList{"sleep", "wake"}));
+    monitor.stop();
+    announce(logind, true);
+    EXPECT_FALSE(waitUntil([&] { return events.size() > 2; }, 200));
+
+    logind.unregisterService(QStringLiteral("org.freedesktop.login1"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("fake-logind"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("stranger"));
 }
 
 } // namespace

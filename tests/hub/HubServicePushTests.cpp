@@ -101,8 +101,8 @@ TEST_F(HubServicePush, ClickOpensTheFeedAtTheMessage) {
     std::vector<std::optional<qint64>> opened;
     hub.setOnOpenHub([&](std::optional<qint64> id) { opened.push_back(id); });
     notificationState->delegate.didReceiveResponse({{"message_id", "+42"}});
+    ASSERT_TRUE(waitUntil([&] { return opened.size() == 1; }));
     EXPECT_FALSE(hub.selectedCategoryID());
-    ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], 42);
     EXPECT_TRUE(waitUntil([&] {
         const QUrlQuery last = server.lastQuery("messages");

@@ -82,6 +82,18 @@ TEST_F(HubServiceStream, DisconnectedStreamDoesNotReconnect) {
     EXPECT_FALSE(waitUntil([&] { return server.count("events") > 2; }, 200));
 }
 
+TEST_F(HubServiceStream, StreamIsRenewedAfterItsMaximumDuration) {
+    server.on("events", [](const auto& exchange, const QUrlQuery&) {
+        exchange->sendHead(200, {{"Content-Type", "text/event-stream"}});
+        exchange->sendBody(": open\n");
+    });
+    HubServiceTimings timings = fastTimings();
+    timings.maximumStreamDuration = std::chrono::milliseconds(50);
+    make(true, true, timings);
+    service->start();
+    EXPECT_TRUE(waitUntil([&] { return server.count("events") >= 3; }));
+}
+
 TEST_F(HubServiceStream, SilentStreamIsReplacedAtTheNextTick) {
     HubServiceTimings timings = fastTimings();
     timings.refreshInterval = std::chrono::milliseconds(50);
