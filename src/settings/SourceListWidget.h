@@ -24,9 +24,11 @@ public:
     // every row.
     int dropIndexAt(const QPoint& point) const;
 
-protected:
     QStringList mimeTypes() const override;
+    // The dragged source's id under sourceSectionType.
     QMimeData* mimeData(const QList<QListWidgetItem*>& items) const override;
+
+protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
