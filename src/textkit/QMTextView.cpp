@@ -107,7 +107,7 @@ void QMTextView::setUp() {
     applyTheme();
 }
 
-// --- Theme --------------------------------------------------------------------------------
+// --- Theme ---
 
 void QMTextView::applyTheme() {
     if (isApplyingTheme_)
@@ -161,7 +161,7 @@ void QMTextView::applyPendingTheme() {
         applyTheme();
 }
 
-// --- Fonts ----------------------------------------------------------------------------------
+// --- Fonts ---
 
 void QMTextView::applyInterfaceFont(double scale) {
     baseFont = interfaceFont(baseFont, scale);
@@ -192,7 +192,7 @@ bool QMTextView::adjustBaseFontSize(double delta) {
     return true;
 }
 
-// --- Checklists and geometry -------------------------------------------------------------------
+// --- Checklists and geometry ---
 
 std::optional<QString> QMTextView::checklistContinuation() const {
     const std::vector<Range> carets = multiCursorSelectedRanges();
@@ -221,7 +221,7 @@ StyledMarkdownView& QMTextView::styledMarkdownView() {
     return *styledView_;
 }
 
-// --- Media ------------------------------------------------------------------------------------
+// --- Media ---
 
 std::optional<QUrl> QMTextView::resolveMediaURL(const QString& link) const {
     const QString trimmed = link.trimmed();

@@ -79,7 +79,7 @@ public:
     // horizontal insets and both line fragment paddings; none when not positive.
     virtual std::optional<double> availableContentWidth() const;
 
-    // --- Media ---------------------------------------------------------------
+    // --- Media ---
     // A link as written in the note: a URL with a scheme as it is, otherwise a
     // (percent-escaped, tilde-expanded) path, relative ones inside the note's
     // folder. None for a blank link; the file need not exist.
@@ -97,7 +97,7 @@ public:
     virtual QUrl uniqueMediaDestination(const QUrl& source, const QUrl& folder) const;
     static constexpr qsizetype MediaCacheKeyLimit = 1024;
 
-    // --- State -----------------------------------------------------------------
+    // --- State ---
     QFont baseFont;
     // The inline widgets placed in the current text, in text order.
     QList<MessageAttachmentPointer> attachments;

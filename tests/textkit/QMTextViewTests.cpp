@@ -1,4 +1,6 @@
 #include "MultiCursorFixture.h"
+#include "markdown/MDMarkdownParser.h"
+#include "markdown/attributes/MarkdownAttributePass.h"
 #include "markdown/attributes/StyledMarkdownView.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/text/TextFonts.h"
@@ -87,7 +89,7 @@ protected:
 
 } // namespace
 
-// --- Set-up and theme ---------------------------------------------------------------------
+// --- Set-up and theme ---
 
 TEST_F(QMTextViewFixture, SetUpGivesFontsLineSpacingAndThemeColours) {
     EXPECT_DOUBLE_EQ(view->baseFont.pointSizeF(), Settings::noteBaseFontSize());
@@ -167,7 +169,7 @@ TEST_F(QMTextViewFixture, ThemeChangeDuringCompositionWaitsForTheNextChange) {
     EXPECT_EQ(view->insertionPointColor(), themeColor(ThemeColorKey::accentColor));
 }
 
-// --- Fonts --------------------------------------------------------------------------------
+// --- Fonts ---
 
 TEST_F(QMTextViewFixture, ZoomStaysWithinItsLimitsAndIsRemembered) {
     struct Case {
@@ -207,7 +209,7 @@ TEST_F(QMTextViewFixture, InterfaceFontChangesRescaleTheBodyFont) {
     EXPECT_EQ(view->fontChanges, 1);
 }
 
-// --- Checklists and geometry -----------------------------------------------------------------
+// --- Checklists and geometry ---
 
 TEST_F(QMTextViewFixture, ReturnContinuesChecklistItemsWithText) {
     struct Case {
@@ -263,8 +265,25 @@ TEST_F(QMTextViewFixture, TheAttributePassSeesTheViewsStateAndWidgets) {
     EXPECT_EQ(view->attachments.front(), attachment);
 }
 
-// --- Media
-// ----------------------------------------------------------------------------------------
+TEST_F(QMTextViewFixture, TheAttributePassHidesMarkupInTheHiddenMarkupFont) {
+    const QString text = QStringLiteral("**bold** text\n\n---\n");
+    view->setString(text);
+    view->setSelectedRange(Range(text.size(), 0));
+    MDMarkdownParser parser;
+    parser.setContent(text);
+    QList<MDToken> tokens;
+    while (const auto block = parser.parseNextBlock(0, true))
+        tokens.append(block->tokens);
+    MarkdownAttributePass::applyAttributes(tokens, view->styledMarkdownView(), view->baseFont,
+                                           *view->noWidthFont(), std::nullopt, false, {}, {},
+                                           std::nullopt);
+    EXPECT_TRUE(isZeroWidthFont(*storage->attributesAtIndex(0)->font())) << "the opening **";
+    EXPECT_FALSE(isZeroWidthFont(*storage->attributesAtIndex(3)->font()));
+    ASSERT_EQ(view->attachments.size(), 1) << "the rule";
+    EXPECT_EQ(view->attachments.front()->type(), MessageAttachmentType::separator);
+}
+
+// --- Media ---
 
 TEST_F(QMTextViewFixture, ResolvesMediaLinksAgainstTheNotesFolder) {
     view->mediaAttachmentNoteURL = QUrl::fromLocalFile(QStringLiteral("/notes/work/plan.md"));
