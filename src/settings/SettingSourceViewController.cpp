@@ -195,9 +195,9 @@ void SettingSourceViewController::selectSource(qsizetype index) {
 }
 
 void SettingSourceViewController::showDetails(const Section& section) {
-    if (section_ != section && nameField_->hasFocus()) {
-        // Commits a pending name edit to the source it belongs to.
-        renameSource();
+    if (section_ != section) {
+        // A pending name edit belongs to the source shown so far.
+        commitNameEdit();
     }
     section_ = section;
     detailHeading_->setText(section->name());
@@ -219,8 +219,26 @@ void SettingSourceViewController::addSource() {
     selectSource(rowOf(added));
 }
 
+SettingSourceViewController::Section
+SettingSourceViewController::listed(const Section& section) const {
+    if (!section) {
+        return section_;
+    }
+    const auto sections = editor_.orderedSections();
+    const auto found = std::ranges::find_if(
+        sections, [&](const Section& candidate) { return candidate->id() == section->id(); });
+    return found != sections.end() ? *found : nullptr;
+}
+
+void SettingSourceViewController::commitNameEdit() {
+    if (nameField_->hasFocus()) {
+        renameSource();
+    }
+}
+
 void SettingSourceViewController::deleteSource(const Section& given) {
-    const Section target = given ? given : section_;
+    commitNameEdit();
+    const Section target = listed(given);
     if (!target) {
         return;
     }
@@ -285,7 +303,7 @@ void SettingSourceViewController::chooseFolder() {
 }
 
 void SettingSourceViewController::beginEmojiInput(const Section& given) {
-    const Section target = given ? given : section_;
+    const Section target = listed(given);
     if (!target) {
         return;
     }
@@ -335,7 +353,7 @@ void SettingSourceViewController::endEmojiInput() {
 }
 
 void SettingSourceViewController::clearEmoji(const Section& given) {
-    const Section target = given ? given : section_;
+    const Section target = listed(given);
     if (target) {
         setEmoji(std::nullopt, target);
     }

@@ -80,6 +80,10 @@ private:
     void endEmojiInput();
     void emojiInputChanged();
     qsizetype rowOf(const Section& section) const;
+    // The listed source with the id of section (a rename replaces the record),
+    // or the shown source when none is given.
+    Section listed(const Section& section) const;
+    void commitNameEdit();
 
     SourceListEditor editor_;
     SourceListWidget* vendorOutline_ = nullptr;

@@ -53,6 +53,14 @@ void SettingThemeViewController::buildPanes(QVBoxLayout* list, QVBoxLayout* deta
     themeTable_ = makeTable(tr("Built-in themes"));
     connect(themeTable_, &QListWidget::currentRowChanged, this,
             &SettingThemeViewController::themeSelectionDidChange);
+    // The list always keeps a theme selected (Ctrl+click would clear it).
+    connect(themeTable_, &QListWidget::itemSelectionChanged, this, [this] {
+        if (themeTable_->selectedItems().isEmpty() && themeTable_->currentItem()) {
+            restoringSelection_ = true;
+            themeTable_->currentItem()->setSelected(true);
+            restoringSelection_ = false;
+        }
+    });
     auto* themeCard = new SettingsCardView;
     auto* cardLayout = new QVBoxLayout(themeCard);
     cardLayout->setContentsMargins(8, 8, 8, 8);

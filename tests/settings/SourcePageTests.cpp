@@ -200,6 +200,15 @@ TEST_F(SourcePageTests, DeletingTheSourceOfAnEmojiInputEndsTheInput) {
     EXPECT_EQ(ordered().size(), 2);
 }
 
+TEST_F(SourcePageTests, ContextMenuCommandsFindTheirSourceAfterItWasRenamed) {
+    page.addSource();
+    QMenu* menu = page.contextMenuForRow(2);
+    rename("Renamed");
+    menu->actions().at(3)->trigger();
+    EXPECT_EQ(ordered().size(), 2);
+    EXPECT_EQ(storedNames(), QStringList());
+}
+
 TEST_F(SourcePageTests, DroppingASourceReordersAndStoresTheOrder) {
     page.addSource();
     const QString first = ordered()[0]->id();

@@ -1,6 +1,8 @@
 #include "SettingsTestEnvironment.h"
 #include "platform/core/UserDefaults.h"
 #include "settings/BuiltInThemeCellView.h"
+#include "settings/Preferencer.h"
+#include "settings/PreferencesWindowController.h"
 #include "settings/SettingThemeViewController.h"
 #include "settings/ThemeColorCellView.h"
 #include "settings/ThemeColorGroups.h"
@@ -224,6 +226,29 @@ TEST_F(ThemePageTests, SwitchingGroupsClosesEditorsAndShowsTheGroupsRows) {
     EXPECT_EQ(page.currentGroupKeys().size(), 4);
     ASSERT_EQ(page.colorTable()->count(), 4);
     EXPECT_EQ(page.colorCell(0)->titleLabel()->text(), "Text");
+}
+
+TEST_F(ThemePageTests, TheThemeListCannotBeLeftWithoutASelection) {
+    const int row = page.themeTable()->currentRow();
+    page.themeTable()->clearSelection();
+    EXPECT_EQ(page.themeTable()->selectedItems().size(), 1);
+    EXPECT_EQ(page.themeTable()->currentRow(), row);
+    EXPECT_EQ(ThemeService::shared().selectedTheme().id, "builtin:light");
+}
+
+TEST_F(ThemePageTests, ClosingTheSettingsWindowClosesOpenColourEditors) {
+    Preferencer preferencer(std::chrono::milliseconds(1));
+    preferencer.showWindow();
+    PreferencesWindowController& controller = preferencer.preferencesWindowController();
+    controller.selectPage(Preferencer::Tab::theme);
+    auto* themePage = dynamic_cast<SettingThemeViewController*>(controller.page(1));
+    ASSERT_NE(themePage, nullptr);
+    themePage->colorCell(0)->valueButton()->click();
+    ASSERT_NE(themePage->colorCell(0)->hexPopover(), nullptr);
+    themePage->colorCell(1)->colorWell()->activate();
+    preferencer.closeWindow();
+    EXPECT_EQ(themePage->colorCell(0)->hexPopover(), nullptr);
+    EXPECT_FALSE(themePage->colorCell(1)->colorWell()->isActive());
 }
 
 } // namespace
