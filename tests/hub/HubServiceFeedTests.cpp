@@ -119,6 +119,23 @@ TEST_F(HubServiceFeed, NewestLoadCatchesUpToTheOldestLoadedMessageBeforeApplying
     EXPECT_EQ(hub.nextCursor(), "61");
 }
 
+TEST_F(HubServiceFeed, OlderPagesBeyondAThousandMessagesDropTheNewest) {
+    FeedModel feed{1100};
+    server.on("messages", [&](const auto& exchange, const QUrlQuery& query) {
+        respondJson(exchange, feed.page(query));
+    });
+    HubService& hub = startAndSettle();
+    for (int page = 0; page < 20; ++page) {
+        hub.loadOlderMessages();
+        ASSERT_TRUE(waitUntil([&] { return !hub.isLoading(); }));
+    }
+    EXPECT_EQ(hub.messages().size(), 1000);
+    EXPECT_EQ(hub.messages().first().id, 1050);
+    EXPECT_EQ(hub.messages().last().id, 51);
+    EXPECT_TRUE(hub.hasMore());
+    EXPECT_EQ(hub.nextCursor(), "51");
+}
+
 TEST_F(HubServiceFeed, CatchUpWithoutAUsableCursorIsAnInvalidResponse) {
     int calls = 0;
     server.on("messages", [&](const auto& exchange, const QUrlQuery&) {
