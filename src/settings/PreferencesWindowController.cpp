@@ -14,6 +14,8 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <array>
 
 namespace quillmar {
 

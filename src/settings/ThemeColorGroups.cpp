@@ -1,7 +1,9 @@
 #include "settings/ThemeColorGroups.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace quillmar {
 
