@@ -316,39 +316,19 @@ void MultiCursorTextView::capitalizeWord() {
 // --- Caret mapping
 // ------------------------------------------------------------------------------------
 
+void MultiCursorTextView::selectionDidMoveWithEdit(Range editedRange, std::int64_t changeInLength) {
+    // The commands map the carets themselves, and a composition keeps the
+    // carets it started with until it is committed.
+    if (inUndoable_ || settingMultiCursorSelectedRanges_ || cursorsBeforeMarkedText_)
+        return;
+    adjustCaretsForEdit(editedRange.location, editedRange.length - changeInLength,
+                        editedRange.length);
+}
+
 void MultiCursorTextView::adjustCaretsForEdit(std::int64_t location, std::int64_t oldLength,
                                               std::int64_t newLength) {
     if (!multiCursorSelectedRanges_)
         return;
-    std::vector<Range> mapped = caretsMappedThroughEdit(location, oldLength, newLength);
-    if (mapped != *multiCursorSelectedRanges_)
-        applyCursorRanges(mapped);
-}
-
-void MultiCursorTextView::selectionDidMoveWithEdit(Range editedRange, std::int64_t changeInLength) {
-    // The commands map the carets themselves, and a composition keeps the
-    // carets it started with until it is committed.
-    if (!multiCursorSelectedRanges_ || inUndoable_ || settingMultiCursorSelectedRanges_ ||
-        cursorsBeforeMarkedText_)
-        return;
-    std::vector<Range> mapped = caretsMappedThroughEdit(
-        editedRange.location, editedRange.length - changeInLength, editedRange.length);
-    // Layout has not caught up with the edit yet, so the set is stored without
-    // measuring carets, and the whole view is repainted.
-    if (mapped.size() >= 2) {
-        multiCursorSelectedRanges_ = std::move(mapped);
-    } else {
-        multiCursorSelectedRanges_.reset();
-        if (savedInsertionPointColor_)
-            TextSelectionTextView::setInsertionPointColor(
-                *std::exchange(savedInsertionPointColor_, std::nullopt));
-    }
-    setNeedsDisplay();
-}
-
-std::vector<Range> MultiCursorTextView::caretsMappedThroughEdit(std::int64_t location,
-                                                                std::int64_t oldLength,
-                                                                std::int64_t newLength) const {
     const std::int64_t a = location;
     const std::int64_t editEnd = a + oldLength;
     const std::int64_t delta = newLength - oldLength;
@@ -374,7 +354,9 @@ std::vector<Range> MultiCursorTextView::caretsMappedThroughEdit(std::int64_t loc
                 mapped.push_back(covered);
         }
     }
-    return sortedCaretRanges(std::move(mapped));
+    mapped = sortedCaretRanges(std::move(mapped));
+    if (mapped != *multiCursorSelectedRanges_)
+        applyCursorRanges(mapped);
 }
 
 } // namespace quillmar

@@ -189,9 +189,6 @@ public:
     void insertText(const QString& text, const std::vector<Range>& carets);
     // Maps the caret set through one replacement (character units).
     void adjustCaretsForEdit(std::int64_t location, std::int64_t oldLength, std::int64_t newLength);
-    // The caret set mapped through one replacement, sorted; not applied.
-    std::vector<Range> caretsMappedThroughEdit(std::int64_t location, std::int64_t oldLength,
-                                               std::int64_t newLength) const;
     // Sorted starts of the paragraphs that the ranges touch.
     std::vector<std::int64_t> paragraphStarts() const;
     void insertString(const QString& string, std::int64_t glyph);

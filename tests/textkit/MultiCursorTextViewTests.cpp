@@ -184,6 +184,8 @@ TEST_F(MultiCursorCaretSet, EditsFromOutsideCarryTheCaretSetAlong) {
     // A rewrite made through the editing protocol, as a hosted widget makes it.
     ASSERT_TRUE(view->replaceCharacters(Range(0, 3), QStringLiteral("first")));
     EXPECT_EQ(carets(), (std::vector<Range>{Range(0, 0), Range(6, 3), Range(15, 0)}));
+    EXPECT_EQ(view->selectedRanges(), std::vector<Range>{Range(6, 3)})
+        << "the text view's selection agrees with the caret set";
     ASSERT_TRUE(view->replaceCharacters(Range(5, 0), QStringLiteral(">")));
     EXPECT_EQ(carets(), (std::vector<Range>{Range(0, 0), Range(7, 3), Range(16, 0)}));
     // An edit that swallows all but one entry ends multi-caret mode and shows the caret again.

@@ -190,7 +190,7 @@ void TextView::storageDidProcessEditing(std::int64_t mask, Range range, std::int
         anchor_ = selectedRanges_.front().location;
         head_ = selectedRanges_.front().end();
     }
-    selectionDidMoveWithEdit(range, delta);
+    pendingSelectionMove_ = SelectionMove{range, delta};
 }
 
 // --- Selection ---------------------------------------------------------------------
@@ -768,6 +768,8 @@ void TextView::handleLayoutInvalidated() {
     observeStorage();
     sizeToFit();
     viewport()->update();
+    if (const std::optional<SelectionMove> move = std::exchange(pendingSelectionMove_, {}))
+        selectionDidMoveWithEdit(move->editedRange, move->changeInLength);
 }
 
 // --- Find indicator ------------------------------------------------------------------------------

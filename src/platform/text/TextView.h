@@ -314,10 +314,9 @@ protected:
     virtual std::unique_ptr<QMenu> menuForEvent(const QContextMenuEvent& event);
 
     // Called after an edit of the text (by this view or from outside: a drop, a
-    // rewrite by a hosted widget, undo) moved the selection with the text.
-    // editedRange is in the new text; the old text had editedRange.length -
-    // changeInLength units there. Runs while the storage reports the edit,
-    // before layout has caught up, so overrides must not ask for geometry.
+    // rewrite by a hosted widget, undo) moved the selection with the text, once
+    // the layout manager has taken the edit in. editedRange is in the new
+    // text; the old text had editedRange.length - changeInLength units there.
     virtual void selectionDidMoveWithEdit(Range /*editedRange*/, std::int64_t /*changeInLength*/) {}
 
     // The caret or moving end of the selection, and the fixed end.
@@ -426,6 +425,12 @@ private:
     bool pendingTextDrag_ = false;
     bool movedByOwnDrop_ = false;
     std::optional<std::int64_t> dropIndex_;
+    // An edit that moved the selection, reported once layout has caught up.
+    struct SelectionMove {
+        Range editedRange;
+        std::int64_t changeInLength = 0;
+    };
+    std::optional<SelectionMove> pendingSelectionMove_;
     struct Subview {
         QPointer<QWidget> widget;
         QRectF frame;
