@@ -2,6 +2,7 @@
 #include "hub/FreedesktopHubNotificationAccess.h"
 #include "hub/HubServerAddress.h"
 #include "hub/Login1SleepMonitor.h"
+#include "hub/SystemHubNetworkMonitor.h"
 #include "platform/core/UserDefaults.h"
 #include "support/TestSupport.h"
 
@@ -53,6 +54,14 @@ TEST(HubServerAddress, DefaultsToTheBuiltInHostAndEmptySwitchesTheHubOff) {
          {"ftp://example.com/v1/hub", "file:///tmp/hub", "https://",
           "https://user:pw@example.com/v1/hub", "https://example.com/?a=b", "not a url"})
         EXPECT_FALSE(HubServerAddress::parse(QString::fromLatin1(refused))) << refused;
+}
+
+TEST(SystemHubNetworkMonitor, ReportsNothingOnceStopped) {
+    SystemHubNetworkMonitor monitor;
+    int reports = 0;
+    monitor.start([&](bool) { ++reports; });
+    monitor.stop();
+    EXPECT_FALSE(waitUntil([&] { return reports > 0; }, 100));
 }
 
 TEST(Login1SleepMonitor, ReportsSleepAndWakeOnlyFromLogind) {
