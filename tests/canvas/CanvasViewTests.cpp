@@ -6,6 +6,7 @@
 #include "canvas/CanvasView.h"
 
 #include <QImage>
+#include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <ostream>
@@ -291,6 +292,66 @@ TEST_F(CanvasViewFixture, CentringFitsTheScrollViewOrGrowsByTwoUnits) {
     addBox(QRectF(1500, 60, 360, 180));
     canvas->centerObjects();
     EXPECT_EQ(canvas->size(), QSize(1860 - 120 + 60, 600));
+}
+
+TEST_F(CanvasViewFixture, StartSegmentDraggedAcrossItsSourceIsRoutedAfresh) {
+    connectFromA(QPointF(700, 150));
+    const auto before = a->relationshipOut().front();
+    CanvasLine* line = before->lines().front();
+    moveTo(QPointF(420, 150));
+    EXPECT_EQ(line->cursorPosition(), LineCornerBorderPosition::head);
+    drag(QPointF(420, 150), QPointF(300, 150));
+    ASSERT_EQ(a->relationshipOut().size(), 1u);
+    const auto after = a->relationshipOut().front();
+    EXPECT_NE(after, before);
+    ASSERT_EQ(after->lines().size(), 1u);
+    EXPECT_EQ(after->lines().front()->startPoint(), QPointF(420, 150));
+    EXPECT_EQ(after->lines().front()->endPoint(), QPointF(660, 150));
+    EXPECT_EQ(line->parentWidget(), nullptr);
+}
+
+TEST_F(CanvasViewFixture, ControlsInsideABoxAreOffOverItsHandlesAndBorders) {
+    auto* field = new QLineEdit(a);
+    field->setGeometry(100, 50, 100, 20);
+    field->show();
+    moveTo(QPointF(415, 150));
+    EXPECT_FALSE(field->isEnabled());
+    moveTo(QPointF(240, 100));
+    EXPECT_TRUE(field->isEnabled());
+    moveTo(QPointF(418, 200));
+    EXPECT_FALSE(field->isEnabled());
+    moveTo(QPointF(560, 450));
+    EXPECT_TRUE(field->isEnabled());
+}
+
+TEST_F(CanvasViewFixture, DragStepHidesRelationshipsShownOnlyWhileFocused) {
+    connectFromA(QPointF(700, 150));
+    a->setShowRelationship(false);
+    click(QPointF(240, 150));
+    ASSERT_TRUE(a->isFocused());
+    EXPECT_TRUE(a->relationshipOut().front()->lines().front()->isVisible());
+    drag(QPointF(240, 150), QPointF(245, 150));
+    EXPECT_FALSE(a->isFocused());
+    ASSERT_EQ(a->relationshipOut().size(), 1u);
+    for (CanvasLine* line : a->relationshipOut().front()->lines()) {
+        EXPECT_FALSE(line->isVisible());
+    }
+}
+
+TEST_F(CanvasViewFixture, PreviewToAFreePointIsOneUnfocusedRoute) {
+    press(QPointF(415, 150));
+    moveTo(QPointF(500, 300));
+    moveTo(QPointF(560, 450));
+    ASSERT_EQ(canvas->temporaryRelationships().size(), 1u);
+    const auto& preview = canvas->temporaryRelationships().front();
+    EXPECT_FALSE(preview->isFocused());
+    EXPECT_EQ(preview->target(), nullptr);
+    EXPECT_EQ(preview->lines().back()->endPoint(), QPointF(570, 450));
+    for (CanvasLine* line : preview->lines()) {
+        EXPECT_EQ(line->parentWidget(), canvas);
+        EXPECT_EQ(line->lineView()->borderColor(), line->lineView()->backgroundColor());
+    }
+    release(QPointF(560, 450));
 }
 
 TEST(CanvasViewTests, CentringWithoutBoxesTakesTheVisibleSize) {
