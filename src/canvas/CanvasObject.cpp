@@ -7,6 +7,7 @@
 #include "canvas/CanvasView.h"
 #include "canvas/ViewTree.h"
 
+#include <QChildEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QMouseEvent>
 #include <algorithm>
@@ -209,14 +210,52 @@ void CanvasObject::mousePressEvent(QMouseEvent* event) {
     }
 }
 
-void CanvasObject::mouseMoveEvent(QMouseEvent* event) {
-    const QPointF point = unflippedPoint(event->position());
-    if (event->buttons() != Qt::NoButton) {
-        if (!isLocked_) {
-            mouseDragged(point);
-        }
+// The box follows the pointer over its whole area, also over the controls
+// inside it, which would otherwise take those moves: that is how a control
+// lying under a handle or a border is switched off in time for the press to
+// reach the box.
+bool CanvasObject::event(QEvent* event) {
+    if (event->type() == QEvent::ChildAdded) {
+        watchContent(static_cast<QChildEvent*>(event)->child());
+    }
+    return UnflippedView::event(event);
+}
+
+void CanvasObject::watchContent(QObject* object) {
+    if (object == toolbarView_ || !object->isWidgetType()) {
         return;
     }
+    object->installEventFilter(this);
+    // Without tracking, Qt drops the pointer moves over a widget unseen.
+    static_cast<QWidget*>(object)->setMouseTracking(true);
+    for (QObject* child : object->children()) {
+        watchContent(child);
+    }
+}
+
+bool CanvasObject::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ChildAdded) {
+        watchContent(static_cast<QChildEvent*>(event)->child());
+    } else if (event->type() == QEvent::MouseMove) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        auto* widget = static_cast<QWidget*>(watched);
+        if (mouse->buttons() == Qt::NoButton && isAncestorOf(widget)) {
+            mouseMoved(unflippedPoint(widget->mapTo(this, mouse->position())));
+        }
+    }
+    return UnflippedView::eventFilter(watched, event);
+}
+
+void CanvasObject::mouseMoveEvent(QMouseEvent* event) {
+    const QPointF point = unflippedPoint(event->position());
+    if (event->buttons() == Qt::NoButton) {
+        mouseMoved(point);
+    } else if (!isLocked_) {
+        mouseDragged(point);
+    }
+}
+
+void CanvasObject::mouseMoved(QPointF point) {
     cursorPosition_ = isLocked_ ? CornerBorderPosition::none : cornerBorderPosition(point);
     updateCursor();
 }

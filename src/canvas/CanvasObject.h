@@ -73,6 +73,8 @@ public:
     void moveConnectors(const std::array<QPointF, 4>& oldMidpoints);
 
 protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -80,7 +82,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void mouseMoved(QPointF point);
     void mouseDragged(QPointF point);
+    // Watches the pointer over the content the host puts in the box.
+    void watchContent(QObject* object);
     void setFocusState(bool focused);
     void showRelationshipLines(bool show);
     void updateOverlay();

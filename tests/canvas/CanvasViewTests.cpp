@@ -6,6 +6,7 @@
 #include "canvas/CanvasView.h"
 
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -322,6 +323,28 @@ TEST_F(CanvasViewFixture, ControlsInsideABoxAreOffOverItsHandlesAndBorders) {
     EXPECT_FALSE(field->isEnabled());
     moveTo(QPointF(560, 450));
     EXPECT_TRUE(field->isEnabled());
+}
+
+TEST_F(CanvasViewFixture, HandleUnderAControlStillStartsAConnection) {
+    // The field covers the left handle; hovering it reaches the box, which
+    // switches the field off, so the press reaches the box too.
+    auto* field = new QLineEdit(a);
+    field->setGeometry(0, 80, 100, 20);
+    field->show();
+    moveTo(QPointF(65, 150));
+    EXPECT_EQ(a->cursorPosition(), CornerBorderPosition::createConnectionPoint);
+    EXPECT_FALSE(field->isEnabled());
+    press(QPointF(65, 150));
+    EXPECT_EQ(a->cursorPosition(), CornerBorderPosition::createConnectionPoint);
+    release(QPointF(65, 150));
+    EXPECT_TRUE(field->isEnabled());
+
+    auto* label = new QLabel(QStringLiteral("Box"), a);
+    label->setGeometry(300, 80, 60, 20);
+    label->show();
+    moveTo(QPointF(415, 150));
+    EXPECT_EQ(a->cursorPosition(), CornerBorderPosition::createConnectionPoint);
+    EXPECT_FALSE(label->isEnabled());
 }
 
 TEST_F(CanvasViewFixture, DragStepHidesRelationshipsShownOnlyWhileFocused) {
