@@ -1,5 +1,6 @@
 #include "canvas/CanvasGrid.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace quillmar {
@@ -9,7 +10,9 @@ double exactGridUnit(double scalingFactor) {
 }
 
 std::int64_t gridUnit(double scalingFactor) {
-    return truncated(exactGridUnit(scalingFactor));
+    // Below a zoom of 10/3 the unit would be 0 and every snap a division by
+    // zero; one point is the smallest grid there is.
+    return std::max<std::int64_t>(1, truncated(exactGridUnit(scalingFactor)));
 }
 
 std::int64_t truncated(double value) {

@@ -9,13 +9,14 @@ namespace quillmar {
 // The diagram canvas measures everything in grid units of
 // trunc(scalingFactor × 30 / 100) whole points (30 at the default zoom 100).
 // Coordinates are unflipped: y grows upwards. Whole-point conversions truncate
-// toward zero. A zoom below 10/3 gives a unit of 0 and is not supported.
+// toward zero.
 
 inline constexpr double defaultScalingFactor = 100;
 
 // The exact unit scalingFactor × 30 / 100 (31.5 at 105).
 double exactGridUnit(double scalingFactor);
-// The whole unit: the exact unit truncated (31 at 105).
+// The whole unit: the exact unit truncated (31 at 105), at least 1 so that a
+// zoom below 10/3 cannot divide by zero.
 std::int64_t gridUnit(double scalingFactor);
 // trunc toward zero to a whole number.
 std::int64_t truncated(double value);

@@ -16,6 +16,12 @@ TEST(CanvasGridTests, GridUnitTruncatesTheZoomedUnit) {
     EXPECT_DOUBLE_EQ(exactGridUnit(105), 31.5);
 }
 
+TEST(CanvasGridTests, TinyZoomSnapsToWholePointsInsteadOfDividingByZero) {
+    EXPECT_EQ(gridUnit(3), 1);
+    EXPECT_EQ(gridUnit(0), 1);
+    EXPECT_EQ(snapToGrid(QPointF(44.7, -3.2), 2), QPointF(44, -3));
+}
+
 TEST(CanvasGridTests, SnapsToNearestMultipleWithHalfGoingDownAndNegativesTowardZero) {
     struct Case {
         const char* name;
