@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 
 namespace quillmar {
 
@@ -97,11 +98,15 @@ std::vector<SegmentChain> RelationshipRouter::candidates(const RoutingBox& sourc
     const std::int64_t step = gridUnit(scalingFactor_);
     const auto [top, bottom, left, right] =
         snappedSideMidpoints(source.frame, source.scalingFactor);
+    // Joined in the order bottom, top, left, right: the tie-break of equal
+    // lengths.
     std::vector<SegmentChain> result = routesDown(step, bottom, end);
-    for (auto&& more :
-         {routesUp(step, top, end), routesLeft(step, left, end), routesRight(step, right, end)}) {
-        result.insert(result.end(), more.begin(), more.end());
-    }
+    const auto append = [&result](std::vector<SegmentChain> routes) {
+        std::move(routes.begin(), routes.end(), std::back_inserter(result));
+    };
+    append(routesUp(step, top, end));
+    append(routesLeft(step, left, end));
+    append(routesRight(step, right, end));
     return result;
 }
 

@@ -377,6 +377,27 @@ TEST_F(CanvasViewFixture, PreviewToAFreePointIsOneUnfocusedRoute) {
     release(QPointF(560, 450));
 }
 
+TEST_F(CanvasViewFixture, MovingASourceBoxCarriesItsConnectorAlong) {
+    connectFromA(QPointF(700, 150));
+    drag(QPointF(240, 150), QPointF(240, 270));
+    EXPECT_EQ(a->frame(), QRectF(60, 180, 360, 180));
+    ASSERT_EQ(a->relationshipOut().size(), 1u);
+    const auto relationship = a->relationshipOut().front();
+    EXPECT_EQ(relationship, b->relationshipIn().front());
+    const std::vector<CanvasLine*> lines = relationship->lines();
+    EXPECT_TRUE(lines.front()->isAttached(*a));
+    EXPECT_TRUE(lines.back()->isAttached(*b));
+    EXPECT_FALSE(relationship->intersects(a->frame()));
+    EXPECT_FALSE(relationship->intersects(b->frame()));
+}
+
+TEST_F(CanvasViewFixture, BoxDraggedOutOfSightRecentresTheDiagram) {
+    drag(QPointF(240, 150), QPointF(120, 150));
+    EXPECT_EQ(canvas->size(), QSize(1200, 600));
+    EXPECT_EQ(a->frame(), QRectF(60, 210, 360, 180));
+    EXPECT_EQ(b->frame(), QRectF(780, 210, 360, 180));
+}
+
 TEST(CanvasViewTests, CentringWithoutBoxesTakesTheVisibleSize) {
     CanvasScrollView scrollView;
     scrollView.setFrameShape(QFrame::NoFrame);
