@@ -5,7 +5,7 @@
 namespace quillmar::HubServerAddress {
 
 std::optional<QUrl> configured() {
-    return parse(UserDefaults::standard()->stringForKey(key).value_or(QString(defaultValue)));
+    return parse(UserDefaults::standard()->stringForKey(key).value_or(defaultValue));
 }
 
 std::optional<QUrl> parse(const QString& text) {

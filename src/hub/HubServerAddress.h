@@ -1,6 +1,9 @@
 #pragma once
 
+#include "platform/core/ApplicationIdentity.h"
+
 #include <QLatin1StringView>
+#include <QString>
 #include <QUrl>
 #include <optional>
 
@@ -9,7 +12,8 @@
 namespace quillmar::HubServerAddress {
 
 inline constexpr QLatin1StringView key{"hub_server_address"};
-inline constexpr QLatin1StringView defaultValue{"https://quillmar.app/v1/hub"};
+// The Hub API under the product's web site.
+inline const QString defaultValue = ApplicationIdentity::webSite + QLatin1StringView("/v1/hub");
 
 // The stored address, or defaultValue when none is stored. None when the value
 // is empty (the Hub is off) or is not an http or https address with a host.

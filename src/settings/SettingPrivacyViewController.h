@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/ApplicationIdentity.h"
 #include "settings/Preferenceable.h"
 #include "settings/SettingsPageViewController.h"
 
@@ -15,7 +16,8 @@ namespace quillmar {
 // change counts from the next launch.
 namespace PrivacySettings {
 inline constexpr QLatin1StringView crashReportKey{"crash_report"};
-inline constexpr QLatin1StringView privacyPolicyURL{"https://corvantis.com/privacy"};
+inline const QString privacyPolicyURL =
+    ApplicationIdentity::webSite + QLatin1StringView("/privacy");
 bool shareCrashReports();
 void setShareCrashReports(bool share);
 } // namespace PrivacySettings

@@ -42,7 +42,7 @@ TEST(FreedesktopHubNotificationAccess, AllowsNotificationsWhileTheServiceAnswers
 TEST(HubServerAddress, DefaultsToTheBuiltInHostAndEmptySwitchesTheHubOff) {
     TemporaryFolder folder;
     UserDefaults::setStandard(std::make_shared<UserDefaults>(folder.filePath("defaults.json")));
-    EXPECT_EQ(HubServerAddress::configured(), QUrl(QString(HubServerAddress::defaultValue)));
+    EXPECT_EQ(HubServerAddress::configured(), QUrl(HubServerAddress::defaultValue));
     UserDefaults::standard()->setObject(QString(HubServerAddress::key), QString());
     EXPECT_FALSE(HubServerAddress::configured());
     UserDefaults::standard()->setObject(QString(HubServerAddress::key),

@@ -10,6 +10,9 @@ namespace quillmar::ApplicationIdentity {
 
 // Names the folders below, the keychain service and the user defaults.
 inline constexpr QLatin1StringView identifier{"com.corvantis.Quillmar"};
+// The product's web site: the Hub feed, the privacy policy and the referer
+// that some vendors ask for all live under it.
+inline constexpr QLatin1StringView webSite{"https://quillmar.app"};
 
 // ~/.local/share/com.corvantis.Quillmar ($XDG_DATA_HOME).
 QString applicationSupportPath();
