@@ -35,26 +35,27 @@ std::expected<QString, FileError> chatRecordText(const ChatDocument& chat, const
                              .arg(path)));
 }
 
-std::expected<void, FileError> writeChatFileText(const QString& text, const QString& path,
-                                                 const std::optional<QString>& password) {
+std::expected<void, FileError> writeFileTextKeepingSecrets(const QString& text, const QString& path,
+                                                           const std::optional<QString>& password) {
     if (const auto secrets = InstalledService<SecretContentAccess>::get()) {
         const auto state = secrets->readSecretPayload(path);
         if (state && state->metadataIsSecret.value_or(false)) {
             if (!password) {
-                //: Error description when a locked secret chat is saved; %1 is the file's path
+                //: Error description when a locked secret note or chat is saved; %1 is the
+                //: file's path
                 return std::unexpected(plainError(
                     path, QCoreApplication::translate(
-                              "ChatFileWriter", "The secret chat “%1” is locked and was not saved.")
+                              "ChatFileWriter", "The secret file “%1” is locked and was not saved.")
                               .arg(path)));
             }
             return secrets->writeContent(text, path, *password);
         }
         if (state && state->isSecretPayload) {
-            //: Error description when a secret chat's header is damaged; %1 is the file's path
+            //: Error description when a secret file's header is damaged; %1 is the file's path
             return std::unexpected(plainError(
                 path, QCoreApplication::translate(
                           "ChatFileWriter",
-                          "The secret chat “%1” cannot be read, so it was not overwritten.")
+                          "The secret file “%1” cannot be read, so it was not overwritten.")
                           .arg(path)));
         }
     }

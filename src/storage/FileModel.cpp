@@ -1,6 +1,5 @@
 #include "storage/FileModel.h"
 
-#include "platform/core/AtomicWrite.h"
 #include "platform/core/Dispatch.h"
 #include "platform/core/NotificationCenter.h"
 #include "storage/ChatDocument.h"
@@ -211,10 +210,10 @@ std::expected<void, FileError> FileModel::save() {
     }
     switch (kind()) {
     case FileKind::Note:
-        return finishSave(write(QByteArray()));
+        return finishSave(writeFileTextKeepingSecrets(QString(), url_.toLocalFile(), std::nullopt));
     case FileKind::Chat:
         return finishSave(
-            writeChatFileText(QStringLiteral("{}"), url_.toLocalFile(), std::nullopt));
+            writeFileTextKeepingSecrets(QStringLiteral("{}"), url_.toLocalFile(), std::nullopt));
     case FileKind::Other:
         break;
     }
@@ -227,7 +226,7 @@ std::expected<void, FileError> FileModel::save(const QString& noteText) {
     }
     switch (kind()) {
     case FileKind::Note:
-        return finishSave(write(noteText.toUtf8()));
+        return finishSave(writeFileTextKeepingSecrets(noteText, url_.toLocalFile(), std::nullopt));
     case FileKind::Chat:
         return finishSave(std::unexpected(wrongContentError(url_.toLocalFile())));
     case FileKind::Other:
@@ -253,11 +252,7 @@ std::expected<void, FileError> FileModel::save(const ChatDocument& chat) {
     if (!text) {
         return finishSave(std::unexpected(text.error()));
     }
-    return finishSave(writeChatFileText(*text, path, std::nullopt));
-}
-
-std::expected<void, FileError> FileModel::write(const QByteArray& bytes) {
-    return writeFileAtomically(url_.toLocalFile(), bytes);
+    return finishSave(writeFileTextKeepingSecrets(*text, path, std::nullopt));
 }
 
 std::expected<void, FileError> FileModel::finishSave(std::expected<void, FileError> outcome) const {

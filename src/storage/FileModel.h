@@ -90,8 +90,9 @@ public:
     // - save(): an empty note, or a chat file holding an empty JSON object;
     // - save(text): the note as UTF-8;
     // - save(chat): the chat record as pretty-printed JSON.
-    // A chat file goes through the chat file writer (writeChatFileText()), so
-    // a secret chat file, which needs its password, is never written here.
+    // Every save goes through writeFileTextKeepingSecrets(), so a secret note
+    // or chat, which needs its password, is never written here, least of all
+    // in the clear.
     // Content of the wrong kind for the file, a chat record that cannot be
     // encoded, and any other extension fail without writing (no notification
     // for other extensions). A failed write leaves the old file whole and is
@@ -103,7 +104,6 @@ public:
 private:
     enum class FileKind { Note, Chat, Other };
     FileKind kind() const;
-    std::expected<void, FileError> write(const QByteArray& bytes);
     std::expected<void, FileError> finishSave(std::expected<void, FileError> outcome) const;
 
     QUrl url_;

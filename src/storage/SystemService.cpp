@@ -232,7 +232,7 @@ std::expected<void, FileError> SystemService::saveChat(const ChatDocument& chat,
                                                        const std::optional<QString>& password) {
     const QString path = file.url().toLocalFile();
     const auto text = chatRecordText(chat, path);
-    const auto outcome = text ? writeChatFileText(*text, path, password)
+    const auto outcome = text ? writeFileTextKeepingSecrets(*text, path, password)
                               : std::expected<void, FileError>(std::unexpected(text.error()));
     if (!outcome) {
         Logger::console(outcome.error().description);

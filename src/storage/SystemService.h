@@ -75,7 +75,7 @@ public:
     // that cannot be encoded, instead of giving an empty record.
     static std::expected<QString, FileError> chatText(const ChatDocument& chat);
     // Saves the chat to its file through the chat file writer
-    // (writeChatFileText()): sealed again with password when the file is
+    // (writeFileTextKeepingSecrets()): sealed again with password when the file is
     // secret, else as plain UTF-8, atomically. Failures are written to the
     // console log and returned.
     static std::expected<void, FileError> saveChat(const ChatDocument& chat, const FileModel& file,

@@ -261,15 +261,20 @@ TEST_F(FileModelTest, ContentThatCannotBeWrittenLeavesTheFile) {
     EXPECT_EQ(folder.read("n.md"), "note");
 }
 
-// Chat files are written by the same secret-aware writer as the chat view's
-// saves: a sealed chat is never replaced by its text in the clear, nor by an
-// empty chat.
-TEST_F(FileModelTest, SecretChatIsNotOverwrittenInTheClear) {
+// Notes and chats are written by the same secret-aware writer as the chat
+// view's saves: sealed content is never replaced by text in the clear, nor by
+// an empty document.
+TEST_F(FileModelTest, SecretFilesAreNotOverwrittenInTheClear) {
     folder.write("s.llm", "QuillmarSecretContent:v1:sealed");
-    const auto file = fileAt("s.llm");
-    EXPECT_FALSE(file->save(FakeChat(chatRecord("gpt"))));
-    EXPECT_FALSE(file->save());
+    folder.write("s.md", "QuillmarSecretContent:v1:sealed");
+    const auto chat = fileAt("s.llm");
+    EXPECT_FALSE(chat->save(FakeChat(chatRecord("gpt"))));
+    EXPECT_FALSE(chat->save());
+    const auto note = fileAt("s.md");
+    EXPECT_FALSE(note->save(QStringLiteral("plain text")));
+    EXPECT_FALSE(note->save());
     EXPECT_EQ(folder.read("s.llm"), "QuillmarSecretContent:v1:sealed");
+    EXPECT_EQ(folder.read("s.md"), "QuillmarSecretContent:v1:sealed");
 }
 
 TEST_F(FileModelTest, OpenChatsFollowTheirFolder) {
