@@ -79,6 +79,10 @@ void MDCodeBlockActionController::showCopiedLook(QAbstractButton* button) {
     showLook(button, QStringLiteral("checkTemplate"), copiedTint);
 }
 
+QString MDCodeBlockActionController::lookImageName(const QAbstractButton* button) {
+    return button->property(lookProperty).toString();
+}
+
 void MDCodeBlockActionController::setUpAppearance() {
     auto* container = qobject_cast<LayerView*>(view());
     container->setCornerRadius(8.0);
@@ -96,8 +100,7 @@ void MDCodeBlockActionController::applyTheme() {
     container->setBorderColor(theme.color(ThemeColorKey::controlBorderColor));
     container->setLayerBackgroundColor(theme.color(ThemeColorKey::controlColor));
     // The idle tint follows the theme; a tick stays until its reset.
-    if (copyButton_ &&
-        copyButton_->property(lookProperty).toString() == QLatin1String("copyTemplate"))
+    if (copyButton_ && lookImageName(copyButton_) == QLatin1String("copyTemplate"))
         showIdleLook(copyButton_);
 }
 

@@ -33,6 +33,8 @@ public:
     // "checkTemplate" in the system green after a copy.
     static void showIdleLook(QAbstractButton* button);
     static void showCopiedLook(QAbstractButton* button);
+    // The name of the image the button shows ("copyTemplate" or "checkTemplate").
+    static QString lookImageName(const QAbstractButton* button);
 
     void setUpAppearance() override;
     void applyTheme() override;
