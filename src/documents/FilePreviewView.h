@@ -1,0 +1,58 @@
+#pragma once
+
+#include "documents/FilePreviewKind.h"
+
+#include <QPointer>
+#include <QUrl>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+namespace quillmar {
+
+// Previews one file inside the application, filling the view: an image, the
+// pages of a PDF, the start of a plain text file (readPreviewText()), an
+// audio or video player that waits to be started, or else the file's icon and
+// name with a button that opens it with the desktop's default application.
+// The kind comes from filePreviewKind(); content of that kind that cannot be
+// decoded (a damaged image, a locked PDF) falls back to the icon. Nothing in
+// the file is ever run. Main thread only; the file is read on it, within the
+// bounds the previews set.
+class FilePreviewView : public QWidget {
+    Q_OBJECT
+public:
+    // Opens a file with the desktop; QDesktopServices by default.
+    using Opener = std::function<void(const QUrl&)>;
+
+    explicit FilePreviewView(QWidget* parent = nullptr);
+    ~FilePreviewView() override;
+
+    // Previews the file at url (a local file URL; anything else shows the
+    // icon), replacing what was shown.
+    void setPreviewItem(const QUrl& url);
+    const QUrl& previewItem() const { return previewItem_; }
+
+    // Reads the file again and shows what it holds now. A file that is gone
+    // keeps its last preview.
+    void refreshPreviewItem();
+
+    // Ends the preview: stops playback, closes the file and shows nothing.
+    void closePreview();
+
+    // What is shown: the kind of the preview, other for the icon, none once
+    // closed (or before an item was set).
+    std::optional<FilePreviewKind> shownKind() const { return shownKind_; }
+    QWidget* contentView() const { return content_; }
+
+    void setDefaultApplicationOpener(Opener opener) { opener_ = std::move(opener); }
+
+private:
+    void showContent(FilePreviewKind kind, QWidget* content);
+
+    QUrl previewItem_;
+    QPointer<QWidget> content_;
+    std::optional<FilePreviewKind> shownKind_;
+    Opener opener_;
+};
+
+} // namespace quillmar
