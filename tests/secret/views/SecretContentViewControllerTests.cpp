@@ -258,6 +258,20 @@ TEST_F(LockScreenTest, LosingTheKeyWindowCancelsThePromptAndRegainingItStartsAne
     EXPECT_NE(lock.authenticationView(), nullptr);
 }
 
+TEST_F(LockScreenTest, HidingTheScreenCancelsThePromptAndShowingItStartsAnew) {
+    SecretContentViewController& lock = show();
+    configureLocked(true);
+    ASSERT_TRUE(scanning());
+
+    lock.view()->hide();
+    EXPECT_EQ(lock.authenticationView(), nullptr);
+    EXPECT_TRUE(released());
+
+    lock.view()->show();
+    EXPECT_TRUE(waitUntil([&] { return fprintd_.device().calls().verifyStarts == 2; }));
+    EXPECT_NE(lock.authenticationView(), nullptr);
+}
+
 TEST_F(LockScreenTest, FailedFingerprintSwitchesToPasswordWithAMessageAndOffersARetry) {
     SecretContentViewController& lock = show();
     configureLocked(true);
