@@ -39,10 +39,11 @@ function(quillmar_test name)
 endfunction()
 
 # quillmar_benchmark(<name> SOURCES ... LIBS ...)
+# Every benchmark links bench/support, which writes its summary lines.
 function(quillmar_benchmark name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
-    target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} quillmar_bench_support benchmark::benchmark)
     quillmar_warnings(${name})
     set_property(GLOBAL APPEND PROPERTY QUILLMAR_BENCHMARKS ${name})
 endfunction()

@@ -4,14 +4,13 @@
 // keystroke must cost the same whatever the note's size.
 
 #include "markdown/MarkdownOutline.h"
+#include "support/BenchSummary.h"
+#include "support/BenchTimer.h"
 
 #include <QString>
 #include <QStringList>
 #include <QThread>
-#include <algorithm>
 #include <benchmark/benchmark.h>
-#include <chrono>
-#include <cstdio>
 #include <random>
 
 using namespace quillmar;
@@ -115,14 +114,7 @@ double keystrokeMilliseconds(const QString& note) {
     const Keystroke key = keystroke(note);
     MarkdownOutline outline = *MarkdownOutline::parsePieces(
         note, MarkdownOutline::defaultMinimumPieceLength, neverCancel);
-    constexpr int rounds = 500;
-    const auto start = std::chrono::steady_clock::now();
-    for (int round = 0; round < rounds; ++round) {
-        typeAndDelete(outline, key);
-    }
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-               .count() /
-           (2 * rounds);
+    return bench::meanMilliseconds(500, [&] { typeAndDelete(outline, key); }) / 2;
 }
 
 } // namespace
@@ -133,7 +125,6 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     const double small = keystrokeMilliseconds(smallNote());
     const double large = keystrokeMilliseconds(largeNote());
-    std::printf("scale outline-keystroke: small %.4f ms, large %.4f ms, ratio %.2f\n", small, large,
-                large / small);
+    bench::printScaleLine("outline-keystroke", small, large);
     return 0;
 }

@@ -4,13 +4,13 @@
 // the form they read (UTF-16 for us, UTF-8 for md4c).
 
 #include "markdown/MDMarkdownParser.h"
+#include "support/BenchSummary.h"
+#include "support/BenchTimer.h"
 
 #include <QByteArray>
 #include <QString>
-#include <algorithm>
 #include <benchmark/benchmark.h>
-#include <chrono>
-#include <cstdio>
+#include <map>
 #include <md4c.h>
 #include <random>
 
@@ -154,19 +154,6 @@ void BM_Md4c(benchmark::State& state) {
 }
 BENCHMARK(BM_Md4c)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
 
-// The best of several runs, in milliseconds.
-template <typename Run> double bestMilliseconds(Run run) {
-    double best = 1e300;
-    for (int round = 0; round < 5; ++round) {
-        const auto start = std::chrono::steady_clock::now();
-        run();
-        best = std::min(best, std::chrono::duration<double, std::milli>(
-                                  std::chrono::steady_clock::now() - start)
-                                  .count());
-    }
-    return best;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -175,9 +162,9 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     const Note& input = note(16);
     const double ours =
-        bestMilliseconds([&] { benchmark::DoNotOptimize(tokenizeOurs(input.text)); });
-    const double md4c = bestMilliseconds([&] { benchmark::DoNotOptimize(parseMd4c(input.utf8)); });
-    std::printf("compare tokenizer: ours %.1f ms, md4c %.1f ms, ratio %.2f\n", ours, md4c,
-                ours / md4c);
+        bench::bestMilliseconds(5, [&] { benchmark::DoNotOptimize(tokenizeOurs(input.text)); });
+    const double md4c =
+        bench::bestMilliseconds(5, [&] { benchmark::DoNotOptimize(parseMd4c(input.utf8)); });
+    bench::printCompareLine("tokenizer", ours, "md4c", md4c);
     return 0;
 }

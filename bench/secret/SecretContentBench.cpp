@@ -1,11 +1,10 @@
 // Seal and open of a 100 KB and a 10 MB secret note. Every seal and open
 // derives the key anew (120,000 PBKDF2 rounds), which dominates the small note.
 #include "secret/SecretContentCrypto.h"
+#include "support/BenchSummary.h"
 
 #include <QString>
 #include <benchmark/benchmark.h>
-#include <cstdio>
-#include <map>
 #include <string>
 
 namespace {
@@ -60,36 +59,17 @@ constexpr int largeNote = 10 * 1024 * 1024;
 BENCHMARK(sealNote)->Arg(smallNote)->Arg(largeNote)->Unit(benchmark::kMillisecond);
 BENCHMARK(openNote)->Arg(smallNote)->Arg(largeNote)->Unit(benchmark::kMillisecond);
 
-// Keeps the time of one run of each benchmark for the summary lines.
-class SummaryReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-                milliseconds[run.benchmark_name()] =
-                    run.real_accumulated_time * 1000.0 / double(run.iterations);
-            }
-        }
-    }
-    std::map<std::string, double> milliseconds;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    SummaryReporter reporter;
+    quillmar::bench::SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    for (const char* name : {"sealNote", "openNote"}) {
-        const std::string prefix = std::string(name) + "/";
-        const double small = reporter.milliseconds[prefix + std::to_string(smallNote)];
-        const double large = reporter.milliseconds[prefix + std::to_string(largeNote)];
-        if (small > 0 && large > 0) {
-            std::printf("scale secret %s: small %.2f ms, large %.2f ms, ratio %.2f\n", name, small,
-                        large, large / small);
-        }
+    for (const std::string name : {"sealNote", "openNote"}) {
+        quillmar::bench::printScaleLine(
+            "secret " + name, reporter.milliseconds(name + "/" + std::to_string(smallNote)),
+            reporter.milliseconds(name + "/" + std::to_string(largeNote)));
     }
     return 0;
 }

@@ -3,6 +3,7 @@
 // against ripgrep searching the same folder with the same rules: ignoring
 // case, a fixed string for the word.
 #include "sidebar/NoteSearchSession.h"
+#include "support/BenchSummary.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -11,10 +12,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <cstdio>
-#include <map>
 #include <random>
-#include <string>
 
 namespace {
 
@@ -164,21 +162,6 @@ BENCHMARK(ripgrepWord)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.
 BENCHMARK(searchRegex)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(ripgrepRegex)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
-// Keeps the time of one run of each benchmark for the summary line.
-class SummaryReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !run.error_occurred) {
-                milliseconds[run.benchmark_name()] =
-                    run.real_accumulated_time * 1000.0 / double(run.iterations);
-            }
-        }
-    }
-    std::map<std::string, double> milliseconds;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -186,21 +169,13 @@ int main(int argc, char** argv) {
     source();
 
     benchmark::Initialize(&argc, argv);
-    SummaryReporter reporter;
+    bench::SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    const auto summary = [&](const char* name, const char* ours, const char* peer) {
-        const double oursMs = reporter.milliseconds[ours];
-        const double peerMs = reporter.milliseconds[peer];
-        if (oursMs > 0 && peerMs > 0) {
-            std::printf("compare %s: ours %.2f ms, rg %.2f ms, ratio %.2f\n", name, oursMs, peerMs,
-                        oursMs / peerMs);
-        }
-    };
     // The word search is the one summary line; the expression's numbers are
     // in the table above.
-    summary("search", "searchWord/min_time:2.000/real_time",
-            "ripgrepWord/min_time:2.000/real_time");
+    bench::printCompareLine("search", reporter.milliseconds("searchWord/min_time:2.000/real_time"),
+                            "rg", reporter.milliseconds("ripgrepWord/min_time:2.000/real_time"));
     return 0;
 }

@@ -3,6 +3,7 @@
 // open walks it (all files), against `find` listing the same tree.
 #include "storage/FileModel.h"
 #include "storage/FolderModel.h"
+#include "support/BenchSummary.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,9 +11,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <cstdio>
-#include <map>
-#include <string>
 
 namespace {
 
@@ -108,21 +106,6 @@ BENCHMARK(allFiles)->Unit(benchmark::kMillisecond);
 BENCHMARK(listSource)->Unit(benchmark::kMillisecond);
 BENCHMARK(findTree)->Unit(benchmark::kMillisecond);
 
-// Keeps the time of one run of each benchmark for the summary line.
-class SummaryReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !run.error_occurred) {
-                milliseconds[run.benchmark_name()] =
-                    run.real_accumulated_time * 1000.0 / double(run.iterations);
-            }
-        }
-    }
-    std::map<std::string, double> milliseconds;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -134,15 +117,10 @@ int main(int argc, char** argv) {
     source();
 
     benchmark::Initialize(&argc, argv);
-    SummaryReporter reporter;
+    quillmar::bench::SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-
-    const double ours = reporter.milliseconds["listSource"];
-    const double find = reporter.milliseconds["findTree"];
-    if (ours > 0 && find > 0) {
-        std::printf("compare list-source: ours %.2f ms, find %.2f ms, ratio %.2f\n", ours, find,
-                    ours / find);
-    }
+    quillmar::bench::printCompareLine("list-source", reporter.milliseconds("listSource"), "find",
+                                      reporter.milliseconds("findTree"));
     return 0;
 }

@@ -4,6 +4,8 @@
 
 #include "LoopbackHttpServer.h"
 #include "llm/client/LLMClient.h"
+#include "support/BenchSummary.h"
+#include "support/BenchTimer.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -11,7 +13,6 @@
 #include <QStandardPaths>
 #include <atomic>
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <cstdio>
 
 using quillmar::ChatCompletionMessageParam;
@@ -110,18 +111,6 @@ void BM_SseStreamCurl(benchmark::State& state) {
 }
 BENCHMARK(BM_SseStreamCurl)->Unit(benchmark::kMillisecond);
 
-template <typename Run> double bestMilliseconds(Run run) {
-    double best = 1e300;
-    for (int round = 0; round < 5; ++round) {
-        const auto start = std::chrono::steady_clock::now();
-        run();
-        best = std::min(best, std::chrono::duration<double, std::milli>(
-                                  std::chrono::steady_clock::now() - start)
-                                  .count());
-    }
-    return best;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -133,9 +122,8 @@ int main(int argc, char** argv) {
         std::printf("compare sse-stream: curl is not installed, no comparison\n");
         return 0;
     }
-    const double ours = bestMilliseconds([] { streamOurs(); });
-    const double curl = bestMilliseconds([] { streamCurl(); });
-    std::printf("compare sse-stream: ours %.1f ms, curl %.1f ms, ratio %.2f\n", ours, curl,
-                ours / curl);
+    const double ours = quillmar::bench::bestMilliseconds(5, [] { streamOurs(); });
+    const double curl = quillmar::bench::bestMilliseconds(5, [] { streamCurl(); });
+    quillmar::bench::printCompareLine("sse-stream", ours, "curl", curl);
     return 0;
 }

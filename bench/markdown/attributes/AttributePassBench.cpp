@@ -8,14 +8,14 @@
 #include "markdown/attributes/MarkdownAttributePass.h"
 #include "markdown/attributes/StyledMarkdownView.h"
 #include "platform/text/TextFonts.h"
+#include "support/BenchSummary.h"
+#include "support/BenchTimer.h"
 #include "textkit/QMTextStorage.h"
 
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QStringList>
 #include <benchmark/benchmark.h>
-#include <chrono>
-#include <cstdio>
 #include <random>
 
 using namespace quillmar;
@@ -175,14 +175,7 @@ BENCHMARK(BM_EditedParagraph)->Arg(smallNote)->Arg(largeNote)->Unit(benchmark::k
 // The mean time of one restyle of the edited paragraph, in milliseconds.
 double paragraphMilliseconds(qsizetype length) {
     StyledNote& styled = note(length);
-    constexpr int rounds = 200;
-    const auto start = std::chrono::steady_clock::now();
-    for (int round = 0; round < rounds; ++round) {
-        styled.styleParagraph();
-    }
-    const std::chrono::duration<double, std::milli> elapsed =
-        std::chrono::steady_clock::now() - start;
-    return elapsed.count() / rounds;
+    return bench::meanMilliseconds(200, [&] { styled.styleParagraph(); });
 }
 
 } // namespace
@@ -198,7 +191,6 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     const double small = paragraphMilliseconds(smallNote);
     const double large = paragraphMilliseconds(largeNote);
-    std::printf("scale attribute_pass_paragraph: small %.3f ms, large %.3f ms, ratio %.2f\n", small,
-                large, large / small);
+    bench::printScaleLine("attribute_pass_paragraph", small, large);
     return 0;
 }

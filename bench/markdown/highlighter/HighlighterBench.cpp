@@ -2,11 +2,11 @@
 // unclosed openers, which must stay linear (the scale line compares a block
 // with eight times as many openers; a linear search gives a ratio near 8).
 #include "markdown/NativeSyntaxHighlighter.h"
+#include "support/BenchSummary.h"
+#include "support/BenchTimer.h"
 
 #include <QString>
 #include <benchmark/benchmark.h>
-#include <chrono>
-#include <cstdio>
 
 using namespace quillmar;
 using namespace Qt::StringLiterals;
@@ -47,16 +47,12 @@ void BM_HighlightUnclosedOpeners(benchmark::State& state) {
 }
 BENCHMARK(BM_HighlightUnclosedOpeners)->Arg(2000)->Arg(16000)->Unit(benchmark::kMillisecond);
 
+// The mean time of one highlight of the code, in milliseconds.
 double milliseconds(const QString& code) {
-    constexpr int rounds = 5;
-    const auto start = std::chrono::steady_clock::now();
-    for (int round = 0; round < rounds; ++round) {
+    return bench::meanMilliseconds(5, [&] {
         benchmark::DoNotOptimize(
             NativeSyntaxHighlighter::highlightCodeBlock(code, u"js", FixedColors()));
-    }
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-               .count() /
-           rounds;
+    });
 }
 
 } // namespace
@@ -67,7 +63,6 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     const double small = milliseconds(unclosedOpeners(2000));
     const double large = milliseconds(unclosedOpeners(16000));
-    std::printf("scale highlight-unclosed-openers: small %.4f ms, large %.4f ms, ratio %.2f\n",
-                small, large, large / small);
+    bench::printScaleLine("highlight-unclosed-openers", small, large);
     return 0;
 }

@@ -6,12 +6,11 @@
 
 #include "platform/text/LayoutManager.h"
 #include "platform/text/TextContainer.h"
+#include "support/BenchSummary.h"
 #include "textkit/QMTextStorage.h"
 
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>
-#include <cstdio>
-#include <map>
 #include <memory>
 
 using namespace quillmar;
@@ -141,20 +140,6 @@ void BM_QueryNearEndSmall(benchmark::State& state) {
 }
 BENCHMARK(BM_QueryNearEndSmall)->Unit(benchmark::kMillisecond);
 
-// Keeps each benchmark's real time (in its unit, milliseconds here) for the summary.
-class SummaryReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> milliseconds;
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration)
-                milliseconds[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -162,14 +147,10 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
-    SummaryReporter reporter;
+    bench::SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    const auto small = reporter.milliseconds.find("BM_QueryNearEndSmall");
-    const auto large = reporter.milliseconds.find("BM_QueryNearEndLarge");
-    if (small != reporter.milliseconds.end() && large != reporter.milliseconds.end() &&
-        small->second > 0)
-        std::printf("scale layout-query: small %.3f ms, large %.3f ms, ratio %.2f\n", small->second,
-                    large->second, large->second / small->second);
+    bench::printScaleLine("layout-query", reporter.milliseconds("BM_QueryNearEndSmall"),
+                          reporter.milliseconds("BM_QueryNearEndLarge"));
     return 0;
 }

@@ -5,6 +5,7 @@
 
 #include "platform/text/LayoutManager.h"
 #include "platform/text/TextView.h"
+#include "support/BenchSummary.h"
 #include "textkit/QMTextStorage.h"
 
 #include <QApplication>
@@ -13,8 +14,6 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <benchmark/benchmark.h>
-#include <cstdio>
-#include <map>
 
 using namespace quillmar;
 
@@ -106,18 +105,6 @@ void BM_TypeAtEndSmall(benchmark::State& state) {
 }
 BENCHMARK(BM_TypeAtEndSmall)->Unit(benchmark::kMillisecond);
 
-class SummaryReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> milliseconds;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration)
-                milliseconds[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -125,14 +112,10 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
-    SummaryReporter reporter;
+    bench::SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    const auto small = reporter.milliseconds.find("BM_TypeAtEndSmall");
-    const auto large = reporter.milliseconds.find("BM_TypeAtEndLarge");
-    if (small != reporter.milliseconds.end() && large != reporter.milliseconds.end() &&
-        small->second > 0)
-        std::printf("scale typing: small %.3f ms, large %.3f ms, ratio %.2f\n", small->second,
-                    large->second, large->second / small->second);
+    bench::printScaleLine("typing", reporter.milliseconds("BM_TypeAtEndSmall"),
+                          reporter.milliseconds("BM_TypeAtEndLarge"));
     return 0;
 }
