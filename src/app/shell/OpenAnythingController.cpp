@@ -114,7 +114,6 @@ void OpenAnythingController::setUpSearchCard() {
     searchField_->setPlaceholderText(title);
     searchField_->setAccessibleName(title);
     searchField_->setFrame(false);
-    searchField_->setAttribute(Qt::WA_MacShowFocusRect, false);
     QPalette palette = searchField_->palette();
     palette.setColor(QPalette::Base, Qt::transparent);
     searchField_->setPalette(palette);
@@ -218,7 +217,6 @@ void OpenAnythingController::reloadResults() {
     }
     const QString text = searchField_->text().trimmed();
     isShowingRecents_ = text.isEmpty();
-    model_->setItems({});
     model_->setItems(OpenAnythingResults::rows(text));
     sectionLabel_->setText(isShowingRecents_ ?
                                              //: Open Anything section title
@@ -498,7 +496,7 @@ void OpenAnythingController::applyTheme() {
         return;
     }
     overlay_->setAutoFillBackground(false);
-    overlay_->setDimColor(QColor(0, 0, 0, isDarkThemeActive() ? 46 : 20));
+    overlay_->setDimColor(QColor::fromRgbF(0, 0, 0, isDarkThemeActive() ? 0.18 : 0.08));
     searchCard_->applyColors();
     resultsCard_->applyColors();
     searchIcon_->setTint(resolvedColor(DynamicThemeColor::themeSecondaryText));

@@ -5,6 +5,7 @@
 #include "app/shell/OpenAnythingOverlayView.h"
 #include "storage/FileModel.h"
 #include "theme/NoFocusRingTextField.h"
+#include "theme/ThemeService.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -229,7 +230,7 @@ TEST_F(OpenAnythingPanelTest, CardsFollowTheWindowAndTheInterfaceFontSize) {
     EXPECT_EQ(controller.searchCard()->x(), 190);
     EXPECT_EQ(controller.resultsCard()->y(), controller.searchCard()->geometry().bottom() + 11);
     // Light theme: the window is dimmed at 8 %.
-    EXPECT_EQ(controller.overlay()->dimColor(), QColor(0, 0, 0, 20));
+    EXPECT_EQ(controller.overlay()->dimColor(), QColor::fromRgbF(0, 0, 0, 0.08));
 
     window.resize(340, 700);
     EXPECT_EQ(controller.searchCard()->width(), 316);
@@ -240,6 +241,24 @@ TEST_F(OpenAnythingPanelTest, CardsFollowTheWindowAndTheInterfaceFontSize) {
     ASSERT_TRUE(test::waitUntil([&] { return controller.searchIconSide() > iconSide; }));
     EXPECT_GT(controller.resultRowHeight(), rowHeight);
     EXPECT_EQ(controller.selectedRow(), 0);
+}
+
+TEST_F(OpenAnythingPanelTest, DimmingFollowsTheThemeBase) {
+    controller.show(&window);
+    const auto select = [](const QString& id) {
+        ThemeService& themes = ThemeService::shared();
+        for (const InstalledTheme& theme : themes.themes()) {
+            if (theme.id == id) {
+                themes.selectTheme(theme);
+            }
+        }
+        return themes.selectedTheme().id == id;
+    };
+    ASSERT_TRUE(select("builtin:sunset-dark"));
+    EXPECT_EQ(controller.overlay()->dimColor(), QColor::fromRgbF(0, 0, 0, 0.18));
+    // "Auto" follows the desktop, light in these tests.
+    ASSERT_TRUE(select("builtin:auto"));
+    EXPECT_EQ(controller.overlay()->dimColor(), QColor::fromRgbF(0, 0, 0, 0.08));
 }
 
 } // namespace
