@@ -8,7 +8,7 @@
 #include "widgets/AlphaValue.h"
 #include "widgets/HeaderFoldHost.h"
 
-#include <QEnterEvent>
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
@@ -70,6 +70,8 @@ MDHeaderToggleView::~MDHeaderToggleView() {
 
 void MDHeaderToggleView::commonInit() {
     setFocusPolicy(Qt::NoFocus);
+    // Hover entry and exit over the whole button, whatever its frame later.
+    setAttribute(Qt::WA_Hover);
     connect(this, &QAbstractButton::clicked, this, &MDHeaderToggleView::toggleHeader);
     if (style_ == Style::ellipsis) {
         borderWidth_ = 1.0;
@@ -211,16 +213,13 @@ void MDHeaderToggleView::paintEvent(QPaintEvent*) {
     image_.draw(painter, rect(), tint_);
 }
 
-void MDHeaderToggleView::enterEvent(QEnterEvent* event) {
-    QAbstractButton::enterEvent(event);
-    isMouseInside_ = true;
-    updateVisibility(true);
-}
-
-void MDHeaderToggleView::leaveEvent(QEvent* event) {
-    QAbstractButton::leaveEvent(event);
-    isMouseInside_ = false;
-    updateVisibility(true);
+bool MDHeaderToggleView::event(QEvent* event) {
+    const bool handled = QAbstractButton::event(event);
+    if (event->type() == QEvent::HoverEnter || event->type() == QEvent::HoverLeave) {
+        isMouseInside_ = event->type() == QEvent::HoverEnter;
+        updateVisibility(true);
+    }
+    return handled;
 }
 
 void MDHeaderToggleView::changeEvent(QEvent* event) {
