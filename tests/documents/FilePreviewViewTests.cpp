@@ -6,6 +6,7 @@
 #include "documents/PdfPreviewWidget.h"
 #include "documents/TextPreviewWidget.h"
 #include "support/TestSupport.h"
+#include "theme/DynamicThemeColor.h"
 
 #include <QLabel>
 #include <QMediaPlayer>
@@ -107,6 +108,22 @@ TEST_F(FilePreviewViewTests, ClosingEndsThePreview) {
     EXPECT_TRUE(media.isNull());
     EXPECT_EQ(view.contentView(), nullptr);
     EXPECT_EQ(view.shownKind(), std::nullopt);
+}
+
+TEST(TextPreviewWidgetTests, WrapsLinesUnlessOneIsTooLongToWrapQuickly) {
+    const QString longLine(TextPreviewWidget::longestWrappedLine + 1, u'x');
+    const QString longest(TextPreviewWidget::longestWrappedLine, u'x');
+    EXPECT_EQ(TextPreviewWidget(QStringLiteral("short\n") + longest).lineWrapMode(),
+              QPlainTextEdit::WidgetWidth);
+    EXPECT_EQ(TextPreviewWidget(QStringLiteral("short\n") + longLine + QStringLiteral("\nshort"))
+                  .lineWrapMode(),
+              QPlainTextEdit::NoWrap);
+}
+
+TEST(TextPreviewWidgetTests, ShowsTheThemeTextColourOverThePane) {
+    TextPreviewWidget text(QStringLiteral("words"));
+    EXPECT_EQ(text.palette().color(QPalette::Text), resolvedColor(DynamicThemeColor::themeText));
+    EXPECT_EQ(text.palette().color(QPalette::Base).alpha(), 0);
 }
 
 } // namespace
