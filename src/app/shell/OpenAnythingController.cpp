@@ -218,16 +218,17 @@ void OpenAnythingController::reloadResults() {
     const QString text = searchField_->text().trimmed();
     isShowingRecents_ = text.isEmpty();
     model_->setItems(OpenAnythingResults::rows(text));
-    sectionLabel_->setText(isShowingRecents_ ?
-                                             //: Open Anything section title
-                               tr("Recent notes")
-                                             //: Open Anything section title
-                                             : tr("Suggestions"));
-    emptyLabel_->setText(isShowingRecents_ ?
-                                           //: Open Anything empty state
-                             tr("Your recently opened notes will appear here.")
-                                           //: Open Anything empty state: search found nothing
-                                           : tr("No matching notes"));
+    if (isShowingRecents_) {
+        //: Open Anything section title
+        sectionLabel_->setText(tr("Recent notes"));
+        //: Open Anything empty state
+        emptyLabel_->setText(tr("Your recently opened notes will appear here."));
+    } else {
+        //: Open Anything section title
+        sectionLabel_->setText(tr("Suggestions"));
+        //: Open Anything empty state: search found nothing
+        emptyLabel_->setText(tr("No matching notes"));
+    }
     const bool empty = source().isEmpty();
     emptyLabel_->setVisible(empty);
     resultTable_->setVisible(!empty);
@@ -262,35 +263,38 @@ int OpenAnythingController::selectedRow() const {
 
 bool OpenAnythingController::eventFilter(QObject* watched, QEvent* event) {
     if (watched == searchField_) {
-        switch (event->type()) {
-        case QEvent::ShortcutOverride:
-        case QEvent::KeyPress: {
-            auto* key = static_cast<QKeyEvent*>(event);
-            if (event->type() == QEvent::ShortcutOverride) {
-                // These keys belong to the panel, not to window shortcuts.
-                const bool ours = key->key() == Qt::Key_Escape || key->key() == Qt::Key_Tab ||
-                                  key->key() == Qt::Key_Backtab || key->key() == Qt::Key_Up ||
-                                  key->key() == Qt::Key_Down || key->key() == Qt::Key_Return ||
-                                  key->key() == Qt::Key_Enter;
-                if (ours) {
-                    event->accept();
-                    return true;
-                }
-                break;
-            }
-            if (handleKey(key->key())) {
-                return true;
-            }
-            break;
+        const auto* key =
+            event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress
+                ? static_cast<QKeyEvent*>(event)
+                : nullptr;
+        if (key && event->type() == QEvent::ShortcutOverride && isPanelKey(key->key())) {
+            // These keys belong to the panel, not to window shortcuts.
+            event->accept();
+            return true;
         }
-        case QEvent::FocusIn:
+        if (key && event->type() == QEvent::KeyPress && handleKey(key->key())) {
+            return true;
+        }
+        if (event->type() == QEvent::FocusIn) {
             applyFieldEditorColors();
-            break;
-        default:
-            break;
         }
     }
     return ViewController::eventFilter(watched, event);
+}
+
+bool OpenAnythingController::isPanelKey(int key) {
+    switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Escape:
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool OpenAnythingController::handleKey(int key) {

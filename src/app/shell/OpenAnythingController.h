@@ -95,6 +95,8 @@ protected:
 private:
     void setUpSearchCard();
     void setUpResultsCard();
+    // The keys the panel takes from the search field.
+    static bool isPanelKey(int key);
     // Keyboard commands of the search field; true when handled.
     bool handleKey(int key);
     void selectRow(int row);
