@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMimeDatabase>
+#include <QRandomGenerator>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -123,6 +124,34 @@ TEST(PreviewTextTests, ReadsAtMostTheLimitAndNeverSplitsACharacter) {
         EXPECT_EQ(readPreviewText(emoji, limit), QStringLiteral("x")) << limit;
     }
     EXPECT_EQ(readPreviewText(emoji, 5), QStringLiteral("x🌍"));
+}
+
+TEST(PreviewTextTests, AnyLimitGivesTheWholeCharactersBeforeIt) {
+    TemporaryFolder folder;
+    const QString pieces[] = {QStringLiteral("a"), QStringLiteral("é"), QStringLiteral("世"),
+                              QStringLiteral("🌍"), QStringLiteral("\n")};
+    QRandomGenerator random(7);
+    for (int round = 0; round < 200; ++round) {
+        QString text;
+        for (int count = random.bounded(1, 12); count > 0; --count) {
+            text += pieces[random.bounded(static_cast<int>(std::size(pieces)))];
+        }
+        const QByteArray bytes = text.toUtf8();
+        const QString path = folder.write(QStringLiteral("r.txt"), bytes);
+        const qint64 limit = random.bounded(1, static_cast<int>(bytes.size()) + 2);
+        // The longest run of whole characters that fits the limit.
+        QString expected;
+        for (qsizetype index = 0; index < text.size();) {
+            const qsizetype length = text.at(index).isHighSurrogate() ? 2 : 1;
+            const QString next = expected + text.mid(index, length);
+            if (next.toUtf8().size() > limit) {
+                break;
+            }
+            expected = next;
+            index += length;
+        }
+        EXPECT_EQ(readPreviewText(path, limit), expected) << text.toStdString() << " " << limit;
+    }
 }
 
 TEST(PreviewTextTests, RefusesWhatIsNotTextWithinThePartRead) {
