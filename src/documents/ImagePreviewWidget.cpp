@@ -32,9 +32,7 @@ QRect ImagePreviewWidget::imageRect() const {
     if (size.width() > width() || size.height() > height()) {
         size.scale(this->size(), Qt::KeepAspectRatio);
     }
-    QRect rect(QPoint(), size);
-    rect.moveCenter(this->rect().center());
-    return rect;
+    return {QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size};
 }
 
 void ImagePreviewWidget::paintEvent(QPaintEvent*) {

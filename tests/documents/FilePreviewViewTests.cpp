@@ -110,6 +110,23 @@ TEST_F(FilePreviewViewTests, ClosingEndsThePreview) {
     EXPECT_EQ(view.shownKind(), std::nullopt);
 }
 
+TEST(ImagePreviewWidgetTests, CentresImagesAndShrinksOnlyThoseTooLarge) {
+    const struct {
+        QSize image;
+        QRect expected;
+    } cases[] = {
+        {{10, 6}, {45, 47, 10, 6}},
+        {{400, 100}, {0, 37, 100, 25}},
+        {{50, 200}, {37, 0, 25, 100}},
+    };
+    for (const auto& item : cases) {
+        QImage image(item.image, QImage::Format_RGB32);
+        ImagePreviewWidget widget(image);
+        widget.resize(100, 100);
+        EXPECT_EQ(widget.imageRect(), item.expected) << item.image.width();
+    }
+}
+
 TEST(TextPreviewWidgetTests, WrapsLinesUnlessOneIsTooLongToWrapQuickly) {
     const QString longLine(TextPreviewWidget::longestWrappedLine + 1, u'x');
     const QString longest(TextPreviewWidget::longestWrappedLine, u'x');
