@@ -40,8 +40,6 @@ QWidget* MDCodeBlockActionController::loadView() {
     auto* button = new QPushButton(container);
     button->setFlat(true);
     button->setFocusPolicy(Qt::NoFocus);
-    //: Code block copy button
-    button->setToolTip(tr("Copy"));
     button->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
     auto* layout = new QVBoxLayout(container);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -49,14 +47,15 @@ QWidget* MDCodeBlockActionController::loadView() {
     connect(button, &QPushButton::clicked, this, [this, button] { copyAction(button); });
     setCopyButton(button);
     showIdleLook(button);
-    // Hidden and transparent until the first hover; the host adds the view.
+    // Transparent until the first hover; the host adds the view.
     setAlphaValue(container, 0.0);
+    container->setAttribute(Qt::WA_Hover);
     container->installEventFilter(this);
     return container;
 }
 
 bool MDCodeBlockActionController::eventFilter(QObject* watched, QEvent* event) {
-    if (isViewLoaded() && watched == view() && event->type() == QEvent::Leave &&
+    if (isViewLoaded() && watched == view() && event->type() == QEvent::HoverLeave &&
         codeblockController_)
         codeblockController_->exitUnlessOverCopyButton();
     return ViewController::eventFilter(watched, event);

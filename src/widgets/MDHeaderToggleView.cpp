@@ -215,7 +215,9 @@ void MDHeaderToggleView::paintEvent(QPaintEvent*) {
 
 bool MDHeaderToggleView::event(QEvent* event) {
     const bool handled = QAbstractButton::event(event);
-    if (event->type() == QEvent::HoverEnter || event->type() == QEvent::HoverLeave) {
+    // Hover counts only while the window is the active one.
+    if ((event->type() == QEvent::HoverEnter || event->type() == QEvent::HoverLeave) &&
+        isActiveWindow()) {
         isMouseInside_ = event->type() == QEvent::HoverEnter;
         updateVisibility(true);
     }

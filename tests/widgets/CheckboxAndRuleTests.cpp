@@ -89,24 +89,61 @@ TEST_F(CheckboxFixture, ClickOnTheBoxReachesTheHostWhichTogglesTheItemUndoably) 
     EXPECT_EQ(view->string(), text);
 }
 
+TEST_F(CheckboxFixture, DrawsTheFramedBoxAndTheTickInTheThemeColours) {
+    overrideColor(ThemeColorKey::checkboxBackground, "#0000ff");
+    overrideColor(ThemeColorKey::textColor, "#ff0000");
+    const QList<MDToken> tokens = setMarkdown(QStringLiteral("- [x] done\n- [ ] open\n"));
+    QList<MDCheckboxViewController*> boxes;
+    for (const MDToken& token : tokens) {
+        if (token.kind() != MDTokenKind::checkbox)
+            continue;
+        auto* box = new MDCheckboxViewController(view.get());
+        view->checkboxViews.append(box);
+        view->addSubview(box->view(), QRectF(4, 4 + 20 * boxes.size(), 14, 14));
+        box->updateAttachment(checkboxAttachment(token));
+        boxes.append(box);
+    }
+    ASSERT_EQ(boxes.size(), 2);
+    const QImage image = view->viewport()->grab().toImage();
+    const qreal ratio = image.devicePixelRatio();
+    const auto countInBox = [&](MDCheckboxViewController* box, const QColor& colour) {
+        const QRect area = box->view()->geometry();
+        int count = 0;
+        for (int y = qRound(area.top() * ratio); y < qRound((area.bottom() + 1) * ratio); ++y) {
+            for (int x = qRound(area.left() * ratio); x < qRound((area.right() + 1) * ratio); ++x)
+                count += image.pixelColor(x, y) == colour;
+        }
+        return count;
+    };
+    EXPECT_GT(countInBox(boxes[0], QColor(Qt::red)), 4) << "the tick in the text colour";
+    EXPECT_EQ(countInBox(boxes[1], QColor(Qt::red)), 0) << "no tick when open";
+    EXPECT_GT(countInBox(boxes[1], QColor(Qt::blue)), 50) << "the box's background";
+}
+
 // --- Rules ---
 
 using RuleFixture = WidgetFixture<>;
 
-TEST_F(RuleFixture, DrawsOnePointLineAtItsOwnVerticalMiddle) {
+TEST_F(RuleFixture, DrawsOnePointLineAtItsOwnVerticalMiddleOverTheText) {
+    setMarkdown(QStringLiteral("above\n\n---\n\nbelow\n"));
     overrideColor(ThemeColorKey::controlBorderColor, "#ff0000");
-    for (const int height : {10, 20}) {
-        MDSeparatorView rule;
-        rule.resize(60, height);
-        QImage image(rule.size(), QImage::Format_ARGB32);
-        image.fill(Qt::transparent);
-        rule.render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
-        for (int y = 0; y < height; ++y) {
-            const bool onLine = y == height / 2;
-            for (const int x : {0, 30, 59}) {
-                EXPECT_EQ(image.pixelColor(x, y) == QColor(Qt::red), onLine)
-                    << "height " << height << " at " << x << "," << y;
-            }
+    const QRect frames[] = {QRect(10, 60, 200, 10), QRect(10, 120, 200, 20)};
+    for (const QRect& frame : frames) {
+        auto* rule = new MDSeparatorView;
+        view->separatorViews.append(rule);
+        view->addSubview(rule, frame);
+    }
+    const QImage image = view->viewport()->grab().toImage();
+    const qreal ratio = image.devicePixelRatio();
+    const auto red = [&](int x, int y) {
+        return image.pixelColor(QPoint(qRound(x * ratio), qRound(y * ratio))) == QColor(Qt::red);
+    };
+    for (const QRect& frame : frames) {
+        const int middle = frame.top() + frame.height() / 2;
+        for (int y = frame.top() - 2; y < frame.bottom() + 2; ++y) {
+            for (const int x : {frame.left(), frame.center().x(), frame.right()})
+                EXPECT_EQ(red(x, y), y == middle)
+                    << "frame at " << frame.top() << ": " << x << "," << y;
         }
     }
 }
