@@ -13,6 +13,7 @@
 #include <QListView>
 #include <QMainWindow>
 #include <QMenu>
+#include <QShortcut>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -144,11 +145,27 @@ TEST_F(OpenAnythingPanelTest, ReturnOpensTheSelectedItemWithoutRestoringFocus) {
     EXPECT_NE(QApplication::focusWidget(), editor);
 }
 
+TEST_F(OpenAnythingPanelTest, DoubleClickOpensTheClickedRow) {
+    const QStringList paths = makeRecents({"b.md", "a.md"});
+    controller.show(&window);
+    QListView* table = controller.resultTable();
+    const QPoint second = table->visualRect(table->model()->index(1, 0)).center();
+    // A double click: press and release, then the second press and release.
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, second);
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, second);
+    EXPECT_FALSE(controller.isShowing());
+    EXPECT_EQ(delegate.chosen, (QList<QUrl>{QUrl::fromLocalFile(paths.at(0))}));
+}
+
 TEST_F(OpenAnythingPanelTest, EscapeGivesTheFocusBackOnlyToAVisibleWidget) {
+    int windowEscapes = 0;
+    auto* shortcut = new QShortcut(QKeySequence(Qt::Key_Escape), &window);
+    QObject::connect(shortcut, &QShortcut::activated, [&] { ++windowEscapes; });
     controller.show(&window);
     press(Qt::Key_Escape);
     EXPECT_FALSE(controller.isShowing());
     EXPECT_EQ(QApplication::focusWidget(), editor);
+    EXPECT_EQ(windowEscapes, 0);
 
     controller.show(&window);
     editor->hide();
