@@ -94,6 +94,12 @@ TEST_F(OpenAnythingPanelTest, ListsRecentItemsThenSuggestionsAsTheUserTypes) {
     EXPECT_EQ(controller.sectionLabel()->text(), "Recent notes");
     EXPECT_EQ(rowNames(), (QStringList{"Project Plan", "Older"}));
     EXPECT_EQ(controller.selectedRow(), 0);
+    // The selected first row is drawn as an accent-tinted pill in the list.
+    const QImage shot = controller.resultTable()->viewport()->grab().toImage();
+    const QColor pill = shot.pixelColor(8, 30);
+    const QColor accent = ThemeService::shared().color(ThemeColorKey::accentColor);
+    EXPECT_NE(pill, shot.pixelColor(2, 30));
+    EXPECT_NEAR(pill.hueF(), accent.hueF(), 0.05);
 
     type("plan");
     EXPECT_EQ(controller.sectionLabel()->text(), "Suggestions");
