@@ -21,6 +21,8 @@ packages=(
   dbus dbus-x11 gnome-keyring libsecret-tools xvfb xauth xdotool
   # the X11 platform plugin that `make run` and the window tests start on
   qt6-qpa-plugins
+  # the media back-end that plays audio and video previews
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   # the content search program
   ripgrep
   # the reference client the streaming benchmark compares with
