@@ -1,0 +1,1 @@
+#include "sidebar/views/ContentFinder.h"
