@@ -10,7 +10,9 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QLocale>
+#include <QThread>
 #include <nlohmann/json.hpp>
+#include <utility>
 
 namespace quillmar {
 
@@ -189,26 +191,31 @@ void ChatModel::titleUntitledChatIfNeeded() {
 }
 
 void ChatModel::stopStreaming(bool save) {
-    if (currentChatSession_) {
-        currentChatSession_->cancel();
+    const QCoreApplication* application = QCoreApplication::instance();
+    if (application && QThread::currentThread() != application->thread()) {
+        dispatch::runOnMainThread([self = shared_from_this(), save] { self->stopStreaming(save); });
+        return;
     }
-    dispatch::runOnMainThread([self = shared_from_this(), save] {
-        self->currentChatSession_.reset();
-        self->activeStreamID_.reset();
-        if (self->messages.isEmpty() || !self->messages.last()->loading) {
-            return;
-        }
-        MessageModel& reply = *self->messages.last();
-        reply.loading = false;
-        reply.completed = true;
-        if (save) {
-            self->saveChat();
-        }
-        if (const auto view = self->delegate()) {
-            view->reloadLastMessageRow(true);
-        }
-        self->updateLoadingMarks(true);
-    });
+    // The stream is given up before anything else: blocks of it that are
+    // already queued on the main thread (chunks, a failure, the completion)
+    // then find it inactive and change nothing.
+    activeStreamID_.reset();
+    if (const auto session = std::exchange(currentChatSession_, nullptr)) {
+        session->cancel();
+    }
+    if (messages.isEmpty() || !messages.last()->loading) {
+        return;
+    }
+    MessageModel& reply = *messages.last();
+    reply.loading = false;
+    reply.completed = true;
+    if (save) {
+        saveChat();
+    }
+    if (const auto view = delegate()) {
+        view->reloadLastMessageRow(true);
+    }
+    updateLoadingMarks(true);
 }
 
 void ChatModel::removeLastMessages(qsizetype count) {
@@ -216,17 +223,7 @@ void ChatModel::removeLastMessages(qsizetype count) {
         return;
     }
     if (activeStreamID_) {
-        if (currentChatSession_) {
-            currentChatSession_->cancel();
-        }
-        currentChatSession_.reset();
-        activeStreamID_.reset();
-        MessageModel& reply = *messages.last();
-        if (reply.loading) {
-            reply.loading = false;
-            reply.completed = true;
-        }
-        updateLoadingMarks(true);
+        stopStreaming(false);
     }
     messages.remove(messages.size() - count, count);
 }

@@ -98,13 +98,17 @@ public:
     void finishStream(const QUuid& id, const std::optional<QString>& errorText, bool cancelSession);
     void updateLoadingMarks(bool finished);
     void titleUntitledChatIfNeeded();
-    // Cancels at once; the state changes (and the save when asked) follow on
-    // the main thread's next turn. Writes no error and asks for no title.
+    // Stops the reply at once: the stream is given up before its request is
+    // cancelled, so nothing of it changes a message afterwards, not even
+    // blocks already queued on the main thread; a loading reply is marked
+    // completed (and the chat saved when asked). Writes no error and asks for
+    // no title. Called off the main thread, the whole stop happens at the
+    // main thread's next turn.
     void stopStreaming(bool save);
 
     // Removes the last count messages, for deleting a row and resending from
-    // one. A reply still streaming is stopped first, at once, so that no late
-    // callback writes into what becomes the last message. Without a save.
+    // one. A reply still streaming is stopped first (without a save), so that
+    // no late callback writes into what becomes the last message.
     void removeLastMessages(qsizetype count);
 
     // True for a non-empty text that holds the tool-call start tag or is the

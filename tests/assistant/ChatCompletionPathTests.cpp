@@ -3,7 +3,9 @@
 #include "assistant/ChatModel.h"
 #include "assistant/LLMService.h"
 #include "assistant/tools/NoteAssistantToolService.h"
+#include "llm/client/ClientQueue.h"
 #include "llm/client/LLMClient.h"
+#include "platform/core/Dispatch.h"
 #include "storage/Global.h"
 #include "support/TestSupport.h"
 
@@ -70,6 +72,16 @@ protected:
     }
 
     bool finished() const { return !chat_->activeStreamID() && chat_->messages.last()->completed; }
+
+    // Waits until the client's queue has handled everything queued on it so
+    // far (a cancel included) and the main thread has run every block that
+    // the queue handed over meanwhile.
+    static bool drainClient() {
+        const auto drained = std::make_shared<bool>(false);
+        ClientQueue::shared().dispatch(
+            [drained] { dispatch::runOnMainThread([drained] { *drained = true; }); });
+        return test::waitUntil([&] { return *drained; });
+    }
 
     MCPService mcp_{{}};
     std::shared_ptr<LLMService> service_ =
@@ -189,26 +201,45 @@ TEST_F(ChatCompletionPath, ATextToolCallRunsAndIsSentBackAsANativePair) {
     EXPECT_EQ(chat_->messages.last()->content, QStringLiteral("You have one note."));
 }
 
-TEST_F(ChatCompletionPath, ChunksOfAStoppedStreamChangeNothing) {
-    std::shared_ptr<LoopbackHttpServer::Exchange> open;
-    LoopbackHttpServer server([&](const auto& exchange) {
-        open = exchange;
-        exchange->sendHead(200, {{"Content-Type", "text/event-stream"}});
-        exchange->sendBody(chunk({{"content", "Partial"}}));
-    });
-    send(server);
-    ASSERT_TRUE(test::waitUntil(
-        [&] { return chat_->messages.last()->content == QStringLiteral("Partial"); }));
-    chat_->stopStreaming(false);
-    ASSERT_TRUE(test::waitUntil([&] { return !chat_->activeStreamID(); }));
-    EXPECT_TRUE(chat_->messages.last()->completed);
-    if (open && open->isOpen()) {
-        open->sendBody(chunk({{"content", " more"}}));
-        open->close();
+// A view whose user presses stop as soon as the first text shows.
+class StopOnFirstText final : public ChatModelDelegate {
+public:
+    explicit StopOnFirstText(ChatModel& chat)
+        : chat_(chat) {}
+    void noteRowsChangedAndScrollToEnd() override {}
+    void reloadLastMessageRow(bool) override {
+        if (!stopped && chat_.messages.last()->content == QStringLiteral("Partial")) {
+            stopped = true;
+            chat_.stopStreaming(false);
+        }
     }
-    EXPECT_FALSE(test::waitUntil(
-        [&] { return chat_->messages.last()->content != QStringLiteral("Partial"); }, 300))
-        << chat_->messages.last()->content.toStdString();
+    bool stopped = false;
+
+private:
+    ChatModel& chat_;
+};
+
+// Both chunks are written at once, so the second one's block is usually
+// already queued on the main thread when the stop comes. The checks wait
+// until the client's queue has handled the cancel and handed everything
+// before it to the main thread; a cancelled transfer delivers nothing after.
+TEST_F(ChatCompletionPath, ChunksOfAStoppedStreamChangeNothing) {
+    LoopbackHttpServer server([&](const auto& exchange) {
+        exchange->sendHead(200, {{"Content-Type", "text/event-stream"}});
+        exchange->sendBody(chunk({{"content", "Partial"}}) + chunk({{"content", " more"}}));
+    });
+    const auto view = std::make_shared<StopOnFirstText>(*chat_);
+    chat_->setDelegate(view);
+    send(server);
+    ASSERT_TRUE(test::waitUntil([&] { return view->stopped; }));
+    ASSERT_TRUE(drainClient());
+
+    const MessageModel& reply = *chat_->messages.last();
+    EXPECT_EQ(reply.content, QStringLiteral("Partial"));
+    EXPECT_TRUE(reply.completed);
+    EXPECT_FALSE(reply.loading);
+    EXPECT_FALSE(chat_->activeStreamID());
+    EXPECT_FALSE(chat_->currentChatSession());
 }
 
 TEST_F(ChatCompletionPath, DeletingRowsWhileStreamingStopsTheStreamFirst) {
@@ -231,8 +262,8 @@ TEST_F(ChatCompletionPath, DeletingRowsWhileStreamingStopsTheStreamFirst) {
         open->sendBody(chunk({{"content", " more"}}) + "data: [DONE]\n\n");
         open->close();
     }
-    EXPECT_FALSE(
-        test::waitUntil([&] { return earlier->content != QStringLiteral("Earlier answer"); }, 300));
+    ASSERT_TRUE(drainClient());
+    EXPECT_EQ(earlier->content, QStringLiteral("Earlier answer"));
     EXPECT_FALSE(earlier->loading);
 }
 
