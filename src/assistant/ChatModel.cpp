@@ -5,6 +5,7 @@
 #include "llm/client/CancellableRequest.h"
 #include "platform/core/Dispatch.h"
 #include "storage/FileModel.h"
+#include "storage/OpenChatRegistry.h"
 #include "storage/SystemService.h"
 
 #include <QCoreApplication>
@@ -21,6 +22,11 @@ namespace {
 const QString toolCallStartTag = QStringLiteral("<quillmar_tool_call>");
 // The DeepSeek API's host; a vendor pointing there uses DeepSeek reasoning.
 const QString deepSeekHost = QStringLiteral("api.deepseek.com");
+
+bool onMainThread() {
+    const QCoreApplication* application = QCoreApplication::instance();
+    return !application || QThread::currentThread() == application->thread();
+}
 
 } // namespace
 
@@ -191,8 +197,7 @@ void ChatModel::titleUntitledChatIfNeeded() {
 }
 
 void ChatModel::stopStreaming(bool save) {
-    const QCoreApplication* application = QCoreApplication::instance();
-    if (application && QThread::currentThread() != application->thread()) {
+    if (!onMainThread()) {
         dispatch::runOnMainThread([self = shared_from_this(), save] { self->stopStreaming(save); });
         return;
     }
@@ -226,6 +231,29 @@ void ChatModel::removeLastMessages(qsizetype count) {
         stopStreaming(false);
     }
     messages.remove(messages.size() - count, count);
+}
+
+void ChatModel::closeOpenChats(const QUrl& url) {
+    QList<ChatPointer> closed;
+    for (const auto& chat : OpenChatRegistry::closeOpenChats(url)) {
+        if (auto model = std::dynamic_pointer_cast<ChatModel>(chat)) {
+            closed.append(std::move(model));
+        }
+    }
+    const auto detach = [closed] {
+        for (const ChatPointer& chat : closed) {
+            chat->stopStreaming(false);
+            chat->setDelegate(nullptr);
+            chat->setFileModel(nullptr);
+            chat->setDocumentContext(nullptr);
+            chat->setFileUrl(std::nullopt);
+        }
+    };
+    if (onMainThread()) {
+        detach();
+    } else {
+        dispatch::runOnMainThread(detach);
+    }
 }
 
 bool ChatModel::looksLikeToolCall(const QString& text) {

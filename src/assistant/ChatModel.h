@@ -111,6 +111,14 @@ public:
     // no late callback writes into what becomes the last message.
     void removeLastMessages(qsizetype count);
 
+    // Closes the chats open at url or below it (a chat file, or a folder and
+    // everything in it): each leaves the open-chats registry, stops streaming
+    // without saving, and loses its delegate, file model, document context
+    // and file URL; it lives on while others hold it. Callable from any
+    // thread; the chats are stopped and detached on the main thread, at once
+    // when called there.
+    static void closeOpenChats(const QUrl& url);
+
     // True for a non-empty text that holds the tool-call start tag or is the
     // beginning of it (a tag still arriving).
     static bool looksLikeToolCall(const QString& text);

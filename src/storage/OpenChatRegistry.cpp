@@ -68,4 +68,18 @@ void OpenChatRegistry::relocateOpenChats(const QUrl& from, const QUrl& to) {
     }
 }
 
+QList<std::shared_ptr<ChatDocument>> OpenChatRegistry::closeOpenChats(const QUrl& url) {
+    QList<std::shared_ptr<ChatDocument>> closed;
+    Registry& open = registry();
+    const std::lock_guard lock(open.mutex);
+    open.chats.removeIf([&](const auto& entry) {
+        if (!rebasedUrl(QUrl::fromLocalFile(entry.key()), url, url)) {
+            return false;
+        }
+        closed.append(entry.value());
+        return true;
+    });
+    return closed;
+}
+
 } // namespace quillmar

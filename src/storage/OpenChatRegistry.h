@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QUrl>
 #include <memory>
 
@@ -26,6 +27,13 @@ public:
     // below it is re-keyed under the new path, gets its new file URL and moves
     // its bound file models (ChatDocument::relocateBoundFiles()). Never fails.
     static void relocateOpenChats(const QUrl& from, const QUrl& to);
+
+    // Takes every chat whose file is url or lies below it (by the rule of
+    // rebasedUrl(): the same standardized path, or one that starts with it
+    // followed by "/", so a sibling whose name merely extends it stays) out
+    // of the registry and returns them, for the caller to stop and detach.
+    // Touches no chat; never fails.
+    static QList<std::shared_ptr<ChatDocument>> closeOpenChats(const QUrl& url);
 };
 
 } // namespace quillmar

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 namespace quillmar {
 namespace {
@@ -56,6 +57,70 @@ TEST_F(OpenChats, LoadingAChatFileTwiceGivesOneChatThatFollowsAFolderMove) {
     EXPECT_EQ(first->url(), moved);
     EXPECT_EQ(context->file->url(), moved);
     EXPECT_EQ(OpenChatRegistry::registeredChat(moved), loadedChat);
+}
+
+// A chat file shown in a chat view, its reply streaming.
+struct ShownChat {
+    ChatPointer chat = ChatModel::make();
+    std::shared_ptr<FileModel> file;
+    std::shared_ptr<ViewContext> context = std::make_shared<ViewContext>();
+};
+
+ShownChat showStreaming(const QUrl& url) {
+    ShownChat shown;
+    shown.file = FileModel::create(url);
+    shown.context->file = shown.file;
+    shown.chat->setFileModel(shown.file);
+    shown.chat->setDocumentContext(shown.context);
+    OpenChatRegistry::registerChat(url, shown.chat);
+    shown.chat->beginReply(QStringLiteral("text"), {});
+    shown.chat->beginStream();
+    return shown;
+}
+
+TEST_F(OpenChats, ClosingAFolderStopsAndDetachesTheChatsInItWithoutSaving) {
+    const auto url = [&](const char* path) { return QUrl::fromLocalFile(folder_.filePath(path)); };
+    const ShownChat inFolder = showStreaming(url("P/a.llm"));
+    const ShownChat inSubfolder = showStreaming(url("P/sub/b.llm"));
+    const ShownChat beside = showStreaming(url("P2/c.llm"));
+    ASSERT_TRUE(FileModel::loadingPaths().contains(folder_.filePath("P/a.llm")));
+
+    ChatModel::closeOpenChats(url("P/x/.."));
+
+    for (const ShownChat* closed : {&inFolder, &inSubfolder}) {
+        const ChatModel& chat = *closed->chat;
+        EXPECT_FALSE(chat.activeStreamID());
+        EXPECT_TRUE(chat.messages.last()->completed);
+        EXPECT_FALSE(chat.messages.last()->loading);
+        EXPECT_EQ(closed->context->saves, 0);
+        EXPECT_FALSE(chat.fileModel());
+        EXPECT_FALSE(chat.documentContext());
+        EXPECT_FALSE(chat.fileUrl());
+        EXPECT_FALSE(FileModel::loadingPaths().contains(closed->file->url().path()));
+    }
+    EXPECT_FALSE(OpenChatRegistry::registeredChat(url("P/a.llm")));
+    EXPECT_FALSE(OpenChatRegistry::registeredChat(url("P/sub/b.llm")));
+    // A sibling whose name merely begins with the folder's stays open.
+    EXPECT_EQ(OpenChatRegistry::registeredChat(url("P2/c.llm")), beside.chat);
+    EXPECT_TRUE(beside.chat->activeStreamID());
+    EXPECT_EQ(beside.chat->documentContext(), beside.context);
+
+    ChatModel::closeOpenChats(url("Elsewhere"));
+    EXPECT_EQ(OpenChatRegistry::registeredChat(url("P2/c.llm")), beside.chat);
+    ChatModel::closeOpenChats(url("P2/c.llm"));
+    EXPECT_FALSE(OpenChatRegistry::registeredChat(url("P2/c.llm")));
+    EXPECT_FALSE(beside.chat->fileUrl());
+}
+
+TEST_F(OpenChats, ClosingFromAnotherThreadDetachesOnTheMainThread) {
+    const QUrl url = QUrl::fromLocalFile(folder_.filePath("a.llm"));
+    const ShownChat shown = showStreaming(url);
+    std::thread([&] { ChatModel::closeOpenChats(url); }).join();
+    EXPECT_FALSE(OpenChatRegistry::registeredChat(url));
+    ASSERT_TRUE(test::waitUntil([&] { return !shown.chat->fileUrl(); }));
+    EXPECT_FALSE(shown.chat->activeStreamID());
+    EXPECT_FALSE(shown.chat->documentContext());
+    EXPECT_TRUE(shown.chat->messages.last()->completed);
 }
 
 TEST_F(OpenChats, AChatFileThatIsNotAChatRecordIsNotOpened) {
