@@ -18,6 +18,10 @@ NoteFinder::NoteFinder(QMTextView* textView, QWidget* replaceHostView, QObject* 
                 [this](TextStorage::EditMask mask) { textDidProcessEditing(int(mask)); });
 }
 
+NoteFinder::~NoteFinder() {
+    delete overlay_;
+}
+
 bool NoteFinder::canFind() const {
     return textView_ && textView_->isSelectable();
 }
@@ -104,9 +108,17 @@ void NoteFinder::paintHighlights() {
     removeHighlights();
     if (isActive_ && !matches_.empty() && textView_ && textView_->layoutManager()) {
         hasHighlights_ = true;
-        textView_->viewport()->update();
+        showHighlights();
     }
     updateCurrentHighlight();
+}
+
+void NoteFinder::showHighlights() {
+    if (!overlay_) {
+        overlay_ = new FindHighlightOverlay(textView_);
+        overlay_->show();
+    }
+    overlay_->setHighlights(highlightedMatches(), currentHighlight_);
 }
 
 // The current colour follows the selection: it marks a match only while the
@@ -120,7 +132,7 @@ void NoteFinder::updateCurrentHighlight() {
     if (current == currentHighlight_)
         return;
     currentHighlight_ = current;
-    textView_->viewport()->update();
+    showHighlights();
 }
 
 void NoteFinder::removeHighlights() {
@@ -128,7 +140,8 @@ void NoteFinder::removeHighlights() {
         return;
     hasHighlights_ = false;
     currentHighlight_.reset();
-    textView_->viewport()->update();
+    if (overlay_)
+        overlay_->setHighlights({}, std::nullopt);
 }
 
 // --- Selecting and replacing ----------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "platform/core/Range.h"
 #include "sidebar/views/ContentFinder.h"
+#include "sidebar/views/FindHighlightOverlay.h"
 #include "textkit/QMTextView.h"
 
 #include <QPointer>
@@ -17,9 +18,9 @@ namespace quillmar {
 // one or all (as one undo step) and follows the user's edits while the bar is
 // open. All ranges are UTF-16 ranges of the view's string.
 //
-// Match highlights are drawing-only state: highlightedMatches() lists what is
-// painted in the all-matches colour and currentHighlight() the match painted
-// in the current colour; they never touch the text, the file or undo.
+// Match highlights are painted by an overlay on the view's viewport:
+// highlightedMatches() in the all-matches colour and currentHighlight() in the
+// current colour; they never touch the text, the file or undo.
 class NoteFinder : public ContentFinder {
     Q_OBJECT
 public:
@@ -32,6 +33,8 @@ public:
     // Both views are held weakly; the finder follows the edits of the
     // storage the view has now.
     NoteFinder(QMTextView* textView, QWidget* replaceHostView, QObject* parent = nullptr);
+    // Takes its highlight layer away with it.
+    ~NoteFinder() override;
 
     // How one match is brought into view and selected; by default the view
     // selects it and scrolls to it. The note editor also unfolds headers here.
@@ -59,6 +62,8 @@ public:
     // The matches painted in the all-matches colour; empty while nothing is painted.
     std::vector<Range> highlightedMatches() const;
     std::optional<Range> currentHighlight() const { return currentHighlight_; }
+    // The layer that paints the highlights; none until something was painted.
+    FindHighlightOverlay* highlightOverlay() const { return overlay_; }
     // The part of the view's top inset that this finder added for the replace row.
     double addedTopInset() const { return addedTopInset_; }
 
@@ -71,6 +76,7 @@ private:
     std::vector<Range> targets(bool inSelection) const;
     void apply(const std::vector<Range>& ranges, const std::vector<QString>& replacements);
     void textDidProcessEditing(int mask);
+    void showHighlights();
 
     QPointer<QMTextView> textView_;
     QPointer<QWidget> replaceHostView_;
@@ -83,6 +89,7 @@ private:
     bool needsRefresh_ = false;
     double addedTopInset_ = 0;
     std::function<void(Range)> revealer_;
+    QPointer<FindHighlightOverlay> overlay_;
 };
 
 } // namespace quillmar

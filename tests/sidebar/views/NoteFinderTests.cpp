@@ -58,6 +58,23 @@ TEST_F(NoteFinderTest, NextAndPreviousWrapAndMoveTheCurrentHighlight) {
     EXPECT_EQ(finder->currentMatchIndex(), std::nullopt);
 }
 
+TEST_F(NoteFinderTest, OverlayPaintsEveryVisibleMatchAndTheCurrentOneApart) {
+    view->show();
+    start(QStringLiteral("cat dog cat\ncat"), QStringLiteral("cat"));
+    ASSERT_TRUE(finder->selectNextMatch(true));
+    ASSERT_NE(finder->highlightOverlay(), nullptr);
+    const auto boxes = finder->highlightOverlay()->visibleBoxes();
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_TRUE(boxes[0].isCurrent);
+    EXPECT_FALSE(boxes[1].isCurrent);
+    EXPECT_LT(boxes[0].rect.right(), boxes[1].rect.left());
+    EXPECT_GT(boxes[2].rect.top(), boxes[0].rect.top());
+    finder->endFinding();
+    EXPECT_TRUE(finder->highlightOverlay()->visibleBoxes().empty());
+    // Highlights never become text attributes or undo steps.
+    EXPECT_FALSE(view->undoManager()->canUndo());
+}
+
 TEST_F(NoteFinderTest, WithoutMatchesNextFailsAndNoQueryClearsMatches) {
     start(QStringLiteral("abc"), QStringLiteral("x"));
     EXPECT_FALSE(finder->selectNextMatch(true));
