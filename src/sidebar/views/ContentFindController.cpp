@@ -147,6 +147,11 @@ bool ContentFindController::isReplaceRowShown() const {
     return replaceRow_ && replaceRow_->parentWidget() && !replaceRow_->isHidden();
 }
 
+// The find view is placed in a window (a toolbar), not standing on its own.
+bool ContentFindController::isInWindow() const {
+    return findView_->window() != findView_;
+}
+
 bool ContentFindController::isEditing(const FindField* field) const {
     return field && field->hasFocus();
 }
@@ -214,7 +219,7 @@ void ContentFindController::refreshAvailability() {
 // --- Showing and hiding ---------------------------------------------------------------------
 
 void ContentFindController::showFindInterface(bool replace) {
-    if (!target_ || !findView_->window()) {
+    if (!target_ || !isInWindow()) {
         QApplication::beep();
         return;
     }
@@ -306,7 +311,7 @@ void ContentFindController::fillFieldFromPasteboard() {
 // --- Actions -----------------------------------------------------------------------------
 
 bool ContentFindController::performFindPanelAction(int tag) {
-    if (!target_ || !findView_->window() || !findView_->window()->isActiveWindow())
+    if (!target_ || !isInWindow() || !findView_->window()->isActiveWindow())
         return false;
     if (target_->canFind())
         act(tag);
@@ -385,7 +390,7 @@ void ContentFindController::useSelectionForFind() {
 }
 
 std::optional<bool> ContentFindController::validateFindPanelAction(int tag) const {
-    if (!target_ || !findView_->window() || !findView_->window()->isActiveWindow())
+    if (!target_ || !isInWindow() || !findView_->window()->isActiveWindow())
         return std::nullopt;
     if (!target_->canFind())
         return false;

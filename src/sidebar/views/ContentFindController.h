@@ -106,6 +106,7 @@ private:
     void scheduleEndOfEditingCheck();
     void buildReplaceRow();
     bool isEditing(const FindField* field) const;
+    bool isInWindow() const;
 
     QPointer<QWidget> contentView_;
     bool observesContentFrame_ = false;

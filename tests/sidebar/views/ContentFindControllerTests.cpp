@@ -149,6 +149,24 @@ TEST_F(ContentFindControllerTest, ReplaceRowMakesRoomAboveTheTextAndGivesItBack)
     EXPECT_EQ(view->textContainerInset().height(), 0);
 }
 
+TEST_F(ContentFindControllerTest, ReplaceRowIsBuiltAgainAfterItsHostWentAway) {
+    QWidget* otherHost = new QWidget(&window);
+    NoteFinder other(view.get(), otherHost);
+    currentFinder = &other;
+    controller->updateTarget();
+    open(QStringLiteral("cat"));
+    controller->performFindAction(ContentFindController::ShowReplaceInterface);
+    ASSERT_EQ(controller->replaceRow()->parentWidget(), otherHost);
+    delete otherHost;
+    EXPECT_EQ(controller->replaceRow(), nullptr);
+    currentFinder = finder.get();
+    controller->updateTarget();
+    controller->performFindAction(ContentFindController::ShowReplaceInterface);
+    ASSERT_NE(controller->replaceRow(), nullptr);
+    EXPECT_EQ(controller->replaceRow()->parentWidget(), host);
+    EXPECT_TRUE(controller->isReplaceRowShown());
+}
+
 TEST_F(ContentFindControllerTest, FieldAreaFollowsTheContentWidth) {
     host->setMinimumWidth(0);
     window.resize(200, 400);
