@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QEvent>
+#include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -16,6 +17,12 @@ SidebarSearchView::SidebarSearchView(QWidget* parent)
     : ThemeView(parent)
     , content_(new QWidget(this)) {
     content_->installEventFilter(this);
+    // A soft shadow under the floating capsule: black at 0.14, radius 10, 3 points down.
+    auto* shadow = new QGraphicsDropShadowEffect(this);
+    shadow->setColor(QColor(0, 0, 0, qRound(0.14 * 255)));
+    shadow->setBlurRadius(10);
+    shadow->setOffset(0, 3);
+    setGraphicsEffect(shadow);
 }
 
 void SidebarSearchView::setAccessoryView(QWidget* accessory) {
