@@ -3,7 +3,6 @@
 #include "agents/MCPService.h"
 #include "assistant/LLMService.h"
 #include "assistant/tools/NoteAssistantToolDefinition.h"
-#include "assistant/tools/NoteAssistantToolPrompt.h"
 
 #include <QJsonDocument>
 
@@ -32,11 +31,6 @@ QList<AssistantFunctionTool> assistantFunctionTools(const LLMService& service, b
         }
     }
     return tools;
-}
-
-QString noteAssistantPromptIntroduction() {
-    const QString prompt = noteAssistantTextToolPrompt();
-    return prompt.left(prompt.indexOf(QStringLiteral("\n\nTools available:")));
 }
 
 } // namespace quillmar

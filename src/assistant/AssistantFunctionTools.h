@@ -22,8 +22,4 @@ struct AssistantFunctionTool {
 // tools as they stand.
 QList<AssistantFunctionTool> assistantFunctionTools(const LLMService& service, bool noteAssistant);
 
-// The note assistant's system message for the HTTP paths: the text tool
-// prompt's introduction alone, as the tools travel as function definitions.
-QString noteAssistantPromptIntroduction();
-
 } // namespace quillmar

@@ -7,6 +7,7 @@
 #include "assistant/LLMService.h"
 #include "assistant/StreamTextAccumulator.h"
 #include "assistant/tools/NoteAssistantToolCall.h"
+#include "assistant/tools/NoteAssistantToolPrompt.h"
 #include "llm/client/LLMClient.h"
 #include "llm/wire/Wire.h"
 #include "platform/core/Dispatch.h"

@@ -2,6 +2,7 @@
 #include "agents/MCPService.h"
 #include "assistant/ChatModel.h"
 #include "assistant/LLMService.h"
+#include "assistant/tools/NoteAssistantToolPrompt.h"
 #include "assistant/tools/NoteAssistantToolService.h"
 #include "llm/client/ClientQueue.h"
 #include "llm/client/LLMClient.h"
@@ -168,6 +169,13 @@ TEST_F(ChatCompletionPath, AnEnvelopeThatDoesNotParseKeepsItsText) {
     EXPECT_EQ(chat_->messages.last()->content, QStringLiteral("<quillmar_tool_call>{broken"));
     const json first = json::parse(server.requests()[0].body.toStdString());
     EXPECT_EQ(first["messages"][0]["role"], "system");
+    // The introduction of the text tool prompt alone: the tools go as
+    // function definitions.
+    const QString introduction = noteAssistantPromptIntroduction();
+    EXPECT_EQ(first["messages"][0]["content"], introduction.toStdString());
+    EXPECT_TRUE(introduction.startsWith(QStringLiteral("You are the Quillmar note assistant.")));
+    EXPECT_TRUE(noteAssistantTextToolPrompt().startsWith(introduction +
+                                                         QStringLiteral("\n\nTools available:\n")));
     EXPECT_EQ(first["tools"].size(), 12u);
     EXPECT_EQ(first["tool_choice"], "auto");
 }

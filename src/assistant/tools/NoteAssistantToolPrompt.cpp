@@ -101,6 +101,10 @@ QString noteAssistantArgumentsText(const QJsonValue& schema) {
     return entries.join(QStringLiteral(", "));
 }
 
+QString noteAssistantPromptIntroduction() {
+    return introduction;
+}
+
 QString noteAssistantTextToolPrompt() {
     QStringList lines;
     for (const auto& definition : noteAssistantToolDefinitions()) {
