@@ -6,6 +6,7 @@
 #include "settings/SettingPrivacyViewController.h"
 #include "settings/SettingSourceViewController.h"
 #include "settings/SettingThemeViewController.h"
+#include "settings/SettingVendorViewController.h"
 #include "storage/SettingsWindowOpener.h"
 
 #include <QApplication>
@@ -33,6 +34,7 @@ PreferencesWindowController& Preferencer::preferencesWindowController() {
         pages.push_back(std::make_unique<SettingGeneralViewController>());
         pages.push_back(std::make_unique<SettingThemeViewController>());
         pages.push_back(std::make_unique<SettingMarkdownViewController>());
+        pages.push_back(std::make_unique<SettingVendorViewController>());
         pages.push_back(std::make_unique<SettingSourceViewController>());
         pages.push_back(std::make_unique<SettingPrivacyViewController>());
         windowController_ = std::make_unique<PreferencesWindowController>(std::move(pages));

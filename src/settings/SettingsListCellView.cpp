@@ -11,9 +11,8 @@
 
 namespace quillmar {
 
-namespace {
-
-QIcon tintedIcon(const char* themeName, QStyle::StandardPixmap fallback, const QColor& tint) {
+QIcon tintedSettingsIcon(const char* themeName, QStyle::StandardPixmap fallback,
+                         const QColor& tint) {
     QIcon base = QIcon::fromTheme(QString::fromLatin1(themeName));
     if (base.isNull()) {
         base = QApplication::style()->standardIcon(fallback);
@@ -25,8 +24,6 @@ QIcon tintedIcon(const char* themeName, QStyle::StandardPixmap fallback, const Q
     painter.end();
     return QIcon(pixmap);
 }
-
-} // namespace
 
 QIcon emojiIconImage(const QString& emoji) {
     constexpr QSize size(22, 17);
@@ -49,11 +46,11 @@ QIcon emojiIconImage(const QString& emoji) {
 }
 
 QIcon folderItemIcon() {
-    return tintedIcon("folder", QStyle::SP_DirIcon, QColor(255, 149, 0));
+    return tintedSettingsIcon("folder", QStyle::SP_DirIcon, QColor(255, 149, 0));
 }
 
 QIcon sourceItemIcon() {
-    return tintedIcon("drive-harddisk", QStyle::SP_DriveHDIcon, QColor(0, 122, 255));
+    return tintedSettingsIcon("drive-harddisk", QStyle::SP_DriveHDIcon, QColor(0, 122, 255));
 }
 
 SettingsListCellView::SettingsListCellView(QWidget* parent)

@@ -29,15 +29,16 @@ protected:
     }
 };
 
-TEST_F(WindowTests, ListsThePagesInSidebarOrderWithoutTheVendorPage) {
+TEST_F(WindowTests, ListsTheSixPagesInSidebarOrder) {
     Preferencer preferencer(std::chrono::milliseconds(1));
     PreferencesWindowController& controller = preferencer.preferencesWindowController();
     QStringList titles;
     for (qsizetype index = 0; index < controller.pageCount(); ++index) {
         titles.append(controller.preferenceable(index)->pageTitle());
     }
-    EXPECT_EQ(titles, (QStringList{"General", "Theme & Colors", "Markdown", "Source", "Privacy"}));
-    EXPECT_EQ(controller.sidebar()->count(), 5);
+    EXPECT_EQ(titles, (QStringList{"General", "Theme & Colors", "Markdown", "Vendor", "Source",
+                                   "Privacy"}));
+    EXPECT_EQ(controller.sidebar()->count(), 6);
     EXPECT_EQ(controller.window()->objectName(), "settings-window");
     EXPECT_EQ(controller.window()->windowTitle(), "Settings");
 }
@@ -54,17 +55,17 @@ TEST_F(WindowTests, OpensOnGeneralAndSwitchesToTheRequestedPageBeforeTheCompleti
     ASSERT_TRUE(test::waitUntil([&] { return shownAtCompletion.has_value(); }));
     EXPECT_EQ(*shownAtCompletion, Tab::source);
     EXPECT_EQ(controller.pageHeading()->text(), "Source");
-    EXPECT_EQ(controller.sidebar()->currentRow(), 3);
+    EXPECT_EQ(controller.sidebar()->currentRow(), 4);
 }
 
-TEST_F(WindowTests, TheLaterOfTwoQuickRequestsWinsAndAMissingPageStillCompletes) {
+TEST_F(WindowTests, TheLaterOfTwoQuickRequestsWinsAndTheShownPageStillCompletes) {
     Preferencer preferencer(std::chrono::milliseconds(5));
     int completions = 0;
     preferencer.showSettings(Tab::privacy, [&] { ++completions; });
     preferencer.showSettings(Tab::markdown, [&] { ++completions; });
     ASSERT_TRUE(test::waitUntil([&] { return completions == 2; }));
     EXPECT_EQ(shownTab(preferencer.preferencesWindowController()), Tab::markdown);
-    preferencer.showSettings(Tab::vendor, [&] { ++completions; });
+    preferencer.showSettings(Tab::markdown, [&] { ++completions; });
     ASSERT_TRUE(test::waitUntil([&] { return completions == 3; }));
     EXPECT_EQ(shownTab(preferencer.preferencesWindowController()), Tab::markdown);
 }
@@ -73,7 +74,7 @@ TEST_F(WindowTests, SidebarClicksSwitchPagesAndClosingKeepsTheLastPage) {
     Preferencer preferencer(std::chrono::milliseconds(1));
     preferencer.showWindow();
     PreferencesWindowController& controller = preferencer.preferencesWindowController();
-    controller.sidebar()->setCurrentRow(4);
+    controller.sidebar()->setCurrentRow(5);
     EXPECT_EQ(shownTab(controller), Tab::privacy);
     EXPECT_EQ(controller.pageHeading()->text(), "Privacy");
     preferencer.closeWindow();
