@@ -1,5 +1,6 @@
 #include "app/ServiceInstallation.h"
 
+#include "assistant/ChatOrchestrationServices.h"
 #include "kanban/KanbanStorePackageCreator.h"
 #include "secret/SecretContentFileAccess.h"
 #include "storage/InstalledService.h"
@@ -11,6 +12,7 @@ namespace quillmar {
 void installServices() {
     InstalledService<SecretContentAccess>::install(std::make_shared<SecretContentFileAccess>());
     InstalledService<KanbanPackageCreator>::install(std::make_shared<KanbanStorePackageCreator>());
+    installChatOrchestrationServices();
 }
 
 } // namespace quillmar

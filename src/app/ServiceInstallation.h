@@ -3,9 +3,10 @@
 namespace quillmar {
 
 // Installs the implementations that the note library calls through its
-// interfaces (secret files, new board packages). Called once at start-up,
-// before any note library call; interfaces whose implementations are not
-// built yet stay empty and their callers say what they do then.
+// interfaces (secret files, new board packages, chat files, assistant history
+// that follows moved items). Called once at start-up, before any note library
+// call; interfaces whose implementations are not built yet stay empty and
+// their callers say what they do then.
 void installServices();
 
 } // namespace quillmar

@@ -1,6 +1,9 @@
 #include "app/ServiceInstallation.h"
+#include "assistant/ChatModel.h"
 #include "secret/SecretContentService.h"
+#include "storage/AssistantHistoryMover.h"
 #include "storage/ChatDocument.h"
+#include "storage/ChatDocumentCodec.h"
 #include "storage/FileModel.h"
 #include "storage/FolderModel.h"
 #include "storage/KanbanPackageCreator.h"
@@ -29,6 +32,8 @@ protected:
     void TearDown() override {
         InstalledService<SecretContentAccess>::install(nullptr);
         InstalledService<KanbanPackageCreator>::install(nullptr);
+        InstalledService<ChatDocumentCodec>::install(nullptr);
+        InstalledService<AssistantHistoryMover>::install(nullptr);
     }
 
     test::TemporaryFolder folder_;
@@ -54,6 +59,23 @@ TEST_F(ServiceInstallationTest, SecretChatsAreSavedSealed) {
     const auto plain = SecretContentService().decryptContent(path, password);
     ASSERT_TRUE(plain);
     EXPECT_EQ(nlohmann::json::parse(plain->toStdString()), RecordChat().record());
+}
+
+TEST_F(ServiceInstallationTest, ChatFilesOpenAsChatModels) {
+    const auto chat = ChatModel::make();
+    chat->vendor = QStringLiteral("open_ai");
+    chat->codexServiceTier = QStringLiteral("flex");
+    chat->messages.append(MessageModel::make(QStringLiteral("user"), QStringLiteral("Hi"),
+                                             QStringLiteral("text"), QString(), true));
+    const QUrl url = QUrl::fromLocalFile(folder_.filePath("talk.llm"));
+    ASSERT_TRUE(SystemService::saveChat(*chat, *FileModel::create(url), std::nullopt));
+
+    const auto loaded = FileModel::create(url)->loadChatModel();
+    ASSERT_TRUE(loaded);
+    const auto model = std::dynamic_pointer_cast<ChatModel>(*loaded);
+    ASSERT_TRUE(model);
+    EXPECT_EQ(model->record(), chat->record());
+    EXPECT_EQ(model->fileUrl(), url);
 }
 
 } // namespace
