@@ -1,0 +1,124 @@
+#include "sidebar/outline/SpaceOutlineRowDelegate.h"
+
+#include "sidebar/outline/OutlineIcons.h"
+#include "sidebar/outline/SpaceOutlineModel.h"
+#include "storage/FileModel.h"
+#include "storage/FolderModel.h"
+#include "storage/SectionModel.h"
+#include "storage/Settings.h"
+#include "theme/SystemColors.h"
+#include "theme/ThemeService.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QStyle>
+#include <cmath>
+
+namespace quillmar {
+
+namespace {
+
+// Rows are the base font size plus room for the icon's margins.
+constexpr double rowPadding = 15;
+constexpr int iconWidth = 18;
+constexpr int iconHeight = 14;
+constexpr int iconTextGap = 6;
+constexpr int spinnerSteps = 12;
+
+std::optional<OutlineRowContent> contentOf(const QModelIndex& index) {
+    const auto* model = qobject_cast<const SpaceOutlineModel*>(index.model());
+    if (!model) {
+        return std::nullopt;
+    }
+    switch (model->kind(index)) {
+    case SpaceOutlineModel::NodeKind::section:
+        return OutlineRowContent::forSection(*model->section(index));
+    case SpaceOutlineModel::NodeKind::folder:
+        return OutlineRowContent::forFolder(*model->folder(index));
+    case SpaceOutlineModel::NodeKind::file:
+        return OutlineRowContent::forFile(*model->file(index));
+    }
+    return std::nullopt;
+}
+
+void paintSpinner(QPainter* painter, const QRectF& box, int phase, const QColor& color) {
+    const QPointF centre = box.center();
+    const double radius = std::min(box.width(), box.height()) / 2;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    for (int step = 0; step < spinnerSteps; ++step) {
+        const double angle = 2 * M_PI * step / spinnerSteps;
+        QColor spoke = color;
+        spoke.setAlphaF(0.15 + 0.85 *
+                                   ((step + spinnerSteps - phase % spinnerSteps) % spinnerSteps) /
+                                   (spinnerSteps - 1));
+        painter->setPen(QPen(spoke, 1.5, Qt::SolidLine, Qt::RoundCap));
+        const QPointF direction(std::sin(angle), -std::cos(angle));
+        painter->drawLine(centre + direction * radius * 0.45, centre + direction * radius);
+    }
+    painter->restore();
+}
+
+} // namespace
+
+SpaceOutlineRowDelegate::SpaceOutlineRowDelegate(QObject* parent)
+    : QStyledItemDelegate(parent) {}
+
+int SpaceOutlineRowDelegate::rowHeight() {
+    return static_cast<int>(std::lround(Settings::interfaceBaseFontSize() + rowPadding));
+}
+
+QSize SpaceOutlineRowDelegate::sizeHint(const QStyleOptionViewItem& option,
+                                        const QModelIndex& index) const {
+    return {QStyledItemDelegate::sizeHint(option, index).width(), rowHeight()};
+}
+
+void SpaceOutlineRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                    const QModelIndex& index) const {
+    const auto content = contentOf(index);
+    if (!content) {
+        return;
+    }
+    QStyleOptionViewItem background = option;
+    initStyleOption(&background, index);
+    background.text.clear();
+    background.icon = {};
+    const QWidget* widget = option.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &background, painter, widget);
+
+    const bool emphasized =
+        (option.state & QStyle::State_Selected) &&
+        (option.state & QStyle::State_HasFocus || option.state & QStyle::State_Active);
+    const auto& system =
+        SystemColors::of(isDarkThemeActive() ? Appearance::dark : Appearance::light);
+    const QColor textColor =
+        emphasized ? system.alternateSelectedControlText
+                   : ThemeService::shared().color(content->secondaryText
+                                                      ? ThemeColorKey::secondaryTextColor
+                                                      : ThemeColorKey::textColor);
+
+    const QRect rect = option.rect;
+    const QRectF iconBox(rect.left() + 2, rect.top() + (rect.height() - iconHeight) / 2.0,
+                         iconWidth, iconHeight);
+    if (index.data(SpaceOutlineModel::loadingRole).toBool()) {
+        paintSpinner(painter, iconBox, spinnerPhase_, textColor);
+    } else {
+        const QImage icon = outlineIconImage(*content, widget ? widget->devicePixelRatioF() : 1.0);
+        const QSizeF size = icon.deviceIndependentSize();
+        painter->drawImage(QPointF(iconBox.center().x() - size.width() / 2,
+                                   iconBox.center().y() - size.height() / 2),
+                           icon);
+    }
+
+    const QRect textRect = rect.adjusted(2 + iconWidth + iconTextGap, 0, -2, 0);
+    painter->save();
+    painter->setFont(content->font);
+    painter->setPen(textColor);
+    const QString text =
+        QFontMetrics(content->font).elidedText(content->title, Qt::ElideRight, textRect.width());
+    painter->drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft, text);
+    painter->restore();
+}
+
+} // namespace quillmar

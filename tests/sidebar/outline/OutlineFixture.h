@@ -1,0 +1,59 @@
+#pragma once
+
+#include "sidebar/outline/SpaceOutline.h"
+#include "sidebar/outline/SpaceOutlineDelegate.h"
+#include "support/TestSupport.h"
+
+#include <QStringList>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace quillmar::test {
+
+// Records every report of the outline as "kind:path" (or "kind").
+class RecordingOutlineDelegate : public SpaceOutlineDelegate {
+public:
+    QStringList calls;
+
+    void spaceOutlineDidSelectItem(SpaceOutline&, const TreeItem& item) override;
+    void spaceOutlineDidSelectMatch(SpaceOutline&, const NoteSearchMatch&,
+                                    const QUrl& file) override;
+    void spaceOutlineDidTrashItem(SpaceOutline&, const QUrl& url) override;
+    void spaceOutlineFocusItem(SpaceOutline&, const TreeItem& item) override;
+    void spaceOutlineDidMoveItem(SpaceOutline&, const QUrl& from, const QUrl& to) override;
+    void spaceOutlineDidRemoveReference(SpaceOutline&, const QUrl& url) override;
+    void spaceOutlineDidClearSelection(SpaceOutline&) override;
+};
+
+// One source "Notes" (id "notes") in a temporary folder, an outline over it
+// alone, and clean state files and defaults for every test.
+class OutlineTest : public testing::Test {
+protected:
+    OutlineTest();
+    ~OutlineTest() override;
+
+    // Writes a file below the source folder.
+    QString write(const QString& relativePath, const QByteArray& bytes = "text");
+    QString makeFolder(const QString& relativePath);
+    QString sourcePath(const QString& relativePath = {}) const;
+
+    // Makes the outline, sets it up and waits until the source has loaded.
+    SpaceOutline& start();
+    // Titles of the rows below parent (the top level by default).
+    QStringList titles(const QModelIndex& parent = {}) const;
+    QModelIndex sourceRow() const;
+    // The row showing the item at the path, among the rows that exist.
+    QModelIndex rowAt(const QString& path,
+                      const QString& sectionID = QStringLiteral("notes")) const;
+    // The paths of the selected rows.
+    QStringList selectedPaths() const;
+    // Waits until the source section shows at least one row.
+    bool waitForSourceRows();
+
+    TemporaryFolder folder_;
+    std::shared_ptr<SectionModel> section_;
+    RecordingOutlineDelegate delegate_;
+    std::unique_ptr<SpaceOutline> outline_;
+};
+
+} // namespace quillmar::test

@@ -1,0 +1,299 @@
+#include "OutlineFixture.h"
+#include "platform/core/NotificationCenter.h"
+#include "platform/core/UserDefaults.h"
+#include "sidebar/outline/SpaceOutlineModel.h"
+#include "sidebar/outline/SpaceOutlineRowDelegate.h"
+#include "storage/ApplicationStateStore.h"
+#include "storage/FileModel.h"
+#include "storage/FolderModel.h"
+#include "storage/ItemNames.h"
+#include "storage/Notifications.h"
+#include "storage/SectionModel.h"
+#include "storage/Settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace quillmar::test {
+namespace {
+
+using NodeKind = SpaceOutlineModel::NodeKind;
+
+QJsonObject sourceStateFile() {
+    QFile file(QDir(*ApplicationStateStore::cacheDirectoryPath())
+                   .filePath(QStringLiteral("source_states.json")));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+TEST_F(OutlineTest, ShowsFoldersBoardsThenFilesAndListsFoldersOnlyWhenExpanded) {
+    write(QStringLiteral("b.md"));
+    write(QStringLiteral("A.md"));
+    write(QStringLiteral("x.kanban"));
+    write(QStringLiteral(".quillmar.json"), "{}");
+    write(QStringLiteral("Zeta/inner.md"));
+    makeFolder(QStringLiteral("alpha"));
+    makeFolder(QStringLiteral("Board.kanban"));
+    start();
+
+    EXPECT_EQ(titles(), QStringList{"Notes"});
+    EXPECT_EQ(titles(sourceRow()), (QStringList{"alpha", "Zeta", "Board", "A", "b", "x"}));
+
+    const QModelIndex board = rowAt(sourcePath("Board.kanban"));
+    EXPECT_FALSE(outline_->outlineModel()->hasChildren(board));
+    EXPECT_FALSE(outline_->outlineModel()->hasChildren(rowAt(sourcePath("x.kanban"))));
+
+    const QModelIndex zeta = rowAt(sourcePath("Zeta"));
+    const auto folder = outline_->outlineModel()->folder(zeta);
+    EXPECT_TRUE(outline_->outlineModel()->hasChildren(zeta));
+    EXPECT_FALSE(folder->isLoaded());
+    EXPECT_EQ(outline_->outlineModel()->rowCount(zeta), 0);
+
+    outline_->expand(zeta);
+    EXPECT_TRUE(folder->isLoaded());
+    EXPECT_EQ(titles(zeta), QStringList{"inner"});
+}
+
+TEST_F(OutlineTest, SectionsAreNotSelectableAndChoicesAreReported) {
+    write(QStringLiteral("a.md"));
+    makeFolder(QStringLiteral("Board.kanban"));
+    start();
+    const auto* model = outline_->outlineModel();
+    EXPECT_FALSE(model->flags(sourceRow()) & Qt::ItemIsSelectable);
+
+    outline_->selectionModel()->select(rowAt(sourcePath("Board.kanban")),
+                                       QItemSelectionModel::ClearAndSelect);
+    outline_->selectionModel()->clearSelection();
+    EXPECT_EQ(delegate_.calls,
+              (QStringList{"select:" + sourcePath("Board.kanban"), QStringLiteral("clear")}));
+}
+
+TEST_F(OutlineTest, FirstLaunchShowsSourcesExpandedAndWritesTheirState) {
+    write(QStringLiteral("a.md"));
+    start();
+    EXPECT_TRUE(outline_->isExpanded(sourceRow()));
+    ASSERT_TRUE(waitUntil([] { return !sourceStateFile().isEmpty(); }));
+    const QJsonObject state = sourceStateFile();
+    const QString text = QString::fromUtf8(QJsonDocument(state).toJson());
+    EXPECT_TRUE(text.contains(QStringLiteral("\"notes\": true"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\"pinned_items\": true"))) << text.toStdString();
+}
+
+TEST_F(OutlineTest, RestoresExpandedFoldersAfterARestartButNotThoseUnderACollapsedParent) {
+    write(QStringLiteral("Outer/Inner/deep.md"));
+    write(QStringLiteral("Other/x.md"));
+    start();
+    outline_->expand(rowAt(sourcePath("Outer")));
+    outline_->expand(rowAt(sourcePath("Outer/Inner")));
+    outline_->expand(rowAt(sourcePath("Other")));
+    outline_->collapse(rowAt(sourcePath("Other")));
+    outline_->collapse(sourceRow());
+    EXPECT_FALSE(ApplicationStateStore::isSourceExpanded(QStringLiteral("notes"), true));
+    outline_->expand(sourceRow());
+
+    // A new process: state read again from disk.
+    outline_.reset();
+    ApplicationStateStore::discardCachedState();
+    FolderModel::forgetFolderExpansion();
+    start();
+    EXPECT_TRUE(outline_->isExpanded(rowAt(sourcePath("Outer"))));
+    EXPECT_TRUE(outline_->isExpanded(rowAt(sourcePath("Outer/Inner"))));
+    EXPECT_FALSE(outline_->isExpanded(rowAt(sourcePath("Other"))));
+    EXPECT_EQ(titles(rowAt(sourcePath("Outer/Inner"))), QStringList{"deep"});
+
+    // Collapsing the parent drops the child from the next rebuilt state.
+    outline_->collapse(rowAt(sourcePath("Outer")));
+    NotificationCenter::defaultCenter().post(QString(notifications::sourceListUpdated));
+    ASSERT_TRUE(waitUntil([] {
+        const QString text = QString::fromUtf8(QJsonDocument(sourceStateFile()).toJson());
+        return !text.contains(QStringLiteral("Outer"));
+    }));
+}
+
+TEST_F(OutlineTest, SelectionFollowsARenamedFileAndFilesInsideAMovedFolder) {
+    write(QStringLiteral("Work/plan.md"));
+    write(QStringLiteral("Work/todo.md"));
+    start();
+    outline_->expand(rowAt(sourcePath("Work")));
+    outline_->selectionModel()->select(rowAt(sourcePath("Work/plan.md")),
+                                       QItemSelectionModel::ClearAndSelect);
+    delegate_.calls.clear();
+
+    outline_->outlineModel()
+        ->file(rowAt(sourcePath("Work/plan.md")))
+        ->rename(QStringLiteral("Plan B"));
+    ASSERT_TRUE(
+        waitUntil([this] { return selectedPaths() == QStringList{sourcePath("Work/Plan B.md")}; }));
+    EXPECT_EQ(
+        delegate_.calls.value(0),
+        QStringLiteral("move:%1>%2").arg(sourcePath("Work/plan.md"), sourcePath("Work/Plan B.md")));
+
+    outline_->outlineModel()->folder(rowAt(sourcePath("Work")))->rename(QStringLiteral("Done"));
+    ASSERT_TRUE(
+        waitUntil([this] { return selectedPaths() == QStringList{sourcePath("Done/Plan B.md")}; }));
+    EXPECT_TRUE(outline_->isExpanded(rowAt(sourcePath("Done"))));
+    EXPECT_FALSE(delegate_.calls.contains(QStringLiteral("clear")));
+}
+
+TEST_F(OutlineTest, OpensTheRememberedItemOnceItsSourceHasLoaded) {
+    write(QStringLiteral("Deep/recent.md"));
+    static_cast<void>(UserDefaults::standard()->setObject(QString(Settings::Key::recentItem),
+                                                          sourcePath("Deep/recent.md")));
+    start();
+    ASSERT_TRUE(waitUntil([this] { return delegate_.calls.size() >= 2; }));
+    EXPECT_EQ(delegate_.calls, (QStringList{"select:" + sourcePath("Deep/recent.md"),
+                                            "focus:" + sourcePath("Deep/recent.md")}));
+    // The file is inside a collapsed folder: it has no row, so nothing is selected.
+    EXPECT_TRUE(selectedPaths().isEmpty());
+}
+
+TEST_F(OutlineTest, SelectsTheRememberedFileRowAndReportsAMissingOneAnyway) {
+    write(QStringLiteral("top.md"));
+    static_cast<void>(UserDefaults::standard()->setObject(QString(Settings::Key::recentItem),
+                                                          sourcePath("top.md")));
+    start();
+    ASSERT_TRUE(waitUntil([this] { return delegate_.calls.size() >= 2; }));
+    EXPECT_EQ(selectedPaths(), QStringList{sourcePath("top.md")});
+
+    outline_.reset();
+    delegate_.calls.clear();
+    static_cast<void>(UserDefaults::standard()->setObject(QString(Settings::Key::recentItem),
+                                                          sourcePath("gone.md")));
+    start();
+    ASSERT_TRUE(waitUntil([this] { return delegate_.calls.size() >= 2; }));
+    EXPECT_EQ(delegate_.calls,
+              (QStringList{"select:" + sourcePath("gone.md"), "focus:" + sourcePath("gone.md")}));
+    EXPECT_TRUE(selectedPaths().isEmpty());
+}
+
+TEST_F(OutlineTest, PinnedSectionAppearsFirstWithPinsOldestFirstAndGoesWithTheLastPin) {
+    write(QStringLiteral("a.md"));
+    write(QStringLiteral("b.md"));
+    write(QStringLiteral("Folder/c.md"));
+    start();
+    outline_->setPinned(true, {QUrl::fromLocalFile(sourcePath("b.md"))});
+    ASSERT_TRUE(waitUntil([this] { return titles().size() == 2; }));
+    outline_->setPinned(
+        true, {QUrl::fromLocalFile(sourcePath("Folder")), QUrl::fromLocalFile(sourcePath("b.md"))});
+    ASSERT_TRUE(waitUntil([this] { return outline_->pinnedPaths().size() == 2; }));
+
+    EXPECT_EQ(titles(), (QStringList{"Pinned", "Notes"}));
+    const QModelIndex pinned =
+        outline_->outlineModel()->sectionIndex(QStringLiteral("pinned_items"));
+    EXPECT_TRUE(outline_->isExpanded(pinned));
+    EXPECT_EQ(titles(pinned), (QStringList{"b", "Folder"}));
+
+    // A folder expanded inside Pinned stays so when pins change, and is
+    // never written to the saved folder expansion.
+    const QModelIndex pinnedFolder = rowAt(sourcePath("Folder"), QStringLiteral("pinned_items"));
+    outline_->expand(pinnedFolder);
+    outline_->setPinned(true, {QUrl::fromLocalFile(sourcePath("a.md"))});
+    ASSERT_TRUE(waitUntil([this] { return outline_->pinnedPaths().size() == 3; }));
+    EXPECT_TRUE(outline_->isExpanded(rowAt(sourcePath("Folder"), QStringLiteral("pinned_items"))));
+    EXPECT_FALSE(FolderModel::folderExpansion().contains(sourcePath("Folder")));
+
+    outline_->setPinned(false, {QUrl::fromLocalFile(sourcePath("a.md")),
+                                QUrl::fromLocalFile(sourcePath("b.md")),
+                                QUrl::fromLocalFile(sourcePath("Folder"))});
+    ASSERT_TRUE(waitUntil([this] { return titles() == QStringList{"Notes"}; }));
+}
+
+TEST_F(OutlineTest, TogglePinPinsTheClickedRowOrUnpinsWhenAllArePinned) {
+    write(QStringLiteral("a.md"));
+    write(QStringLiteral("b.md"));
+    start();
+    outline_->setPinned(true, {QUrl::fromLocalFile(sourcePath("a.md"))});
+    ASSERT_TRUE(waitUntil([this] { return outline_->pinnedPaths().size() == 1; }));
+
+    // Selected a and b, one pinned: both end pinned.
+    QItemSelection both;
+    both.select(rowAt(sourcePath("a.md")), rowAt(sourcePath("a.md")));
+    both.select(rowAt(sourcePath("b.md")), rowAt(sourcePath("b.md")));
+    outline_->selectionModel()->select(both, QItemSelectionModel::ClearAndSelect);
+    EXPECT_TRUE(outline_->pinTargetURLs(sourceRow()).isEmpty()) << "a source row is no target";
+    outline_->togglePin({});
+    ASSERT_TRUE(waitUntil([this] { return outline_->pinnedPaths().size() == 2; }));
+
+    // A click on an unselected row acts on that row alone.
+    outline_->selectionModel()->select(rowAt(sourcePath("a.md")),
+                                       QItemSelectionModel::ClearAndSelect);
+    EXPECT_EQ(outline_->pinTargetURLs(rowAt(sourcePath("b.md"))),
+              QList<QUrl>{QUrl::fromLocalFile(sourcePath("b.md"))});
+    outline_->togglePin(rowAt(sourcePath("b.md")));
+    ASSERT_TRUE(waitUntil([this] { return outline_->pinnedPaths().size() == 1; }));
+    EXPECT_TRUE(outline_->pinnedPaths().contains(sourcePath("a.md")));
+}
+
+TEST(PinnedEntryOrderTests, SortsByDateThenByPathInNaturalOrder) {
+    const QDateTime early = QDateTime::fromSecsSinceEpoch(1000);
+    const QDateTime late = QDateTime::fromSecsSinceEpoch(2000);
+    QList<SpaceOutline::PinnedEntry> entries{
+        {QUrl::fromLocalFile("/s/late.md"), late, false},
+        {QUrl::fromLocalFile("/s/note10.md"), early, false},
+        {QUrl::fromLocalFile("/t/b.md"), early, false},
+        {QUrl::fromLocalFile("/s/note9.md"), early, false},
+    };
+    SpaceOutline::sortPinnedEntries(entries);
+    QStringList paths;
+    for (const auto& entry : entries) {
+        paths.append(entry.url.path());
+    }
+    EXPECT_EQ(paths, (QStringList{"/s/note9.md", "/s/note10.md", "/t/b.md", "/s/late.md"}));
+}
+
+TEST_F(OutlineTest, UnmanagedFilesSitBetweenPinnedAndTheSources) {
+    write(QStringLiteral("a.md"));
+    const QString outside = folder_.write(QStringLiteral("outside.md"), "x");
+    start();
+    outline_->setUnmanagedItems({FileModel::create(QUrl::fromLocalFile(outside))});
+    EXPECT_EQ(titles(), (QStringList{"Unmanaged Files", "Notes"}));
+    outline_->setPinned(true, {QUrl::fromLocalFile(sourcePath("a.md"))});
+    ASSERT_TRUE(waitUntil([this] { return titles().size() == 3; }));
+    EXPECT_EQ(titles(), (QStringList{"Pinned", "Unmanaged Files", "Notes"}));
+    EXPECT_TRUE(outline_->isExpanded(
+        outline_->outlineModel()->sectionIndex(QStringLiteral("unmanaged_files"))));
+}
+
+TEST_F(OutlineTest, FileRowShowsLoadingWhileItsPathIsMarked) {
+    write(QStringLiteral("a.md"));
+    write(QStringLiteral("b.md"));
+    start();
+    const QModelIndex a = rowAt(sourcePath("a.md"));
+    const QModelIndex b = rowAt(sourcePath("b.md"));
+    // Another model of the same file shares the mark.
+    const auto other = FileModel::create(QUrl::fromLocalFile(sourcePath("a.md")));
+    other->setLoading(true);
+    EXPECT_TRUE(a.data(SpaceOutlineModel::loadingRole).toBool());
+    EXPECT_FALSE(b.data(SpaceOutlineModel::loadingRole).toBool());
+    other->setLoading(false);
+    EXPECT_FALSE(a.data(SpaceOutlineModel::loadingRole).toBool());
+}
+
+TEST_F(OutlineTest, RowsFollowTheInterfaceBaseFontSize) {
+    write(QStringLiteral("a.md"));
+    start();
+    outline_->show();
+    EXPECT_EQ(outline_->visualRect(rowAt(sourcePath("a.md"))).height(), 28);
+    Settings::setInterfaceBaseFontSize(24);
+    EXPECT_EQ(outline_->visualRect(rowAt(sourcePath("a.md"))).height(), 39);
+    Settings::setInterfaceBaseFontSize(10);
+    EXPECT_EQ(outline_->visualRect(rowAt(sourcePath("a.md"))).height(), 25);
+}
+
+TEST_F(OutlineTest, LoadsOfAnOverriddenUpdateChangeNothing) {
+    write(QStringLiteral("a.md"));
+    start();
+    write(QStringLiteral("b.md"));
+    NotificationCenter::defaultCenter().post(QString(notifications::sourceListUpdated));
+    write(QStringLiteral("c.md"));
+    NotificationCenter::defaultCenter().post(QString(notifications::sourceListUpdated));
+    ASSERT_TRUE(waitUntil([this] { return titles(sourceRow()).size() == 3; }));
+    EXPECT_EQ(titles(sourceRow()), (QStringList{"a", "b", "c"}));
+}
+
+} // namespace
+} // namespace quillmar::test
