@@ -87,9 +87,10 @@ void SpaceOutlineRowDelegate::paint(QPainter* painter, const QStyleOptionViewIte
     QStyle* style = widget ? widget->style() : QApplication::style();
     style->drawControl(QStyle::CE_ItemViewItem, &background, painter, widget);
 
-    const bool emphasized =
-        (option.state & QStyle::State_Selected) &&
-        (option.state & QStyle::State_HasFocus || option.state & QStyle::State_Active);
+    // A selection is emphasized while the outline has the focus in the
+    // active window.
+    const bool emphasized = (option.state & QStyle::State_Selected) &&
+                            (option.state & QStyle::State_Active) && widget && widget->hasFocus();
     const auto& system =
         SystemColors::of(isDarkThemeActive() ? Appearance::dark : Appearance::light);
     const QColor textColor =

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScrollBar>
 
 namespace quillmar::test {
 namespace {
@@ -293,6 +294,59 @@ TEST_F(OutlineTest, LoadsOfAnOverriddenUpdateChangeNothing) {
     NotificationCenter::defaultCenter().post(QString(notifications::sourceListUpdated));
     ASSERT_TRUE(waitUntil([this] { return titles(sourceRow()).size() == 3; }));
     EXPECT_EQ(titles(sourceRow()), (QStringList{"a", "b", "c"}));
+}
+
+} // namespace
+} // namespace quillmar::test
+
+namespace quillmar::test {
+namespace {
+
+TEST_F(OutlineTest, ScrollPositionStaysOnTheRenamedRow) {
+    for (int i = 10; i < 70; ++i) {
+        write(QStringLiteral("f%1.md").arg(i));
+    }
+    start();
+    outline_->resize(300, 200);
+    outline_->show();
+    const QModelIndex target = rowAt(sourcePath("f40.md"));
+    outline_->verticalScrollBar()->setValue(outline_->verticalScrollBar()->value() +
+                                            outline_->visualRect(target).top() + 5);
+    const ScrollPosition before = outline_->captureScrollPosition();
+    ASSERT_TRUE(before.anchor);
+    EXPECT_EQ(before.offsetWithinRow, 5);
+
+    outline_->outlineModel()->file(target)->rename(QStringLiteral("f40 renamed"));
+    ASSERT_TRUE(waitUntil([this] { return rowAt(sourcePath("f40 renamed.md")).isValid(); }));
+    const QModelIndex top = outline_->indexAt(QPoint(0, 0));
+    EXPECT_EQ(outline_->selectionIdentifier(top)->path, sourcePath("f40 renamed.md"));
+    EXPECT_EQ(outline_->visualRect(top).top(), -5);
+}
+
+TEST_F(OutlineTest, CreatedItemsAreOpenedOrSelectedAfterTheReload) {
+    write(QStringLiteral("a.md"));
+    start();
+    delegate_.calls.clear();
+
+    // A new file posted as the object is opened and focused.
+    const QString created = write(QStringLiteral("new.md"));
+    const auto file = FileModel::create(QUrl::fromLocalFile(created));
+    NotificationCenter::defaultCenter().post(QString(notifications::sourceListUpdated),
+                                             QVariant::fromValue(file.get()));
+    ASSERT_TRUE(waitUntil([this] { return delegate_.calls.size() >= 2; }));
+    EXPECT_EQ(delegate_.calls,
+              (QStringList{"select:" + sourcePath("new.md"), "focus:" + sourcePath("new.md")}));
+    EXPECT_EQ(selectedPaths(), QStringList{sourcePath("new.md")});
+
+    // A new folder posted as the object is selected and reported.
+    delegate_.calls.clear();
+    const auto folder =
+        FolderModel::create(QUrl::fromLocalFile(makeFolder("Fresh")), {}, false, false);
+    NotificationCenter::defaultCenter().post(QString(notifications::sourceListUpdated),
+                                             QVariant::fromValue(folder.get()));
+    ASSERT_TRUE(waitUntil([this] { return !delegate_.calls.isEmpty(); }));
+    EXPECT_EQ(delegate_.calls, QStringList{"select:" + sourcePath("Fresh")});
+    EXPECT_EQ(selectedPaths(), QStringList{sourcePath("Fresh")});
 }
 
 } // namespace
