@@ -1,20 +1,13 @@
 // Runs the resolver, the service, the launch-argument probe and a chat turn
-// against the real Codex program from npm (@openai/codex, pinned in
-// tests/package.json and installed by scripts/install-deps.sh). The program
-// never reaches beyond this machine: its API address is a server of ours on
-// 127.0.0.1 and every proxy variable points at a closed loopback port.
-#include "AgentTestSupport.h"
+// against the real Codex program from npm, kept on this machine (see
+// RealCodexSupport.h).
+#include "RealCodexSupport.h"
 #include "agents/CodexCLIAppServerArguments.h"
 #include "agents/CodexCLIService.h"
 #include "agents/CodexCLISession.h"
 
 #include <QDir>
 #include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QProcessEnvironment>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <gtest/gtest.h>
 
 using namespace quillmar;
@@ -22,49 +15,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString modules = QStringLiteral(QUILLMAR_SOURCE_DIR "/tests/node_modules");
-const QString codexProgram = modules + "/.bin/codex";
-
-QString packageVersion() {
-    QFile file(modules + "/@openai/codex/package.json");
-    return file.open(QIODevice::ReadOnly)
-               ? QJsonDocument::fromJson(file.readAll()).object().value("version").toString()
-               : QString();
-}
-
-// Answers every request as the OpenAI API answers one without a key.
-class UnauthorizedServer {
-public:
-    UnauthorizedServer() {
-        server_.listen(QHostAddress::LocalHost);
-        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
-            while (QTcpSocket* socket = server_.nextPendingConnection()) {
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-                    request_ += socket->readAll();
-                    if (!request_.contains("\r\n\r\n")) {
-                        return;
-                    }
-                    request_.clear();
-                    ++requests_;
-                    const QByteArray body =
-                        R"({"error": {"message": "Missing bearer authentication in header", "type": "invalid_request_error", "param": null, "code": null}})";
-                    socket->write("HTTP/1.1 401 Unauthorized\r\nContent-Type: application/json\r\n"
-                                  "Connection: close\r\nContent-Length: " +
-                                  QByteArray::number(body.size()) + "\r\n\r\n" + body);
-                    socket->disconnectFromHost();
-                });
-                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            }
-        });
-    }
-    quint16 port() const { return server_.serverPort(); }
-    int requests() const { return requests_; }
-
-private:
-    QTcpServer server_;
-    QByteArray request_;
-    int requests_ = 0;
-};
+const QString modules = test::codexModulesPath();
+const QString codexProgram = test::codexProgramPath();
 
 class RealCodexTest : public testing::Test {
 protected:
@@ -73,42 +25,18 @@ protected:
         ASSERT_TRUE(QFile::exists(codexProgram))
             << "missing npm peer @openai/codex: run `npm ci` in tests/ (scripts/install-deps.sh "
                "does)";
-        CodexCLIService::saveCLIPath(codexProgram);
-    }
-    void TearDown() override { CodexCLIService::saveCLIPath(""); }
-
-    // Our environment in a fresh home, kept on this machine.
-    QMap<QString, QString> environment() const {
-        QMap<QString, QString> environment;
-        const QProcessEnvironment ours = QProcessEnvironment::systemEnvironment();
-        for (const QString& key : ours.keys()) {
-            environment.insert(key, ours.value(key));
-        }
-        environment.remove("CODEX_HOME");
-        environment.remove("OPENAI_API_KEY");
-        environment.insert("HOME", home_.path());
-        for (const char* proxy :
-             {"HTTPS_PROXY", "HTTP_PROXY", "ALL_PROXY", "https_proxy", "http_proxy", "all_proxy"}) {
-            environment.insert(proxy, "http://127.0.0.1:9");
-        }
-        environment.insert("NO_PROXY", "127.0.0.1,localhost");
-        environment.insert("no_proxy", "127.0.0.1,localhost");
-        return environment;
-    }
-    std::unique_ptr<CodexCLIService> service() const {
-        return std::make_unique<CodexCLIService>(std::make_shared<CodexCLIExecutableResolver>(
-            CodexCLIResolverOptions{.environment = environment(),
-                                    .shell = LoginShell("/bin/true", LoginShell::Family::Posix)}));
     }
 
-    test::TemporaryHome home_;
+    test::ContainedCodex codex_;
+    const test::TemporaryHome& home_ = codex_.home();
 };
 
 TEST_F(RealCodexTest, ResolverFindsTheProgramThroughTheLoginShellAndItsPackage) {
     home_.write(".profile",
                 "echo 'Welcome'\nexport PATH=\"" + QFile::encodeName(modules) + "/.bin:$PATH\"\n");
     CodexCLIExecutableResolver viaShell(
-        {.environment = environment(), .shell = LoginShell("/bin/sh", LoginShell::Family::Posix)});
+        {.environment = codex_.environment(),
+         .shell = LoginShell("/bin/sh", LoginShell::Family::Posix)});
     const auto found = viaShell.resolve("", false);
     ASSERT_TRUE(found);
     EXPECT_EQ(found->executable, codexProgram);
@@ -125,7 +53,7 @@ TEST_F(RealCodexTest, ResolverFindsTheProgramThroughTheLoginShellAndItsPackage) 
     QDir().mkpath(home_.path() + "/Codex.app/Contents/Resources");
     ASSERT_TRUE(QFile::link(target, home_.path() + "/Codex.app/Contents/Resources/codex-cli"));
     CodexCLIExecutableResolver viaBundle(
-        {.environment = environment(),
+        {.environment = codex_.environment(),
          .appBundles = QStringList{home_.path() + "/Codex.app"},
          .shell = LoginShell("/bin/true", LoginShell::Family::Posix)});
     const auto bundled = viaBundle.resolve("", false);
@@ -136,23 +64,23 @@ TEST_F(RealCodexTest, ResolverFindsTheProgramThroughTheLoginShellAndItsPackage) 
                                                               "/codex-path:"));
     EXPECT_EQ(runCodexCLICommand(bundled->executable, bundled->environment, {"--version"}, 30s)
                   .standardOutput,
-              "codex-cli " + packageVersion());
+              "codex-cli " + test::codexPackageVersion());
 }
 
 TEST_F(RealCodexTest, StatusReadsTheVersionAndSaysNotLoggedIn) {
-    auto codex = service();
+    auto codex = codex_.service();
     std::optional<CodexCLIStatus> status;
     codex->fetchStatus([&](const CodexCLIStatus& value) { status = value; });
     ASSERT_TRUE(test::waitUntil([&] { return status.has_value(); }, 60000));
     EXPECT_EQ(status->executablePath, codexProgram);
-    EXPECT_EQ(status->version, "codex-cli " + packageVersion());
+    EXPECT_EQ(status->version, "codex-cli " + test::codexPackageVersion());
     // The program's own words, after any warnings of its own (a home under
     // /tmp draws one).
     EXPECT_TRUE(status->statusText.endsWith("Not logged in")) << status->statusText.toStdString();
 }
 
 TEST_F(RealCodexTest, LaunchArgumentsFollowWhatTheProgramKnows) {
-    auto codex = service();
+    auto codex = codex_.service();
     const auto resolution = codex->resolve(false);
     ASSERT_TRUE(resolution);
     const auto run = [&](const QStringList& arguments) {
@@ -181,17 +109,9 @@ TEST_F(RealCodexTest, LaunchArgumentsFollowWhatTheProgramKnows) {
 }
 
 TEST_F(RealCodexTest, ChatTurnWithoutCredentialsEndsWithTheAuthenticationError) {
-    UnauthorizedServer api;
-    // The OpenAI provider at our address, without retries, so the refusal ends
-    // the turn at once.
-    home_.write(
-        ".codex/config.toml",
-        "model_provider = \"loopback\"\n[model_providers.loopback]\nname = \"OpenAI\"\n"
-        "base_url = \"http://127.0.0.1:" +
-            QByteArray::number(api.port()) +
-            "/v1\"\nwire_api = \"responses\"\nrequires_openai_auth = true\n"
-            "request_max_retries = 0\nstream_max_retries = 0\nsupports_websockets = false\n");
-    auto codex = service();
+    test::UnauthorizedApiServer api;
+    codex_.useApi(api);
+    auto codex = codex_.service();
     std::optional<std::optional<AgentError>> completion;
     QStringList deltas;
     auto turn = std::make_shared<CodexCLISession>(
