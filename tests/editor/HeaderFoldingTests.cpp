@@ -403,6 +403,41 @@ TEST_F(InsertionCaretTest, ReturnsKeepTheFoldAndALetterOpensIt) {
     EXPECT_FALSE(host.caret);
 }
 
+TEST_F(InsertionCaretTest,
+       EditOnAFoldedHeadingsLineLeavesAPendingInsertionWhileTheCaretStaysThere) {
+    const MDHeaderBlock first = host.block("First");
+    const std::int64_t onLine = first.lineRange.location + 4;
+    host.folding.finishCollapsedHeaderEdit(first, onLine, 1, QStringLiteral("x"),
+                                           {Range(onLine + 1, 0)}, false, true);
+    EXPECT_TRUE(host.block("First").isCollapsed);
+    EXPECT_FALSE(host.folding.collapsedHeaderInsertionBlockID());
+    const HeaderFolding::PendingInsertion pending{first.id, first.markerRange.location};
+    EXPECT_EQ(host.folding.pendingCollapsedHeaderInsertion(), pending);
+
+    // Several carets: not honoured now, but kept.
+    host.selection = {Range(onLine, 0), Range(0, 0)};
+    EXPECT_FALSE(host.folding.validPendingCollapsedHeaderInsertion());
+    host.selection = {Range(first.lineRange.end(), 0)};
+    EXPECT_EQ(host.folding.validPendingCollapsedHeaderInsertion(), pending);
+    // The caret left the heading's line: dropped for good.
+    host.selection = {Range(0, 0)};
+    EXPECT_FALSE(host.folding.validPendingCollapsedHeaderInsertion());
+    host.selection = {Range(onLine, 0)};
+    EXPECT_FALSE(host.folding.validPendingCollapsedHeaderInsertion());
+}
+
+TEST_F(InsertionCaretTest, EditWhoseHeadingIsGoneEndsTheInsertionCaret) {
+    ASSERT_TRUE(clickBeside(200, 5));
+    MDHeaderBlock gone = host.block("First");
+    gone.id = QStringLiteral("no such heading");
+    host.folding.finishCollapsedHeaderEdit(gone, 0, 1, QStringLiteral("x"), {Range(1, 0)}, true,
+                                           true);
+    EXPECT_FALSE(host.folding.collapsedHeaderInsertionBlockID());
+    EXPECT_FALSE(host.folding.pendingCollapsedHeaderInsertion());
+    EXPECT_FALSE(host.caret);
+    EXPECT_EQ(host.selection, QList<Range>{Range(1, 0)});
+}
+
 TEST_F(InsertionCaretTest, RefusedInputIsSwallowed) {
     ASSERT_TRUE(clickBeside(200, 5));
     const QString before = host.storage->string();
