@@ -59,6 +59,7 @@ public:
 
     void setSpaceOutlineDelegate(SpaceOutlineDelegate* delegate) { delegate_ = delegate; }
     SpaceOutlineModel* outlineModel() const { return model_; }
+    SpaceOutlineRowDelegate* rowDelegate() const { return rowDelegate_; }
     const std::shared_ptr<SectionModel>& pinnedSection() const { return pinnedSection_; }
     const std::shared_ptr<SectionModel>& unmanagedSection() const { return unmanagedSection_; }
 

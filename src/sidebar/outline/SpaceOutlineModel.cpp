@@ -258,7 +258,8 @@ Qt::ItemFlags SpaceOutlineModel::flags(const QModelIndex& index) const {
     if (row->kind == NodeKind::section) {
         return Qt::ItemIsEnabled;
     }
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    // Editable for the inline rename, which only the outline starts.
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable;
 }
 
 } // namespace quillmar

@@ -1,6 +1,7 @@
 #include "sidebar/outline/SpaceOutlineRowDelegate.h"
 
 #include "sidebar/outline/OutlineIcons.h"
+#include "sidebar/outline/RequestNodeCellViewDelegate.h"
 #include "sidebar/outline/SpaceOutlineModel.h"
 #include "storage/FileModel.h"
 #include "storage/FolderModel.h"
@@ -10,6 +11,7 @@
 #include "theme/ThemeService.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QPainter>
 #include <QStyle>
 #include <cmath>
@@ -73,6 +75,50 @@ QSize SpaceOutlineRowDelegate::sizeHint(const QStyleOptionViewItem& option,
     return {QStyledItemDelegate::sizeHint(option, index).width(), rowHeight()};
 }
 
+// The field covers the title, beside the icon.
+QRect SpaceOutlineRowDelegate::textRect(const QRect& row) {
+    return row.adjusted(2 + iconWidth + iconTextGap, 0, -2, 0);
+}
+
+QWidget* SpaceOutlineRowDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                                               const QModelIndex& index) const {
+    const auto* model = qobject_cast<const SpaceOutlineModel*>(index.model());
+    const auto content = contentOf(index);
+    if (!model || !content || model->kind(index) == SpaceOutlineModel::NodeKind::section) {
+        return nullptr;
+    }
+    auto* field = new QLineEdit(parent);
+    field->setFrame(false);
+    field->setFont(content->font);
+    renamedItems_.insert(field, model->item(index));
+    return field;
+}
+
+void SpaceOutlineRowDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+    if (auto* field = qobject_cast<QLineEdit*>(editor)) {
+        field->setText(index.data().toString());
+    }
+}
+
+// The name is handed over when the field goes away, however editing ended.
+void SpaceOutlineRowDelegate::setModelData(QWidget*, QAbstractItemModel*,
+                                           const QModelIndex&) const {}
+
+void SpaceOutlineRowDelegate::updateEditorGeometry(QWidget* editor,
+                                                   const QStyleOptionViewItem& option,
+                                                   const QModelIndex&) const {
+    editor->setGeometry(textRect(option.rect));
+}
+
+void SpaceOutlineRowDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) const {
+    const auto item = renamedItems_.take(editor);
+    const auto* field = qobject_cast<QLineEdit*>(editor);
+    if (renameDelegate_ && field) {
+        renameDelegate_->commitRename(item, field->text());
+    }
+    QStyledItemDelegate::destroyEditor(editor, index);
+}
+
 void SpaceOutlineRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                     const QModelIndex& index) const {
     const auto content = contentOf(index);
@@ -112,13 +158,13 @@ void SpaceOutlineRowDelegate::paint(QPainter* painter, const QStyleOptionViewIte
                            icon);
     }
 
-    const QRect textRect = rect.adjusted(2 + iconWidth + iconTextGap, 0, -2, 0);
+    const QRect titleRect = textRect(rect);
     painter->save();
     painter->setFont(content->font);
     painter->setPen(textColor);
     const QString text =
-        QFontMetrics(content->font).elidedText(content->title, Qt::ElideRight, textRect.width());
-    painter->drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft, text);
+        QFontMetrics(content->font).elidedText(content->title, Qt::ElideRight, titleRect.width());
+    painter->drawText(titleRect, Qt::AlignVCenter | Qt::AlignLeft, text);
     painter->restore();
 }
 

@@ -1,6 +1,7 @@
 #include "OutlineFixture.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/UserDefaults.h"
+#include "sidebar/outline/RequestNodeCellViewDelegate.h"
 #include "sidebar/outline/SpaceOutlineModel.h"
 #include "sidebar/outline/SpaceOutlineRowDelegate.h"
 #include "storage/ApplicationStateStore.h"
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QScrollBar>
 
 namespace quillmar::test {
@@ -347,6 +349,46 @@ TEST_F(OutlineTest, CreatedItemsAreOpenedOrSelectedAfterTheReload) {
     ASSERT_TRUE(waitUntil([this] { return !delegate_.calls.isEmpty(); }));
     EXPECT_EQ(delegate_.calls, QStringList{"select:" + sourcePath("Fresh")});
     EXPECT_EQ(selectedPaths(), QStringList{sourcePath("Fresh")});
+}
+
+} // namespace
+} // namespace quillmar::test
+
+namespace quillmar::test {
+namespace {
+
+class RecordingRenames : public RequestNodeCellViewDelegate {
+public:
+    QStringList renames;
+    void commitRename(const TreeItem& item, const QString& name) override {
+        const QString path =
+            std::visit([](const auto& model) { return standardizedPath(model->url()); }, item);
+        renames.append(path + " > " + name);
+    }
+};
+
+TEST_F(OutlineTest, InlineRenameHandsTheTypedNameToTheDelegateUntilItIsGone) {
+    write(QStringLiteral("a.md"));
+    start();
+    outline_->show();
+    RecordingRenames renames;
+    outline_->rowDelegate()->setRenameDelegate(&renames);
+    const QModelIndex row = rowAt(sourcePath("a.md"));
+
+    const auto rename = [&](const QString& typed) {
+        outline_->edit(row);
+        auto* field = qobject_cast<QLineEdit*>(outline_->indexWidget(row));
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->text(), QStringLiteral("a"));
+        field->setText(typed);
+        emit outline_->rowDelegate()->closeEditor(field, QAbstractItemDelegate::RevertModelCache);
+    };
+    rename(QStringLiteral("b"));
+    EXPECT_EQ(renames.renames, QStringList{sourcePath("a.md") + " > b"});
+
+    outline_->rowDelegate()->setRenameDelegate(nullptr);
+    rename(QStringLiteral("c"));
+    EXPECT_EQ(renames.renames.size(), 1);
 }
 
 } // namespace
