@@ -30,6 +30,8 @@ void VendorTest::reset() {
         vendor->agentEnvironment.clear();
         vendor->tmpAuthKey.reset();
         vendor->tmpAuthExpiresAt.reset();
+        vendor->copilotTokenType.reset();
+        vendor->copilotTokenScope.reset();
     }
     LLMService::vendorKeychain().clear();
     const auto defaults = UserDefaults::standard();
