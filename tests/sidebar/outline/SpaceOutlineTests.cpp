@@ -393,3 +393,36 @@ TEST_F(OutlineTest, InlineRenameHandsTheTypedNameToTheDelegateUntilItIsGone) {
 
 } // namespace
 } // namespace quillmar::test
+
+namespace quillmar::test {
+namespace {
+
+TEST_F(OutlineTest, ACollapsedSourceStaysCollapsedThroughTheNextUpdate) {
+    write(QStringLiteral("a.md"));
+    start();
+    outline_->collapse(sourceRow());
+    ASSERT_TRUE(waitUntil(
+        [] { return QJsonDocument(sourceStateFile()).toJson().contains("\"notes\": false"); }));
+    write(QStringLiteral("b.md"));
+    NotificationCenter::defaultCenter().post(QString(notifications::sourceListUpdated));
+    ASSERT_TRUE(waitUntil([this] { return titles(sourceRow()).size() == 2; }));
+    EXPECT_FALSE(outline_->isExpanded(sourceRow()));
+    EXPECT_TRUE(QJsonDocument(sourceStateFile()).toJson().contains("\"notes\": false"));
+}
+
+TEST_F(OutlineTest, ASelectedFileThatDisappearsInAReloadReportsNoClearedSelection) {
+    const QString gone = write(QStringLiteral("gone.md"));
+    write(QStringLiteral("stays.md"));
+    start();
+    outline_->selectionModel()->select(rowAt(sourcePath("gone.md")),
+                                       QItemSelectionModel::ClearAndSelect);
+    delegate_.calls.clear();
+    QFile::remove(gone);
+    NotificationCenter::defaultCenter().post(QString(notifications::sourceListUpdated));
+    ASSERT_TRUE(waitUntil([this] { return titles(sourceRow()) == QStringList{"stays"}; }));
+    EXPECT_TRUE(selectedPaths().isEmpty());
+    EXPECT_TRUE(delegate_.calls.isEmpty()) << delegate_.calls.join(", ").toStdString();
+}
+
+} // namespace
+} // namespace quillmar::test
