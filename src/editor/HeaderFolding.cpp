@@ -370,6 +370,16 @@ void HeaderFolding::beginCollapsedHeaderInsertion(const MDHeaderBlock& block) {
     updateCollapsedHeaderInsertionCaret();
 }
 
+std::optional<MDHeaderBlock> HeaderFolding::insertionBlock() const {
+    if (!insertionBlockID_)
+        return std::nullopt;
+    for (const MDHeaderBlock& block : collapsedHeaderBlocks()) {
+        if (block.id == *insertionBlockID_)
+            return block;
+    }
+    return std::nullopt;
+}
+
 void HeaderFolding::endInsertionCaret() {
     insertionBlockID_.reset();
     view_.hideInsertionCaret();
@@ -377,16 +387,8 @@ void HeaderFolding::endInsertionCaret() {
 
 void HeaderFolding::updateCollapsedHeaderInsertionCaret() {
     const auto caret = singleCaretLocation();
-    std::optional<MDHeaderBlock> block;
-    if (insertionBlockID_ && caret) {
-        for (const MDHeaderBlock& candidate : collapsedHeaderBlocks()) {
-            if (candidate.id == *insertionBlockID_) {
-                block = candidate;
-                break;
-            }
-        }
-    }
-    if (!block || *caret != block->bodyRange.end()) {
+    const auto block = insertionBlock();
+    if (!block || !caret || *caret != block->bodyRange.end()) {
         endInsertionCaret();
         return;
     }
@@ -413,16 +415,8 @@ void HeaderFolding::updateCollapsedHeaderInsertionCaret() {
 
 bool HeaderFolding::insertAfterCollapsedHeader(const QString& text) {
     const auto caret = singleCaretLocation();
-    if (text.isEmpty() || !insertionBlockID_ || !caret)
-        return false;
-    std::optional<MDHeaderBlock> block;
-    for (const MDHeaderBlock& candidate : collapsedHeaderBlocks()) {
-        if (candidate.id == *insertionBlockID_) {
-            block = candidate;
-            break;
-        }
-    }
-    if (!block || *caret != block->bodyRange.end())
+    const auto block = insertionBlock();
+    if (text.isEmpty() || !block || !caret || *caret != block->bodyRange.end())
         return false;
     if (!view_.replaceText(Range(*caret, 0), text))
         return true;

@@ -140,6 +140,8 @@ private:
     void storeHeaderFolded(bool folded, const QString& id);
     void markCollapsedHeaders(const QList<MDHeaderBlock>& blocks);
     void removeAllMarks();
+    // The folded block that the insertion caret belongs to.
+    std::optional<MDHeaderBlock> insertionBlock() const;
     void endInsertionCaret();
 
     HeaderFoldingView& view_;

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <gtest/gtest.h>
 #include <memory>
+#include <stdexcept>
 
 namespace quillmar {
 namespace {
