@@ -1,4 +1,6 @@
 #include "sidebar/outline/SelectionIdentifier.h"
+#include "sidebar/outline/SidebarSearchItems.h"
+#include "storage/FileModel.h"
 
 #include <QSet>
 #include <gtest/gtest.h>
@@ -39,6 +41,24 @@ TEST(SelectionIdentifierTests, RemapsPathsThroughAMove) {
     const SelectionIdentifier match{"notes", "/n/Old/x.md", false, QStringLiteral("#2")};
     const SelectionIdentifier moved = remapped(match, "/n/Old", "/n/New");
     EXPECT_EQ(moved, (SelectionIdentifier{"notes", "/n/New/x.md", false, QStringLiteral("#2")}));
+}
+
+} // namespace
+} // namespace quillmar
+
+namespace quillmar {
+namespace {
+
+TEST(SelectionIdentifierTests, MatchRowsAreKeyedByRangeOrByIndex) {
+    const auto file = FileModel::create(QUrl::fromLocalFile("/n/a.md"));
+    const auto keyOf = [&](std::optional<Range> range, int index) {
+        NoteSearchMatch match;
+        match.range = range;
+        return SidebarSearchMatchItem(file, file->url(), match, index).selectionKey();
+    };
+    EXPECT_EQ(keyOf(Range{10, 3}, 0), QStringLiteral("10:3"));
+    EXPECT_EQ(keyOf(Range{40, 3}, 1), QStringLiteral("40:3"));
+    EXPECT_EQ(keyOf(std::nullopt, 2), QStringLiteral("#2"));
 }
 
 } // namespace
