@@ -1,6 +1,5 @@
 #include "sidebar/outline/SpaceOutline.h"
 
-#include "platform/core/NameOrder.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/UserDefaults.h"
 #include "sidebar/outline/OutlineItemKind.h"
@@ -13,20 +12,15 @@
 #include "storage/ItemNames.h"
 #include "storage/Notifications.h"
 #include "storage/SectionModel.h"
-#include "storage/SectionSettingsStore.h"
 #include "storage/Settings.h"
 #include "storage/SourceService.h"
 #include "storage/SystemService.h"
 #include "theme/InterfaceFonts.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QHeaderView>
 #include <QPointer>
-#include <QScrollBar>
-#include <QThreadPool>
 #include <QTimer>
-#include <algorithm>
 
 namespace quillmar {
 
@@ -114,6 +108,14 @@ QList<std::shared_ptr<SectionModel>> SpaceOutline::orderedSections() const {
     return sections_();
 }
 
+QList<QUrl> SpaceOutline::sourceRoots() const {
+    QList<QUrl> roots;
+    for (const auto& section : orderedSections()) {
+        roots.append(sectionURL(*section));
+    }
+    return roots;
+}
+
 QList<TreeItem> SpaceOutline::sectionItems(const QString& sectionID) const {
     if (sectionID == pinnedSectionID) {
         return pinnedItems_;
@@ -185,26 +187,6 @@ void SpaceOutline::restoreFolderExpansion(const QModelIndex& folderRow) {
             restoreFolderExpansion(child);
         }
     }
-}
-
-void SpaceOutline::restorePinnedExpansion() {
-    const QModelIndex section = model_->sectionIndex(QString(pinnedSectionID));
-    if (pinnedItems_.isEmpty() || !section.isValid() ||
-        !ApplicationStateStore::isSourceExpanded(QString(pinnedSectionID), true)) {
-        return;
-    }
-    expand(section);
-    const std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
-        for (int row = 0; row < model_->rowCount(parent); ++row) {
-            const QModelIndex child = model_->index(row, 0, parent);
-            const auto folder = model_->folder(child);
-            if (folder && expandedPinnedFolderPaths_.contains(standardizedPath(folder->url()))) {
-                expandRow(child);
-                walk(child);
-            }
-        }
-    };
-    walk(section);
 }
 
 void SpaceOutline::updateSourceList(const Notification* notification) {
@@ -388,111 +370,6 @@ QHash<QString, bool> SpaceOutline::expandedFolderPaths(const FolderModel& folder
     return paths;
 }
 
-std::optional<SelectionIdentifier>
-SpaceOutline::selectionIdentifier(const QModelIndex& index) const {
-    const auto section = model_->enclosingSection(index);
-    if (!section || model_->kind(index) == SpaceOutlineModel::NodeKind::section) {
-        return std::nullopt;
-    }
-    if (const auto folder = model_->folder(index)) {
-        return SelectionIdentifier{section->id(), standardizedPath(folder->url()), true, {}};
-    }
-    if (const auto file = model_->file(index)) {
-        return SelectionIdentifier{section->id(), standardizedPath(file->url()), false, {}};
-    }
-    return std::nullopt;
-}
-
-QSet<SelectionIdentifier> SpaceOutline::selectionSnapshot() const {
-    QSet<SelectionIdentifier> identifiers;
-    for (const QModelIndex& index : selectionModel()->selectedRows()) {
-        if (const auto identifier = selectionIdentifier(index)) {
-            identifiers.insert(*identifier);
-        }
-    }
-    return identifiers;
-}
-
-void SpaceOutline::restoreSelection(const QSet<SelectionIdentifier>& identifiers,
-                                    const Move& move) {
-    if (identifiers.isEmpty()) {
-        selectionModel()->clearSelection();
-        return;
-    }
-    QHash<SelectionIdentifier, QModelIndex> rows;
-    for (const QModelIndex& index : model_->allIndexes()) {
-        if (const auto identifier = selectionIdentifier(index)) {
-            rows.insert(*identifier, index);
-        }
-    }
-    QItemSelection selection;
-    for (const SelectionIdentifier& identifier : identifiers) {
-        const SelectionIdentifier key = move ? remapped(identifier, standardizedPath(move->first),
-                                                        standardizedPath(move->second))
-                                             : identifier;
-        if (const QModelIndex row = rows.value(key); row.isValid()) {
-            selection.select(row, row);
-        }
-    }
-    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
-}
-
-ScrollPosition SpaceOutline::captureScrollPosition() const {
-    ScrollPosition position;
-    position.originX = horizontalScrollBar()->value();
-    position.originY = verticalScrollBar()->value();
-    const QModelIndex first = indexAt(QPoint(0, 0));
-    if (!first.isValid()) {
-        return position;
-    }
-    if (model_->kind(first) == SpaceOutlineModel::NodeKind::section) {
-        position.anchor = ScrollAnchor(model_->section(first)->id());
-    } else if (const auto identifier = selectionIdentifier(first)) {
-        position.anchor = ScrollAnchor(*identifier);
-    }
-    position.offsetWithinRow = -visualRect(first).top();
-    return position;
-}
-
-void SpaceOutline::restoreScrollPosition(const ScrollPosition& position, const Move& move) {
-    executeDelayedItemsLayout();
-    int target = position.originY;
-    if (position.anchor) {
-        const auto anchorOf = [this](const QModelIndex& index) -> std::optional<ScrollAnchor> {
-            if (model_->kind(index) == SpaceOutlineModel::NodeKind::section) {
-                return ScrollAnchor(model_->section(index)->id());
-            }
-            const auto identifier = selectionIdentifier(index);
-            return identifier ? std::optional(ScrollAnchor(*identifier)) : std::nullopt;
-        };
-        ScrollAnchor remappedAnchor = *position.anchor;
-        if (const auto* item = std::get_if<SelectionIdentifier>(&remappedAnchor); item && move) {
-            remappedAnchor =
-                remapped(*item, standardizedPath(move->first), standardizedPath(move->second));
-        }
-        const auto indexes = model_->allIndexes();
-        const auto findRow = [&](const ScrollAnchor& anchor) {
-            for (const QModelIndex& index : indexes) {
-                const QRect rect = visualRect(index);
-                if (rect.isValid() && anchorOf(index) == anchor) {
-                    return index;
-                }
-            }
-            return QModelIndex();
-        };
-        QModelIndex row = findRow(remappedAnchor);
-        if (!row.isValid()) {
-            row = findRow(*position.anchor);
-        }
-        if (row.isValid()) {
-            target =
-                verticalScrollBar()->value() + visualRect(row).top() + position.offsetWithinRow;
-        }
-    }
-    horizontalScrollBar()->setValue(position.originX);
-    verticalScrollBar()->setValue(target);
-}
-
 void SpaceOutline::itemExpanded(const QModelIndex& index) {
     if (isReloading_ || suppressExpansionStateSave_) {
         return;
@@ -583,150 +460,6 @@ void SpaceOutline::fileLoadingChanged() {
         spinnerTimer_->start();
     }
     viewport()->update();
-}
-
-bool SpaceOutline::isInPinnedSection(const QModelIndex& index) const {
-    const auto section = model_->enclosingSection(index);
-    return section && section->id() == pinnedSectionID;
-}
-
-QList<QUrl> SpaceOutline::pinTargetURLs(const QModelIndex& clickedRow) const {
-    QModelIndexList rows;
-    if (clickedRow.isValid() && !selectionModel()->isSelected(clickedRow)) {
-        rows.append(clickedRow);
-    } else {
-        rows = selectionModel()->selectedRows();
-        std::sort(rows.begin(), rows.end(), [this](const QModelIndex& a, const QModelIndex& b) {
-            return visualRect(a).top() < visualRect(b).top();
-        });
-    }
-    QList<QUrl> roots;
-    for (const auto& section : orderedSections()) {
-        roots.append(sectionURL(*section));
-    }
-    QList<QUrl> urls;
-    QSet<QString> seen;
-    for (const QModelIndex& row : rows) {
-        QUrl url;
-        if (const auto file = model_->file(row)) {
-            url = file->url();
-        } else if (const auto folder = model_->folder(row); folder && !folder->isRoot()) {
-            url = folder->url();
-        }
-        if (url.isEmpty() || !SectionSettingsStore::rootUrl(url, roots)) {
-            continue;
-        }
-        const QString path = standardizedPath(url);
-        if (!seen.contains(path)) {
-            seen.insert(path);
-            urls.append(url);
-        }
-    }
-    return urls;
-}
-
-void SpaceOutline::togglePin(const QModelIndex& clickedRow) {
-    const QList<QUrl> urls = pinTargetURLs(clickedRow);
-    if (urls.isEmpty()) {
-        return;
-    }
-    const bool allPinned = std::all_of(urls.begin(), urls.end(), [this](const QUrl& url) {
-        return pinnedPaths_.contains(standardizedPath(url));
-    });
-    setPinned(!allPinned, urls);
-}
-
-void SpaceOutline::setPinned(bool pinned, const QList<QUrl>& urls) {
-    QList<QUrl> roots;
-    for (const auto& section : orderedSections()) {
-        roots.append(sectionURL(*section));
-    }
-    for (const QUrl& url : urls) {
-        const auto root = SectionSettingsStore::rootUrl(url, roots);
-        if (!root) {
-            continue;
-        }
-        const auto relative = SectionSettingsStore::relativePath(url, *root);
-        if (relative && !relative->isEmpty()) {
-            SectionSettingsStore::update(*root, [&](QList<SectionSettingsStore::Pin>& pins) {
-                SectionSettingsStore::setPinned(pinned, *relative, pins);
-            });
-        }
-        if (pinned) {
-            ApplicationStateStore::setSourceExpanded(true, QString(pinnedSectionID));
-        }
-    }
-    reloadPins();
-}
-
-void SpaceOutline::sortPinnedEntries(QList<PinnedEntry>& entries) {
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const PinnedEntry& a, const PinnedEntry& b) {
-                         if (a.pinnedAt != b.pinnedAt) {
-                             return a.pinnedAt < b.pinnedAt;
-                         }
-                         return localizedStandardCompare(a.url.path(), b.url.path()) < 0;
-                     });
-}
-
-// The pins are read off the main thread; only the newest reload's result is
-// applied.
-void SpaceOutline::reloadPins() {
-    const qint64 generation = ++pinReloadGeneration_;
-    QList<QUrl> roots;
-    for (const auto& section : orderedSections()) {
-        roots.append(sectionURL(*section));
-    }
-    QThreadPool::globalInstance()->start([outline = QPointer(this), roots, generation] {
-        QList<PinnedEntry> entries;
-        for (const QUrl& root : roots) {
-            for (const auto& pin : SectionSettingsStore::pinnedItems(root)) {
-                const QUrl url = QUrl::fromLocalFile(standardizedPath(pin.url));
-                entries.append({url, pin.pinnedAt, QFileInfo(url.toLocalFile()).isDir()});
-            }
-        }
-        sortPinnedEntries(entries);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [outline, entries, generation] {
-                if (outline && outline->pinReloadGeneration_ == generation) {
-                    outline->applyPins(entries);
-                }
-            },
-            Qt::QueuedConnection);
-    });
-}
-
-void SpaceOutline::applyPins(const QList<PinnedEntry>& entries) {
-    const bool hadItems = !pinnedItems_.isEmpty();
-    pinnedPaths_.clear();
-    pinnedItems_.clear();
-    for (const PinnedEntry& entry : entries) {
-        pinnedPaths_.insert(entry.url.path());
-        if (entry.isDirectory) {
-            pinnedItems_.append(FolderModel::create(entry.url, {}, false, false));
-        } else {
-            pinnedItems_.append(FileModel::create(entry.url));
-        }
-    }
-    const bool hasItems = !pinnedItems_.isEmpty();
-    if (!hadItems && !hasItems) {
-        return;
-    }
-    if (hadItems != hasItems) {
-        reloadKeepingState();
-        return;
-    }
-    const auto selection = selectionSnapshot();
-    const auto scroll = captureScrollPosition();
-    const bool wasReloading = std::exchange(isReloading_, true);
-    model_->setSectionItems(QString(pinnedSectionID), pinnedItems_);
-    restorePinnedExpansion();
-    // Restored while still reloading, so that selecting the same rows again
-    // reports nothing.
-    restoreSelection(selection, std::nullopt);
-    restoreScrollPosition(scroll, std::nullopt);
-    isReloading_ = wasReloading;
 }
 
 } // namespace quillmar

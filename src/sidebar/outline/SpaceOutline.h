@@ -1,10 +1,10 @@
 #pragma once
 
+#include "sidebar/outline/PinnedEntry.h"
 #include "sidebar/outline/SelectionIdentifier.h"
 #include "sidebar/outline/SourceStateRebuild.h"
 #include "storage/TreeItem.h"
 
-#include <QDateTime>
 #include <QSet>
 #include <QTreeView>
 #include <QUrl>
@@ -39,12 +39,7 @@ public:
     // a caller gives its own list.
     using SectionsProvider = std::function<QList<std::shared_ptr<SectionModel>>()>;
 
-    // One pin as read from disk.
-    struct PinnedEntry {
-        QUrl url;
-        QDateTime pinnedAt;
-        bool isDirectory = false;
-    };
+    using PinnedEntry = quillmar::PinnedEntry;
 
     static constexpr QLatin1StringView pinnedSectionID{"pinned_items"};
     static constexpr QLatin1StringView unmanagedSectionID{"unmanaged_files"};
@@ -93,8 +88,6 @@ public:
     void setPinned(bool pinned, const QList<QUrl>& urls);
     void reloadPins();
     bool isInPinnedSection(const QModelIndex& index) const;
-    // Sorts pins oldest first, equal dates by path in the natural order.
-    static void sortPinnedEntries(QList<PinnedEntry>& entries);
 
     // Expanded folder paths below the folder, for the saved state.
     static QHash<QString, bool> expandedFolderPaths(const FolderModel& folder);
@@ -108,6 +101,8 @@ private:
     };
 
     QList<std::shared_ptr<SectionModel>> orderedSections() const;
+    // The folder URL of every source, in order.
+    QList<QUrl> sourceRoots() const;
     QModelIndex rowOf(const void* object) const;
     void expandRow(const QModelIndex& index);
     void restoreFolderExpansion(const QModelIndex& folderRow);

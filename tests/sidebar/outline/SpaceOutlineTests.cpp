@@ -234,13 +234,13 @@ TEST_F(OutlineTest, TogglePinPinsTheClickedRowOrUnpinsWhenAllArePinned) {
 TEST(PinnedEntryOrderTests, SortsByDateThenByPathInNaturalOrder) {
     const QDateTime early = QDateTime::fromSecsSinceEpoch(1000);
     const QDateTime late = QDateTime::fromSecsSinceEpoch(2000);
-    QList<SpaceOutline::PinnedEntry> entries{
+    QList<PinnedEntry> entries{
         {QUrl::fromLocalFile("/s/late.md"), late, false},
         {QUrl::fromLocalFile("/s/note10.md"), early, false},
         {QUrl::fromLocalFile("/t/b.md"), early, false},
         {QUrl::fromLocalFile("/s/note9.md"), early, false},
     };
-    SpaceOutline::sortPinnedEntries(entries);
+    sortPinnedEntries(entries);
     QStringList paths;
     for (const auto& entry : entries) {
         paths.append(entry.url.path());
