@@ -133,9 +133,11 @@ void CodexCLIConfigView::showStatus(const CodexCLIStatus& status, int number, co
     if (number != statusRequestID_ || path != CodexCLIService::configuredPath()) {
         return;
     }
-    statusValue_->setText(status.statusText);
+    statusValue_->setText(middleElided(statusValue_, status.statusText, 290));
     statusValue_->setToolTip(status.statusText);
-    versionValue_->setText(status.version.isEmpty() ? QStringLiteral("-") : status.version);
+    versionValue_->setText(status.version.isEmpty()
+                               ? QStringLiteral("-")
+                               : middleElided(versionValue_, status.version, 290));
     QString note;
     if (status.executablePath) {
         note = path.isEmpty()

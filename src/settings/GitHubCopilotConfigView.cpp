@@ -112,7 +112,10 @@ QWidget* GitHubCopilotConfigView::loadView() {
 
 void GitHubCopilotConfigView::configure(const std::shared_ptr<VendorModel>& vendor) {
     vendorModel_ = vendor;
-    vendorDefaultModelButton_->setText(effectiveDefaultModel(*vendor));
+    const QString model = effectiveDefaultModel(*vendor);
+    // The button keeps its width; a long name is cut in the middle.
+    vendorDefaultModelButton_->setText(middleElided(vendorDefaultModelButton_, model, 236));
+    vendorDefaultModelButton_->setToolTip(model);
     defaultVendorSwitch_->setChecked(isDefaultVendor());
     const bool connected = !vendor->apiKey.isEmpty();
     connectGithubButton_->setText(connected

@@ -77,7 +77,10 @@ void OpenAICompatibleConfigView::configure(const std::shared_ptr<VendorModel>& v
     vendorAPIKeyTextField_->setText(vendor->apiKey);
     vendorHostTextField_->setText(vendor->host);
     vendorSubPathTextField_->setText(vendor->subPath);
-    vendorDefaultModelButton_->setText(effectiveDefaultModel(*vendor));
+    const QString model = effectiveDefaultModel(*vendor);
+    // The button keeps its width; a long name is cut in the middle.
+    vendorDefaultModelButton_->setText(middleElided(vendorDefaultModelButton_, model, 236));
+    vendorDefaultModelButton_->setToolTip(model);
     defaultVendorSwitch_->setChecked(isDefaultVendor());
 }
 

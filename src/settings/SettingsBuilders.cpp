@@ -39,6 +39,10 @@ QLabel* makeSettingsCaption(const QString& text) {
     return makeWrappingLabel(text, 12, DynamicThemeColor::themeSecondaryText);
 }
 
+QString middleElided(const QWidget* widget, const QString& text, int width) {
+    return widget->fontMetrics().elidedText(text, Qt::ElideMiddle, width);
+}
+
 QLabel* makeSettingsHeading(const QString& text) {
     auto* label = new QLabel(text);
     setPointSize(label, 13, QFont::DemiBold);

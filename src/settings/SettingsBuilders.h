@@ -34,6 +34,9 @@ QPushButton* makeFormButton(const QString& title);
 // always keeps one row selected.
 void configureSettingsList(QAbstractItemView* list, const QString& title);
 
+// text cut in the middle to fit width in widget's font.
+QString middleElided(const QWidget* widget, const QString& text, int width);
+
 // A label in the semibold 13 pt heading style.
 QLabel* makeSettingsHeading(const QString& text);
 
