@@ -71,6 +71,10 @@ SpaceOutline::SpaceOutline(QWidget* parent, SectionsProvider sections)
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setFrameShape(QFrame::NoFrame);
+    // The sidebar behind the outline shows through.
+    QPalette clear = palette();
+    clear.setColor(QPalette::Base, Qt::transparent);
+    setPalette(clear);
     connect(this, &QTreeView::expanded, this, &SpaceOutline::itemExpanded);
     connect(this, &QTreeView::collapsed, this, &SpaceOutline::itemCollapsed);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -100,6 +104,9 @@ void SpaceOutline::setUp() {
         [this](const Notification& notification) { settingsDidChange(notification); });
     center.addObserver(this, QString(notifications::fileLoadingChanged),
                        [this](const Notification&) { fileLoadingChanged(); });
+    // Rows take their colours from the theme when they are drawn.
+    center.addObserver(this, QString(notifications::systemThemeUpdated),
+                       [this](const Notification&) { viewport()->update(); });
     willLoadFile_ = UserDefaults::standard()->stringForKey(QString(Settings::Key::recentItem));
     updateSourceList(nullptr);
 }

@@ -426,3 +426,42 @@ TEST_F(OutlineTest, ASelectedFileThatDisappearsInAReloadReportsNoClearedSelectio
 
 } // namespace
 } // namespace quillmar::test
+
+namespace quillmar::test {
+namespace {
+
+// Whether the icon box at the start of the row holds the note icon's green.
+bool showsNoteIcon(SpaceOutline& outline, const QModelIndex& row) {
+    const QImage image = outline.viewport()->grab().toImage();
+    const QRect rect = outline.visualRect(row);
+    const qreal ratio = image.devicePixelRatio();
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x < rect.left() + 24; ++x) {
+            const QColor pixel = image.pixelColor(QPoint(x, y) * ratio);
+            if (pixel.green() > 150 && pixel.red() < 140 && pixel.blue() < 150) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+TEST_F(OutlineTest, ALoadingFileRowDrawsTheIndicatorInPlaceOfItsIcon) {
+    write(QStringLiteral("a.md"));
+    write(QStringLiteral("b.md"));
+    start();
+    outline_->show();
+    const QModelIndex a = rowAt(sourcePath("a.md"));
+    const QModelIndex b = rowAt(sourcePath("b.md"));
+    ASSERT_TRUE(showsNoteIcon(*outline_, a));
+
+    const auto file = outline_->outlineModel()->file(a);
+    file->setLoading(true);
+    EXPECT_FALSE(showsNoteIcon(*outline_, a));
+    EXPECT_TRUE(showsNoteIcon(*outline_, b));
+    file->setLoading(false);
+    EXPECT_TRUE(showsNoteIcon(*outline_, a));
+}
+
+} // namespace
+} // namespace quillmar::test
