@@ -444,6 +444,14 @@ void SpaceOutline::selectionDidChange(const QItemSelection& selected) {
     }
 }
 
+QItemSelectionModel::SelectionFlags SpaceOutline::selectionCommand(const QModelIndex& index,
+                                                                   const QEvent* event) const {
+    if (index.isValid() && !(model_->flags(index) & Qt::ItemIsSelectable)) {
+        return QItemSelectionModel::NoUpdate;
+    }
+    return QTreeView::selectionCommand(index, event);
+}
+
 void SpaceOutline::settingsDidChange(const Notification& notification) {
     const QString key = notification.userInfo.value(QString(notifications::settingKey)).toString();
     if (key != Settings::ChangedSetting::interfaceFontFamily &&

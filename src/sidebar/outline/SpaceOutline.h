@@ -92,6 +92,12 @@ public:
     // Expanded folder paths below the folder, for the saved state.
     static QHash<QString, bool> expandedFolderPaths(const FolderModel& folder);
 
+protected:
+    // A click on a row that cannot be selected (a section) leaves the
+    // selection as it is.
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event) const override;
+
 private:
     using Move = std::optional<std::pair<QUrl, QUrl>>;
 

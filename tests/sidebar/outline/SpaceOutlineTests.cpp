@@ -12,11 +12,13 @@
 #include "storage/SectionModel.h"
 #include "storage/Settings.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QScrollBar>
 
 namespace quillmar::test {
@@ -461,6 +463,36 @@ TEST_F(OutlineTest, ALoadingFileRowDrawsTheIndicatorInPlaceOfItsIcon) {
     EXPECT_TRUE(showsNoteIcon(*outline_, b));
     file->setLoading(false);
     EXPECT_TRUE(showsNoteIcon(*outline_, a));
+}
+
+} // namespace
+} // namespace quillmar::test
+
+namespace quillmar::test {
+namespace {
+
+void click(SpaceOutline& outline, QPoint point) {
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, point, outline.viewport()->mapToGlobal(point), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(outline.viewport(), &event);
+    }
+}
+
+TEST_F(OutlineTest, ClickingASectionKeepsTheSelectionAndClickingEmptySpaceClearsIt) {
+    write(QStringLiteral("a.md"));
+    start();
+    outline_->show();
+    click(*outline_, outline_->visualRect(rowAt(sourcePath("a.md"))).center());
+    EXPECT_EQ(selectedPaths(), QStringList{sourcePath("a.md")});
+
+    click(*outline_, outline_->visualRect(sourceRow()).center());
+    EXPECT_EQ(selectedPaths(), QStringList{sourcePath("a.md")});
+
+    click(*outline_, QPoint(50, outline_->viewport()->height() - 5));
+    EXPECT_TRUE(selectedPaths().isEmpty());
+    EXPECT_EQ(delegate_.calls, (QStringList{"select:" + sourcePath("a.md"), "clear"}));
 }
 
 } // namespace
