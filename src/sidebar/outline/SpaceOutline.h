@@ -5,6 +5,7 @@
 #include "sidebar/outline/SourceStateRebuild.h"
 #include "storage/TreeItem.h"
 
+#include <QPersistentModelIndex>
 #include <QSet>
 #include <QTreeView>
 #include <QUrl>
@@ -85,6 +86,11 @@ public:
     QList<QUrl> pinTargetURLs(const QModelIndex& clickedRow) const;
     // Unpins the targets when all are pinned, else pins them all.
     void togglePin(const QModelIndex& clickedRow);
+    // The context menu's "Pin" item, made on first use; it toggles the pins
+    // of the targets of the row the context menu was opened on.
+    QAction* pinMenuItem();
+    // The row the last context menu was opened on; invalid when none.
+    QModelIndex clickedRow() const { return clickedRow_; }
     void setPinned(bool pinned, const QList<QUrl>& urls);
     void reloadPins();
     bool isInPinnedSection(const QModelIndex& index) const;
@@ -97,6 +103,8 @@ protected:
     // selection as it is.
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                          const QEvent* event) const override;
+    // Notes the clicked row before the menu opens.
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     using Move = std::optional<std::pair<QUrl, QUrl>>;
@@ -151,6 +159,8 @@ private:
     bool suppressExpansionStateSave_ = false;
     qint64 sourceReloadGeneration_ = 0;
     std::optional<SourceStateRebuild> sourceStateRebuild_;
+    QAction* pinMenuItem_ = nullptr;
+    QPersistentModelIndex clickedRow_;
     QTimer* spinnerTimer_ = nullptr;
     int spinnerPhase_ = 0;
 };

@@ -7,6 +7,8 @@
 #include "storage/SectionModel.h"
 #include "storage/SectionSettingsStore.h"
 
+#include <QAction>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QPointer>
 #include <QThreadPool>
@@ -72,6 +74,20 @@ QList<QUrl> SpaceOutline::pinTargetURLs(const QModelIndex& clickedRow) const {
         }
     }
     return urls;
+}
+
+QAction* SpaceOutline::pinMenuItem() {
+    if (!pinMenuItem_) {
+        //: Sidebar menu: pin an item to the Pinned section
+        pinMenuItem_ = new QAction(tr("Pin"), this);
+        connect(pinMenuItem_, &QAction::triggered, this, [this] { togglePin(clickedRow_); });
+    }
+    return pinMenuItem_;
+}
+
+void SpaceOutline::contextMenuEvent(QContextMenuEvent* event) {
+    clickedRow_ = indexAt(event->pos());
+    QTreeView::contextMenuEvent(event);
 }
 
 void SpaceOutline::togglePin(const QModelIndex& clickedRow) {

@@ -12,7 +12,9 @@
 #include "storage/SectionModel.h"
 #include "storage/Settings.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -493,6 +495,31 @@ TEST_F(OutlineTest, ClickingASectionKeepsTheSelectionAndClickingEmptySpaceClears
     click(*outline_, QPoint(50, outline_->viewport()->height() - 5));
     EXPECT_TRUE(selectedPaths().isEmpty());
     EXPECT_EQ(delegate_.calls, (QStringList{"select:" + sourcePath("a.md"), "clear"}));
+}
+
+} // namespace
+} // namespace quillmar::test
+
+namespace quillmar::test {
+namespace {
+
+TEST_F(OutlineTest, PinMenuItemPinsTheRowTheMenuWasOpenedOn) {
+    write(QStringLiteral("a.md"));
+    write(QStringLiteral("b.md"));
+    start();
+    outline_->show();
+    outline_->selectionModel()->select(rowAt(sourcePath("a.md")),
+                                       QItemSelectionModel::ClearAndSelect);
+    const QPoint onB = outline_->visualRect(rowAt(sourcePath("b.md"))).center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, onB, outline_->viewport()->mapToGlobal(onB));
+    QApplication::sendEvent(outline_->viewport(), &event);
+
+    QAction* pin = outline_->pinMenuItem();
+    EXPECT_EQ(pin, outline_->pinMenuItem());
+    EXPECT_EQ(pin->text(), QStringLiteral("Pin"));
+    pin->trigger();
+    ASSERT_TRUE(waitUntil([this] { return !outline_->pinnedPaths().isEmpty(); }));
+    EXPECT_EQ(outline_->pinnedPaths(), QSet<QString>{sourcePath("b.md")});
 }
 
 } // namespace
