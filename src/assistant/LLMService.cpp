@@ -108,6 +108,10 @@ std::shared_ptr<LLMService> LLMService::shared() {
     return service;
 }
 
+void LLMService::setSharedEnvironment(Environment environment) {
+    shared()->environment_ = std::move(environment);
+}
+
 LLMService::LLMService()
     : LLMService(Environment{}) {}
 

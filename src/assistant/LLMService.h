@@ -70,6 +70,9 @@ public:
 
     // The process's one service.
     static std::shared_ptr<LLMService> shared();
+    // Gives the shared service what the interface provides (alerts, the
+    // Copilot token step); called once at start-up, on the main thread.
+    static void setSharedEnvironment(Environment environment);
     LLMService();
     explicit LLMService(Environment environment);
 

@@ -8,6 +8,7 @@
 #include "storage/FolderModel.h"
 #include "storage/KanbanPackageCreator.h"
 #include "storage/SecretContentAccess.h"
+#include "storage/SettingsWindowOpener.h"
 #include "storage/SystemService.h"
 #include "support/TestSupport.h"
 
@@ -34,10 +35,15 @@ protected:
         InstalledService<KanbanPackageCreator>::install(nullptr);
         InstalledService<ChatDocumentCodec>::install(nullptr);
         InstalledService<AssistantHistoryMover>::install(nullptr);
+        InstalledService<SettingsWindowOpener>::install(nullptr);
     }
 
     test::TemporaryFolder folder_;
 };
+
+TEST_F(ServiceInstallationTest, TheSettingsWindowCanBeOpenedFromTheNoteLibrary) {
+    EXPECT_NE(InstalledService<SettingsWindowOpener>::get(), nullptr);
+}
 
 TEST_F(ServiceInstallationTest, NewBoardsAreRealPackages) {
     const auto folder = FolderModel::create(QUrl::fromLocalFile(folder_.path()), {}, false, false);
