@@ -43,7 +43,10 @@ MarkdownAttributeSets MarkdownAttributeSets::make(const QFont& baseFont, const Q
     collapsedStyle.lineSpacing = 0;
     collapsedStyle.minimumLineHeight = collapsedSize;
     collapsedStyle.maximumLineHeight = collapsedSize;
-    sets.collapsedLine = fontColorStyle(collapsedFont, clear, collapsedStyle);
+    // The hidden-line mark lets the editor's typesetter lay every folded line
+    // out at no height; the tiny style alone would leave 0.1 pt per line.
+    sets.collapsedLine =
+        fontColorStyle(collapsedFont, clear, collapsedStyle).with(AttributeName::HiddenLine, true);
 
     sets.plain = fontColorStyle(baseFont, sets.textColor, defaultStyle);
     sets.secondary = fontColorStyle(baseFont, sets.secondaryTextColor, defaultStyle);

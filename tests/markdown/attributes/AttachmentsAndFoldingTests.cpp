@@ -178,7 +178,10 @@ TEST_F(PassAttachments, FoldingWhileRestylingRangesCollapsesOnlyInsideThem) {
     EXPECT_EQ(fontAt(3), baseFont) << "restyled, before the body";
     EXPECT_DOUBLE_EQ(fontAt(4).pointSizeF(), 0.1) << "restyled, in the body";
     EXPECT_DOUBLE_EQ(fontAt(5).pointSizeF(), 0.1) << "restyled, in the body";
+    EXPECT_EQ(at(4).value(AttributeName::HiddenLine), QVariant(true))
+        << "folded lines are marked for the typesetter to lay out at no height";
     EXPECT_EQ(fontAt(6), baseFont) << "in the body, not restyled";
+    EXPECT_FALSE(at(3).contains(AttributeName::HiddenLine)) << "before the body";
 }
 
 TEST_F(PassAttachments, ClearingLeavesPlainTextAndKeepsFoldsFolded) {
