@@ -1,0 +1,287 @@
+#include "documents/MarkdownTextPreparer.h"
+#include "documents/PreparedMarkdownText.h"
+#include "support/TestSupport.h"
+#include "textkit/QMTextStorage.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <QThreadPool>
+#include <atomic>
+#include <future>
+#include <gtest/gtest.h>
+
+namespace quillmar {
+namespace {
+
+// A note of exactly length units: headings, paragraphs with inline markup and
+// fenced code blocks, so the outline has blocks and headings to find.
+QString generatedNote(qsizetype length) {
+    static const QString block = QStringLiteral(
+        "## Section\n\nA paragraph with *emphasis*, `code` and a [link](https://example.com).\n\n"
+        "```\nlet x = 1\n```\n\n- [ ] a task\n- [x] done\n\n");
+    QString text;
+    text.reserve(length);
+    while (text.size() + block.size() <= length)
+        text += block;
+    text += QString(length - text.size(), QLatin1Char('x'));
+    return text;
+}
+
+Attributes baseAttributes() {
+    ParagraphStyle style;
+    style.lineSpacing = 5;
+    return Attributes{{AttributeName::Font, QFont(QStringLiteral("Sans"), 13)},
+                      {AttributeName::ForegroundColor, QColor(Qt::darkGray)},
+                      {AttributeName::ParagraphStyle, QVariant::fromValue(style)}};
+}
+
+// Delivers what the pool still holds: waits for the background work, then
+// runs the results it queued for the main thread.
+void finishBackgroundWork() {
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+}
+
+struct SizeCase {
+    const char* name;
+    qsizetype length;
+    bool prepared;
+    bool outlined;
+};
+
+class PreparedMarkdownTextSizes : public testing::TestWithParam<SizeCase> {};
+
+TEST_P(PreparedMarkdownTextSizes, PreparesLongNotesAndOutlinesThoseNotTooLong) {
+    const SizeCase& size = GetParam();
+    const QString text = generatedNote(size.length);
+    const Attributes attributes = baseAttributes();
+
+    const auto prepared = PreparedMarkdownText::prepare(text, attributes);
+
+    ASSERT_EQ(prepared != nullptr, size.prepared);
+    if (!prepared)
+        return;
+    EXPECT_EQ(prepared->storage()->string(), text);
+    EXPECT_EQ(prepared->outline().has_value(), size.outlined);
+    EXPECT_EQ(prepared->attributes(), attributes);
+    Range run;
+    const auto first = prepared->storage()->attributesAtIndex(0, &run);
+    ASSERT_TRUE(first.has_value());
+    EXPECT_TRUE(prepared->attributesMatch(*first));
+    const auto last = prepared->storage()->attributesAtIndex(text.size() - 1);
+    ASSERT_TRUE(last.has_value());
+    EXPECT_TRUE(prepared->attributesMatch(*last));
+    EXPECT_EQ(prepared->storage()->thread(), QCoreApplication::instance()->thread());
+}
+
+INSTANTIATE_TEST_SUITE_P(Thresholds, PreparedMarkdownTextSizes,
+                         testing::Values(SizeCase{"JustTooShort", 999'999, false, false},
+                                         SizeCase{"Shortest", 1'000'000, true, true},
+                                         SizeCase{"LongestOutlined", 4'000'000, true, true},
+                                         SizeCase{"TooLongForOutline", 4'000'001, true, false}),
+                         [](const testing::TestParamInfo<SizeCase>& info) {
+                             return info.param.name;
+                         });
+
+TEST(PreparedMarkdownText, OutlineEqualsOneBuiltOnTheCallingThread) {
+    const QString text = generatedNote(1'200'000);
+    const auto prepared = PreparedMarkdownText::prepare(text, baseAttributes());
+    const auto direct = MarkdownOutline::parsePieces(text, PreparedMarkdownText::outlinePieceLength,
+                                                     [] { return false; });
+
+    ASSERT_TRUE(prepared && prepared->outline() && direct);
+    EXPECT_EQ(*prepared->outline(), *direct);
+    EXPECT_FALSE(prepared->outline()->headings().isEmpty());
+    EXPECT_FALSE(prepared->outline()->blocks().isEmpty());
+}
+
+TEST(PreparedMarkdownText, RaisedCancellationGivesNothing) {
+    dispatch::CancellationFlag cancellation;
+    cancellation.cancel();
+    EXPECT_EQ(
+        PreparedMarkdownText::prepare(generatedNote(1'000'000), baseAttributes(), cancellation),
+        nullptr);
+}
+
+TEST(PreparedMarkdownText, ComparesFontColourAndParagraphStyleOnly) {
+    const Attributes base = baseAttributes();
+    const PreparedMarkdownText prepared(nullptr, std::nullopt, base);
+    const PreparedMarkdownText withoutStyle(nullptr, std::nullopt,
+                                            base.without(AttributeName::ParagraphStyle));
+    ParagraphStyle wider;
+    wider.lineSpacing = 8;
+
+    struct Case {
+        const char* name;
+        const PreparedMarkdownText& prepared;
+        Attributes other;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"equal values", prepared, baseAttributes(), true},
+        {"other names ignored", prepared,
+         base.with(AttributeName::Kern, 2.0).with(QStringLiteral("Custom"), 1), true},
+        {"both lack a paragraph style", withoutStyle, base.without(AttributeName::ParagraphStyle),
+         true},
+        {"only one lacks a paragraph style", prepared, base.without(AttributeName::ParagraphStyle),
+         false},
+        {"font size changed", prepared,
+         base.with(AttributeName::Font, QFont(QStringLiteral("Sans"), 14)), false},
+        {"font value not a font", prepared, base.with(AttributeName::Font, QStringLiteral("Sans")),
+         false},
+        {"theme colour changed", prepared,
+         base.with(AttributeName::ForegroundColor, QColor(Qt::white)), false},
+        {"line spacing changed", prepared,
+         base.with(AttributeName::ParagraphStyle, QVariant::fromValue(wider)), false},
+    };
+    for (const Case& check : cases)
+        EXPECT_EQ(check.prepared.attributesMatch(check.other), check.matches) << check.name;
+
+    // A value of the wrong type on both sides counts as absent on both.
+    const PreparedMarkdownText textFont(nullptr, std::nullopt,
+                                        base.with(AttributeName::Font, QStringLiteral("Sans")));
+    EXPECT_TRUE(textFont.attributesMatch(base.without(AttributeName::Font)));
+}
+
+class MarkdownTextPreparerTest : public testing::Test {
+protected:
+    void TearDown() override { finishBackgroundWork(); }
+
+    MarkdownTextPreparer preparer;
+};
+
+TEST_F(MarkdownTextPreparerTest, PreparesLargeNoteOffTheMainThread) {
+    const QString text = generatedNote(1'500'000);
+    std::shared_ptr<PreparedMarkdownText> result;
+    QThread* deliveredOn = nullptr;
+    preparer.prepare(text, baseAttributes(), [&](std::shared_ptr<PreparedMarkdownText> prepared) {
+        deliveredOn = QThread::currentThread();
+        result = std::move(prepared);
+    });
+    EXPECT_TRUE(preparer.isPreparing());
+
+    ASSERT_TRUE(test::waitUntil([&] { return result != nullptr; }, 60000));
+    EXPECT_EQ(deliveredOn, QCoreApplication::instance()->thread());
+    EXPECT_FALSE(preparer.isPreparing());
+    EXPECT_EQ(result->storage()->string(), text);
+    EXPECT_TRUE(result->outline().has_value());
+    // The storage was built on a pool thread and handed over with the result.
+    EXPECT_EQ(result->storage()->thread(), QCoreApplication::instance()->thread());
+}
+
+TEST_F(MarkdownTextPreparerTest, ShortNoteArrivesWithoutPreparedText) {
+    bool arrived = false;
+    std::shared_ptr<PreparedMarkdownText> result;
+    preparer.prepare(QStringLiteral("# Short\n"), baseAttributes(),
+                     [&](std::shared_ptr<PreparedMarkdownText> prepared) {
+                         arrived = true;
+                         result = std::move(prepared);
+                     });
+    ASSERT_TRUE(test::waitUntil([&] { return arrived; }));
+    EXPECT_EQ(result, nullptr);
+}
+
+// Work that holds the first preparation until the test opens the gate and
+// then finishes it whatever its cancellation says, so that its result arrives
+// after it was superseded or cancelled.
+class GatedPreparation {
+public:
+    ~GatedPreparation() { open(); }
+
+    MarkdownTextPreparer::PrepareFunction function() {
+        return [this](const QString& text, const Attributes& attributes,
+                      const dispatch::CancellationFlag& cancellation) {
+            if (started_++ == 0) {
+                opened_.wait();
+                firstSawCancellation_ = cancellation.isCancelled();
+            }
+            return PreparedMarkdownText::prepare(text, attributes);
+        };
+    }
+    void open() {
+        if (!isOpen_.exchange(true))
+            gate_.set_value();
+    }
+    bool firstStarted() const { return started_ > 0; }
+    bool firstSawCancellation() const { return firstSawCancellation_; }
+
+private:
+    std::promise<void> gate_;
+    std::shared_future<void> opened_ = gate_.get_future().share();
+    std::atomic<bool> isOpen_ = false;
+    std::atomic<int> started_ = 0;
+    std::atomic<bool> firstSawCancellation_ = false;
+};
+
+class GatedPreparerTest : public testing::Test {
+protected:
+    void TearDown() override {
+        gate.open();
+        finishBackgroundWork();
+    }
+
+    GatedPreparation gate;
+    MarkdownTextPreparer preparer{gate.function()};
+};
+
+TEST_F(GatedPreparerTest, DropsSupersededPreparation) {
+    const QString first = generatedNote(1'000'000);
+    const QString second = generatedNote(1'100'000);
+    int firstCalls = 0;
+    std::shared_ptr<PreparedMarkdownText> latest;
+    preparer.prepare(first, baseAttributes(),
+                     [&](std::shared_ptr<PreparedMarkdownText>) { ++firstCalls; });
+    const std::uint64_t firstGeneration = preparer.generation();
+    ASSERT_TRUE(test::waitUntil([&] { return gate.firstStarted(); }));
+    preparer.prepare(second, baseAttributes(), [&](std::shared_ptr<PreparedMarkdownText> prepared) {
+        latest = std::move(prepared);
+    });
+    EXPECT_NE(preparer.generation(), firstGeneration);
+
+    ASSERT_TRUE(test::waitUntil([&] { return latest != nullptr; }, 60000));
+    EXPECT_EQ(latest->storage()->string(), second);
+    // The first preparation finishes with a result of its own, which arrives
+    // late and is dropped.
+    gate.open();
+    finishBackgroundWork();
+    EXPECT_TRUE(gate.firstSawCancellation());
+    EXPECT_EQ(firstCalls, 0);
+    EXPECT_EQ(latest->storage()->string(), second);
+}
+
+TEST_F(GatedPreparerTest, CancelledPreparationNeverArrives) {
+    int calls = 0;
+    preparer.prepare(generatedNote(1'000'000), baseAttributes(),
+                     [&](std::shared_ptr<PreparedMarkdownText>) { ++calls; });
+    ASSERT_TRUE(test::waitUntil([&] { return gate.firstStarted(); }));
+    preparer.cancel();
+    EXPECT_FALSE(preparer.isPreparing());
+
+    gate.open();
+    finishBackgroundWork();
+    EXPECT_TRUE(gate.firstSawCancellation());
+    EXPECT_EQ(calls, 0);
+}
+
+TEST_F(MarkdownTextPreparerTest, CancelledPreparationOfARealNoteNeverArrives) {
+    int calls = 0;
+    preparer.prepare(generatedNote(1'000'000), baseAttributes(),
+                     [&](std::shared_ptr<PreparedMarkdownText>) { ++calls; });
+    preparer.cancel();
+    finishBackgroundWork();
+    EXPECT_EQ(calls, 0);
+}
+
+TEST(MarkdownTextPreparer, ResultArrivingAfterThePreparerIsGoneIsDropped) {
+    int calls = 0;
+    {
+        MarkdownTextPreparer preparer;
+        preparer.prepare(generatedNote(1'000'000), baseAttributes(),
+                         [&](std::shared_ptr<PreparedMarkdownText>) { ++calls; });
+    }
+    finishBackgroundWork();
+    EXPECT_EQ(calls, 0);
+}
+
+} // namespace
+} // namespace quillmar
