@@ -2,14 +2,23 @@
 
 #include "storage/NormalizedEmoji.h"
 #include "storage/SectionModel.h"
+#include "theme/EmojiIconImage.h"
+#include "theme/ItemTypeIcons.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QStyle>
 
 namespace quillmar {
+
+namespace {
+
+constexpr QSize listIconSize(20, 20);
+// Drawn at twice the size so the icon stays sharp on high-density screens.
+constexpr qreal listIconPixelRatio = 2;
+
+} // namespace
 
 QIcon tintedSettingsIcon(const char* themeName, QStyle::StandardPixmap fallback,
                          const QColor& tint) {
@@ -17,40 +26,7 @@ QIcon tintedSettingsIcon(const char* themeName, QStyle::StandardPixmap fallback,
     if (base.isNull()) {
         base = QApplication::style()->standardIcon(fallback);
     }
-    QPixmap pixmap = base.pixmap(QSize(20, 20));
-    QPainter painter(&pixmap);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(pixmap.rect(), tint);
-    painter.end();
-    return QIcon(pixmap);
-}
-
-QIcon emojiIconImage(const QString& emoji) {
-    constexpr QSize size(22, 17);
-    QPixmap pixmap(size * 2);
-    pixmap.setDevicePixelRatio(2);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    QFont font = painter.font();
-    // The largest size at which the emoji still fits the image.
-    for (double points = 15; points >= 6; points -= 1) {
-        font.setPointSizeF(points);
-        if (QFontMetricsF(font).boundingRect(emoji).height() <= size.height() + 2) {
-            break;
-        }
-    }
-    painter.setFont(font);
-    painter.drawText(QRectF(QPointF(0, 0), size), Qt::AlignCenter, emoji);
-    painter.end();
-    return QIcon(pixmap);
-}
-
-QIcon folderItemIcon() {
-    return tintedSettingsIcon("folder", QStyle::SP_DirIcon, QColor(255, 149, 0));
-}
-
-QIcon sourceItemIcon() {
-    return tintedSettingsIcon("drive-harddisk", QStyle::SP_DriveHDIcon, QColor(0, 122, 255));
+    return QIcon(itemtype::tintedPixmap(base, listIconSize, tint, listIconPixelRatio));
 }
 
 SettingsListCellView::SettingsListCellView(QWidget* parent)
@@ -81,13 +57,27 @@ void SettingsListCellView::setName(const QString& name) {
     textField()->setAccessibleName(name);
 }
 
+namespace {
+
+// A shared item-type icon in one colour, empty when it has no image.
+QIcon tintedItemIcon(const std::optional<itemtype::ItemIcon>& icon, const QColor& tint) {
+    return icon ? QIcon(itemtype::tintedPixmap(icon->image, listIconSize, tint, listIconPixelRatio))
+                : QIcon();
+}
+
+} // namespace
+
 void SourceCellView::configure(std::shared_ptr<SectionModel> section) {
     section_ = std::move(section);
     setName(section_->name());
     if (const auto emoji = normalizedEmoji(section_->emoji())) {
-        setIcon(emojiIconImage(*emoji));
+        setIcon(QIcon(QPixmap::fromImage(emojiIconImage(*emoji, listIconPixelRatio))));
+    } else if (section_->editable()) {
+        // A user folder in the system orange.
+        setIcon(tintedItemIcon(itemtype::folderItemIcon(), QColor(255, 149, 0)));
     } else {
-        setIcon(section_->editable() ? folderItemIcon() : sourceItemIcon());
+        // A default source in the system blue.
+        setIcon(tintedItemIcon(itemtype::sourceItemIcon(), QColor(0, 122, 255)));
     }
 }
 

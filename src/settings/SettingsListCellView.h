@@ -38,14 +38,9 @@ private:
     std::shared_ptr<SectionModel> section_;
 };
 
-// An emoji drawn into a 22 x 17 image that keeps its colours.
-QIcon emojiIconImage(const QString& emoji);
 // A 20 x 20 icon of the desktop theme (else the style's fallback) painted in
 // one colour.
 QIcon tintedSettingsIcon(const char* themeName, QStyle::StandardPixmap fallback,
                          const QColor& tint);
-// The item-type icons of a user folder (orange) and of a default source (blue).
-QIcon folderItemIcon();
-QIcon sourceItemIcon();
 
 } // namespace quillmar

@@ -1,10 +1,10 @@
 #include "app/shell/OpenAnythingCell.h"
 
-#include "app/shell/ItemTypeIcons.h"
 #include "app/shell/OpenAnythingLayout.h"
 #include "app/shell/OpenAnythingResultModel.h"
 #include "app/shell/OpenAnythingRowView.h"
 #include "theme/DynamicThemeColor.h"
+#include "theme/ItemTypeIcons.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

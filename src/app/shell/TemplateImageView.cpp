@@ -1,6 +1,6 @@
 #include "app/shell/TemplateImageView.h"
 
-#include "app/shell/ItemTypeIcons.h"
+#include "theme/ItemTypeIcons.h"
 
 #include <QPainter>
 #include <cmath>

@@ -102,10 +102,7 @@ TEST(OutlineRowContentTests, FilesShowTheIconAndColourOfTheirExtension) {
     EXPECT_EQ(other.title, "a");
 }
 
-TEST(OutlineRowContentTests, EmojiIconIsASmallColourImage) {
-    const QImage image = emojiIconImage(QStringLiteral("\U0001F389"), 2.0);
-    EXPECT_EQ(image.deviceIndependentSize(), QSizeF(22, 17));
-
+TEST(OutlineRowContentTests, TemplateIconIsDrawnInItsTint) {
     OutlineRowContent folder;
     folder.icon = Icon::folder;
     folder.tint = orange;

@@ -10,9 +10,10 @@
 
 // The one look of each kind of item (source, folder, note, chat, kanban board,
 // any other file) wherever the interface lists items: a small monochrome icon,
-// tinted by the caller, and a tint colour per file extension. The functions
-// live in their own namespace because the settings pages keep icons of their
-// own under the same names. Main thread only.
+// tinted by the caller, and a tint colour per file extension. The outline,
+// the quick-open panel and the settings pages all draw their item icons from
+// here. The short names live in their own namespace to stay unambiguous.
+// Main thread only.
 namespace quillmar::itemtype {
 
 // An icon with the localized title that describes it to accessibility tools.
@@ -33,7 +34,8 @@ public:
 };
 
 // The catalog of the running application: our own symbol and template images
-// (":/icons/<name>.svg") and the style's folder icon.
+// (":/icons/<name>.svg", shipped with this library) and the style's folder
+// icon.
 class ResourceImageCatalog : public ImageCatalog {
 public:
     QIcon symbol(const QString& name) const override;

@@ -1,4 +1,4 @@
-#include "app/shell/ItemTypeIcons.h"
+#include "theme/ItemTypeIcons.h"
 
 #include <QHash>
 #include <QImage>
