@@ -1,6 +1,7 @@
 #include "hub/HubIconLoader.h"
 
 #include "hub/HubReply.h"
+#include "platform/core/WebAddress.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -40,9 +41,7 @@ HubIconLoader::~HubIconLoader() {
 
 std::optional<QNetworkRequest> HubIconLoader::iconRequest(const QString& reference) {
     const QUrl url(reference, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != u"https" && scheme != u"http") || url.host().isEmpty() ||
-        !url.userName().isEmpty() || !url.password().isEmpty() || url.hasFragment())
+    if (!WebAddress::isWebAddress(url) || url.hasFragment())
         return std::nullopt;
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,

@@ -1,6 +1,7 @@
 #include "hub/HubServerAddress.h"
 
 #include "platform/core/UserDefaults.h"
+#include "platform/core/WebAddress.h"
 
 namespace quillmar::HubServerAddress {
 
@@ -9,13 +10,9 @@ std::optional<QUrl> configured() {
 }
 
 std::optional<QUrl> parse(const QString& text) {
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty())
-        return std::nullopt;
-    const QUrl url(trimmed, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != u"https" && scheme != u"http") || url.host().isEmpty() ||
-        !url.userInfo().isEmpty() || url.hasQuery() || url.hasFragment())
+    auto url = WebAddress::parse(text);
+    // The API paths are appended to the base, which leaves no room for a query or fragment.
+    if (url && (url->hasQuery() || url->hasFragment()))
         return std::nullopt;
     return url;
 }

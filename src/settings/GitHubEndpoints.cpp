@@ -1,6 +1,7 @@
 #include "settings/GitHubEndpoints.h"
 
 #include "platform/core/UserDefaults.h"
+#include "platform/core/WebAddress.h"
 
 #include <QHostAddress>
 
@@ -35,25 +36,18 @@ QString GitHubEndpoints::clientID() {
 }
 
 std::optional<QUrl> GitHubEndpoints::secureURL(const QString& host, const QString& path) {
-    if (host.isEmpty()) {
+    auto url = WebAddress::parse(host);
+    if (!url ||
+        (url->scheme().toLower() != QLatin1String("https") && !isLoopbackHost(url->host()))) {
         return std::nullopt;
     }
-    QUrl url(host, QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty()) {
-        return std::nullopt;
-    }
-    const QString scheme = url.scheme().toLower();
-    if (scheme != QLatin1String("https") &&
-        !(scheme == QLatin1String("http") && isLoopbackHost(url.host()))) {
-        return std::nullopt;
-    }
-    QString base = url.path();
+    QString base = url->path();
     while (base.endsWith(QLatin1Char('/'))) {
         base.chop(1);
     }
-    url.setPath(base + path);
-    url.setQuery(QString());
-    url.setFragment(QString());
+    url->setPath(base + path);
+    url->setQuery(QString());
+    url->setFragment(QString());
     return url;
 }
 
