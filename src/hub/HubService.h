@@ -156,6 +156,9 @@ private:
                                   quint64 generation);
     void handlePageReply(QNetworkReply* reply, const PageRequest& context);
     void handleNewestProbeReply(QNetworkReply* reply, const PageRequest& context);
+    // The page of a reply to the current request, with the categories it reports
+    // taken in. None for a stale reply (ignored) or a failed one (loading ends).
+    std::optional<HubWire::Page> takePage(QNetworkReply* reply, const PageRequest& context);
     std::optional<HubWire::Page> pageFromReply(QNetworkReply* reply,
                                                const std::optional<QString>& categoryID);
     void handleCategoriesReply(const QUuid& requestID, QNetworkReply* reply);

@@ -226,19 +226,27 @@ std::optional<HubWire::Page> HubService::pageFromReply(QNetworkReply* reply,
     return page;
 }
 
-void HubService::handleNewestProbeReply(QNetworkReply* reply, const PageRequest& context) {
+std::optional<HubWire::Page> HubService::takePage(QNetworkReply* reply,
+                                                  const PageRequest& context) {
     if (!started_ || !isActive_ || generation_ != context.generation)
-        return;
+        return std::nullopt;
     requestTask_.clear();
-    const std::optional<HubWire::Page> page = pageFromReply(reply, context.category);
+    std::optional<HubWire::Page> page = pageFromReply(reply, context.category);
     if (!page) {
         finishLoading();
-        return;
+        return std::nullopt;
     }
     accessibleCategoryIDs_ =
         QSet<QString>(page->accessibleCategoryIDs.begin(), page->accessibleCategoryIDs.end());
     if (context.category)
         categoriesWithNewMessages_.remove(*context.category);
+    return page;
+}
+
+void HubService::handleNewestProbeReply(QNetworkReply* reply, const PageRequest& context) {
+    const std::optional<HubWire::Page> page = takePage(reply, context);
+    if (!page)
+        return;
     qint64 newest = 0;
     for (const HubMessage& message : page->messages)
         newest = std::max(newest, message.id);
@@ -261,18 +269,9 @@ void HubService::handleNewestProbeReply(QNetworkReply* reply, const PageRequest&
 }
 
 void HubService::handlePageReply(QNetworkReply* reply, const PageRequest& context) {
-    if (!started_ || !isActive_ || generation_ != context.generation)
+    const std::optional<HubWire::Page> page = takePage(reply, context);
+    if (!page)
         return;
-    requestTask_.clear();
-    const std::optional<HubWire::Page> page = pageFromReply(reply, context.category);
-    if (!page) {
-        finishLoading();
-        return;
-    }
-    accessibleCategoryIDs_ =
-        QSet<QString>(page->accessibleCategoryIDs.begin(), page->accessibleCategoryIDs.end());
-    if (context.category)
-        categoriesWithNewMessages_.remove(*context.category);
 
     const QList<HubMessage> merged = HubMessageList::merge(context.existing, page->messages);
     const QList<HubMessage> sortedPage = HubMessageList::sortedNewestFirst(page->messages);
