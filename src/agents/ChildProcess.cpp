@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -298,6 +299,47 @@ ChildProcess::start(const QString& program, const QStringList& arguments,
 
 ChildProcess::ChildProcess(std::unique_ptr<State> state)
     : state_(std::move(state)) {}
+
+std::expected<ChildProcess::Transcript, QString>
+ChildProcess::run(const QString& program, const QStringList& arguments,
+                  const std::optional<QStringList>& environment,
+                  std::chrono::milliseconds timeout) {
+    struct Collected {
+        std::mutex mutex;
+        std::condition_variable changed;
+        Transcript transcript;
+    };
+    auto collected = std::make_shared<Collected>();
+    auto child = start(program, arguments, environment,
+                       {.output =
+                            [collected](QByteArrayView chunk) {
+                                const std::lock_guard lock(collected->mutex);
+                                collected->transcript.output.append(chunk);
+                            },
+                        .error =
+                            [collected](QByteArrayView chunk) {
+                                const std::lock_guard lock(collected->mutex);
+                                collected->transcript.error.append(chunk);
+                            },
+                        .ended =
+                            [collected](const QString&) {
+                                const std::lock_guard lock(collected->mutex);
+                                collected->transcript.ended = true;
+                                collected->changed.notify_all();
+                            }});
+    if (!child) {
+        return std::unexpected(child.error());
+    }
+    (*child)->closeInput();
+    {
+        std::unique_lock lock(collected->mutex);
+        collected->changed.wait_for(lock, timeout, [&] { return collected->transcript.ended; });
+    }
+    // Stopping also stops the reader thread, so nothing is appended after this.
+    (*child)->stop();
+    const std::lock_guard lock(collected->mutex);
+    return std::move(collected->transcript);
+}
 
 ChildProcess::~ChildProcess() {
     stop();

@@ -49,6 +49,22 @@ public:
           const std::optional<QStringList>& environment, Handlers handlers,
           const QString& workingDirectory = {});
 
+    // What a child run by run() wrote, and whether it ended by itself before
+    // the time-out.
+    struct Transcript {
+        QByteArray output;
+        QByteArray error;
+        bool ended = false;
+    };
+
+    // Starts program as start() does with its input closed, waits for its end
+    // for at most timeout, then stops it. Blocks the calling thread; the error
+    // is start()'s.
+    static std::expected<Transcript, QString> run(const QString& program,
+                                                  const QStringList& arguments,
+                                                  const std::optional<QStringList>& environment,
+                                                  std::chrono::milliseconds timeout);
+
     // Stops the child with a grace period of two seconds.
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;

@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <condition_variable>
 #include <mutex>
 #include <pwd.h>
 #include <unistd.h>
@@ -91,38 +90,14 @@ QStringList LoginShell::arguments(const QString& script, const QStringList& posi
 
 QString LoginShell::run(const QString& script, const QStringList& positional,
                         std::chrono::milliseconds timeout) const {
-    struct Collected {
-        std::mutex mutex;
-        std::condition_variable changed;
-        QByteArray output;
-        bool ended = false;
-    };
-    auto collected = std::make_shared<Collected>();
-    auto child = ChildProcess::start(path_, arguments(script, positional), std::nullopt,
-                                     {.output =
-                                          [collected](QByteArrayView chunk) {
-                                              const std::lock_guard lock(collected->mutex);
-                                              collected->output.append(chunk);
-                                          },
-                                      .ended =
-                                          [collected](const QString&) {
-                                              const std::lock_guard lock(collected->mutex);
-                                              collected->ended = true;
-                                              collected->changed.notify_all();
-                                          }});
-    if (!child) {
+    const auto transcript =
+        ChildProcess::run(path_, arguments(script, positional), std::nullopt, timeout);
+    if (!transcript || !transcript->ended) {
         return {};
     }
-    (*child)->closeInput();
-    std::unique_lock lock(collected->mutex);
-    const bool ended = collected->changed.wait_for(lock, timeout, [&] { return collected->ended; });
-    const QByteArray output = collected->output;
-    lock.unlock();
-    (*child)->stop();
-    if (!ended) {
-        return {};
-    }
-    return decodeStrictUtf8(output, InitialByteOrderMark::drop).value_or(QString()).trimmed();
+    return decodeStrictUtf8(transcript->output, InitialByteOrderMark::drop)
+        .value_or(QString())
+        .trimmed();
 }
 
 QString LoginShell::searchPath(std::chrono::milliseconds timeout) const {
