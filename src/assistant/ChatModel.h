@@ -9,12 +9,14 @@
 #include <QList>
 #include <QString>
 #include <QUuid>
+#include <functional>
 #include <memory>
 #include <optional>
 
 namespace quillmar {
 
 class CancellableRequest;
+class ClientError;
 class FileModel;
 class LLMClient;
 class LLMService;
@@ -156,6 +158,15 @@ private:
                          const std::shared_ptr<StreamTextAccumulator>& answer);
     void completeChatStream(const QUuid& id, const std::shared_ptr<StreamTextAccumulator>& answer,
                             const std::optional<QString>& error);
+    using StreamEnd = void (ChatModel::*)(const QUuid&,
+                                          const std::shared_ptr<StreamTextAccumulator>&,
+                                          const std::optional<QString>&);
+    // The completion handler of stream id: our own cancel (stop, a newer
+    // stream) is dropped, any other end reaches `end` on the main thread with
+    // the error's description.
+    std::function<void(std::optional<ClientError>)>
+    streamCompletion(const QUuid& id, const std::shared_ptr<StreamTextAccumulator>& answer,
+                     StreamEnd end);
     void runNativeCalls(const QUuid& id, QList<MCPMessagePointer> pending, const QString& answer);
     void runTextToolCall(const QUuid& id, const QString& name, const QString& argumentsText,
                          const QString& answer);

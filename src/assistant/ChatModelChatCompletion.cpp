@@ -109,19 +109,23 @@ void ChatModel::sendChatCompletion(const std::shared_ptr<LLMClient>& client) {
                 self->handleChatChunk(id, *result, reasoning, answer);
             });
         },
-        [self, id, answer](std::optional<ClientError> error) {
-            // Our own cancel (stop, a newer stream) is no failure of the reply.
-            if (error && error->isCancelled()) {
-                return;
-            }
-            std::optional<QString> description;
-            if (error) {
-                description = error->localizedDescription();
-            }
-            dispatch::runOnMainThread([self, id, answer, description] {
-                self->completeChatStream(id, answer, description);
-            });
-        });
+        streamCompletion(id, answer, &ChatModel::completeChatStream));
+}
+
+std::function<void(std::optional<ClientError>)>
+ChatModel::streamCompletion(const QUuid& id, const std::shared_ptr<StreamTextAccumulator>& answer,
+                            StreamEnd end) {
+    return [self = shared_from_this(), id, answer, end](std::optional<ClientError> error) {
+        if (error && error->isCancelled()) {
+            return;
+        }
+        std::optional<QString> description;
+        if (error) {
+            description = error->localizedDescription();
+        }
+        dispatch::runOnMainThread(
+            [self, id, answer, end, description] { (self.get()->*end)(id, answer, description); });
+    };
 }
 
 void ChatModel::handleChatChunk(const QUuid& id, const ChatStreamResult& chunk,

@@ -184,19 +184,7 @@ void ChatModel::sendResponses(const std::shared_ptr<LLMClient>& client) {
                     self->handleResponsesEvent(id, *event, answer, pendingReasoning);
                 });
         },
-        [self, id, answer](std::optional<ClientError> error) {
-            // Our own cancel (stop, a newer stream) is no failure of the reply.
-            if (error && error->isCancelled()) {
-                return;
-            }
-            std::optional<QString> description;
-            if (error) {
-                description = error->localizedDescription();
-            }
-            dispatch::runOnMainThread([self, id, answer, description] {
-                self->completeResponsesStream(id, answer, description);
-            });
-        });
+        streamCompletion(id, answer, &ChatModel::completeResponsesStream));
 }
 
 void ChatModel::handleResponsesEvent(const QUuid& id, const ResponseStreamEvent& event,
