@@ -2,7 +2,6 @@
 
 #include "theme/ThemeService.h"
 #include "widgets/LayerView.h"
-#include "widgets/TemplateImageView.h"
 
 #include <QVBoxLayout>
 
@@ -22,6 +21,7 @@ QWidget* MDCheckboxViewController::loadView() {
     // Clicks belong to the host, which toggles the item on mouse-up.
     box->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* imageView = new TemplateImageView(box);
+    imageView->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(imageView);

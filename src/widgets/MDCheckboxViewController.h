@@ -1,6 +1,7 @@
 #pragma once
 
 #include "markdown/MessageAttachment.h"
+#include "theme/TemplateImageView.h"
 #include "theme/ViewController.h"
 
 #include <QPointer>
@@ -8,7 +9,6 @@
 namespace quillmar {
 
 class LayerView;
-class TemplateImageView;
 
 // The box of a checklist item: a framed square that shows a tick while the
 // item is checked. It never edits the text: its view lets the mouse through

@@ -1,11 +1,11 @@
 #include "widgets/MDCodeBlockActionController.h"
 
 #include "storage/Global.h"
+#include "theme/TemplateImage.h"
 #include "theme/ThemeService.h"
 #include "widgets/AlphaValue.h"
 #include "widgets/LayerView.h"
 #include "widgets/MDCodeBlockViewController.h"
-#include "widgets/TemplateImage.h"
 
 #include <QEvent>
 #include <QIcon>

@@ -2,7 +2,7 @@
 
 #include "markdown/MessageAttachment.h"
 #include "textkit/QMTextView.h"
-#include "widgets/TemplateImage.h"
+#include "theme/TemplateImage.h"
 
 #include <QAbstractButton>
 #include <QPointer>

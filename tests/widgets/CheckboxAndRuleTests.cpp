@@ -1,8 +1,8 @@
 #include "WidgetFixture.h"
+#include "theme/TemplateImageView.h"
 #include "widgets/LayerView.h"
 #include "widgets/MDCheckboxViewController.h"
 #include "widgets/MDSeparatorView.h"
-#include "widgets/TemplateImageView.h"
 
 #include <QMouseEvent>
 #include <QTest>

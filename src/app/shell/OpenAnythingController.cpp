@@ -8,7 +8,6 @@
 #include "app/shell/OpenAnythingOverlayView.h"
 #include "app/shell/OpenAnythingResultModel.h"
 #include "app/shell/OpenAnythingResults.h"
-#include "app/shell/TemplateImageView.h"
 #include "platform/core/Dispatch.h"
 #include "platform/core/NotificationCenter.h"
 #include "storage/FileModel.h"
@@ -18,6 +17,7 @@
 #include "theme/DynamicThemeColor.h"
 #include "theme/InterfaceFonts.h"
 #include "theme/NoFocusRingTextField.h"
+#include "theme/TemplateImageView.h"
 #include "theme/ThemeService.h"
 
 #include <QApplication>
@@ -42,10 +42,10 @@ QFont panelFont(double size, QFont::Weight weight) {
 
 // The return glyph "↵" as a template image the size of its ink, the ink
 // centred. Drawn at twice the resolution for sharp edges.
-QIcon returnHintImage(const QFont& font, QSizeF& size) {
+TemplateImage returnHintImage(const QFont& font) {
     const QString glyph(QChar(0x21B5));
     const QRectF ink = QFontMetricsF(font).tightBoundingRect(glyph);
-    size = QSizeF(std::ceil(ink.width()), std::ceil(ink.height()));
+    const QSizeF size(std::ceil(ink.width()), std::ceil(ink.height()));
     if (size.isEmpty()) {
         return {};
     }
@@ -60,7 +60,7 @@ QIcon returnHintImage(const QFont& font, QSizeF& size) {
                              (size.height() - ink.height()) * 0.5 - ink.top()),
                      glyph);
     painter.end();
-    return QIcon(QPixmap::fromImage(image));
+    return TemplateImage(std::move(image));
 }
 
 } // namespace
@@ -105,9 +105,9 @@ QWidget* OpenAnythingController::loadView() {
 void OpenAnythingController::setUpSearchCard() {
     QWidget* content = searchCard_->content();
     searchIcon_ = new TemplateImageView(content);
+    searchIcon_->setScalesImage(true);
     searchField_ = new NoFocusRingTextField(content);
     returnHint_ = new TemplateImageView(content);
-    returnHint_->setScalesImage(false);
 
     //: Open Anything search field placeholder
     const QString title = tr("Open Anything");
@@ -430,17 +430,15 @@ qreal OpenAnythingController::resultRowHeight() const {
 
 void OpenAnythingController::applyFonts() {
     searchField_->setFont(panelFont(23, QFont::Normal));
-    QSizeF hintSize;
-    const QIcon hint = returnHintImage(panelFont(19, QFont::Normal), hintSize);
-    returnHint_->setImage(hint, hintSize);
+    returnHint_->setImage(returnHintImage(panelFont(19, QFont::Normal)));
     sectionLabel_->setFont(panelFont(11, QFont::DemiBold));
     keyboardHint_->setFont(panelFont(10, QFont::Medium));
     emptyLabel_->setFont(panelFont(13, QFont::Normal));
 
     const qreal iconPoints = panelFont(24, QFont::Normal).pointSizeF();
     searchIconSide_ = std::ceil(iconPoints + 2);
-    searchIcon_->setImage(QIcon(QStringLiteral(":/icons/magnifyingglass.svg")),
-                          QSizeF(iconPoints, iconPoints));
+    searchIcon_->setImage(TemplateImage::fromSvg(QStringLiteral(":/icons/magnifyingglass.svg"),
+                                                 QSizeF(iconPoints, iconPoints)));
 
     cell_->setFonts(panelFont(14, QFont::Medium), panelFont(11, QFont::Normal), resultRowHeight());
     restylePlaceholder();
@@ -474,7 +472,7 @@ void OpenAnythingController::layoutPanel() {
     input.rowHeight = cell_->rowHeight();
     input.rowCount = source().size();
     input.searchIconSide = searchIconSide_;
-    input.returnHintImageSize = returnHint_->naturalSize();
+    input.returnHintImageSize = returnHint_->image().size();
     // At most two lines.
     input.emptyLabelHeight = [label = emptyLabel_](qreal width) {
         const qreal twoLines = 2 * QFontMetricsF(label->font()).lineSpacing();
@@ -503,8 +501,8 @@ void OpenAnythingController::applyTheme() {
     overlay_->setDimColor(QColor::fromRgbF(0, 0, 0, isDarkThemeActive() ? 0.18 : 0.08));
     searchCard_->applyColors();
     resultsCard_->applyColors();
-    searchIcon_->setTint(resolvedColor(DynamicThemeColor::themeSecondaryText));
-    returnHint_->setTint(resolvedColor(DynamicThemeColor::themeTertiaryText));
+    searchIcon_->setContentTintColor(resolvedColor(DynamicThemeColor::themeSecondaryText));
+    returnHint_->setContentTintColor(resolvedColor(DynamicThemeColor::themeTertiaryText));
     setThemeColor(keyboardHint_, DynamicThemeColor::themeTertiaryText);
     setThemeColor(sectionLabel_, DynamicThemeColor::themeSecondaryText);
     setThemeColor(emptyLabel_, DynamicThemeColor::themeSecondaryText);

@@ -1,13 +1,14 @@
 #pragma once
 
-#include "widgets/TemplateImage.h"
+#include "theme/TemplateImage.h"
 
 #include <QWidget>
 
 namespace quillmar {
 
-// Shows a template image centred in its bounds, coloured with its content
-// tint; shows nothing without an image.
+// Shows a template image coloured with its content tint, centred in its
+// bounds: at the image's own size, or scaled proportionally to fit the view.
+// Shows nothing without an image.
 class TemplateImageView : public QWidget {
     Q_OBJECT
 public:
@@ -17,6 +18,8 @@ public:
     void setImage(TemplateImage image);
     QColor contentTintColor() const { return tint_; }
     void setContentTintColor(const QColor& tint);
+    bool scalesImage() const { return scalesImage_; }
+    void setScalesImage(bool scales);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -24,6 +27,7 @@ protected:
 private:
     TemplateImage image_;
     QColor tint_ = Qt::black;
+    bool scalesImage_ = false;
 };
 
 } // namespace quillmar

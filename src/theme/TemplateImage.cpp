@@ -1,4 +1,4 @@
-#include "widgets/TemplateImage.h"
+#include "theme/TemplateImage.h"
 
 #include <QPainter>
 #include <QSvgRenderer>
@@ -10,7 +10,15 @@ TemplateImage::TemplateImage(QImage mask, QString name)
     , name_(std::move(name)) {}
 
 TemplateImage TemplateImage::named(const QString& name, QSizeF size, qreal devicePixelRatio) {
-    QSvgRenderer renderer(QStringLiteral(":/icons/widgets/%1.svg").arg(name));
+    TemplateImage image =
+        fromSvg(QStringLiteral(":/icons/widgets/%1.svg").arg(name), size, devicePixelRatio);
+    if (!image.isNull())
+        image.name_ = name;
+    return image;
+}
+
+TemplateImage TemplateImage::fromSvg(const QString& path, QSizeF size, qreal devicePixelRatio) {
+    QSvgRenderer renderer(path);
     if (!renderer.isValid() || size.isEmpty())
         return {};
     QImage image((size * devicePixelRatio).toSize(), QImage::Format_ARGB32_Premultiplied);
@@ -20,7 +28,7 @@ TemplateImage TemplateImage::named(const QString& name, QSizeF size, qreal devic
     painter.setRenderHint(QPainter::Antialiasing);
     renderer.render(&painter, QRectF(QPointF(), size));
     painter.end();
-    return TemplateImage(std::move(image), name);
+    return TemplateImage(std::move(image));
 }
 
 QSizeF TemplateImage::size() const {
@@ -37,10 +45,17 @@ QImage TemplateImage::tinted(const QColor& tint) const {
 }
 
 void TemplateImage::draw(QPainter& painter, const QRectF& rect, const QColor& tint) const {
-    if (isNull())
+    draw(painter, rect, size(), tint);
+}
+
+void TemplateImage::draw(QPainter& painter, const QRectF& rect, QSizeF size,
+                         const QColor& tint) const {
+    if (isNull() || size.isEmpty())
         return;
-    QRectF target(QPointF(), size());
+    QRectF target(QPointF(), size);
     target.moveCenter(rect.center());
+    if (size != this->size())
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(target, tinted(tint));
 }
 
