@@ -761,20 +761,16 @@ QRectF LayoutManager::boundingRectForGlyphRange(Range glyphs, TextContainer*) {
 
 QRectF LayoutManager::lineFragmentRectForGlyphAtIndex(std::int64_t glyph,
                                                       Range* effectiveGlyphRange) {
-    if (glyph < 0 || glyph >= numberOfGlyphs())
-        return {};
-    ParagraphIndex::Cursor cursor = paragraphs_.atCharacter(glyph);
-    ParagraphLayout& layout = layoutAt(cursor);
-    const LineFragment* fragment = fragmentForLocalGlyph(layout, glyph - cursor.start);
-    if (!fragment)
-        return {};
-    if (effectiveGlyphRange)
-        *effectiveGlyphRange = Range(cursor.start + fragment->glyphStart, fragment->glyphLength);
-    return fragment->rect.translated(0, cursor.top);
+    return fragmentRectForGlyph(glyph, effectiveGlyphRange, &LineFragment::rect);
 }
 
 QRectF LayoutManager::lineFragmentUsedRectForGlyphAtIndex(std::int64_t glyph,
                                                           Range* effectiveGlyphRange) {
+    return fragmentRectForGlyph(glyph, effectiveGlyphRange, &LineFragment::usedRect);
+}
+
+QRectF LayoutManager::fragmentRectForGlyph(std::int64_t glyph, Range* effectiveGlyphRange,
+                                           QRectF LineFragment::*which) {
     if (glyph < 0 || glyph >= numberOfGlyphs())
         return {};
     ParagraphIndex::Cursor cursor = paragraphs_.atCharacter(glyph);
@@ -784,7 +780,7 @@ QRectF LayoutManager::lineFragmentUsedRectForGlyphAtIndex(std::int64_t glyph,
         return {};
     if (effectiveGlyphRange)
         *effectiveGlyphRange = Range(cursor.start + fragment->glyphStart, fragment->glyphLength);
-    return fragment->usedRect.translated(0, cursor.top);
+    return (fragment->*which).translated(0, cursor.top);
 }
 
 Range LayoutManager::glyphRangeForBoundingRect(const QRectF& rect, TextContainer* container) {

@@ -200,6 +200,10 @@ private:
     void layOutUpTo(std::int64_t characterIndex);
     LineFragment* fragmentForLocalGlyph(ParagraphLayout& layout, std::int64_t localGlyph);
     LineFragment* currentFragment(std::int64_t glyphIndex);
+    // One of a glyph's fragment rects (which: rect or usedRect) in container
+    // coordinates; empty for a glyph out of range.
+    QRectF fragmentRectForGlyph(std::int64_t glyph, Range* effectiveGlyphRange,
+                                QRectF LineFragment::*which);
     // x of a glyph in its fragment, in container coordinates.
     double glyphX(const ParagraphLayout& layout, const LineFragment& fragment,
                   std::int64_t localGlyph) const;

@@ -157,24 +157,25 @@ TextResult<AttributedString> TextStorage::attributedSubstring(Range range) {
     return result;
 }
 
-TextResult<> TextStorage::enumerateAttribute(const QString& name, Range range,
-                                             EnumerationOptions options,
-                                             const AttributeBlock& block) {
-    if (range.location < 0 || range.length < 0 || range.end() > length())
-        return std::unexpected(TextRangeError::rangeBeyondLength(u"TextStorage", range, length()));
-    const bool longest = !options.testFlag(EnumerationOption::LongestEffectiveRangeNotRequired);
-    std::vector<std::pair<QVariant, Range>> stretches;
+namespace {
+
+// Hands range to block stretch by stretch, each the part of a run of one value
+// inside range; valueAt(index, run) gives the value at index and sets the run
+// it covers. Reverse order needs every stretch before the first call, so those
+// are collected first. block may stop the walk.
+template <class Value, class ValueAt, class Block>
+void enumerateStretches(Range range, bool reverse, const ValueAt& valueAt, const Block& block) {
+    std::vector<std::pair<Value, Range>> stretches;
     std::int64_t index = range.location;
     while (index < range.end()) {
         Range run;
-        QVariant value =
-            longest ? *attribute(name, index, &run, range) : *attribute(name, index, &run);
+        Value value = valueAt(index, run);
         const Range piece = Range::fromBounds(index, std::min(run.end(), range.end()));
-        if (!options.testFlag(EnumerationOption::Reverse)) {
+        if (!reverse) {
             bool stop = false;
             block(value, piece, stop);
             if (stop)
-                return {};
+                return;
         } else {
             stretches.emplace_back(std::move(value), piece);
         }
@@ -186,6 +187,22 @@ TextResult<> TextStorage::enumerateAttribute(const QString& name, Range range,
         if (stop)
             break;
     }
+}
+
+} // namespace
+
+TextResult<> TextStorage::enumerateAttribute(const QString& name, Range range,
+                                             EnumerationOptions options,
+                                             const AttributeBlock& block) {
+    if (range.location < 0 || range.length < 0 || range.end() > length())
+        return std::unexpected(TextRangeError::rangeBeyondLength(u"TextStorage", range, length()));
+    const bool longest = !options.testFlag(EnumerationOption::LongestEffectiveRangeNotRequired);
+    enumerateStretches<QVariant>(
+        range, options.testFlag(EnumerationOption::Reverse),
+        [&](std::int64_t index, Range& run) {
+            return longest ? *attribute(name, index, &run, range) : *attribute(name, index, &run);
+        },
+        block);
     return {};
 }
 
@@ -194,29 +211,12 @@ TextResult<> TextStorage::enumerateAttributes(Range range, EnumerationOptions op
     if (range.location < 0 || range.length < 0 || range.end() > length())
         return std::unexpected(TextRangeError::rangeBeyondLength(u"TextStorage", range, length()));
     const bool longest = !options.testFlag(EnumerationOption::LongestEffectiveRangeNotRequired);
-    std::vector<std::pair<Attributes, Range>> stretches;
-    std::int64_t index = range.location;
-    while (index < range.end()) {
-        Range run;
-        Attributes value =
-            longest ? *attributes(index, &run, range) : *attributesAtIndex(index, &run);
-        const Range piece = Range::fromBounds(index, std::min(run.end(), range.end()));
-        if (!options.testFlag(EnumerationOption::Reverse)) {
-            bool stop = false;
-            block(value, piece, stop);
-            if (stop)
-                return {};
-        } else {
-            stretches.emplace_back(std::move(value), piece);
-        }
-        index = piece.end();
-    }
-    for (auto it = stretches.rbegin(); it != stretches.rend(); ++it) {
-        bool stop = false;
-        block(it->first, it->second, stop);
-        if (stop)
-            break;
-    }
+    enumerateStretches<Attributes>(
+        range, options.testFlag(EnumerationOption::Reverse),
+        [&](std::int64_t index, Range& run) {
+            return longest ? *attributes(index, &run, range) : *attributesAtIndex(index, &run);
+        },
+        block);
     return {};
 }
 
