@@ -156,17 +156,23 @@ private:
     void handleChatChunk(const QUuid& id, const ChatStreamResult& chunk,
                          const std::shared_ptr<StreamTextAccumulator>& reasoning,
                          const std::shared_ptr<StreamTextAccumulator>& answer);
-    void completeChatStream(const QUuid& id, const std::shared_ptr<StreamTextAccumulator>& answer,
-                            const std::optional<QString>& error);
-    using StreamEnd = void (ChatModel::*)(const QUuid&,
-                                          const std::shared_ptr<StreamTextAccumulator>&,
-                                          const std::optional<QString>&);
+    // How a protocol carries on a reply whose stream asked for tools: with
+    // the pending native calls, or with one call written as answer text.
+    struct ToolSteps {
+        void (ChatModel::*runCalls)(const QUuid&, QList<MCPMessagePointer>, const QString&);
+        void (ChatModel::*runTextCall)(const QUuid&, const QString&, const QString&,
+                                       const QString&);
+    };
     // The completion handler of stream id: our own cancel (stop, a newer
-    // stream) is dropped, any other end reaches `end` on the main thread with
-    // the error's description.
+    // stream) is dropped, any other end reaches completeStream() on the main
+    // thread with the error's description.
     std::function<void(std::optional<ClientError>)>
     streamCompletion(const QUuid& id, const std::shared_ptr<StreamTextAccumulator>& answer,
-                     StreamEnd end);
+                     ToolSteps steps);
+    // Ends a stream's round: runs its pending tool calls, or a tool call in its
+    // text, while the round cap allows; otherwise ends the reply.
+    void completeStream(const QUuid& id, const std::shared_ptr<StreamTextAccumulator>& answer,
+                        const std::optional<QString>& error, ToolSteps steps);
     void runNativeCalls(const QUuid& id, QList<MCPMessagePointer> pending, const QString& answer);
     void runTextToolCall(const QUuid& id, const QString& name, const QString& argumentsText,
                          const QString& answer);
@@ -186,9 +192,6 @@ private:
     void handleResponsesEvent(const QUuid& id, const responses::ResponseStreamEvent& event,
                               const std::shared_ptr<StreamTextAccumulator>& answer,
                               const std::shared_ptr<QList<QJsonObject>>& pendingReasoning);
-    void completeResponsesStream(const QUuid& id,
-                                 const std::shared_ptr<StreamTextAccumulator>& answer,
-                                 const std::optional<QString>& error);
     void runFunctionCalls(const QUuid& id, QList<MCPMessagePointer> pending, const QString& answer);
     // Opens the agent turn's reply (or tool round) and its stream.
     QUuid beginAgentTurn();

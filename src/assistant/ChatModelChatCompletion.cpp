@@ -109,13 +109,13 @@ void ChatModel::sendChatCompletion(const std::shared_ptr<LLMClient>& client) {
                 self->handleChatChunk(id, *result, reasoning, answer);
             });
         },
-        streamCompletion(id, answer, &ChatModel::completeChatStream));
+        streamCompletion(id, answer, {&ChatModel::runNativeCalls, &ChatModel::runTextToolCall}));
 }
 
 std::function<void(std::optional<ClientError>)>
 ChatModel::streamCompletion(const QUuid& id, const std::shared_ptr<StreamTextAccumulator>& answer,
-                            StreamEnd end) {
-    return [self = shared_from_this(), id, answer, end](std::optional<ClientError> error) {
+                            ToolSteps steps) {
+    return [self = shared_from_this(), id, answer, steps](std::optional<ClientError> error) {
         if (error && error->isCancelled()) {
             return;
         }
@@ -123,8 +123,9 @@ ChatModel::streamCompletion(const QUuid& id, const std::shared_ptr<StreamTextAcc
         if (error) {
             description = error->localizedDescription();
         }
-        dispatch::runOnMainThread(
-            [self, id, answer, end, description] { (self.get()->*end)(id, answer, description); });
+        dispatch::runOnMainThread([self, id, answer, steps, description] {
+            self->completeStream(id, answer, description, steps);
+        });
     };
 }
 
@@ -187,9 +188,9 @@ void ChatModel::handleChatChunk(const QUuid& id, const ChatStreamResult& chunk,
     }
 }
 
-void ChatModel::completeChatStream(const QUuid& id,
-                                   const std::shared_ptr<StreamTextAccumulator>& answer,
-                                   const std::optional<QString>& error) {
+void ChatModel::completeStream(const QUuid& id,
+                               const std::shared_ptr<StreamTextAccumulator>& answer,
+                               const std::optional<QString>& error, ToolSteps steps) {
     if (!isActiveStream(id)) {
         return;
     }
@@ -204,12 +205,13 @@ void ChatModel::completeChatStream(const QUuid& id,
     }
     const QString answerText = answer->snapshot().trimmed();
     if (!pending.isEmpty() && !capReached) {
-        runNativeCalls(id, pending, answerText);
+        (this->*steps.runCalls)(id, pending, answerText);
         return;
     }
     if (!error && noteAssistantEnabled && !capReached) {
         if (const auto call = parseNoteAssistantToolCall(answerText)) {
-            runTextToolCall(id, call->name, LLMService::jsonText(call->arguments), answerText);
+            (this->*steps.runTextCall)(id, call->name, LLMService::jsonText(call->arguments),
+                                       answerText);
             return;
         }
     }

@@ -184,7 +184,8 @@ void ChatModel::sendResponses(const std::shared_ptr<LLMClient>& client) {
                     self->handleResponsesEvent(id, *event, answer, pendingReasoning);
                 });
         },
-        streamCompletion(id, answer, &ChatModel::completeResponsesStream));
+        streamCompletion(id, answer,
+                         {&ChatModel::runFunctionCalls, &ChatModel::runResponsesTextToolCall}));
 }
 
 void ChatModel::handleResponsesEvent(const QUuid& id, const ResponseStreamEvent& event,
@@ -315,36 +316,6 @@ void ChatModel::handleResponsesEvent(const QUuid& id, const ResponseStreamEvent&
     default:
         return;
     }
-}
-
-void ChatModel::completeResponsesStream(const QUuid& id,
-                                        const std::shared_ptr<StreamTextAccumulator>& answer,
-                                        const std::optional<QString>& error) {
-    if (!isActiveStream(id)) {
-        return;
-    }
-    const bool capReached = countRound();
-    QList<MCPMessagePointer> pending;
-    if (!messages.isEmpty()) {
-        for (const auto& [index, record] : messages.last()->tools) {
-            if (!record->called) {
-                pending.append(record);
-            }
-        }
-    }
-    const QString answerText = answer->snapshot().trimmed();
-    if (!pending.isEmpty() && !capReached) {
-        runFunctionCalls(id, pending, answerText);
-        return;
-    }
-    if (!error && noteAssistantEnabled && !capReached) {
-        if (const auto call = parseNoteAssistantToolCall(answerText)) {
-            runResponsesTextToolCall(id, call->name, LLMService::jsonText(call->arguments),
-                                     answerText);
-            return;
-        }
-    }
-    endReply(id, error, capReached, answerText);
 }
 
 void ChatModel::runFunctionCalls(const QUuid& id, QList<MCPMessagePointer> pending,
