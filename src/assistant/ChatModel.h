@@ -176,6 +176,9 @@ private:
     void runNativeCalls(const QUuid& id, QList<MCPMessagePointer> pending, const QString& answer);
     void runTextToolCall(const QUuid& id, const QString& name, const QString& argumentsText,
                          const QString& answer);
+    // The record of a tool call written in answer text, once it has run.
+    static MCPMessagePointer textToolRecord(const QString& name, const QString& argumentsText,
+                                            const QJsonObject& result, const QString& answer);
     // Shows "Calling tool: ..." in the reply of a stream that is still active.
     void showCallingTool(const QUuid& id, const QString& name);
     using SendPath = void (ChatModel::*)(const std::shared_ptr<LLMClient>&);

@@ -182,18 +182,9 @@ void ChatModel::completeAgentTurn(const QUuid& id, const QString& text,
                            if (!self->isActiveStream(id)) {
                                return;
                            }
-                           auto record = std::make_shared<MCPMessageModel>();
-                           record->id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-                           record->name = name;
-                           record->arguments = argumentsText;
-                           record->assistantContent = text;
-                           record->content = LLMService::jsonText(result);
-                           record->called = true;
+                           auto record = textToolRecord(name, argumentsText, result, text);
                            if (reply) {
-                               if (!reply->toolHistory) {
-                                   reply->toolHistory = QList<MCPMessagePointer>{};
-                               }
-                               reply->toolHistory->append(record);
+                               reply->appendToolHistory(record);
                            }
                            if (codex) {
                                self->sendWithCodexCLI();

@@ -245,13 +245,22 @@ void ChatModel::runNativeCalls(const QUuid& id, QList<MCPMessagePointer> pending
             record->content = LLMService::jsonText(result);
             record->called = true;
             if (reply) {
-                if (!reply->toolHistory) {
-                    reply->toolHistory = QList<MCPMessagePointer>{};
-                }
-                reply->toolHistory->append(record);
+                reply->appendToolHistory(record);
             }
             self->runNativeCalls(id, pending, answer);
         });
+}
+
+MCPMessagePointer ChatModel::textToolRecord(const QString& name, const QString& argumentsText,
+                                            const QJsonObject& result, const QString& answer) {
+    auto record = std::make_shared<MCPMessageModel>();
+    record->id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    record->name = name;
+    record->arguments = argumentsText;
+    record->content = LLMService::jsonText(result);
+    record->called = true;
+    record->assistantContent = answer;
+    return record;
 }
 
 void ChatModel::runTextToolCall(const QUuid& id, const QString& name, const QString& argumentsText,
@@ -261,23 +270,14 @@ void ChatModel::runTextToolCall(const QUuid& id, const QString& name, const QStr
     service().callTool(name, argumentsText,
                        [self = shared_from_this(), id, name, argumentsText, answer,
                         reply](const QJsonObject& result) {
-                           auto record = std::make_shared<MCPMessageModel>();
-                           record->id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-                           record->name = name;
-                           record->arguments = argumentsText;
-                           record->content = LLMService::jsonText(result);
-                           record->called = true;
-                           record->assistantContent = answer;
+                           auto record = textToolRecord(name, argumentsText, result, answer);
                            record->reasoningContent =
                                reply ? reply->reasoningContent : std::nullopt;
                            if (!self->isActiveStream(id)) {
                                return;
                            }
                            if (reply) {
-                               if (!reply->toolHistory) {
-                                   reply->toolHistory = QList<MCPMessagePointer>{};
-                               }
-                               reply->toolHistory->append(record);
+                               reply->appendToolHistory(record);
                            }
                            self->sendNextRound(id, &ChatModel::sendChatCompletion);
                        });

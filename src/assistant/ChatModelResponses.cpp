@@ -343,10 +343,7 @@ void ChatModel::runFunctionCalls(const QUuid& id, QList<MCPMessagePointer> pendi
             record->content = LLMService::jsonText(result);
             record->called = true;
             if (reply) {
-                if (!reply->toolHistory) {
-                    reply->toolHistory = QList<MCPMessagePointer>{};
-                }
-                reply->toolHistory->append(record);
+                reply->appendToolHistory(record);
             }
             self->runFunctionCalls(id, pending, answer);
         });
@@ -362,18 +359,9 @@ void ChatModel::runResponsesTextToolCall(const QUuid& id, const QString& name,
                            if (!self->isActiveStream(id)) {
                                return;
                            }
-                           auto record = std::make_shared<MCPMessageModel>();
-                           record->id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-                           record->name = name;
-                           record->arguments = argumentsText;
-                           record->content = LLMService::jsonText(result);
-                           record->called = true;
-                           record->assistantContent = answer;
+                           auto record = textToolRecord(name, argumentsText, result, answer);
                            if (reply) {
-                               if (!reply->toolHistory) {
-                                   reply->toolHistory = QList<MCPMessagePointer>{};
-                               }
-                               reply->toolHistory->append(record);
+                               reply->appendToolHistory(record);
                                const qint64 next =
                                    reply->tools.empty() ? 0 : reply->tools.rbegin()->first + 1;
                                reply->tools[next] = record;

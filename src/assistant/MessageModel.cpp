@@ -15,4 +15,11 @@ std::shared_ptr<MessageModel> MessageModel::make(QString role, QString content,
     return message;
 }
 
+void MessageModel::appendToolHistory(MCPMessagePointer record) {
+    if (!toolHistory) {
+        toolHistory = QList<MCPMessagePointer>{};
+    }
+    toolHistory->append(std::move(record));
+}
+
 } // namespace quillmar

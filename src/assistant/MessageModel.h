@@ -39,6 +39,8 @@ struct MessageModel {
     static std::shared_ptr<MessageModel> make(QString role, QString content,
                                               std::optional<QString> kind, QString prompt,
                                               bool completed);
+    // Adds a call that has run to toolHistory, starting the history when needed.
+    void appendToolHistory(MCPMessagePointer record);
 };
 
 using MessagePointer = std::shared_ptr<MessageModel>;
