@@ -1,6 +1,7 @@
 #include "app/shell/UpdateFeed.h"
 
 #include "platform/core/UserDefaults.h"
+#include "platform/core/WebAddress.h"
 
 #include <QCoreApplication>
 #include <nlohmann/json.hpp>
@@ -28,15 +29,7 @@ std::optional<QUrl> configured() {
 }
 
 std::optional<QUrl> parseAddress(const QString& text) {
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty())
-        return std::nullopt;
-    const QUrl url(trimmed, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != u"https" && scheme != u"http") || url.host().isEmpty() ||
-        !url.userInfo().isEmpty())
-        return std::nullopt;
-    return url;
+    return WebAddress::parse(text);
 }
 
 std::expected<Release, QString> parse(const QByteArray& document) {
