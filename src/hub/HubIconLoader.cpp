@@ -1,6 +1,7 @@
 #include "hub/HubIconLoader.h"
 
 #include "hub/HubReply.h"
+#include "hub/HubSession.h"
 #include "platform/core/WebAddress.h"
 
 #include <QBuffer>
@@ -67,12 +68,7 @@ std::optional<QUuid> HubIconLoader::load(const QString& reference, Completion co
 }
 
 QNetworkAccessManager& HubIconLoader::session() {
-    if (!session_) {
-        session_ = std::make_unique<QNetworkAccessManager>();
-        session_->setCache(nullptr);
-        session_->setCookieJar(nullptr);
-    }
-    return *session_;
+    return ephemeralHubSession(session_);
 }
 
 std::optional<QUuid> HubIconLoader::load(const QNetworkRequest& request, Completion completion) {

@@ -2,6 +2,7 @@
 #include "hub/HubMessageList.h"
 #include "hub/HubReply.h"
 #include "hub/HubService.h"
+#include "hub/HubSession.h"
 #include "hub/HubWire.h"
 #include "platform/core/NameOrder.h"
 
@@ -72,14 +73,7 @@ bool isDecimalInteger(const QString& text) {
 } // namespace
 
 QNetworkAccessManager& HubService::session() {
-    if (!session_) {
-        session_ = std::make_unique<QNetworkAccessManager>();
-        // Ephemeral: no cache, and cookies are neither sent nor kept (each
-        // request turns them off).
-        session_->setCache(nullptr);
-        session_->setCookieJar(nullptr);
-    }
-    return *session_;
+    return ephemeralHubSession(session_);
 }
 
 QNetworkRequest HubService::makeRequest(const QString& path) const {

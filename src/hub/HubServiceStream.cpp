@@ -1,5 +1,6 @@
 #include "hub/HubReply.h"
 #include "hub/HubService.h"
+#include "hub/HubSession.h"
 #include "hub/HubWire.h"
 
 #include <QNetworkAccessManager>
@@ -10,12 +11,7 @@
 namespace quillmar {
 
 QNetworkAccessManager& HubService::streamSession() {
-    if (!streamSession_) {
-        streamSession_ = std::make_unique<QNetworkAccessManager>();
-        streamSession_->setCache(nullptr);
-        streamSession_->setCookieJar(nullptr);
-    }
-    return *streamSession_;
+    return ephemeralHubSession(streamSession_);
 }
 
 void HubService::connectEventStream() {
