@@ -1,5 +1,6 @@
 #include "agents/AgentCommandLine.h"
 
+#include "platform/core/LineRanges.h"
 #include "platform/core/TextBoundaries.h"
 
 #include <optional>
@@ -45,11 +46,6 @@ QStringList splitCommandLine(QStringView commandLine) {
 
 namespace {
 
-bool isLineTerminator(QChar c) {
-    return c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f' || c == QChar(0x85) ||
-           c == QChar(0x2028) || c == QChar(0x2029);
-}
-
 // Blanks, tabs and the other space separators, not line terminators.
 QStringView trimmedSpaces(QStringView text) {
     const auto isSpace = [](QChar c) {
@@ -72,7 +68,7 @@ QMap<QString, QString> parseEnvironment(QStringView text) {
     QMap<QString, QString> entries;
     qsizetype lineStart = 0;
     for (qsizetype i = 0; i <= text.size(); ++i) {
-        if (i < text.size() && !isLineTerminator(text[i])) {
+        if (i < text.size() && !isNewlineCharacter(text[i])) {
             continue;
         }
         const QStringView line = trimmedSpaces(text.sliced(lineStart, i - lineStart));

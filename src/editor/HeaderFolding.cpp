@@ -1,6 +1,7 @@
 #include "editor/HeaderFolding.h"
 
 #include "markdown/MarkdownHelper.h"
+#include "platform/core/LineRanges.h"
 #include "platform/text/TextAttributes.h"
 #include "platform/text/TextStorage.h"
 #include "storage/ApplicationStateStore.h"
@@ -23,18 +24,12 @@ constexpr double CaretGap = 4;
 // Clicks this far above or below an ellipsis button still count as beside it.
 constexpr double ClickSlop = 4;
 
-// The platform's newline character set.
-bool isNewline(QChar character) {
-    const char16_t unit = character.unicode();
-    return (unit >= 0x0A && unit <= 0x0D) || unit == 0x85 || unit == 0x2028 || unit == 0x2029;
-}
-
 bool containsNewline(const QString& text) {
-    return std::any_of(text.cbegin(), text.cend(), isNewline);
+    return std::any_of(text.cbegin(), text.cend(), isNewlineCharacter);
 }
 
 bool containsVisibleCharacter(const QString& text) {
-    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return !isNewline(c); });
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return !isNewlineCharacter(c); });
 }
 
 bool meets(Range a, Range b) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/LineRanges.h"
+
 #include <QChar>
 #include <QString>
 #include <QStringView>
@@ -11,7 +13,7 @@ namespace quillmar::markdown {
 
 // Line breaks: LF, VT, FF, CR, NEL, LINE SEPARATOR, PARAGRAPH SEPARATOR.
 constexpr bool isLineBreak(char16_t unit) {
-    return (unit >= 0x0A && unit <= 0x0D) || unit == 0x85 || unit == 0x2028 || unit == 0x2029;
+    return isNewlineCharacter(unit);
 }
 
 // Width of an indentation character: a space counts 1, a tab 4, and the

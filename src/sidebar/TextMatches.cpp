@@ -20,11 +20,6 @@ constexpr qsizetype previewLength = 240;
 
 const QString ellipsis = QStringLiteral("\u2026");
 
-bool isNewline(QChar unit) {
-    const char16_t code = unit.unicode();
-    return (code >= 0x0A && code <= 0x0D) || code == 0x85 || code == 0x2028 || code == 0x2029;
-}
-
 bool isSpaceOrTab(QChar unit) {
     return unit == u'\t' || unit.category() == QChar::Separator_Space;
 }
@@ -37,7 +32,7 @@ MatchPreview matchPreview(Range matchRange, Range lineRange, QStringView text) {
     const qsizetype lineStart = lineRange.location;
     qsizetype lineEnd = lineRange.end();
     while (lineEnd > lineStart && !text[lineEnd - 1].isSurrogate() &&
-           isNewline(text[lineEnd - 1])) {
+           isNewlineCharacter(text[lineEnd - 1])) {
         --lineEnd;
     }
     qsizetype from = lineStart;

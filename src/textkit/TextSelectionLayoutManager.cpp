@@ -1,5 +1,6 @@
 #include "textkit/TextSelectionLayoutManager.h"
 
+#include "platform/core/LineRanges.h"
 #include "platform/text/TextContainer.h"
 #include "platform/text/TextStorage.h"
 #include "platform/text/TextView.h"
@@ -17,12 +18,6 @@ constexpr double ReachAbove = 4;
 constexpr double ReachBelow = 2;
 // Width of the block that marks a selected empty line.
 constexpr double EmptyLineWidth = 8;
-
-bool isNewline(QChar unit) {
-    const char16_t value = unit.unicode();
-    return (value >= 0x000A && value <= 0x000D) || value == 0x0085 || value == 0x2028 ||
-           value == 0x2029;
-}
 
 } // namespace
 
@@ -96,7 +91,7 @@ std::vector<QRectF> TextSelectionLayoutManager::selectionRects(
         if (selected.isEmpty())
             return;
         Range trimmed = selected;
-        while (trimmed.length > 0 && isNewline(text[trimmed.end() - 1]))
+        while (trimmed.length > 0 && isNewlineCharacter(text[trimmed.end() - 1]))
             --trimmed.length;
         if (trimmed.length > 0) {
             const QRectF box =

@@ -5,6 +5,7 @@
 #include "assistant/tools/NoteAssistantText.h"
 #include "assistant/tools/NoteAssistantVersions.h"
 #include "platform/core/FoldedText.h"
+#include "platform/core/LineRanges.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -39,13 +40,6 @@ private:
     QProcess& process_;
     std::chrono::milliseconds grace_;
 };
-
-// The Unicode newline set: line feed, vertical tab, form feed, carriage
-// return, next line, line and paragraph separators. "\r\n" is two breaks.
-bool isNewline(QChar character) {
-    const char16_t unit = character.unicode();
-    return (unit >= 0x0A && unit <= 0x0D) || unit == 0x85 || unit == 0x2028 || unit == 0x2029;
-}
 
 } // namespace
 
@@ -219,7 +213,7 @@ QJsonArray NoteAssistantSearch::scanForQuery(const QString& query,
             qint64 lineNumber = 0;
             qsizetype start = 0;
             for (qsizetype index = 0; index <= text->size(); ++index) {
-                if (index < text->size() && !isNewline(text->at(index))) {
+                if (index < text->size() && !isNewlineCharacter(text->at(index))) {
                     continue;
                 }
                 ++lineNumber;

@@ -15,6 +15,15 @@ namespace quillmar {
 bool isLineTerminator(char16_t unit);
 bool isParagraphTerminator(char16_t unit);
 
+// The platform's newline character set: LF, VT, FF, CR, NEL, LINE SEPARATOR
+// and PARAGRAPH SEPARATOR. Wider than the line terminators: VT and FF count
+// where text is trimmed or tested for blank content, yet end no line. "\r\n"
+// is two newline characters.
+constexpr bool isNewlineCharacter(QChar character) {
+    const char16_t unit = character.unicode();
+    return (unit >= 0x0A && unit <= 0x0D) || unit == 0x85 || unit == 0x2028 || unit == 0x2029;
+}
+
 // The whole lines (or paragraphs) that a range touches: start is the start of
 // the line holding the range's location; end is after the terminator of the
 // line holding the range's last unit (its location when empty); contentsEnd

@@ -73,3 +73,10 @@ TEST(LineRanges, OtherControlsAndSeparatorsAreNoTerminators) {
         EXPECT_EQ(lineRange(text, {0, 0}), Range(0, 3)) << int(unit);
     }
 }
+
+TEST(LineRanges, NewlineCharactersAddVerticalTabAndFormFeedToTheTerminators) {
+    for (const char16_t unit : {u'\n', u'\v', u'\f', u'\r', u'\u0085', u'\u2028', u'\u2029'})
+        EXPECT_TRUE(isNewlineCharacter(unit)) << int(unit);
+    for (const char16_t unit : {u'\t', u' ', u'\u000E', u'\u00A0', u'\u001E', u'\u2027'})
+        EXPECT_FALSE(isNewlineCharacter(unit)) << int(unit);
+}
