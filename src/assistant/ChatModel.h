@@ -158,8 +158,9 @@ private:
                          const std::shared_ptr<StreamTextAccumulator>& answer);
     // How a protocol carries on a reply whose stream asked for tools: with
     // the pending native calls, or with one call written as answer text.
+    using RunCalls = void (ChatModel::*)(const QUuid&, QList<MCPMessagePointer>, const QString&);
     struct ToolSteps {
-        void (ChatModel::*runCalls)(const QUuid&, QList<MCPMessagePointer>, const QString&);
+        RunCalls runCalls;
         void (ChatModel::*runTextCall)(const QUuid&, const QString&, const QString&,
                                        const QString&);
     };
@@ -176,6 +177,10 @@ private:
     void runNativeCalls(const QUuid& id, QList<MCPMessagePointer> pending, const QString& answer);
     void runTextToolCall(const QUuid& id, const QString& name, const QString& argumentsText,
                          const QString& answer);
+    // Runs one native call of the reply and keeps it in the reply's history,
+    // then carries on with the rest of the round through next.
+    void runPendingCall(const QUuid& id, const MCPMessagePointer& record,
+                        QList<MCPMessagePointer> rest, const QString& answer, RunCalls next);
     // The record of a tool call written in answer text, once it has run.
     static MCPMessagePointer textToolRecord(const QString& name, const QString& argumentsText,
                                             const QJsonObject& result, const QString& answer);

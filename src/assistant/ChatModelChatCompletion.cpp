@@ -238,17 +238,24 @@ void ChatModel::runNativeCalls(const QUuid& id, QList<MCPMessagePointer> pending
     const MessagePointer reply = messages.isEmpty() ? nullptr : messages.last();
     record->assistantContent = answer;
     record->reasoningContent = reply ? reply->reasoningContent : std::nullopt;
+    runPendingCall(id, record, std::move(pending), answer, &ChatModel::runNativeCalls);
+}
+
+void ChatModel::runPendingCall(const QUuid& id, const MCPMessagePointer& record,
+                               QList<MCPMessagePointer> rest, const QString& answer,
+                               RunCalls next) {
+    const MessagePointer reply = messages.isEmpty() ? nullptr : messages.last();
     showCallingTool(id, record->name);
-    service().callTool(
-        record->name, record->arguments,
-        [self = shared_from_this(), id, record, reply, pending, answer](const QJsonObject& result) {
-            record->content = LLMService::jsonText(result);
-            record->called = true;
-            if (reply) {
-                reply->appendToolHistory(record);
-            }
-            self->runNativeCalls(id, pending, answer);
-        });
+    service().callTool(record->name, record->arguments,
+                       [self = shared_from_this(), id, record, reply, rest = std::move(rest),
+                        answer, next](const QJsonObject& result) {
+                           record->content = LLMService::jsonText(result);
+                           record->called = true;
+                           if (reply) {
+                               reply->appendToolHistory(record);
+                           }
+                           (self.get()->*next)(id, rest, answer);
+                       });
 }
 
 MCPMessagePointer ChatModel::textToolRecord(const QString& name, const QString& argumentsText,

@@ -335,18 +335,7 @@ void ChatModel::runFunctionCalls(const QUuid& id, QList<MCPMessagePointer> pendi
     record->name = item.value(QStringLiteral("name")).toString();
     record->arguments = item.value(QStringLiteral("arguments")).toString();
     record->assistantContent = answer;
-    const MessagePointer reply = messages.isEmpty() ? nullptr : messages.last();
-    showCallingTool(id, record->name);
-    service().callTool(
-        record->name, record->arguments,
-        [self = shared_from_this(), id, record, reply, pending, answer](const QJsonObject& result) {
-            record->content = LLMService::jsonText(result);
-            record->called = true;
-            if (reply) {
-                reply->appendToolHistory(record);
-            }
-            self->runFunctionCalls(id, pending, answer);
-        });
+    runPendingCall(id, record, std::move(pending), answer, &ChatModel::runFunctionCalls);
 }
 
 void ChatModel::runResponsesTextToolCall(const QUuid& id, const QString& name,
