@@ -32,30 +32,43 @@ TextResult<QVariant> TextStorage::attribute(const QString& name, std::int64_t in
     return attributes->value(name);
 }
 
+namespace {
+
+// Grows run, the stretch of value around an index, over the neighbouring runs
+// of an equal value inside limit. valueAt(index, &run) reads the value at an
+// index and its run; a failed read ends the growth on that side.
+template <class Value, class ValueAt>
+Range longestEffectiveRun(Range run, Range limit, const Value& value, const ValueAt& valueAt) {
+    std::int64_t start = std::max(run.location, limit.location);
+    std::int64_t end = std::min(run.end(), limit.end());
+    while (start > limit.location) {
+        Range before;
+        const auto previous = valueAt(start - 1, &before);
+        if (!previous || !(*previous == value))
+            break;
+        start = std::max(before.location, limit.location);
+    }
+    while (end < limit.end()) {
+        Range after;
+        const auto next = valueAt(end, &after);
+        if (!next || !(*next == value))
+            break;
+        end = std::min(after.end(), limit.end());
+    }
+    return Range::fromBounds(start, std::max(start, end));
+}
+
+} // namespace
+
 TextResult<QVariant> TextStorage::attribute(const QString& name, std::int64_t index,
                                             Range* longestEffectiveRange, Range rangeLimit) {
     Range run;
     auto value = attribute(name, index, &run);
     if (!value || !longestEffectiveRange)
         return value;
-    const Range limit = rangeLimit.intersection(Range(0, length()));
-    std::int64_t start = std::max(run.location, limit.location);
-    std::int64_t end = std::min(run.end(), limit.end());
-    while (start > limit.location) {
-        Range before;
-        const auto previous = attribute(name, start - 1, &before);
-        if (!previous || *previous != *value)
-            break;
-        start = std::max(before.location, limit.location);
-    }
-    while (end < limit.end()) {
-        Range after;
-        const auto next = attribute(name, end, &after);
-        if (!next || *next != *value)
-            break;
-        end = std::min(after.end(), limit.end());
-    }
-    *longestEffectiveRange = Range::fromBounds(start, std::max(start, end));
+    *longestEffectiveRange = longestEffectiveRun(
+        run, rangeLimit.intersection(Range(0, length())), *value,
+        [&](std::int64_t at, Range* found) { return attribute(name, at, found); });
     return value;
 }
 
@@ -65,24 +78,9 @@ TextResult<Attributes> TextStorage::attributes(std::int64_t index, Range* longes
     auto value = attributesAtIndex(index, &run);
     if (!value || !longestEffectiveRange)
         return value;
-    const Range limit = rangeLimit.intersection(Range(0, length()));
-    std::int64_t start = std::max(run.location, limit.location);
-    std::int64_t end = std::min(run.end(), limit.end());
-    while (start > limit.location) {
-        Range before;
-        const auto previous = attributesAtIndex(start - 1, &before);
-        if (!previous || !(*previous == *value))
-            break;
-        start = std::max(before.location, limit.location);
-    }
-    while (end < limit.end()) {
-        Range after;
-        const auto next = attributesAtIndex(end, &after);
-        if (!next || !(*next == *value))
-            break;
-        end = std::min(after.end(), limit.end());
-    }
-    *longestEffectiveRange = Range::fromBounds(start, std::max(start, end));
+    *longestEffectiveRange = longestEffectiveRun(
+        run, rangeLimit.intersection(Range(0, length())), *value,
+        [&](std::int64_t at, Range* found) { return attributesAtIndex(at, found); });
     return value;
 }
 
