@@ -127,20 +127,14 @@ void MultiCursorTextView::mousePressEvent(QMouseEvent* event) {
         return;
     }
     const QPointF point = eventPoint(*event);
-    const bool repeated =
-        lastClick_.isValid() && lastClick_.elapsed() < QApplication::doubleClickInterval() &&
-        (point - lastClickPoint_).manhattanLength() < 2 * QApplication::startDragDistance();
     // Qt may report the second click of a double click on its own.
-    const int first = event->type() == QEvent::MouseButtonDblClick ? 2 : 1;
-    clickCount_ = repeated ? std::min(clickCount_ + 1, 3) : first;
-    lastClick_.start();
-    lastClickPoint_ = point;
+    clicks_.press(point, event->type() == QEvent::MouseButtonDblClick);
 
-    if (clickCount_ == 1)
+    if (clicks_.count() == 1)
         optionDrag_.reset();
     if (addCaretModifiers(event->modifiers())) {
         setFocus(Qt::MouseFocusReason);
-        addCaretClick(point, clickCount_);
+        addCaretClick(point, clicks_.count());
         event->accept();
         return;
     }

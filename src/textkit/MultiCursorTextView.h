@@ -4,7 +4,6 @@
 #include "textkit/TextUnitSearch.h"
 
 #include <QColor>
-#include <QElapsedTimer>
 #include <QPointF>
 #include <QRectF>
 #include <QTimer>
@@ -288,9 +287,7 @@ private:
     bool settingMultiCursorSelectedRanges_ = false;
     int tabStop_ = 4;
     // Click counting of the add-caret and rectangle gestures.
-    int clickCount_ = 0;
-    QElapsedTimer lastClick_;
-    QPointF lastClickPoint_;
+    ClickCounter clicks_;
 };
 
 } // namespace quillmar

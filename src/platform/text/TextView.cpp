@@ -996,9 +996,10 @@ QVariant TextView::inputMethodQuery(Qt::InputMethodQuery query) const {
 
 void TextView::handlePress(const QPointF& point, Qt::KeyboardModifiers modifiers) {
     const std::int64_t index = characterIndexForInsertionAtPoint(point);
-    const SelectionGranularity granularity = clickCount_ >= 3   ? SelectionGranularity::Paragraph
-                                             : clickCount_ == 2 ? SelectionGranularity::Word
-                                                                : SelectionGranularity::Character;
+    const SelectionGranularity granularity = clicks_.count() >= 3 ? SelectionGranularity::Paragraph
+                                             : clicks_.count() == 2
+                                                 ? SelectionGranularity::Word
+                                                 : SelectionGranularity::Character;
     dragGranularity_ = granularity;
     dragging_ = true;
     if (modifiers & Qt::ShiftModifier) {
@@ -1050,14 +1051,8 @@ void TextView::mousePressEvent(QMouseEvent* event) {
     }
     setFocus(Qt::MouseFocusReason);
     const QPointF point = documentPoint(event->position());
-    const bool repeated =
-        lastClick_.isValid() && lastClick_.elapsed() < QApplication::doubleClickInterval() &&
-        (point - lastClickPoint_).manhattanLength() < 2 * QApplication::startDragDistance();
     // Qt may report the second click of a double click on its own.
-    const int first = event->type() == QEvent::MouseButtonDblClick ? 2 : 1;
-    clickCount_ = repeated ? std::min(clickCount_ + 1, 3) : first;
-    lastClick_.start();
-    lastClickPoint_ = point;
+    clicks_.press(point, event->type() == QEvent::MouseButtonDblClick);
     handlePress(point, event->modifiers());
 }
 
@@ -1068,7 +1063,7 @@ void TextView::mouseDoubleClickEvent(QMouseEvent* event) {
 void TextView::mouseMoveEvent(QMouseEvent* event) {
     const QPointF point = documentPoint(event->position());
     if (pendingTextDrag_ && (event->buttons() & Qt::LeftButton)) {
-        if ((point - lastClickPoint_).manhattanLength() >= QApplication::startDragDistance()) {
+        if ((point - clicks_.lastPoint()).manhattanLength() >= QApplication::startDragDistance()) {
             pendingTextDrag_ = false;
             dragging_ = false;
             startTextDrag();

@@ -2,11 +2,11 @@
 
 #include "platform/core/Range.h"
 #include "platform/text/AttributedString.h"
+#include "platform/text/ClickCounter.h"
 #include "platform/text/TextAttributes.h"
 
 #include <QAbstractScrollArea>
 #include <QColor>
-#include <QElapsedTimer>
 #include <QPointF>
 #include <QPointer>
 #include <QTimer>
@@ -410,9 +410,7 @@ private:
 
     QTimer blinkTimer_;
     bool caretVisible_ = true;
-    int clickCount_ = 0;
-    QElapsedTimer lastClick_;
-    QPointF lastClickPoint_;
+    ClickCounter clicks_;
     SelectionGranularity dragGranularity_ = SelectionGranularity::Character;
     bool dragging_ = false;
     bool shownBefore_ = false;
