@@ -44,12 +44,7 @@ std::optional<QNetworkRequest> HubIconLoader::iconRequest(const QString& referen
     const QUrl url(reference, QUrl::StrictMode);
     if (!WebAddress::isWebAddress(url) || url.hasFragment())
         return std::nullopt;
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
-                         QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    QNetworkRequest request = ephemeralHubRequest(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::ManualRedirectPolicy);
     request.setTransferTimeout(requestTimeoutMs);

@@ -82,12 +82,7 @@ QNetworkRequest HubService::makeRequest(const QString& path) const {
     if (!basePath.endsWith(u'/'))
         basePath += u'/';
     url.setPath(basePath + path);
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
-                         QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    QNetworkRequest request = ephemeralHubRequest(url);
     request.setTransferTimeout(static_cast<int>(timings_.requestTimeout.count()));
     request.setRawHeader("Accept", "application/json");
     return request;

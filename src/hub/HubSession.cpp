@@ -13,4 +13,14 @@ QNetworkAccessManager& ephemeralHubSession(std::unique_ptr<QNetworkAccessManager
     return *slot;
 }
 
+QNetworkRequest ephemeralHubRequest(const QUrl& url) {
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
+                         QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    return request;
+}
+
 } // namespace quillmar
