@@ -71,6 +71,8 @@ TEST_F(HubIconLoaderTest, CancellingTheLastWaiterStopsTheDownload) {
     ASSERT_TRUE(waitUntil([&] { return !second.isNull(); }));
     EXPECT_EQ(firstCalls, 0);
 
+    // The server holds this answer too, so the cancel always comes first.
+    server.on("/j.png", [&](const auto& exchange, const QUrlQuery&) { held.push_back(exchange); });
     int calls = 0;
     const auto lone = loader.load(address("/j.png"), [&](const QImage&) { ++calls; });
     ASSERT_TRUE(waitUntil([&] { return server.count("/j.png") == 1; }));
