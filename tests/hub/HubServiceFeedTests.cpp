@@ -208,6 +208,11 @@ TEST_F(HubServiceFeed, RefusedCategoryIsRemovedAndTheFeedSelected) {
             respondJson(exchange, pageJson({3, 2, 1}));
     });
     HubService& hub = startAndSettle();
+    // Selecting loads the category list again; holding that answer keeps it
+    // from bringing the category back before the refusal is looked at.
+    std::vector<HubTestServer::Exchange> heldCategories;
+    server.on("categories",
+              [&](const auto& exchange, const QUrlQuery&) { heldCategories.push_back(exchange); });
     hub.selectCategory(QStringLiteral("a"));
     ASSERT_TRUE(waitUntil([&] { return !hub.selectedCategoryID() && hub.hasLoadedMessages(); }));
     EXPECT_EQ(hub.categories().size(), 1);
