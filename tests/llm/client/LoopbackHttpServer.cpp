@@ -64,7 +64,10 @@ void LoopbackHttpServer::Exchange::close() {
 
 void LoopbackHttpServer::Exchange::respond(int status, const QByteArray& contentType,
                                            const QByteArray& body) {
-    sendHead(status, {{"Content-Type", contentType}});
+    // With its length announced, the client never mistakes the closing
+    // connection for a cut-off answer and sends the request again.
+    sendHead(status,
+             {{"Content-Type", contentType}, {"Content-Length", QByteArray::number(body.size())}});
     sendBody(body);
     close();
 }
