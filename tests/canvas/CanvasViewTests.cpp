@@ -64,6 +64,10 @@ protected:
         b = addBox(QRectF(660, 60, 360, 180));
         scrollView.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&scrollView));
+        // The pointer position outlives each window; starting every test from
+        // an empty corner keeps a first move onto the same spot as the last
+        // test's from being dropped as no move at all.
+        moveTo(QPointF(1190, 590));
     }
 
     CanvasObject* addBox(const QRectF& frame) {
