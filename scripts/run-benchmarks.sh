@@ -6,6 +6,6 @@ folder="${1:?usage: $0 BENCH_BUILD_FOLDER}"
 status=0
 while IFS= read -r program; do
   echo "== ${program#"$folder"/}"
-  "$program" --benchmark_color=false || status=1
+  "$program" || status=1
 done < <(find "$folder" -type f -executable -name '*_bench' | sort)
 exit "$status"

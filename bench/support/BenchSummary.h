@@ -22,6 +22,11 @@ namespace quillmar::bench {
 // the last repetition's time is kept.
 class SummaryReporter : public benchmark::ConsoleReporter {
 public:
+    // A plain table without colour codes, so that each summary line starts
+    // its line for whoever reads the report.
+    SummaryReporter()
+        : benchmark::ConsoleReporter(OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override;
 
     // The time of the benchmark with the full name the table shows
