@@ -8,15 +8,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-struct TokenCase {
-    const char* name;
-    QString text;
-    QStringList expected;
-};
-
-void PrintTo(const TokenCase& row, std::ostream* stream) {
-    *stream << row.name;
-}
+using test::TokenCase;
 
 class InlineTokenizer : public testing::TestWithParam<TokenCase> {};
 

@@ -18,6 +18,17 @@ QStringList describeTokens(const QString& text);
 // The tokens of a whole text, as the scanning loop returns them.
 QList<MDToken> tokenize(const QString& text);
 
+// One named row of a tokenizer table: a text and its described tokens.
+struct TokenCase {
+    const char* name;
+    QString text;
+    QStringList expected;
+};
+// Rows print by name in test failures.
+inline void PrintTo(const TokenCase& row, std::ostream* stream) {
+    *stream << row.name;
+}
+
 } // namespace quillmar::test
 
 namespace quillmar {
