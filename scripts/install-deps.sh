@@ -29,6 +29,8 @@ packages=(
   curl
   # fonts the layout tests measure with
   fonts-dejavu-core fonts-noto-color-emoji
+  # the validators of the desktop entry and the AppStream metadata
+  desktop-file-utils appstream
 )
 # Node.js and npm run the peers that tests start (MCP servers, agents, mock
 # servers); machines that ship their own Node.js keep it.

@@ -7,7 +7,7 @@
 #include "storage/Settings.h"
 #include "storage/SourceService.h"
 
-#include <QDir>
+#include <QStandardPaths>
 
 namespace quillmar::Settings {
 
@@ -27,8 +27,8 @@ QString iCloudSourcePath() {
     if (stored && !stored->isEmpty()) {
         return *stored;
     }
-    return QDir::homePath() +
-           QStringLiteral("/Library/Mobile Documents/com~apple~CloudDocs/Quillmar/Data");
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) +
+           QStringLiteral("/Quillmar");
 }
 
 QList<std::shared_ptr<SectionModel>> sourceSections() {

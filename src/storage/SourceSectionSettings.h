@@ -15,8 +15,8 @@ class SectionModel;
 namespace Settings {
 
 // Where the "default_icloud" source lives: a folder the user's sync tool
-// keeps. Empty or absent gives the default below the home directory,
-// "Library/Mobile Documents/com~apple~CloudDocs/Quillmar/Data".
+// keeps. Empty or absent gives the default, "Quillmar" in the desktop's
+// documents folder (for example ~/Documents/Quillmar).
 inline constexpr QLatin1StringView iCloudSourcePathKey{"icloud_source_path"};
 QString iCloudSourcePath();
 

@@ -35,6 +35,11 @@ const QList<std::shared_ptr<SectionModel>>& SourceService::defaultSections() {
     return defaultSections_;
 }
 
+void SourceService::reset() {
+    sections_.clear();
+    defaultSections_.clear();
+}
+
 QList<std::shared_ptr<SectionModel>> SourceService::orderedSections() {
     const auto& defaults = defaultSections();
     if (sections_.isEmpty()) {

@@ -41,6 +41,10 @@ public:
     // list and saves it through the Settings savers.
     QList<std::shared_ptr<SectionModel>>& sections() { return sections_; }
     const QList<std::shared_ptr<SectionModel>>& defaultSections();
+    // Forgets every source, so the next call builds them again from the user
+    // defaults and the home folder of the moment (a new start of the
+    // application inside one process, as in tests).
+    void reset();
 
 private:
     SourceService() = default;

@@ -4,6 +4,8 @@
 #include "storage/Settings.h"
 #include "storage/SourceSectionSettings.h"
 
+#include <QDir>
+
 namespace quillmar {
 namespace {
 
@@ -28,8 +30,7 @@ TEST_F(Sources, DefaultSourcesComeFirstUnlessOrdered) {
     const auto defaults = SourceService::shared().orderedSections();
     EXPECT_EQ(ids(defaults), (QStringList{"default_icloud", "default_local"}));
     EXPECT_EQ(defaults[0]->name(), "iCloud");
-    EXPECT_TRUE(defaults[0]->path().endsWith(
-        "/Library/Mobile Documents/com~apple~CloudDocs/Quillmar/Data"));
+    EXPECT_EQ(defaults[0]->path(), QDir::homePath() + "/Documents/Quillmar");
     EXPECT_TRUE(defaults[1]->path().endsWith("/com.corvantis.Quillmar/Data"));
     EXPECT_FALSE(defaults[0]->editable() || defaults[1]->editable());
 

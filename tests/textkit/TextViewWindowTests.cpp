@@ -1,7 +1,7 @@
 #include "support/TestSupport.h"
+#include "support/VirtualDisplay.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
@@ -10,37 +10,6 @@
 using namespace quillmar;
 
 namespace {
-
-// An X server of its own on the first free display from :90 on.
-class VirtualDisplay {
-public:
-    VirtualDisplay() {
-        for (int number = 90; number < 120; ++number) {
-            if (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)) ||
-                QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
-                continue;
-            server_.start(QStringLiteral("Xvfb"), {QStringLiteral(":%1").arg(number), "-screen",
-                                                   "0", "1024x768x24", "-nolisten", "tcp"});
-            const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(number);
-            if (server_.waitForStarted() &&
-                test::waitUntil([&] { return QFileInfo::exists(socket); }, 10000)) {
-                name_ = QStringLiteral(":%1").arg(number);
-                return;
-            }
-            server_.kill();
-            server_.waitForFinished();
-        }
-    }
-    ~VirtualDisplay() {
-        server_.terminate();
-        server_.waitForFinished();
-    }
-    QString name() const { return name_; }
-
-private:
-    QProcess server_;
-    QString name_;
-};
 
 // Collects the lines a process prints.
 struct Lines {
@@ -75,7 +44,7 @@ TEST(TextViewWindow, ShowsALongNoteTakesTypedKeysAndDrawsTheSelectionAndItsCaret
     // Every machine that runs the tests has both (scripts/install-deps.sh).
     ASSERT_FALSE(QStandardPaths::findExecutable("Xvfb").isEmpty()) << "Xvfb is not installed";
     ASSERT_FALSE(QStandardPaths::findExecutable("xdotool").isEmpty()) << "xdotool is not installed";
-    VirtualDisplay display;
+    test::VirtualDisplay display;
     ASSERT_FALSE(display.name().isEmpty());
     test::TemporaryFolder folder;
     const QString screenshot = folder.filePath("window.png");

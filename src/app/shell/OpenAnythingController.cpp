@@ -370,7 +370,7 @@ void OpenAnythingController::menuNeedsUpdate(std::optional<int> clickedRow) {
         }
     });
     //: Open Anything result menu
-    connect(resultMenu_->addAction(tr("Show in Finder")), &QAction::triggered, this, [this] {
+    connect(resultMenu_->addAction(tr("Show in File Manager")), &QAction::triggered, this, [this] {
         if (!contextItem_) {
             return;
         }

@@ -60,7 +60,7 @@ public:
     // the selected row counts).
     void menuNeedsUpdate(std::optional<int> clickedRow);
 
-    // What "Show in Finder" runs; revealInFileViewer() by default.
+    // What "Show in File Manager" runs; revealInFileViewer() by default.
     void setFileRevealer(std::function<void(const QUrl&)> revealer);
 
     void applyTheme() override;

@@ -22,7 +22,8 @@ inline constexpr QLatin1StringView key{"update_feed_url"};
 inline const QString defaultValue;
 
 // The configured feed address; none when it is empty (checks off) or not an
-// http or https address with a host and without user info.
+// https address with a host and without user info (plain http only for a
+// server on this machine).
 std::optional<QUrl> configured();
 // Checks one address text as configured() does, also for download links.
 std::optional<QUrl> parseAddress(const QString& text);

@@ -76,7 +76,8 @@ TEST(UpdateFeedTest, ReadsReleasesAndRejectsAnythingElse) {
     };
     const Case cases[] = {
         {"release", R"({"version": "1.4.2", "url": "https://example.org/get"})", true},
-        {"extra fields", R"({"version": "3", "url": "http://example.org/", "notes": 1})", true},
+        {"extra fields", R"({"version": "3", "url": "https://example.org/", "notes": 1})", true},
+        {"plain http link", R"({"version": "3", "url": "http://example.org/get"})", false},
         {"suffix", R"({"version": "1.4-beta", "url": "https://example.org/get"})", false},
         {"numeric version", R"({"version": 1.4, "url": "https://example.org/get"})", false},
         {"no url", R"({"version": "1.4"})", false},
@@ -101,9 +102,13 @@ TEST(UpdateFeedTest, ReadsReleasesAndRejectsAnythingElse) {
     EXPECT_EQ(release->downloadUrl, QUrl("https://example.org/get"));
 }
 
-TEST(UpdateFeedTest, AcceptsOnlyHttpAddressesWithAHost) {
+TEST(UpdateFeedTest, AcceptsOnlyHttpsAddressesWithAHostOrLoopbackHttp) {
     EXPECT_TRUE(UpdateFeed::parseAddress(" https://example.org/feed.json?channel=stable "));
     EXPECT_TRUE(UpdateFeed::parseAddress("http://127.0.0.1:8080/feed"));
+    EXPECT_TRUE(UpdateFeed::parseAddress("http://[::1]:8080/feed"));
+    EXPECT_TRUE(UpdateFeed::parseAddress("http://localhost/feed"));
+    EXPECT_FALSE(UpdateFeed::parseAddress("http://example.org/feed"));
+    EXPECT_FALSE(UpdateFeed::parseAddress("http://192.168.1.2/feed"));
     EXPECT_FALSE(UpdateFeed::parseAddress(""));
     EXPECT_FALSE(UpdateFeed::parseAddress("ftp://example.org/feed"));
     EXPECT_FALSE(UpdateFeed::parseAddress("https:///feed"));

@@ -208,7 +208,7 @@ TEST_F(OpenAnythingPanelTest, RemovingARecentItemKeepsThePositionSelected) {
     for (const QAction* action : controller.resultMenu()->actions()) {
         titles.append(action->isSeparator() ? "-" : action->text());
     }
-    EXPECT_EQ(titles, (QStringList{"Open", "Show in Finder", "-", "Remove from Recents"}));
+    EXPECT_EQ(titles, (QStringList{"Open", "Show in File Manager", "-", "Remove from Recents"}));
     controller.resultMenu()->actions().last()->trigger();
 
     EXPECT_EQ(rowNames(), (QStringList{"a", "c"}));

@@ -1,0 +1,139 @@
+#pragma once
+
+#include "app/MainSplitViewSizing.h"
+#include "app/shell/NavigationHistory.h"
+#include "app/shell/OpenAnythingDelegate.h"
+#include "app/shell/SecretAutoLockTimer.h"
+#include "sidebar/outline/SpaceOutlineDelegate.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QToolBar;
+
+namespace quillmar {
+
+class AppUpdater;
+class ApplicationActivity;
+class MainMenu;
+class MainToolbar;
+class MainWindow;
+class OpenAnythingController;
+class SpaceOutline;
+struct Notification;
+
+// The application: owns the main window with its three panes, the menus and
+// the toolbar, the quick-open panel, the navigation history, the split-view
+// sizing, the updater and the secret auto-lock timer; runs the launch steps,
+// routes the commands and the source outline's events to the panes, and
+// answers activation, resignation and termination. Main thread only.
+class AppDelegate : public QObject, public SpaceOutlineDelegate, public OpenAnythingDelegate {
+    Q_OBJECT
+public:
+    struct Options {
+        SecretAutoLockTimer::Options autoLock;
+        // Shows a modal alert; the theme's alert by default.
+        std::function<void(const QString& message, const QString& informativeText)> showAlert;
+    };
+
+    AppDelegate();
+    explicit AppDelegate(Options options);
+    ~AppDelegate() override;
+
+    // Before the files handed in at launch are known: theme, settings
+    // observer, MCP servers.
+    void applicationWillFinishLaunching();
+    // The launch steps: housekeeping, panes, outline, updater, toolbar,
+    // timers, then the files handed in, else the remembered item, else a
+    // draft note.
+    void applicationDidFinishLaunching();
+    // Writes what is pending and puts the panes back as the user chose them.
+    // Runs once; later calls do nothing.
+    void applicationWillTerminate();
+    // Writes pending edits and the window's state now (the end of the
+    // desktop session, which may not be followed by a quit).
+    void saveContent();
+    // The window made visible, in front and active (a second launch, or the
+    // desktop asking for the application again).
+    void applicationShouldHandleReopen();
+
+    // Opens the markdown files among the URLs (other files are refused): in
+    // the outline and the centre pane once launching finished, else after
+    // it. A missing file gives one alert and the others still open. True
+    // when there was a markdown file and every one opened.
+    bool openMarkdownFiles(const QList<QUrl>& urls);
+    bool openMarkdownFile(const QUrl& url);
+
+    MainWindow& window() const { return *window_; }
+    MainMenu& mainMenu() const { return *mainMenu_; }
+    MainToolbar& toolbar() const { return *toolbar_; }
+    SpaceOutline& spaceOutline() const { return *spaceOutline_; }
+    OpenAnythingController& openAnythingController() const { return *openAnythingController_; }
+    NavigationHistory& navigationHistory() { return navigationHistory_; }
+    ApplicationActivity& activity() const { return *activity_; }
+    AppUpdater& appUpdater() const { return *appUpdater_; }
+    SecretAutoLockTimer& secretAutoLockTimer() const { return *secretAutoLockTimer_; }
+    bool didFinishLaunching() const { return didFinishLaunching_; }
+
+    // Brings every menu item and toolbar item in step with the state.
+    void validateCommands();
+
+    // SpaceOutlineDelegate
+    void spaceOutlineDidSelectItem(SpaceOutline& outline, const TreeItem& item) override;
+    void spaceOutlineDidSelectMatch(SpaceOutline& outline, const NoteSearchMatch& match,
+                                    const QUrl& file) override;
+    void spaceOutlineDidTrashItem(SpaceOutline& outline, const QUrl& url) override;
+    void spaceOutlineFocusItem(SpaceOutline& outline, const TreeItem& item) override;
+    void spaceOutlineDidMoveItem(SpaceOutline& outline, const QUrl& from, const QUrl& to) override;
+    void spaceOutlineDidRemoveReference(SpaceOutline& outline, const QUrl& url) override;
+    void spaceOutlineDidClearSelection(SpaceOutline& outline) override;
+
+    // OpenAnythingDelegate
+    void openAnythingDidChoose(const std::shared_ptr<FileModel>& file) override;
+
+    // Commands of the menus and the toolbar.
+    void openAnything();
+    void openDocument();
+    void navigateBack();
+    void navigateForward();
+    void openSettings();
+    void toggleSidebarLeft();
+    void toggleSidebarRight();
+    void showAbout();
+
+private:
+    void connectCommands();
+    void installPanes();
+    void settingsDidChange(const Notification& notification);
+    void activeChanged(bool active);
+    void navigate(const std::optional<QUrl>& url);
+    void outlineDidSelect(const TreeItem& item);
+    void openInOutline(const QUrl& url);
+    void revealInOutline(const QUrl& url);
+    void saveWindowState() const;
+    void restoreWindowState();
+
+    Options options_;
+    std::unique_ptr<MainWindow> window_;
+    MainMenu* mainMenu_ = nullptr;
+    MainToolbar* toolbar_ = nullptr;
+    SpaceOutline* spaceOutline_ = nullptr;
+    std::unique_ptr<OpenAnythingController> openAnythingController_;
+    MainSplitViewSizing mainSplitViewSizing_;
+    NavigationHistory navigationHistory_;
+    std::unique_ptr<AppUpdater> appUpdater_;
+    std::unique_ptr<ApplicationActivity> activity_;
+    std::unique_ptr<SecretAutoLockTimer> secretAutoLockTimer_;
+    QTimer activationSourceListUpdate_;
+    bool didFinishLaunching_ = false;
+    bool didTerminate_ = false;
+    QList<QUrl> pendingUnmanagedMarkdownURLs_;
+};
+
+} // namespace quillmar

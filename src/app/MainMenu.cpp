@@ -1,0 +1,149 @@
+#include "app/MainMenu.h"
+
+#include "markdown/MarkdownInsertEdit.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace quillmar {
+
+namespace {
+
+QString text(const char* source) {
+    return QCoreApplication::translate("MainMenu", source);
+}
+
+} // namespace
+
+MainMenu::MainMenu(QMenuBar* menuBar)
+    : QObject(menuBar)
+    , menuBar_(menuBar) {
+    //: Main menu
+    QMenu* file = menuBar_->addMenu(text("&File"));
+    //: Main menu, File > New
+    addFileMenu_ = file->addMenu(text("&New"));
+    //: Add menu, new note
+    addNote = add(addFileMenu_, "addNote", text("Note"), QKeySequence::New);
+    //: Add menu, new kanban board
+    addKanban = add(addFileMenu_, "addKanban", text("Kanban Board"));
+    //: Add menu, new chat
+    addChat = add(addFileMenu_, "addChat", text("Chat"));
+    //: Add menu, new folder
+    addFolder = add(addFileMenu_, "addFolder", text("Folder"),
+                    QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
+    //: Main menu, File
+    openDocument = add(file, "openDocument", text("&Open..."), QKeySequence::Open);
+    //: Main menu, File: the quick-open panel
+    openAnything =
+        add(file, "openAnything", text("Open &Quickly..."), QKeySequence(Qt::CTRL | Qt::Key_P));
+    file->addSeparator();
+    //: Main menu, File
+    saveDocument = add(file, "saveDocument", text("&Save"), QKeySequence::Save);
+    file->addSeparator();
+    //: Main menu, File
+    quit = add(file, "quit", text("&Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    quit->setMenuRole(QAction::QuitRole);
+
+    //: Main menu
+    QMenu* edit = menuBar_->addMenu(text("&Edit"));
+    //: Main menu, Edit
+    find = add(edit, "performFindPanelAction", text("&Find..."), QKeySequence::Find);
+    //: Main menu, Edit: focuses the sidebar's search field
+    searchForItem = add(edit, "searchForItem", text("Search in &Sidebar"),
+                        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+    edit->addSeparator();
+    //: Main menu, Edit
+    openSettings =
+        add(edit, "openSettings", text("Se&ttings..."), QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    openSettings->setMenuRole(QAction::PreferencesRole);
+
+    //: Main menu
+    QMenu* view = menuBar_->addMenu(text("&View"));
+    //: Main menu, View
+    toggleSidebarLeft = add(view, "toggleSidebarLeft", text("Show/Hide &Left Sidebar"),
+                            QKeySequence(Qt::CTRL | Qt::Key_0));
+    //: Main menu, View
+    toggleSidebarRight = add(view, "toggleSidebarRight", text("Show/Hide &Right Sidebar"),
+                             QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_0));
+    view->addSeparator();
+    //: Main menu, View
+    zoomIn = add(view, "zoomInNote", text("Zoom &In"), QKeySequence::ZoomIn);
+    //: Main menu, View
+    zoomOut = add(view, "zoomOutNote", text("Zoom &Out"), QKeySequence::ZoomOut);
+
+    //: Main menu
+    QMenu* format = menuBar_->addMenu(text("F&ormat"));
+    buildInsertMarkdownMenu();
+    //: Main menu, Format: the insert-markdown submenu
+    insertMarkdownMenu_->setTitle(text("&Insert"));
+    format->addMenu(insertMarkdownMenu_);
+    //: Main menu, Format
+    toggleSecretContent = add(format, "toggleSecretContent", text("&Secret Content"));
+
+    //: Main menu
+    QMenu* go = menuBar_->addMenu(text("&Go"));
+    //: Main menu, Go
+    navigateBack = add(go, "navigateBack", text("&Back"), QKeySequence::Back);
+    //: Main menu, Go
+    navigateForward = add(go, "navigateForward", text("&Forward"), QKeySequence::Forward);
+    //: Main menu, Go: focuses the open document
+    gotoChatbox = add(go, "gotoChatbox", text("Go to &Document"));
+
+    //: Main menu
+    QMenu* window = menuBar_->addMenu(text("&Window"));
+    //: Main menu, Window
+    minimize = add(window, "minimize", text("&Minimize"), QKeySequence(Qt::CTRL | Qt::Key_M));
+    //: Main menu, Window: brings the main window to the front
+    showMainWindow = add(window, "showMainWindow", text("Quillmar"));
+
+    //: Main menu
+    QMenu* help = menuBar_->addMenu(text("&Help"));
+    //: Main menu, Help
+    checkForUpdates = add(help, "checkForUpdates", text("Check for &Updates..."));
+    //: Main menu, Help
+    about = add(help, "about", text("&About Quillmar"));
+    about->setMenuRole(QAction::AboutRole);
+}
+
+QAction* MainMenu::add(QMenu* menu, const char* name, const QString& title,
+                       const QKeySequence& shortcut) {
+    QAction* action = menu->addAction(title);
+    action->setObjectName(QString::fromLatin1(name));
+    action->setShortcut(shortcut);
+    commands_.append(action);
+    return action;
+}
+
+void MainMenu::buildInsertMarkdownMenu() {
+    insertMarkdownMenu_ = new QMenu(menuBar_);
+    const std::pair<MarkdownInsertItem, QString> items[] = {
+        //: Insert menu
+        {MarkdownInsertItem::link, QCoreApplication::translate("InsertMenu", "Add Link")},
+        //: Insert menu
+        {MarkdownInsertItem::checkbox, QCoreApplication::translate("InsertMenu", "Add Checkbox")},
+        //: Insert menu
+        {MarkdownInsertItem::media,
+         QCoreApplication::translate("InsertMenu", "Add Media, File...")},
+        //: Insert menu
+        {MarkdownInsertItem::header, QCoreApplication::translate("InsertMenu", "Add Header")},
+        //: Insert menu
+        {MarkdownInsertItem::codeBlock, QCoreApplication::translate("InsertMenu", "Add Codeblock")},
+        //: Insert menu
+        {MarkdownInsertItem::inlineCode,
+         QCoreApplication::translate("InsertMenu", "Add Inline Code")},
+        //: Insert menu
+        {MarkdownInsertItem::table, QCoreApplication::translate("InsertMenu", "Add Table")},
+    };
+    for (const auto& [item, title] : items) {
+        QAction* action = insertMarkdownMenu_->addAction(title);
+        action->setData(static_cast<int>(item));
+    }
+}
+
+QList<QAction*> MainMenu::commands() const {
+    return commands_;
+}
+
+} // namespace quillmar

@@ -1,0 +1,102 @@
+#include "ApplicationFixture.h"
+
+#include "app/ApplicationStartup.h"
+#include "storage/SourceService.h"
+#include "theme/ThemeService.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace quillmar::test {
+
+namespace {
+
+// The shared theme service keeps the user defaults it was made with, so it is
+// made once for the program, from a file of its own, on the light appearance.
+class ThemeEnvironment : public testing::Environment {
+public:
+    void SetUp() override {
+        qputenv("QUILLMAR_COLOR_SCHEME", "light");
+        UserDefaults::setStandard(
+            std::make_shared<UserDefaults>(folder_.filePath(QStringLiteral("defaults.json"))));
+        ThemeService::shared().start();
+        UserDefaults::setStandard(nullptr);
+    }
+
+private:
+    TemporaryFolder folder_;
+};
+
+[[maybe_unused]] testing::Environment* const environment =
+    testing::AddGlobalTestEnvironment(new ThemeEnvironment);
+
+// Where the application finds its own and the user's files.
+const std::pair<const char*, const char*> homeVariables[] = {
+    {"HOME", ""},
+    {"XDG_CONFIG_HOME", "/.config"},
+    {"XDG_DATA_HOME", "/.local/share"},
+    {"XDG_CACHE_HOME", "/.cache"},
+    {"XDG_STATE_HOME", "/.local/state"},
+};
+
+// Forgets the process-wide state that follows the home folder.
+void forgetHomeState() {
+    UserDefaults::setStandard(nullptr);
+    SourceService::shared().reset();
+}
+
+} // namespace
+
+void ApplicationFixture::SetUp() {
+    ASSERT_TRUE(home_.isValid());
+    for (const auto& [name, suffix] : homeVariables) {
+        savedEnvironment_.append(
+            {name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt});
+        const QString path = home_.path() + QLatin1StringView(suffix);
+        QDir().mkpath(path);
+        qputenv(name, path.toLocal8Bit());
+    }
+    forgetHomeState();
+}
+
+void ApplicationFixture::TearDown() {
+    if (app_) {
+        quit();
+        app_.reset();
+    }
+    for (const auto& [name, value] : savedEnvironment_) {
+        if (value) {
+            qputenv(name.constData(), *value);
+        } else {
+            qunsetenv(name.constData());
+        }
+    }
+    forgetHomeState();
+}
+
+AppDelegate& ApplicationFixture::launch(const QList<QUrl>& files, AppDelegate::Options options) {
+    if (!options.showAlert) {
+        options.showAlert = [this](const QString& message, const QString& text) {
+            alerts.append({message, text});
+        };
+    }
+    ApplicationStartup::configure();
+    app_ = ApplicationStartup::launch(files, std::move(options));
+    return *app_;
+}
+
+void ApplicationFixture::quit() {
+    app_->applicationWillTerminate();
+}
+
+QUrl ApplicationFixture::writeFile(const QString& relativePath, const QByteArray& bytes) const {
+    const QString path = home_.filePath(relativePath);
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+        ADD_FAILURE() << "cannot write " << path.toStdString();
+    }
+    return QUrl::fromLocalFile(path);
+}
+
+} // namespace quillmar::test

@@ -1,0 +1,36 @@
+#include "support/VirtualDisplay.h"
+
+#include "support/TestSupport.h"
+
+namespace quillmar::test {
+
+VirtualDisplay::VirtualDisplay() {
+    server_.setProcessChannelMode(QProcess::SeparateChannels);
+    server_.start(QStringLiteral("Xvfb"),
+                  {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                   QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
+                   QStringLiteral("tcp")});
+    if (!server_.waitForStarted()) {
+        return;
+    }
+    // Xvfb writes the display number and a line break once it accepts clients.
+    QByteArray output;
+    waitUntil(
+        [&] {
+            output += server_.readAllStandardOutput();
+            return output.contains('\n') || server_.state() == QProcess::NotRunning;
+        },
+        30000);
+    bool isNumber = false;
+    const int number = output.trimmed().toInt(&isNumber);
+    if (isNumber) {
+        name_ = QStringLiteral(":%1").arg(number);
+    }
+}
+
+VirtualDisplay::~VirtualDisplay() {
+    server_.terminate();
+    server_.waitForFinished();
+}
+
+} // namespace quillmar::test

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+
+namespace quillmar::test {
+
+// A private X server (Xvfb) for tests where real input matters: drags,
+// input methods, xdotool. The server picks a free display number itself and
+// reports it (-displayfd), so tests that start at the same time never race
+// for one. The server stops with the object.
+class VirtualDisplay {
+public:
+    VirtualDisplay();
+    ~VirtualDisplay();
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+
+    // ":<number>"; empty when the server did not start.
+    QString name() const { return name_; }
+
+private:
+    QProcess server_;
+    QString name_;
+};
+
+} // namespace quillmar::test
