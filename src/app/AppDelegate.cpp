@@ -2,10 +2,12 @@
 
 #include "agents/MCPService.h"
 #include "app/ApplicationVersion.h"
+#include "app/HubToolbar.h"
 #include "app/MainMenu.h"
 #include "app/MainToolbar.h"
 #include "app/MainWindow.h"
 #include "app/PanePlaceholder.h"
+#include "app/shell/AppUpdateStatus.h"
 #include "app/shell/AppUpdater.h"
 #include "app/shell/ApplicationActivity.h"
 #include "app/shell/OpenAnythingController.h"
@@ -17,6 +19,7 @@
 #include "storage/ApplicationStateStore.h"
 #include "storage/FileModel.h"
 #include "storage/FolderModel.h"
+#include "storage/Notifications.h"
 #include "storage/Settings.h"
 #include "storage/SystemService.h"
 #include "theme/Alert.h"
@@ -68,8 +71,9 @@ AppDelegate::AppDelegate(Options options)
         options_.showAlert = &showAlert;
     }
     mainMenu_ = new MainMenu(window_->menuBar());
-    toolbar_ = new MainToolbar(*mainMenu_, window_.get());
+    toolbar_ = makeToolbar();
     window_->addToolBar(toolbar_);
+    currentToolbar_ = toolbar_;
     secretAutoLockTimer_ = std::make_unique<SecretAutoLockTimer>(
         this, *activity_, [] { return false; }, options_.autoLock);
     activationSourceListUpdate_.setSingleShot(true);
@@ -104,7 +108,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     restoreWindowState();
     mainSplitViewSizing_.apply(*window_->mainSplitView());
     connect(window_->mainSplitView(), &QSplitter::splitterMoved, this,
-            [this] { mainSplitViewSizing_.apply(*window_->mainSplitView()); });
+            &AppDelegate::splitViewDidResizeSubviews);
     spaceOutline_->setSpaceOutlineDelegate(this);
     spaceOutline_->setUp();
 
@@ -113,6 +117,12 @@ void AppDelegate::applicationDidFinishLaunching() {
     if (appUpdater_->start()) {
         appUpdater_->checkForUpdatesInBackground();
     }
+    toolbar_->setUp();
+    NotificationCenter::defaultCenter().addObserver(
+        this, QString(notifications::updateStatusDidChange),
+        [this](const Notification&) { updateAppUpdateToolbarItems(); });
+    updateAppUpdateToolbarItems();
+    toolbar_->updateBackButtonSeparator();
     secretAutoLockTimer_->start();
 
     didFinishLaunching_ = true;
@@ -156,7 +166,12 @@ void AppDelegate::applicationShouldHandleReopen() {
     window_->activateWindow();
 }
 
-void AppDelegate::settingsDidChange(const Notification&) {
+void AppDelegate::settingsDidChange(const Notification& notification) {
+    if (notification.userInfo.value(QString(notifications::settingKey)).toString() ==
+        Settings::ChangedSetting::hideHub) {
+        toolbar_->updateSectionItem();
+        refreshSectionSwitchers();
+    }
     validateCommands();
 }
 
@@ -272,10 +287,49 @@ void AppDelegate::connectCommands() {
     }
 }
 
+MainToolbar* AppDelegate::makeToolbar() {
+    MainToolbar::State state{
+        .isHubHidden = &Settings::hideHub,
+        .supportsMarkdownInsertion = [this] { return supportsMarkdownInsertion(); },
+        .isSecretContent = [this] { return isSecretContent(); },
+        .findItem = [] { return static_cast<QAction*>(nullptr); },
+    };
+    auto* toolbar =
+        new MainToolbar(*mainMenu_, *window_->mainSplitView(), std::move(state), window_.get());
+    toolbar->onInsertItemUpdated = [this] { validateCommands(); };
+    connect(toolbar, &ItemToolbar::sectionChosen, this, &AppDelegate::changeSection);
+    return toolbar;
+}
+
+HubToolbar& AppDelegate::hubToolbar() {
+    if (!hubToolbar_) {
+        hubToolbar_ = new HubToolbar(
+            mainMenu_->toggleSidebarLeft, [] { return static_cast<QAction*>(nullptr); },
+            window_.get());
+        hubToolbar_->hide();
+        connect(hubToolbar_, &ItemToolbar::sectionChosen, this, &AppDelegate::changeSection);
+    }
+    return *hubToolbar_;
+}
+
+bool AppDelegate::isHubSelected() const {
+    return false;
+}
+
+bool AppDelegate::supportsMarkdownInsertion() const {
+    return true;
+}
+
+bool AppDelegate::isSecretContent() const {
+    return false;
+}
+
 void AppDelegate::validateCommands() {
     MainMenu& menu = *mainMenu_;
-    menu.navigateBack->setEnabled(navigationHistory_.canGoBack());
-    menu.navigateForward->setEnabled(navigationHistory_.canGoForward());
+    const bool notes = !isHubSelected();
+    menu.navigateBack->setEnabled(notes && navigationHistory_.canGoBack());
+    menu.navigateForward->setEnabled(notes && navigationHistory_.canGoForward());
+    menu.toggleSidebarRight->setEnabled(notes);
     // Commands whose pane is not part of the window yet.
     for (QAction* action : {menu.addNote, menu.addKanban, menu.addChat, menu.addFolder,
                             menu.saveDocument, menu.find, menu.searchForItem, menu.zoomIn,
@@ -283,7 +337,36 @@ void AppDelegate::validateCommands() {
         action->setEnabled(false);
     }
     menu.insertMarkdownMenu()->setEnabled(false);
+    if (QAction* insert = toolbar_->item(MainToolbar::noteInsert)) {
+        insert->setEnabled(menu.insertMarkdownMenu()->isEnabled());
+    }
     menu.checkForUpdates->setEnabled(appUpdater_->isStarted());
+    toolbar_->updateSecretContentItem();
+    toolbar_->scheduleInsertMarkdownItemUpdate();
+}
+
+void AppDelegate::updateAppUpdateToolbarItems() {
+    const std::optional<QString>& version = AppUpdateStatus::shared().readyVersion();
+    toolbar_->updateAppUpdateItem(version);
+    if (currentToolbar_ != toolbar_) {
+        currentToolbar_->updateAppUpdateItem(version);
+    }
+}
+
+void AppDelegate::refreshSectionSwitchers() {
+    for (ItemToolbar* toolbar :
+         {static_cast<ItemToolbar*>(toolbar_), static_cast<ItemToolbar*>(&hubToolbar())}) {
+        toolbar->updateSectionSwitcher(isHubSelected(), false);
+    }
+}
+
+void AppDelegate::changeSection(bool) {
+    refreshSectionSwitchers();
+}
+
+void AppDelegate::splitViewDidResizeSubviews() {
+    mainSplitViewSizing_.apply(*window_->mainSplitView());
+    toolbar_->updateBackButtonSeparator();
 }
 
 void AppDelegate::openAnything() {
@@ -328,13 +411,13 @@ void AppDelegate::openSettings() {
 void AppDelegate::toggleSidebarLeft() {
     QWidget* pane = window_->leftView();
     pane->setHidden(!pane->isHidden());
-    mainSplitViewSizing_.apply(*window_->mainSplitView());
+    splitViewDidResizeSubviews();
 }
 
 void AppDelegate::toggleSidebarRight() {
     QWidget* pane = window_->rightView();
     pane->setHidden(!pane->isHidden());
-    mainSplitViewSizing_.apply(*window_->mainSplitView());
+    splitViewDidResizeSubviews();
 }
 
 void AppDelegate::showAbout() {

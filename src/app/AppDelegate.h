@@ -21,6 +21,8 @@ namespace quillmar {
 
 class AppUpdater;
 class ApplicationActivity;
+class HubToolbar;
+class ItemToolbar;
 class MainMenu;
 class MainToolbar;
 class MainWindow;
@@ -72,7 +74,9 @@ public:
 
     MainWindow& window() const { return *window_; }
     MainMenu& mainMenu() const { return *mainMenu_; }
+    // The notes section's toolbar, and the one the window shows now.
     MainToolbar& toolbar() const { return *toolbar_; }
+    ItemToolbar* currentToolbar() const { return currentToolbar_; }
     SpaceOutline& spaceOutline() const { return *spaceOutline_; }
     OpenAnythingController& openAnythingController() const { return *openAnythingController_; }
     NavigationHistory& navigationHistory() { return navigationHistory_; }
@@ -83,6 +87,11 @@ public:
 
     // Brings every menu item and toolbar item in step with the state.
     void validateCommands();
+    // The install-update button of the shown toolbars follows the update
+    // status.
+    void updateAppUpdateToolbarItems();
+    // The section switches show the section and the Hub's new-message dot.
+    void refreshSectionSwitchers();
 
     // SpaceOutlineDelegate
     void spaceOutlineDidSelectItem(SpaceOutline& outline, const TreeItem& item) override;
@@ -106,9 +115,19 @@ public:
     void toggleSidebarLeft();
     void toggleSidebarRight();
     void showAbout();
+    // The toolbar's Notes/Hub switch.
+    void changeSection(bool isHub);
 
 private:
     void connectCommands();
+    MainToolbar* makeToolbar();
+    HubToolbar& hubToolbar();
+    // The split view's panes changed size or visibility.
+    void splitViewDidResizeSubviews();
+    // What the commands and the toolbar follow, from the panes.
+    bool isHubSelected() const;
+    bool supportsMarkdownInsertion() const;
+    bool isSecretContent() const;
     void installPanes();
     void settingsDidChange(const Notification& notification);
     void activeChanged(bool active);
@@ -123,6 +142,8 @@ private:
     std::unique_ptr<MainWindow> window_;
     MainMenu* mainMenu_ = nullptr;
     MainToolbar* toolbar_ = nullptr;
+    HubToolbar* hubToolbar_ = nullptr;
+    ItemToolbar* currentToolbar_ = nullptr;
     SpaceOutline* spaceOutline_ = nullptr;
     std::unique_ptr<OpenAnythingController> openAnythingController_;
     MainSplitViewSizing mainSplitViewSizing_;
