@@ -10,15 +10,21 @@
 #include "app/shell/AppUpdateStatus.h"
 #include "app/shell/AppUpdater.h"
 #include "app/shell/ApplicationActivity.h"
+#include "app/shell/CrashReportUploader.h"
+#include "app/shell/CrashReporter.h"
 #include "app/shell/OpenAnythingController.h"
+#include "app/shell/SecureWebAddress.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/UserDefaults.h"
 #include "secret/SecretPasswordMemory.h"
 #include "settings/Preferencer.h"
+#include "settings/SettingPrivacyViewController.h"
 #include "sidebar/outline/SpaceOutline.h"
 #include "storage/ApplicationStateStore.h"
 #include "storage/FileModel.h"
 #include "storage/FolderModel.h"
+#include "storage/Global.h"
+#include "storage/Logger.h"
 #include "storage/Notifications.h"
 #include "storage/Settings.h"
 #include "storage/SystemService.h"
@@ -117,6 +123,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     if (appUpdater_->start()) {
         appUpdater_->checkForUpdatesInBackground();
     }
+    startCrashReporter();
     toolbar_->setUp();
     NotificationCenter::defaultCenter().addObserver(
         this, QString(notifications::updateStatusDidChange),
@@ -285,6 +292,29 @@ void AppDelegate::connectCommands() {
     for (QMenu* menu : window_->menuBar()->findChildren<QMenu*>()) {
         connect(menu, &QMenu::aboutToShow, this, &AppDelegate::validateCommands);
     }
+}
+
+void AppDelegate::startCrashReporter() {
+    if (!PrivacySettings::shareCrashReports()) {
+        return;
+    }
+    CrashReportOptions options;
+    Global::crashReportOptions(options);
+    const auto address = parseSecureWebAddress(options.dataSourceName);
+    if (!address) {
+        if (!options.dataSourceName.trimmed().isEmpty()) {
+            Logger::console(
+                QStringLiteral("Crash reports are off: the address is not an https address."));
+        }
+        return;
+    }
+    if (!CrashReporter::install()) {
+        Logger::console(
+            QStringLiteral("Crash reports are off: the reports folder cannot be made."));
+        return;
+    }
+    crashReportUploader_ = std::make_unique<CrashReportUploader>(*address);
+    crashReportUploader_->sendPendingReports();
 }
 
 MainToolbar* AppDelegate::makeToolbar() {

@@ -21,6 +21,7 @@ namespace quillmar {
 
 class AppUpdater;
 class ApplicationActivity;
+class CrashReportUploader;
 class HubToolbar;
 class ItemToolbar;
 class MainMenu;
@@ -120,6 +121,10 @@ public:
 
 private:
     void connectCommands();
+    // Unless the user turned crash reports off and while a crash-report
+    // address is set: reports crashes from now on and sends the reports
+    // earlier runs left.
+    void startCrashReporter();
     MainToolbar* makeToolbar();
     HubToolbar& hubToolbar();
     // The split view's panes changed size or visibility.
@@ -149,6 +154,7 @@ private:
     MainSplitViewSizing mainSplitViewSizing_;
     NavigationHistory navigationHistory_;
     std::unique_ptr<AppUpdater> appUpdater_;
+    std::unique_ptr<CrashReportUploader> crashReportUploader_;
     std::unique_ptr<ApplicationActivity> activity_;
     std::unique_ptr<SecretAutoLockTimer> secretAutoLockTimer_;
     QTimer activationSourceListUpdate_;

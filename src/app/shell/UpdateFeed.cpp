@@ -1,10 +1,9 @@
 #include "app/shell/UpdateFeed.h"
 
+#include "app/shell/SecureWebAddress.h"
 #include "platform/core/UserDefaults.h"
-#include "platform/core/WebAddress.h"
 
 #include <QCoreApplication>
-#include <QHostAddress>
 #include <nlohmann/json.hpp>
 
 namespace quillmar::UpdateFeed {
@@ -30,20 +29,8 @@ std::optional<QUrl> configured() {
 }
 
 std::optional<QUrl> parseAddress(const QString& text) {
-    auto url = WebAddress::parse(text);
-    if (!url) {
-        return std::nullopt;
-    }
-    // Releases and their links must not be open to tampering on the way; plain
-    // http stays only for a server on this machine.
-    const QHostAddress host(url->host());
-    const bool isLoopback =
-        url->host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ||
-        (!host.isNull() && host.isLoopback());
-    if (url->scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0 && !isLoopback) {
-        return std::nullopt;
-    }
-    return url;
+    // Releases and their links must not be open to tampering on the way.
+    return parseSecureWebAddress(text);
 }
 
 std::expected<Release, QString> parse(const QByteArray& document) {
