@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+namespace quillmar {
+
+// Names the note a draft becomes: the words of its first non-blank line.
+class DraftNoteName {
+public:
+    // A title keeps at most this many user-perceived characters.
+    static constexpr qsizetype maximumTitleLength = 80;
+
+    DraftNoteName() = delete;
+
+    // The first line that is not blank once spaces and tabs are trimmed, with
+    // its leading "#", "." and spaces and its closing full stops skipped, cut
+    // to maximumTitleLength characters; empty when there is no such line.
+    static QString title(const QString& text);
+    // The first free "<title>.md", "<title>.1.md", ... in folder; the title
+    // cleaned as a file name, "Untitled" when nothing is left of it.
+    static QUrl freeNoteUrl(const QUrl& folder, const QString& text);
+};
+
+} // namespace quillmar

@@ -1,0 +1,45 @@
+#include "documents/DraftStore.h"
+
+#include "platform/core/AtomicWrite.h"
+#include "storage/FileReading.h"
+#include "storage/SystemService.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace quillmar {
+
+DraftStore::DraftStore()
+    : folder_(SystemService::applicationSupportURL(QString())) {}
+
+DraftStore::DraftStore(std::optional<QUrl> folder)
+    : folder_(std::move(folder)) {}
+
+std::optional<QString> DraftStore::filePath() const {
+    if (!folder_) {
+        return std::nullopt;
+    }
+    return QDir(folder_->toLocalFile()).filePath(fileName);
+}
+
+QString DraftStore::load() const {
+    const auto path = filePath();
+    if (!path) {
+        return {};
+    }
+    return readUtf8File(*path).value_or(QString());
+}
+
+void DraftStore::store(const QString& text) const {
+    const auto path = filePath();
+    if (!path) {
+        return;
+    }
+    if (text.isEmpty()) {
+        QFile::remove(*path);
+    } else {
+        (void)writeFileAtomically(*path, text.toUtf8());
+    }
+}
+
+} // namespace quillmar

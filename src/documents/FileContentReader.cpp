@@ -1,0 +1,148 @@
+#include "documents/FileContentReader.h"
+
+#include "platform/core/StrictUtf8.h"
+#include "secret/SecretContentEnvelope.h"
+#include "storage/FileReading.h"
+#include "storage/ICloudPlaceholders.h"
+#include "storage/PathComponents.h"
+#include "storage/SystemService.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cstring>
+
+namespace quillmar {
+
+namespace {
+
+bool isSecretPayload(const QString& path) {
+    const auto state = SecretContentEnvelope::readSecretPayload(path);
+    return state && state->isSecretPayload;
+}
+
+// The bytes of a regular file, mapped when the system allows it so that a
+// large file that is not text is not copied before it is recognised. None
+// for anything that is not a regular file (a FIFO would block the read) or
+// cannot be read.
+struct FileBytes {
+    QFile file;
+    QByteArray copy;
+    QByteArrayView view;
+};
+
+bool readRegularFile(const QString& path, FileBytes& bytes) {
+    const QFileInfo info(path);
+    if (!info.isFile()) {
+        return false;
+    }
+    bytes.file.setFileName(path);
+    if (!bytes.file.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const qint64 size = bytes.file.size();
+    if (size == 0) {
+        bytes.view = {};
+        return true;
+    }
+    if (uchar* mapped = bytes.file.map(0, size)) {
+        bytes.view = QByteArrayView(reinterpret_cast<const char*>(mapped), size);
+        return true;
+    }
+    auto copy = readFileBytes(path);
+    if (!copy) {
+        return false;
+    }
+    bytes.copy = std::move(*copy);
+    bytes.view = bytes.copy;
+    return true;
+}
+
+LoadedFileContent readOtherFile(const QUrl& url) {
+    const QString path = url.toLocalFile();
+    const auto before = SystemService::modificationDate(url);
+    if (needsICloudDownload(url)) {
+        return FailedFileContent{FileContentReader::unableToLoadMessage()};
+    }
+    FileBytes bytes;
+    if (!readRegularFile(path, bytes)) {
+        return GenericFileContent{before};
+    }
+    const auto after = SystemService::modificationDate(url);
+    if (before != after) {
+        return FailedFileContent{FileContentReader::changedWhileLoadingMessage()};
+    }
+    if (std::memchr(bytes.view.data(), 0, size_t(bytes.view.size())) != nullptr) {
+        return GenericFileContent{after};
+    }
+    auto text = decodeStrictUtf8(bytes.view, InitialByteOrderMark::keep);
+    if (!text) {
+        return GenericFileContent{after};
+    }
+    return PlainTextFileContent{std::move(*text), after};
+}
+
+LoadedFileContent readNote(const FileContentReader::Request& request) {
+    const QString path = request.url.toLocalFile();
+    const auto date = SystemService::modificationDate(request.url);
+    if (isSecretPayload(path)) {
+        return SecretFileContent{date};
+    }
+    auto text = readUtf8File(path);
+    if (!text) {
+        return FailedFileContent{FileContentReader::unableToLoadMessage()};
+    }
+    auto prepared =
+        PreparedMarkdownText::prepare(*text, request.baseAttributes, request.cancellation);
+    return NoteFileContent{std::move(*text), request.selectedRanges, date, std::move(prepared)};
+}
+
+LoadedFileContent readChat(const QUrl& url) {
+    const QString path = url.toLocalFile();
+    const auto date = SystemService::modificationDate(url);
+    if (isSecretPayload(path)) {
+        return SecretFileContent{date};
+    }
+    if (!readUtf8File(path)) {
+        return FailedFileContent{FileContentReader::unableToLoadMessage()};
+    }
+    return ChatFileContent{date};
+}
+
+LoadedFileContent readKanban(const QUrl& url) {
+    const auto date = SystemService::modificationDate(url);
+    if (isSecretPayload(QDir(url.toLocalFile()).filePath(QStringLiteral("main.json")))) {
+        return SecretFileContent{date};
+    }
+    return KanbanFileContent{date};
+}
+
+} // namespace
+
+LoadedFileContent FileContentReader::read(const Request& request) {
+    const QString extension = pathExtension(lastPathComponent(request.url));
+    if (extension == u"llm") {
+        return readChat(request.url);
+    }
+    if (extension == u"md") {
+        return readNote(request);
+    }
+    if (extension == u"kanban") {
+        return readKanban(request.url);
+    }
+    return readOtherFile(request.url);
+}
+
+QString FileContentReader::unableToLoadMessage() {
+    //: File loading status
+    return QCoreApplication::translate("MainViewController", "Unable to load this file.");
+}
+
+QString FileContentReader::changedWhileLoadingMessage() {
+    //: File loading status
+    return QCoreApplication::translate("MainViewController",
+                                       "The file changed while it was loading. Try again.");
+}
+
+} // namespace quillmar

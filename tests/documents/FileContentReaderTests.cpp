@@ -1,0 +1,112 @@
+#include "documents/FileContentReader.h"
+#include "secret/SecretContentService.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace quillmar {
+namespace {
+
+using test::TemporaryFolder;
+
+LoadedFileContent readAt(const QString& path) {
+    FileContentReader::Request request;
+    request.url = QUrl::fromLocalFile(path);
+    return FileContentReader::read(request);
+}
+
+const char* kindName(const LoadedFileContent& content) {
+    static constexpr const char* names[] = {"chat",   "note",    "plainText", "kanban",
+                                            "secret", "generic", "failed"};
+    return names[content.index()];
+}
+
+QString secretEnvelope(const TemporaryFolder& folder, const QString& name) {
+    const QString path = folder.write(name, "sealed text");
+    SecretContentService service;
+    EXPECT_TRUE(service.enableSecretContent(path, QStringLiteral("pw")));
+    return path;
+}
+
+// The classification table: each row is a file as it lies on disk and the
+// kind of content the pane shows for it.
+TEST(FileContentReaderTests, ClassifiesByExactExtensionAndContent) {
+    TemporaryFolder folder;
+    struct Row {
+        const char* name;
+        QByteArray bytes;
+        const char* kind;
+    };
+    const Row rows[] = {
+        {"Note.md", "# Plan\n", "note"},
+        {"Note.MD", "# Plan\n", "plainText"},
+        {"empty.txt", "", "plainText"},
+        {"binary.txt", QByteArray("text\0more", 9), "generic"},
+        {"latin1.txt", "caf\xe9", "generic"},
+        {"latin1.md", "caf\xe9", "failed"},
+        {"chat.llm", "{}", "chat"},
+        {"latin1.llm", "\xff", "failed"},
+        {"envelope.txt", "QuillmarSecretContent:v1:AAAA", "plainText"},
+    };
+    for (const Row& row : rows) {
+        const auto content = readAt(folder.write(row.name, row.bytes));
+        EXPECT_STREQ(kindName(content), row.kind) << row.name;
+    }
+}
+
+TEST(FileContentReaderTests, NoteCarriesTextSelectionsAndDate) {
+    TemporaryFolder folder;
+    FileContentReader::Request request;
+    request.url = QUrl::fromLocalFile(folder.write("a.md", "caf\xc3\xa9\n"));
+    request.selectedRanges = QList<Range>{Range(1, 2)};
+    const auto content = FileContentReader::read(request);
+    const auto* note = std::get_if<NoteFileContent>(&content);
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->text, QStringLiteral(u"café\n"));
+    EXPECT_EQ(note->selectedRanges, request.selectedRanges);
+    EXPECT_TRUE(note->modifiedDate.has_value());
+    EXPECT_EQ(note->prepared, nullptr);
+}
+
+TEST(FileContentReaderTests, SecretEnvelopesOfNotesChatsAndBoardsAreSecretContent) {
+    TemporaryFolder folder;
+    EXPECT_STREQ(kindName(readAt(secretEnvelope(folder, "a.md"))), "secret");
+    EXPECT_STREQ(kindName(readAt(secretEnvelope(folder, "a.llm"))), "secret");
+
+    ASSERT_TRUE(QDir(folder.path()).mkpath("Board.kanban"));
+    EXPECT_STREQ(kindName(readAt(folder.path() + "/Board.kanban")), "kanban");
+    secretEnvelope(folder, "Board.kanban/main.json");
+    EXPECT_STREQ(kindName(readAt(folder.path() + "/Board.kanban")), "secret");
+
+    // A damaged envelope still counts as secret: it is never shown as text.
+    EXPECT_STREQ(kindName(readAt(folder.write("broken.md", "QuillmarSecretContent:v1:%%"))),
+                 "secret");
+}
+
+TEST(FileContentReaderTests, FilesThatAreNotLocalFail) {
+    TemporaryFolder folder;
+    // A cloud placeholder stands for a file that nothing here will download.
+    folder.write(".Photo.png.icloud", "placeholder");
+    folder.write(".Plan.md.icloud", "placeholder");
+    const auto other = readAt(folder.path() + "/Photo.png");
+    ASSERT_STREQ(kindName(other), "failed");
+    EXPECT_EQ(std::get<FailedFileContent>(other).message, FileContentReader::unableToLoadMessage());
+    EXPECT_STREQ(kindName(readAt(folder.path() + "/Plan.md")), "failed");
+    // A missing file of another kind has nothing to show but the preview's
+    // placeholder.
+    EXPECT_STREQ(kindName(readAt(folder.path() + "/gone.png")), "generic");
+}
+
+TEST(FileContentReaderTests, SpecialFilesGoToThePreviewWithoutBeingRead) {
+    TemporaryFolder folder;
+    const QString fifo = folder.path() + "/pipe.txt";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // Opening a FIFO for reading would wait for a writer forever.
+    EXPECT_STREQ(kindName(readAt(fifo)), "generic");
+}
+
+} // namespace
+} // namespace quillmar
