@@ -29,6 +29,7 @@
 #include "storage/Settings.h"
 #include "storage/SystemService.h"
 #include "theme/Alert.h"
+#include "theme/InterfaceFonts.h"
 #include "theme/ThemeService.h"
 
 #include <QAction>
@@ -41,6 +42,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QSplitter>
+#include <QTimer>
 #include <QToolBar>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -50,9 +52,17 @@ namespace {
 
 // User-defaults keys of the window's own state.
 constexpr QLatin1StringView windowGeometryKey{"main_window_geometry"};
-constexpr QLatin1StringView splitViewSizesKey{"main_split_view_sizes"};
+constexpr QLatin1StringView splitViewStateKey{"main_split_view_state"};
 constexpr QLatin1StringView leftSidebarHiddenKey{"left_sidebar_hidden"};
 constexpr QLatin1StringView rightSidebarHiddenKey{"right_sidebar_hidden"};
+constexpr QLatin1StringView didResetInflatedRightSidebarWidthKey{
+    "didResetInflatedRightSidebarWidth"};
+
+// Old versions could leave the right pane this wide; it goes back to the
+// usual width once.
+constexpr int inflatedRightSidebarWidth = 528;
+constexpr int inflatedRightSidebarTolerance = 1;
+constexpr int resetRightSidebarWidth = 250;
 
 // The delay between activation and the refresh of the source list, so that
 // quick switches between applications reload the tree once.
@@ -115,6 +125,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     mainSplitViewSizing_.apply(*window_->mainSplitView());
     connect(window_->mainSplitView(), &QSplitter::splitterMoved, this,
             &AppDelegate::splitViewDidResizeSubviews);
+    QTimer::singleShot(0, this, &AppDelegate::resetInflatedRightSidebarWidthOnce);
     spaceOutline_->setSpaceOutlineDelegate(this);
     spaceOutline_->setUp();
 
@@ -130,6 +141,7 @@ void AppDelegate::applicationDidFinishLaunching() {
         [this](const Notification&) { updateAppUpdateToolbarItems(); });
     updateAppUpdateToolbarItems();
     toolbar_->updateBackButtonSeparator();
+    applyInterfaceFontScale(1.0);
     secretAutoLockTimer_->start();
 
     didFinishLaunching_ = true;
@@ -179,7 +191,15 @@ void AppDelegate::settingsDidChange(const Notification& notification) {
         toolbar_->updateSectionItem();
         refreshSectionSwitchers();
     }
+    const QVariant scale = notification.userInfo.value(QString(notifications::fontSizeScaleKey));
+    applyInterfaceFontScale(scale.typeId() == QMetaType::Double ? scale.toDouble() : 1.0);
     validateCommands();
+}
+
+void AppDelegate::applyInterfaceFontScale(double scale) {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        applyInterfaceFont(window, scale);
+    }
 }
 
 void AppDelegate::activeChanged(bool active) {
@@ -461,13 +481,32 @@ void AppDelegate::showAbout() {
 void AppDelegate::saveWindowState() const {
     const auto defaults = UserDefaults::standard();
     (void)defaults->setObject(QString(windowGeometryKey), window_->saveGeometry());
-    QVariantList sizes;
-    for (int size : window_->mainSplitView()->sizes()) {
-        sizes.append(size);
-    }
-    (void)defaults->setObject(QString(splitViewSizesKey), sizes);
+    (void)defaults->setObject(QString(splitViewStateKey), window_->mainSplitView()->saveState());
     (void)defaults->setObject(QString(leftSidebarHiddenKey), window_->leftView()->isHidden());
     (void)defaults->setObject(QString(rightSidebarHiddenKey), window_->rightView()->isHidden());
+}
+
+void AppDelegate::resetInflatedRightSidebarWidthOnce() {
+    const auto defaults = UserDefaults::standard();
+    if (defaults->boolForKey(QString(didResetInflatedRightSidebarWidthKey)).value_or(false)) {
+        return;
+    }
+    (void)defaults->setObject(QString(didResetInflatedRightSidebarWidthKey), true);
+    QSplitter& split = *window_->mainSplitView();
+    QList<int> sizes = split.sizes();
+    QWidget* right = window_->rightView();
+    // The split view reports no size for a hidden pane; the pane keeps the
+    // width it had, which is the one it comes back with.
+    const bool hidden = right->isHidden();
+    const int width = hidden ? right->width() : sizes.value(2);
+    if (std::abs(width - inflatedRightSidebarWidth) >= inflatedRightSidebarTolerance) {
+        return;
+    }
+    if (!hidden) {
+        sizes[1] += sizes[2] - resetRightSidebarWidth;
+    }
+    sizes[2] = resetRightSidebarWidth;
+    split.setSizes(sizes);
 }
 
 void AppDelegate::restoreWindowState() {
@@ -475,13 +514,10 @@ void AppDelegate::restoreWindowState() {
     if (const auto geometry = defaults->dataForKey(QString(windowGeometryKey))) {
         window_->restoreGeometry(*geometry);
     }
-    if (const auto stored = defaults->arrayForKey(QString(splitViewSizesKey));
-        stored && stored->size() == window_->mainSplitView()->count()) {
-        QList<int> sizes;
-        for (const QVariant& size : *stored) {
-            sizes.append(size.toInt());
-        }
-        window_->mainSplitView()->setSizes(sizes);
+    // The panes are all shown while their sizes come back, so that each
+    // takes its width, also one hidden below.
+    if (const auto state = defaults->dataForKey(QString(splitViewStateKey))) {
+        window_->mainSplitView()->restoreState(*state);
     }
     window_->leftView()->setHidden(
         defaults->boolForKey(QString(leftSidebarHiddenKey)).value_or(false));

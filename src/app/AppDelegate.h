@@ -118,6 +118,8 @@ public:
     void showAbout();
     // The toolbar's Notes/Hub switch.
     void changeSection(bool isHub);
+    // Re-fonts every window in the interface font at its size times scale.
+    void applyInterfaceFontScale(double scale);
 
 private:
     void connectCommands();
@@ -142,6 +144,9 @@ private:
     void revealInOutline(const QUrl& url);
     void saveWindowState() const;
     void restoreWindowState();
+    // Once in the application's life: a right pane left at the inflated
+    // width of old versions goes back to its usual width.
+    void resetInflatedRightSidebarWidthOnce();
 
     Options options_;
     std::unique_ptr<MainWindow> window_;

@@ -85,6 +85,13 @@ AppDelegate& ApplicationFixture::launch(const QList<QUrl>& files, AppDelegate::O
     return *app_;
 }
 
+AppDelegate& ApplicationFixture::relaunch(const QList<QUrl>& files) {
+    quit();
+    app_.reset();
+    forgetHomeState();
+    return launch(files);
+}
+
 void ApplicationFixture::quit() {
     app_->applicationWillTerminate();
 }

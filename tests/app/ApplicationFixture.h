@@ -21,7 +21,7 @@ namespace quillmar::test {
 // a home folder of its own (HOME and the XDG folders point into a temporary
 // folder, so the user defaults, the notes folder and the application data
 // start empty) on the offscreen platform. Alerts are collected instead of
-// shown. Each test launches at most once; the application quits at the end.
+// shown. The application quits at the end of each test.
 class ApplicationFixture : public testing::Test {
 protected:
     void SetUp() override;
@@ -32,6 +32,9 @@ protected:
     AppDelegate& launch(const QList<QUrl>& files = {}, AppDelegate::Options options = {});
     // The termination steps, as on a quit; the window stays for checks.
     void quit();
+    // Quits, then starts the application again in the same home folder, as
+    // a person's next launch.
+    AppDelegate& relaunch(const QList<QUrl>& files = {});
 
     AppDelegate& app() const { return *app_; }
     MainWindow& window() const { return app_->window(); }

@@ -1,10 +1,14 @@
 #include "ApplicationFixture.h"
 #include "app/MainMenu.h"
 #include "app/MainToolbar.h"
+#include "platform/core/NotificationCenter.h"
 #include "sidebar/outline/SpaceOutline.h"
 #include "sidebar/outline/SpaceOutlineModel.h"
+#include "storage/Notifications.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSplitter>
@@ -55,6 +59,54 @@ TEST_F(MainWindowTest, StartsWithThreePanesMenusAndToolbarAndTheDefaultNotesFold
     auto& outline = *qobject_cast<SpaceOutline*>(leftPane());
     EXPECT_TRUE(waitUntil([&] { return sectionNames(outline).size() >= 2; }))
         << sectionNames(outline).join(", ").toStdString();
+}
+
+TEST_F(MainWindowTest, PaneSizesAndSidebarVisibilityComeBackAtTheNextLaunch) {
+    launch();
+    QSplitter* split = window().mainSplitView();
+    split->setSizes({230, 660, 300});
+    const QList<int> sizes = split->sizes();
+    app().mainMenu().toggleSidebarRight->trigger();
+    EXPECT_TRUE(window().rightView()->isHidden());
+
+    relaunch();
+    EXPECT_FALSE(window().leftView()->isHidden());
+    EXPECT_TRUE(window().rightView()->isHidden());
+    app().mainMenu().toggleSidebarRight->trigger();
+    EXPECT_TRUE(waitUntil([&] { return window().mainSplitView()->sizes() == sizes; }))
+        << "the right pane comes back at its own width";
+}
+
+TEST_F(MainWindowTest, AnInflatedRightPaneShrinksOnceInTheApplicationsLife) {
+    launch();
+    // A split view 1400 wide with 1-pixel dividers and a right pane of 528.
+    QSplitter* split = window().mainSplitView();
+    window().resize(1400 + window().width() - split->width(), window().height());
+    window().layout()->activate();
+    ASSERT_EQ(split->width(), 1400);
+    split->setSizes({200, 670, 528});
+    ASSERT_EQ(split->sizes().at(2), 528);
+
+    ASSERT_TRUE(waitUntil([&] { return split->sizes().at(2) == 250; }));
+    EXPECT_EQ(split->widget(2)->x() - split->handleWidth(), 1149) << "the right divider";
+    EXPECT_EQ(defaults()->boolForKey("didResetInflatedRightSidebarWidth"), true);
+
+    split->setSizes({200, 670, 528});
+    relaunch();
+    window().layout()->activate();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window().mainSplitView()->sizes().at(2), 528) << "never a second time";
+}
+
+TEST_F(MainWindowTest, InterfaceFontSizeChangesRescaleTheWindow) {
+    launch();
+    QWidget* toggle = app().toolbar().widgetForAction(app().mainMenu().toggleSidebarLeft);
+    ASSERT_NE(toggle, nullptr);
+    const double size = toggle->font().pointSizeF();
+    NotificationCenter::defaultCenter().post(
+        QString(notifications::settingsChanged), {},
+        settingsChangedUserInfo(QStringLiteral("interfaceBaseFontSize"), 1.5));
+    EXPECT_DOUBLE_EQ(toggle->font().pointSizeF(), size * 1.5);
 }
 
 } // namespace
