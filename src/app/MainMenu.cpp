@@ -1,6 +1,10 @@
 #include "app/MainMenu.h"
 
+#include "app/ToolbarIcons.h"
 #include "markdown/MarkdownInsertEdit.h"
+#include "platform/core/NotificationCenter.h"
+#include "storage/Notifications.h"
+#include "theme/ItemTypeIcons.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -105,6 +109,29 @@ MainMenu::MainMenu(QMenuBar* menuBar)
     //: Main menu, Help
     about = add(help, "about", text("&About Quillmar"));
     about->setMenuRole(QAction::AboutRole);
+
+    applyTheme();
+    NotificationCenter::defaultCenter().addObserver(this, notifications::systemThemeUpdated,
+                                                    [this](const Notification&) { applyTheme(); });
+}
+
+void MainMenu::applyTheme() {
+    const QPalette palette = menuBar_->palette();
+    const QColor tint = palette.color(QPalette::WindowText);
+    const std::pair<QAction*, std::optional<itemtype::ItemIcon>> addItems[] = {
+        {addNote, itemtype::noteItemIcon()},
+        {addKanban, itemtype::kanbanItemIcon()},
+        {addChat, itemtype::chatItemIcon()},
+        {addFolder, itemtype::folderItemIcon()},
+    };
+    for (const auto& [action, icon] : addItems) {
+        if (icon) {
+            action->setIcon(itemtype::tintedPixmap(icon->image, QSize(16, 16), tint, 2.0));
+        }
+    }
+    for (QAction* action : insertMarkdownMenu_->actions()) {
+        action->setIcon(toolbarIcon(action->property("symbol").toString(), palette));
+    }
 }
 
 QAction* MainMenu::add(QMenu* menu, const char* name, const QString& title,
@@ -118,27 +145,38 @@ QAction* MainMenu::add(QMenu* menu, const char* name, const QString& title,
 
 void MainMenu::buildInsertMarkdownMenu() {
     insertMarkdownMenu_ = new QMenu(menuBar_);
-    const std::pair<MarkdownInsertItem, QString> items[] = {
-        //: Insert menu
-        {MarkdownInsertItem::link, QCoreApplication::translate("InsertMenu", "Add Link")},
-        //: Insert menu
-        {MarkdownInsertItem::checkbox, QCoreApplication::translate("InsertMenu", "Add Checkbox")},
-        //: Insert menu
-        {MarkdownInsertItem::media,
-         QCoreApplication::translate("InsertMenu", "Add Media, File...")},
-        //: Insert menu
-        {MarkdownInsertItem::header, QCoreApplication::translate("InsertMenu", "Add Header")},
-        //: Insert menu
-        {MarkdownInsertItem::codeBlock, QCoreApplication::translate("InsertMenu", "Add Codeblock")},
-        //: Insert menu
-        {MarkdownInsertItem::inlineCode,
-         QCoreApplication::translate("InsertMenu", "Add Inline Code")},
-        //: Insert menu
-        {MarkdownInsertItem::table, QCoreApplication::translate("InsertMenu", "Add Table")},
+    struct Item {
+        MarkdownInsertItem item;
+        QString title;
+        const char* symbol;
     };
-    for (const auto& [item, title] : items) {
-        QAction* action = insertMarkdownMenu_->addAction(title);
-        action->setData(static_cast<int>(item));
+    const Item items[] = {
+        //: Insert menu
+        {MarkdownInsertItem::link, QCoreApplication::translate("InsertMenu", "Add Link"), "link"},
+        {MarkdownInsertItem::checkbox,
+         //: Insert menu
+         QCoreApplication::translate("InsertMenu", "Add Checkbox"), "checkmark.square"},
+        {MarkdownInsertItem::media,
+         //: Insert menu
+         QCoreApplication::translate("InsertMenu", "Add Media, File..."), "photo.on.rectangle"},
+        //: Insert menu
+        {MarkdownInsertItem::header, QCoreApplication::translate("InsertMenu", "Add Header"),
+         "number"},
+        {MarkdownInsertItem::codeBlock,
+         //: Insert menu
+         QCoreApplication::translate("InsertMenu", "Add Codeblock"), "curlybraces.square"},
+        {MarkdownInsertItem::inlineCode,
+         //: Insert menu
+         QCoreApplication::translate("InsertMenu", "Add Inline Code"),
+         "chevron.left.forwardslash.chevron.right"},
+        //: Insert menu
+        {MarkdownInsertItem::table, QCoreApplication::translate("InsertMenu", "Add Table"),
+         "tablecells"},
+    };
+    for (const Item& item : items) {
+        QAction* action = insertMarkdownMenu_->addAction(item.title);
+        action->setData(static_cast<int>(item.item));
+        action->setProperty("symbol", QString::fromLatin1(item.symbol));
     }
 }
 

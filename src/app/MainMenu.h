@@ -60,6 +60,9 @@ public:
     // Every command action above, in menu order.
     QList<QAction*> commands() const;
 
+    // Draws the Add and insert items' icons in the theme's colours.
+    void applyTheme();
+
 private:
     QAction* add(QMenu* menu, const char* name, const QString& title,
                  const QKeySequence& shortcut = {});
