@@ -3,6 +3,7 @@
 #include "kanban/KanbanDocumentIO.h"
 #include "kanban/KanbanDocuments.h"
 #include "kanban/KanbanPackageLayout.h"
+#include "kanban/KanbanSecretKeyCache.h"
 #include "kanban/KanbanText.h"
 #include "storage/Logger.h"
 
@@ -62,8 +63,14 @@ QList<QUrl> fileURLs(const QStringList& paths) {
 
 } // namespace
 
-KanbanBoardStore::KanbanBoardStore(SecretContentService secrets)
-    : secrets_(std::move(secrets)) {}
+KanbanBoardStore::KanbanBoardStore(SecretContentService secrets,
+                                   std::shared_ptr<KanbanSecretKeyCache> keys)
+    : secrets_(std::move(secrets))
+    , keys_(std::move(keys)) {}
+
+KanbanDocumentIO KanbanBoardStore::documentIO(const KanbanPackageLayout& layout) const {
+    return KanbanDocumentIO(secrets_, layout, keys_.get());
+}
 
 QString KanbanBoardStore::defaultColumnName() {
     //: Kanban default board name
@@ -84,7 +91,7 @@ auto KanbanBoardStore::initializePackageContents(const KanbanPackageLayout& layo
     for (const QString& name : defaultColumnNames()) {
         columns.append({QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(), name, {}});
     }
-    const KanbanDocumentIO io(secrets_, layout);
+    const KanbanDocumentIO io = documentIO(layout);
     if (!QFileInfo::exists(layout.mainDocumentPath())) {
         QStringList order;
         for (const KanbanContainerModel& column : columns) {
@@ -145,7 +152,10 @@ auto KanbanBoardStore::loadBoard(const QUrl& packageURL, const Password& passwor
         return std::unexpected(ensured.error());
     }
     const KanbanPackageLayout layout(packageURL);
-    const KanbanDocumentIO io(secrets_, layout);
+    if (keys_ && password) {
+        keys_->prepare(layout.documentFiles(), *password);
+    }
+    const KanbanDocumentIO io = documentIO(layout);
     const auto order = readBoardOrder(io, layout, password);
     if (!order) {
         return std::unexpected(order.error());
@@ -259,6 +269,9 @@ auto KanbanBoardStore::readCards(const QString& containerID, const QStringList& 
     QList<KanbanCardModel> cards;
     for (const QString& cardID : cardOrder) {
         const auto path = layout.cardPath(containerID, cardID);
+        if (!path && path.error().code() == Code::outsidePackage) {
+            return std::unexpected(path.error());
+        }
         if (!path || !itemExists(*path)) {
             continue;
         }
@@ -290,9 +303,8 @@ auto KanbanBoardStore::saveBoardOrder(const KanbanBoardModel& board, const QUrl&
         order.append(container.id);
     }
     const KanbanPackageLayout layout(packageURL);
-    return KanbanDocumentIO(secrets_, layout)
-        .write(encodeKanbanDocument(KanbanMainDocument{order}), layout.mainDocumentPath(),
-               password);
+    return documentIO(layout).write(encodeKanbanDocument(KanbanMainDocument{order}),
+                                    layout.mainDocumentPath(), password);
 }
 
 auto KanbanBoardStore::saveContainer(const KanbanContainerModel& container, const QUrl& packageURL,
@@ -302,9 +314,9 @@ auto KanbanBoardStore::saveContainer(const KanbanContainerModel& container, cons
     if (!path) {
         return std::unexpected(path.error());
     }
-    return KanbanDocumentIO(secrets_, layout)
-        .write(encodeKanbanDocument(KanbanBoardDocument{container.name, cardIDs(container)}), *path,
-               password);
+    return documentIO(layout).write(
+        encodeKanbanDocument(KanbanBoardDocument{container.name, cardIDs(container)}), *path,
+        password);
 }
 
 auto KanbanBoardStore::writeCard(const KanbanCardModel& card, const QString& containerID,
@@ -315,9 +327,8 @@ auto KanbanBoardStore::writeCard(const KanbanCardModel& card, const QString& con
     if (!path) {
         return std::unexpected(path.error());
     }
-    return KanbanDocumentIO(secrets_, layout)
-        .write(encodeKanbanDocument(KanbanCardDocument{card.body, card.colorName}), *path,
-               password);
+    return documentIO(layout).write(
+        encodeKanbanDocument(KanbanCardDocument{card.body, card.colorName}), *path, password);
 }
 
 auto KanbanBoardStore::deleteCardFile(const QString& cardID, const QString& containerID,
@@ -339,21 +350,29 @@ auto KanbanBoardStore::deleteCardFile(const QString& cardID, const QString& cont
 
 auto KanbanBoardStore::deleteContainer(const QString& containerID, const QUrl& packageURL) const
     -> Result<void> {
-    const auto path = KanbanPackageLayout(packageURL).containerPath(containerID);
-    if (!path) {
-        return std::unexpected(path.error());
+    const KanbanPackageLayout layout(packageURL);
+    const auto entry = layout.containerEntryPath(containerID);
+    if (!entry) {
+        return std::unexpected(entry.error());
     }
-    const QFileInfo info(*path);
+    const QFileInfo info(*entry);
     errno = 0;
     // A linked folder loses only the link: emptying it would reach outside the package.
     if (info.isSymLink() || (info.exists() && !info.isDir())) {
-        if (!QFile::remove(*path)) {
-            return std::unexpected(removeError(*path));
+        if (!layout.resolvesInside(QFileInfo(*entry).path())) {
+            return std::unexpected(KanbanBoardStoreError(Code::outsidePackage, *entry));
+        }
+        if (!QFile::remove(*entry)) {
+            return std::unexpected(removeError(*entry));
         }
         return {};
     }
     if (!info.exists()) {
         return {};
+    }
+    const auto path = layout.containerPath(containerID);
+    if (!path) {
+        return std::unexpected(path.error());
     }
     secrets_.removeStoredPasswords(*path);
     if (!QDir(*path).removeRecursively()) {

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QUrl>
 #include <expected>
+#include <memory>
 #include <optional>
 
 namespace quillmar {
@@ -18,6 +19,7 @@ namespace quillmar {
 struct KanbanBoardDocument;
 class KanbanDocumentIO;
 class KanbanPackageLayout;
+class KanbanSecretKeyCache;
 
 // The board package on disk: a folder "<name>.kanban" holding "main.json"
 // (the column order), and under "boards" one folder per column with its
@@ -29,8 +31,10 @@ class KanbanPackageLayout;
 // none means the caller has no password (a plain or a locked board).
 //
 // Identifiers read from documents or passed in are used as path components
-// only when KanbanPackageLayout::isValidIdentifier() accepts them, so nothing
-// outside the package is ever written or removed. Unreadable documents found
+// only when KanbanPackageLayout::isValidIdentifier() accepts them, and a
+// symbolic link that leads out of the package (a column folder, a card file,
+// "main.json" or "boards" itself) fails the operation with `outsidePackage`,
+// so nothing outside the package is ever read, written or removed. Unreadable documents found
 // while loading are left as they are, and a card that cannot be decoded is
 // never rewritten or deleted by a move.
 class KanbanBoardStore {
@@ -38,7 +42,13 @@ public:
     using Password = std::optional<QString>;
     template <typename T> using Result = std::expected<T, KanbanBoardStoreError>;
 
-    explicit KanbanBoardStore(SecretContentService secrets = SecretContentService());
+    // With a key cache, loads of secret packages derive the keys they lack
+    // in parallel and keep them there for the next loads (see
+    // KanbanSecretKeyCache); the owner of the cache wipes it on lock.
+    explicit KanbanBoardStore(SecretContentService secrets = SecretContentService(),
+                              std::shared_ptr<KanbanSecretKeyCache> keys = nullptr);
+
+    const SecretContentService& secrets() const { return secrets_; }
 
     // The localized "Untitled", as written into documents.
     static QString defaultColumnName();
@@ -116,7 +126,10 @@ private:
     readCards(const QString& containerID, const QStringList& cardOrder, const KanbanDocumentIO& io,
               const KanbanPackageLayout& layout, const Password& password) const;
 
+    KanbanDocumentIO documentIO(const KanbanPackageLayout& layout) const;
+
     SecretContentService secrets_;
+    std::shared_ptr<KanbanSecretKeyCache> keys_;
 };
 
 } // namespace quillmar

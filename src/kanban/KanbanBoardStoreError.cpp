@@ -49,6 +49,14 @@ QString KanbanBoardStoreError::description() const {
         //: Kanban board error: a board, column or card file is damaged
         return QCoreApplication::translate("KanbanBoardStoreError",
                                            "The kanban document cannot be read.");
+    case Code::outsidePackage:
+        //: Kanban board error: a folder or file of the board is a link to a place outside it; %1 is
+        //: its path
+        return QCoreApplication::translate(
+                   "KanbanBoardStoreError",
+                   "“%1” leads outside the kanban board through a symbolic link, so it is left "
+                   "alone.")
+            .arg(path_);
     case Code::secretContent:
         return secret_->description();
     case Code::file:

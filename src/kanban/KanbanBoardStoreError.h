@@ -28,6 +28,8 @@ public:
         wrongPassword,
         // A document's JSON does not decode.
         undecodableDocument,
+        // A symbolic link on the way to the item leads out of the package.
+        outsidePackage,
         secretContent,
         file,
     };

@@ -129,7 +129,7 @@ auto KanbanBoardStore::moveCardFile(const QUrl& from, const QUrl& to,
     }
 
     const KanbanPackageLayout layout(source->boardURL);
-    const KanbanDocumentIO io(secrets_, layout);
+    const KanbanDocumentIO io = documentIO(layout);
     KanbanContainerModel& from_ = board.containers[sourceColumn];
     KanbanContainerModel& to_ = board.containers[destinationColumn];
     const KanbanCardModel taken = from_.cards.takeAt(sourceRow);

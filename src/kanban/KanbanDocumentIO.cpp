@@ -1,5 +1,6 @@
 #include "kanban/KanbanDocumentIO.h"
 
+#include "kanban/KanbanSecretKeyCache.h"
 #include "platform/core/AtomicWrite.h"
 #include "platform/core/NotificationCenter.h"
 #include "secret/SecretContentCrypto.h"
@@ -30,9 +31,10 @@ FileError readError(const QString& path) {
 } // namespace
 
 KanbanDocumentIO::KanbanDocumentIO(const SecretContentService& secrets,
-                                   const KanbanPackageLayout& layout)
+                                   const KanbanPackageLayout& layout, KanbanSecretKeyCache* keys)
     : secrets_(secrets)
-    , layout_(layout) {}
+    , layout_(layout)
+    , keys_(keys) {}
 
 auto KanbanDocumentIO::makeFolder(const QString& path) -> Result<void> {
     errno = 0;
@@ -47,13 +49,17 @@ auto KanbanDocumentIO::makeFolder(const QString& path) -> Result<void> {
 
 auto KanbanDocumentIO::read(const QString& path, const Password& password) const
     -> Result<QByteArray> {
+    if (!layout_.resolvesInside(path)) {
+        return std::unexpected(KanbanBoardStoreError(Code::outsidePackage, path));
+    }
     const auto state = SecretContentEnvelope::readSecretPayload(path);
     if (state && state->isSecretPayload) {
         if (!password) {
             return std::unexpected(
                 SecretContentError(SecretContentError::Code::metadataUnavailable));
         }
-        const auto text = secrets_.decryptContent(path, *password);
+        const auto text = keys_ ? keys_->decryptContent(path, *password)
+                                : secrets_.decryptContent(path, *password);
         if (!text) {
             return std::unexpected(text.error());
         }
@@ -89,7 +95,8 @@ auto KanbanDocumentIO::isPackageSecret() const -> Result<bool> {
 auto KanbanDocumentIO::write(const QByteArray& json, const QString& path,
                              const Password& password) const -> Result<void> {
     if (!layout_.isWritableTarget(path)) {
-        return std::unexpected(KanbanBoardStoreError(Code::invalidIdentifier, path));
+        return std::unexpected(KanbanBoardStoreError(
+            layout_.resolvesInside(path) ? Code::invalidIdentifier : Code::outsidePackage, path));
     }
     const auto packageSecret = isPackageSecret();
     if (!packageSecret) {
@@ -165,6 +172,9 @@ auto KanbanDocumentIO::checkSealingPassword(
 bool KanbanDocumentIO::isRecoverableReadFailure(const KanbanBoardStoreError& failure,
                                                 const QString& path,
                                                 const Password& password) const {
+    if (failure.code() == Code::outsidePackage) {
+        return false;
+    }
     const auto state = SecretContentEnvelope::readSecretPayload(path);
     if (!state || !state->isSecretPayload) {
         return true;

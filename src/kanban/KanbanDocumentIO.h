@@ -11,6 +11,8 @@
 
 namespace quillmar {
 
+class KanbanSecretKeyCache;
+
 // Reads and writes the single documents of one package, sealed or plain.
 // Whether a write is sealed follows from the package's "main.json" (and from
 // the target itself when that is sealed already), never from the caller: in
@@ -21,7 +23,9 @@ public:
     using Password = std::optional<QString>;
     template <typename T> using Result = std::expected<T, KanbanBoardStoreError>;
 
-    KanbanDocumentIO(const SecretContentService& secrets, const KanbanPackageLayout& layout);
+    // With a key cache, sealed documents are opened with its kept keys.
+    KanbanDocumentIO(const SecretContentService& secrets, const KanbanPackageLayout& layout,
+                     KanbanSecretKeyCache* keys = nullptr);
 
     // The document's plain JSON text; a sealed one needs the password.
     Result<QByteArray> read(const QString& path, const Password& password) const;
@@ -32,7 +36,7 @@ public:
     // Whether a load may go on with fall-back values after reading the
     // document at path failed: always for a plain or unreadable file, never
     // for a sealed one without a password or with a password that does not
-    // open it.
+    // open it, nor for a path that leads out of the package.
     bool isRecoverableReadFailure(const KanbanBoardStoreError& failure, const QString& path,
                                   const Password& password) const;
     // Creates a folder with any missing parents.
@@ -51,6 +55,7 @@ private:
 
     const SecretContentService& secrets_;
     const KanbanPackageLayout& layout_;
+    KanbanSecretKeyCache* keys_;
 };
 
 } // namespace quillmar

@@ -17,6 +17,38 @@ namespace {
 const QString mainDocumentName = QStringLiteral("main.json");
 const QString documentExtension = QStringLiteral("json");
 
+// The path with every link followed: the deepest existing item resolved and
+// the names below it, which do not exist, appended. None when a dangling link
+// is on the way, as nothing tells where it would lead once created.
+std::optional<QString> resolvedPath(const QString& path) {
+    QString existing = QDir::cleanPath(path);
+    QString rest;
+    while (true) {
+        const QFileInfo info(existing);
+        if (info.exists()) {
+            const QString resolved = info.canonicalFilePath();
+            if (resolved.isEmpty()) {
+                return std::nullopt;
+            }
+            return rest.isEmpty() ? resolved : resolved + QLatin1Char('/') + rest;
+        }
+        if (info.isSymLink()) {
+            return std::nullopt;
+        }
+        const qsizetype slash = existing.lastIndexOf(QLatin1Char('/'));
+        if (slash <= 0) {
+            return std::nullopt;
+        }
+        const QString name = existing.mid(slash + 1);
+        rest = rest.isEmpty() ? name : name + QLatin1Char('/') + rest;
+        existing.truncate(slash);
+    }
+}
+
+KanbanBoardStoreError outsidePackage(const QString& path) {
+    return KanbanBoardStoreError(KanbanBoardStoreError::Code::outsidePackage, path);
+}
+
 } // namespace
 
 KanbanPackageLayout::KanbanPackageLayout(const QUrl& packageURL)
@@ -33,11 +65,20 @@ QString KanbanPackageLayout::mainDocumentPath() const {
 }
 
 std::expected<QString, KanbanBoardStoreError>
-KanbanPackageLayout::containerPath(const QString& containerID) const {
+KanbanPackageLayout::containerEntryPath(const QString& containerID) const {
     const QString path = boardsPath_ + QLatin1Char('/') + containerID;
-    if (!isValidIdentifier(containerID) || !isWritableTarget(path)) {
+    if (!isValidIdentifier(containerID)) {
         return std::unexpected(
             KanbanBoardStoreError(KanbanBoardStoreError::Code::invalidIdentifier, path));
+    }
+    return path;
+}
+
+std::expected<QString, KanbanBoardStoreError>
+KanbanPackageLayout::containerPath(const QString& containerID) const {
+    auto path = containerEntryPath(containerID);
+    if (path && !resolvesInside(*path)) {
+        return std::unexpected(outsidePackage(*path));
     }
     return path;
 }
@@ -63,12 +104,30 @@ KanbanPackageLayout::cardPath(const QString& containerID, const QString& cardID)
         return std::unexpected(
             KanbanBoardStoreError(KanbanBoardStoreError::Code::invalidIdentifier, path));
     }
+    if (!resolvesInside(path)) {
+        return std::unexpected(outsidePackage(path));
+    }
     return path;
 }
 
 bool KanbanPackageLayout::isWritableTarget(const QString& path) const {
     const QString clean = QDir::cleanPath(path);
-    return clean == mainDocumentPath() || clean.startsWith(boardsPath_ + QLatin1Char('/'));
+    return (clean == mainDocumentPath() || clean.startsWith(boardsPath_ + QLatin1Char('/'))) &&
+           resolvesInside(clean);
+}
+
+const QString& KanbanPackageLayout::resolvedPackagePath() const {
+    if (!resolvedPackagePath_) {
+        resolvedPackagePath_ = resolvedPath(packagePath_).value_or(QString());
+    }
+    return *resolvedPackagePath_;
+}
+
+bool KanbanPackageLayout::resolvesInside(const QString& path) const {
+    const QString& package = resolvedPackagePath();
+    const auto resolved = resolvedPath(path);
+    return !package.isEmpty() && resolved &&
+           (*resolved == package || resolved->startsWith(package + QLatin1Char('/')));
 }
 
 QStringList KanbanPackageLayout::containerDirectories() const {
@@ -76,7 +135,7 @@ QStringList KanbanPackageLayout::containerDirectories() const {
     const QFileInfoList entries =
         QDir(boardsPath_).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::NoSort);
     for (const QFileInfo& entry : entries) {
-        if (entry.isDir()) {
+        if (entry.isDir() && resolvesInside(entry.filePath())) {
             result.append(entry.filePath());
         }
     }
@@ -116,15 +175,19 @@ QStringList KanbanPackageLayout::cardIDsOnDisk(const QString& containerID) const
 
 QStringList KanbanPackageLayout::documentFiles() const {
     QStringList result;
-    if (QFileInfo(mainDocumentPath()).isFile()) {
+    if (QFileInfo(mainDocumentPath()).isFile() && resolvesInside(mainDocumentPath())) {
         result.append(mainDocumentPath());
+    }
+    if (!resolvesInside(boardsPath_)) {
+        return result;
     }
     // Hidden folders are not listed, so they are not entered either.
     QDirIterator entries(boardsPath_, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot,
                          QDirIterator::Subdirectories);
     while (entries.hasNext()) {
         const QFileInfo entry = entries.nextFileInfo();
-        if (entry.isFile() && entry.suffix() == documentExtension) {
+        if (entry.isFile() && entry.suffix() == documentExtension &&
+            resolvesInside(entry.filePath())) {
             result.append(entry.filePath());
         }
     }

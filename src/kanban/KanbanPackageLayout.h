@@ -6,13 +6,16 @@
 #include <QStringList>
 #include <QUrl>
 #include <expected>
+#include <optional>
 
 namespace quillmar {
 
 // Where the documents of one board package live, and the listings of its
 // folders. Identifiers become path components only after isValidIdentifier(),
 // and every path handed out lies inside the package: "main.json" at its top
-// or an item below its "boards" folder.
+// or an item below its "boards" folder, also once symbolic links on the way
+// are followed (a link that leads out of the package, "boards" included, is
+// refused with `outsidePackage`).
 class KanbanPackageLayout {
 public:
     explicit KanbanPackageLayout(const QUrl& packageURL);
@@ -25,6 +28,10 @@ public:
     const QString& boardsPath() const { return boardsPath_; }
     QString mainDocumentPath() const;
 
+    // The column's folder as named in "boards", whether or not it is a link.
+    std::expected<QString, KanbanBoardStoreError>
+    containerEntryPath(const QString& containerID) const;
+    // The column's folder, refused when it leads out of the package.
     std::expected<QString, KanbanBoardStoreError> containerPath(const QString& containerID) const;
     std::expected<QString, KanbanBoardStoreError>
     containerDocumentPath(const QString& containerID) const;
@@ -32,11 +39,17 @@ public:
                                                            const QString& cardID) const;
 
     // Whether a path is one the store may write or delete: the package's
-    // "main.json" or an item strictly below "boards".
+    // "main.json" or an item strictly below "boards", and inside the package
+    // once links are followed.
     bool isWritableTarget(const QString& path) const;
+    // Whether the item at path, every symbolic link on the way followed (its
+    // own included), lies in the package. For an item that does not exist
+    // yet its deepest existing folder decides, as the rest can only be plain
+    // names below it; a dangling link never does.
+    bool resolvesInside(const QString& path) const;
 
-    // The column folders under "boards", hidden ones skipped, unsorted; empty
-    // when the folder cannot be listed.
+    // The column folders under "boards", hidden ones and those leading out of
+    // the package skipped, unsorted; empty when the folder cannot be listed.
     QStringList containerDirectories() const;
     // The column folders' names in file-browser order, normalized.
     QStringList containerIDsOnDisk() const;
@@ -44,7 +57,8 @@ public:
     // identifiers in file-browser order, normalized.
     QStringList cardIDsOnDisk(const QString& containerID) const;
     // "main.json" when it exists, then every ".json" file at any depth below
-    // "boards", hidden files and folders skipped.
+    // "boards", hidden files and folders and files leading out of the package
+    // skipped.
     QStringList documentFiles() const;
 
     // Sorts paths by their last component as a file browser does: case
@@ -55,7 +69,11 @@ public:
     static QStringList normalizedOrder(const QStringList& order);
 
 private:
+    // The package's own path with links followed, made once.
+    const QString& resolvedPackagePath() const;
+
     QString packagePath_;
+    mutable std::optional<QString> resolvedPackagePath_;
     QString boardsPath_;
 };
 

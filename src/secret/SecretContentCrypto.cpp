@@ -104,28 +104,42 @@ SecretContentCrypto::sealContent(const QString& content, const QString& password
 std::expected<QString, SecretContentError>
 SecretContentCrypto::openContent(const QString& ciphertext, const QString& password,
                                  const SecretContentMetadata& metadata) {
-    const SecretContentError failure = SecretContentError::Code::unableToDecryptContent;
     const auto box = StrictBase64::decode(ciphertext);
     if (!box) {
-        return std::unexpected(failure);
+        return std::unexpected(SecretContentError::Code::unableToDecryptContent);
     }
     const auto key = deriveSecretKey(password, metadata);
     if (!key) {
         return std::unexpected(key.error());
     }
-    if (box->size() < nonceLength + tagLength) {
+    return openBox(*box, *key);
+}
+
+std::expected<QString, SecretContentError>
+SecretContentCrypto::openContent(const QString& ciphertext, const SecretBytes& key) {
+    const auto box = StrictBase64::decode(ciphertext);
+    if (!box) {
+        return std::unexpected(SecretContentError::Code::unableToDecryptContent);
+    }
+    return openBox(*box, key);
+}
+
+std::expected<QString, SecretContentError> SecretContentCrypto::openBox(const QByteArray& box,
+                                                                        const SecretBytes& key) {
+    const SecretContentError failure = SecretContentError::Code::unableToDecryptContent;
+    if (box.size() < nonceLength + tagLength || key.size() != std::size_t(keyLength)) {
         return std::unexpected(failure);
     }
-    const auto* nonce = reinterpret_cast<const unsigned char*>(box->constData());
+    const auto* nonce = reinterpret_cast<const unsigned char*>(box.constData());
     const unsigned char* encrypted = nonce + nonceLength;
-    const std::size_t encryptedLength = std::size_t(box->size()) - nonceLength - tagLength;
-    QByteArray tag = box->right(tagLength);
+    const std::size_t encryptedLength = std::size_t(box.size()) - nonceLength - tagLength;
+    QByteArray tag = box.right(tagLength);
     SecretBytes plain(encryptedLength);
     const CipherContext context = newCipherContext();
     if (!context ||
         EVP_DecryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
         EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_IVLEN, nonceLength, nullptr) != 1 ||
-        EVP_DecryptInit_ex(context.get(), nullptr, nullptr, key->data(), nonce) != 1) {
+        EVP_DecryptInit_ex(context.get(), nullptr, nullptr, key.data(), nonce) != 1) {
         return std::unexpected(failure);
     }
     const auto update = [&](unsigned char* out, int* written, const unsigned char* in, int size) {

@@ -13,7 +13,8 @@ namespace quillmar {
 
 // The cryptography of secret content: PBKDF2-HMAC-SHA256 key derivation,
 // AES-256-GCM sealing, the SHA-256 password verifier and salts. Stateless; no
-// derived key is kept, every seal and open derives it anew.
+// derived key is kept here: every seal and open derives it anew, unless the
+// caller keeps keys and opens with one of them.
 class SecretContentCrypto {
 public:
     static constexpr int keyDerivationIterations = 120'000;
@@ -38,6 +39,10 @@ public:
     static std::expected<QString, SecretContentError>
     openContent(const QString& ciphertext, const QString& password,
                 const SecretContentMetadata& metadata);
+    // The same with the key deriveSecretKey() made for the item's metadata,
+    // for callers that keep keys across opens.
+    static std::expected<QString, SecretContentError> openContent(const QString& ciphertext,
+                                                                  const SecretBytes& key);
 
     // Base64 of SHA-256 over the decoded salt (none when it does not decode)
     // followed by the password's UTF-8 bytes.
@@ -49,6 +54,11 @@ public:
     // Base64 of fresh random bytes. Should the random source fail, the Base64
     // of a new UUID's text stands in, as stored files may already hold.
     static QString randomSaltString(int byteCount = saltLength);
+
+private:
+    // Opens a decoded combined box (nonce, encrypted bytes, tag).
+    static std::expected<QString, SecretContentError> openBox(const QByteArray& box,
+                                                              const SecretBytes& key);
 };
 
 } // namespace quillmar

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QObject>
+#include <functional>
 
 namespace quillmar {
 namespace {
@@ -202,6 +203,97 @@ TEST_F(KanbanBoardStoreTest, HostileIdentifiersNeverReachOutsideThePackage) {
                                   QStringLiteral("A"), package, std::nullopt));
     EXPECT_FALSE(store_.deleteCardFile(QStringLiteral("main"), QStringLiteral("A"), package));
     EXPECT_EQ(snapshotFiles(root), before);
+}
+
+// Each case links one item of the package to a folder beside it; the store
+// must neither read, write nor remove anything there.
+TEST_F(KanbanBoardStoreTest, LinksLeadingOutOfThePackageAreRefused) {
+    struct LinkCase {
+        const char* name;
+        // Makes the link in the package; returns the column and card that
+        // the writes and the delete aim at through it.
+        std::function<std::pair<QString, QString>(const QUrl&, const QString& outside)> link;
+        // The whole column leads out, not just the card.
+        bool columnLeadsOut = true;
+    };
+    const auto moveAside = [](const QString& from, const QString& to) {
+        QDir().mkpath(QFileInfo(to).path());
+        EXPECT_TRUE(QDir().rename(from, to));
+        EXPECT_TRUE(QFile::link(to, from));
+    };
+    const std::vector<LinkCase> cases = {
+        {"column folder",
+         [&](const QUrl& package, const QString& outside) {
+             // Without "name", loading would complete the document and write it back.
+             folder_.write(QDir(folder_.path()).relativeFilePath(outside) + "/col/main.json",
+                           R"({"cardOrder": ["x"]})");
+             folder_.write(QDir(folder_.path()).relativeFilePath(outside) + "/col/x.json",
+                           R"({"body": "outside"})");
+             EXPECT_TRUE(QFile::link(outside + "/col", pathIn(package, "boards/L")));
+             folder_.write(QDir(folder_.path()).relativeFilePath(pathIn(package, "main.json")),
+                           R"({"boardOrder": ["A", "L"]})");
+             return std::pair(QStringLiteral("L"), QStringLiteral("x"));
+         }},
+        {"boards folder",
+         [&](const QUrl& package, const QString& outside) {
+             moveAside(pathIn(package, "boards"), outside + "/boards");
+             return std::pair(QStringLiteral("A"), QStringLiteral("a1"));
+         }},
+        {"card file",
+         [&](const QUrl& package, const QString& outside) {
+             moveAside(pathIn(package, "boards/A/a1.json"), outside + "/a1.json");
+             return std::pair(QStringLiteral("A"), QStringLiteral("a1"));
+         },
+         false},
+    };
+    for (const LinkCase& linkCase : cases) {
+        SCOPED_TRACE(linkCase.name);
+        const QUrl package = copyFixture(QStringLiteral("move.kanban"));
+        const QString outside = QFileInfo(package.toLocalFile()).path() + "/outside";
+        const auto [column, card] = linkCase.link(package, outside);
+        const test::FileSnapshot before = snapshotFiles(outside);
+        ASSERT_FALSE(before.isEmpty());
+        const auto expectRefused = [](const auto& result) {
+            ASSERT_FALSE(result);
+            EXPECT_EQ(result.error().code(), Code::outsidePackage);
+            EXPECT_TRUE(result.error().description().contains(QStringLiteral("symbolic link")));
+        };
+
+        expectRefused(store_.loadBoard(package, std::nullopt));
+        expectRefused(store_.writeCard({card, QStringLiteral("new text"), std::nullopt}, column,
+                                       package, std::nullopt));
+        if (linkCase.columnLeadsOut) {
+            expectRefused(
+                store_.writeCard({QStringLiteral("fresh"), QStringLiteral("new"), std::nullopt},
+                                 column, package, std::nullopt));
+            expectRefused(store_.saveContainer({column, QStringLiteral("renamed"), {}}, package,
+                                               std::nullopt));
+        }
+        expectRefused(store_.deleteCardFile(card, column, package));
+        for (const QUrl& document : KanbanBoardStore::documentFiles(package)) {
+            EXPECT_TRUE(KanbanPackageLayout(package).resolvesInside(document.toLocalFile()))
+                << document.toLocalFile().toStdString();
+        }
+        ASSERT_TRUE(store_.enableSecretContent(package, QStringLiteral("pw")));
+        EXPECT_EQ(snapshotFiles(outside), before);
+        // The next case starts from a fresh copy.
+        ASSERT_TRUE(QDir(QFileInfo(package.toLocalFile()).path()).removeRecursively());
+    }
+}
+
+TEST_F(KanbanBoardStoreTest, LinksWithinThePackageAreFollowed) {
+    const QUrl package = copyFixture(QStringLiteral("move.kanban"));
+    ASSERT_TRUE(QFile::link(pathIn(package, "boards/C"), pathIn(package, "boards/L")));
+    folder_.write(QDir(folder_.path()).relativeFilePath(pathIn(package, "main.json")),
+                  R"({"boardOrder": ["L"]})");
+    ASSERT_TRUE(store_.writeCard({QStringLiteral("n"), QStringLiteral("via link"), std::nullopt},
+                                 QStringLiteral("L"), package, std::nullopt));
+    ASSERT_TRUE(store_.saveContainer(
+        {QStringLiteral("L"), QStringLiteral("Linked"), {{QStringLiteral("n"), {}, {}}}}, package,
+        std::nullopt));
+    EXPECT_EQ(describe(store_.loadBoard(package, std::nullopt).value()),
+              "L 'Linked': n 'via link' -\n");
+    EXPECT_EQ(readJson(pathIn(package, "boards/C/n.json")), json({{"body", "via link"}}));
 }
 
 TEST(KanbanPackageLayoutTest, OrdersNamesAsAFileBrowserAndNormalizesOrderLists) {

@@ -89,6 +89,20 @@ TEST(SecretContentCrypto, OpeningFailuresGiveTheirErrors) {
     }
 }
 
+TEST(SecretContentCrypto, OpensWithTheKeptKeyOfItsOwnSaltOnly) {
+    const SecretContentMetadata metadata = makeSecretMetadata(password);
+    const SecretContentMetadata other = makeSecretMetadata(password);
+    const QString sealed = SecretContentCrypto::sealContent("card", password, metadata).value();
+    EXPECT_EQ(SecretContentCrypto::openContent(
+                  sealed, SecretContentCrypto::deriveSecretKey(password, metadata).value()),
+              "card");
+    EXPECT_EQ(
+        SecretContentCrypto::openContent(
+            sealed, SecretContentCrypto::deriveSecretKey(password, other).value()),
+        std::unexpected(SecretContentError(SecretContentError::Code::unableToDecryptContent)));
+    EXPECT_FALSE(SecretContentCrypto::openContent(sealed, SecretBytes()));
+}
+
 TEST(SecretContentCrypto, EmptyPasswordCannotSeal) {
     const auto sealed = SecretContentCrypto::sealContent(QStringLiteral("x"), QString(),
                                                          makeSecretMetadata(password));
