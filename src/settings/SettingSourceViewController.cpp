@@ -5,11 +5,11 @@
 #include "settings/SettingsListCellView.h"
 #include "settings/SourceListWidget.h"
 #include "storage/DirectoryListing.h"
-#include "storage/EmojiNames.h"
 #include "storage/NormalizedEmoji.h"
 #include "storage/SectionModel.h"
 #include "storage/SourceService.h"
 #include "theme/Alert.h"
+#include "theme/EmojiChooser.h"
 
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -302,6 +302,10 @@ void SettingSourceViewController::chooseFolder() {
     }
 }
 
+EmojiChooser* SettingSourceViewController::emojiChooser() const {
+    return emojiChooser_;
+}
+
 void SettingSourceViewController::beginEmojiInput(const Section& given) {
     const Section target = listed(given);
     if (!target) {
@@ -312,43 +316,30 @@ void SettingSourceViewController::beginEmojiInput(const Section& given) {
         selectSource(row);
     }
     endEmojiInput();
-    // An almost invisible field at the row takes the emoji that the desktop's
-    // emoji input types into the focused field.
-    auto* field = new QLineEdit(vendorOutline_->viewport());
+    // The chooser opens under the source's row; the chosen emoji becomes
+    // its icon.
+    auto* chooser = new EmojiChooser(vendorOutline_->viewport());
     const QRect rowRect =
         row >= 0 ? vendorOutline_->visualItemRect(vendorOutline_->item(static_cast<int>(row)))
                  : QRect();
-    field->setGeometry(rowRect.x(), rowRect.y(), 1, 1);
-    field->setFrame(false);
-    QFont font = field->font();
-    font.setPointSizeF(24);
-    field->setFont(font);
-    emojiInputField_ = field;
+    emojiChooser_ = chooser;
     emojiInputSection_ = target;
-    connect(field, &QLineEdit::textChanged, this, [this] { emojiInputChanged(); });
-    connect(field, &QLineEdit::editingFinished, this, [this] {
-        emojiInputChanged();
-        endEmojiInput();
+    connect(chooser, &EmojiChooser::emojiChosen, this, [this](const QString& emoji) {
+        if (emojiInputSection_) {
+            setEmoji(emoji, emojiInputSection_);
+        }
     });
-    field->show();
-    field->setFocus();
-}
-
-void SettingSourceViewController::emojiInputChanged() {
-    if (!emojiInputField_ || !emojiInputSection_) {
-        return;
-    }
-    if (const auto emoji = trailingEmoji(emojiInputField_->text().trimmed())) {
-        setEmoji(*emoji, emojiInputSection_);
-    }
+    // A chooser closed with or without a choice ends the input.
+    connect(chooser, &QObject::destroyed, this, [this] { emojiInputSection_.reset(); });
+    chooser->popUp(rowRect);
 }
 
 void SettingSourceViewController::endEmojiInput() {
-    if (emojiInputField_) {
-        emojiInputField_->disconnect(this);
-        emojiInputField_->deleteLater();
+    if (emojiChooser_) {
+        emojiChooser_->disconnect(this);
+        emojiChooser_->close();
     }
-    emojiInputField_.clear();
+    emojiChooser_.clear();
     emojiInputSection_.reset();
 }
 

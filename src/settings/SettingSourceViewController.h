@@ -16,6 +16,7 @@ class QPushButton;
 
 namespace quillmar {
 
+class EmojiChooser;
 class SectionModel;
 class SourceListWidget;
 
@@ -65,7 +66,8 @@ public:
     QPushButton* addButton() const { return addButton_; }
     QLabel* pathLabel() const { return pathLabel_; }
     QLabel* detailHeading() const { return detailHeading_; }
-    QLineEdit* emojiInputField() const { return emojiInputField_; }
+    // The emoji chooser while emoji input runs; null otherwise.
+    EmojiChooser* emojiChooser() const;
     int listHeight() const;
 
 protected:
@@ -78,7 +80,6 @@ private:
     void showDetails(const Section& section);
     void setEmoji(const std::optional<QString>& text, const Section& section);
     void endEmojiInput();
-    void emojiInputChanged();
     qsizetype rowOf(const Section& section) const;
     // The listed source with the id of section (a rename replaces the record),
     // or the shown source when none is given.
@@ -96,7 +97,7 @@ private:
     QPushButton* resetEmojiButton_ = nullptr;
     QPushButton* addButton_ = nullptr;
     Section section_;
-    QPointer<QLineEdit> emojiInputField_;
+    QPointer<EmojiChooser> emojiChooser_;
     Section emojiInputSection_;
     QPointer<QMenu> contextMenu_;
     FolderChooser folderChooser_;

@@ -6,6 +6,7 @@
 #include "storage/SectionModel.h"
 #include "storage/SourceService.h"
 #include "support/TestSupport.h"
+#include "theme/EmojiChooser.h"
 
 #include <QDir>
 #include <QLabel>
@@ -164,22 +165,21 @@ TEST_F(SourcePageTests, ChoosingAFolderStoresOnlyAnExistingFolder) {
               folder.path());
 }
 
-TEST_F(SourcePageTests, TypedEmojiBecomesTheIconAndDefaultIconRemovesIt) {
+TEST_F(SourcePageTests, ChosenEmojiBecomesTheIconAndDefaultIconRemovesIt) {
     page.selectSource(1);
     page.emojiButton()->click();
-    QLineEdit* input = page.emojiInputField();
-    ASSERT_NE(input, nullptr);
-    input->setText("no emoji");
-    EXPECT_FALSE(page.shownSection()->emoji());
-    input->setText(QString::fromUtf8("x \xF0\x9F\x8D\x8E "));
+    EmojiChooser* chooser = page.emojiChooser();
+    ASSERT_NE(chooser, nullptr);
+    chooser->searchField()->setText("red apple");
+    ASSERT_EQ(chooser->shownEmoji().value(0), QString::fromUtf8("\xF0\x9F\x8D\x8E"));
+    chooser->choose(0);
     EXPECT_EQ(page.shownSection()->emoji(), QString::fromUtf8("\xF0\x9F\x8D\x8E"));
     EXPECT_EQ(page.emojiButton()->text(), QString::fromUtf8("\xF0\x9F\x8D\x8E"));
     EXPECT_TRUE(page.resetEmojiButton()->isEnabled());
     EXPECT_EQ(
         UserDefaults::standard()->dictionaryForKey("source_section_emoji")->value("default_local"),
         QString::fromUtf8("\xF0\x9F\x8D\x8E"));
-    emit input->editingFinished();
-    EXPECT_TRUE(test::waitUntil([&] { return page.emojiInputField() == nullptr; }));
+    EXPECT_TRUE(test::waitUntil([&] { return page.emojiChooser() == nullptr; }));
 
     page.resetEmojiButton()->click();
     EXPECT_FALSE(page.shownSection()->emoji());
@@ -194,9 +194,9 @@ TEST_F(SourcePageTests, TypedEmojiBecomesTheIconAndDefaultIconRemovesIt) {
 TEST_F(SourcePageTests, DeletingTheSourceOfAnEmojiInputEndsTheInput) {
     page.addSource();
     triggerMenu(2, 0);
-    ASSERT_NE(page.emojiInputField(), nullptr);
+    ASSERT_NE(page.emojiChooser(), nullptr);
     page.deleteSource();
-    EXPECT_TRUE(test::waitUntil([&] { return page.emojiInputField() == nullptr; }));
+    EXPECT_TRUE(test::waitUntil([&] { return page.emojiChooser() == nullptr; }));
     EXPECT_EQ(ordered().size(), 2);
 }
 

@@ -1,6 +1,5 @@
 #include "app/shell/OpenAnythingController.h"
 
-#include "app/shell/FileViewerReveal.h"
 #include "app/shell/OpenAnythingCell.h"
 #include "app/shell/OpenAnythingDelegate.h"
 #include "app/shell/OpenAnythingGlassCard.h"
@@ -15,6 +14,7 @@
 #include "storage/Notifications.h"
 #include "storage/Settings.h"
 #include "theme/DynamicThemeColor.h"
+#include "theme/FileViewerReveal.h"
 #include "theme/InterfaceFonts.h"
 #include "theme/NoFocusRingTextField.h"
 #include "theme/TemplateImageView.h"

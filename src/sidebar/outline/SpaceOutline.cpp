@@ -6,6 +6,7 @@
 #include "sidebar/outline/SpaceOutlineDelegate.h"
 #include "sidebar/outline/SpaceOutlineModel.h"
 #include "sidebar/outline/SpaceOutlineRowDelegate.h"
+#include "sidebar/views/SidebarSearchControlsView.h"
 #include "storage/ApplicationStateStore.h"
 #include "storage/FileModel.h"
 #include "storage/FolderModel.h"
@@ -15,11 +16,16 @@
 #include "storage/Settings.h"
 #include "storage/SourceService.h"
 #include "storage/SystemService.h"
+#include "theme/Alert.h"
+#include "theme/FileViewerReveal.h"
 #include "theme/InterfaceFonts.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QHeaderView>
-#include <QPointer>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 
 namespace quillmar {
@@ -28,6 +34,25 @@ namespace {
 
 // The loading indicator turns one spoke per tick.
 constexpr int spinnerIntervalMs = 80;
+// A search runs this long after the last keystroke; results refresh this long
+// after the last change of content.
+constexpr std::chrono::milliseconds searchDelay{200};
+constexpr std::chrono::milliseconds contentRefreshDelay{500};
+
+bool askToTrash(int count) {
+    //: Sidebar: confirmation before several items go to the Trash; %n is their number
+    const QString question =
+        QCoreApplication::translate("SpaceOutline", "Move %n items to the Trash?", "", count);
+    QMessageBox box(QMessageBox::Question, question, question, QMessageBox::NoButton,
+                    QApplication::activeWindow());
+    //: Sidebar: button of the confirmation before several items go to the Trash
+    QPushButton* trash = box.addButton(QCoreApplication::translate("SpaceOutline", "Move to Trash"),
+                                       QMessageBox::AcceptRole);
+    box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(trash);
+    box.exec();
+    return box.clickedButton() == trash;
+}
 
 std::shared_ptr<SectionModel> makeSpecialSection(const QString& id, const QString& name) {
     return std::make_shared<SectionModel>(id, name, QString(), std::nullopt, false);
@@ -59,10 +84,24 @@ SpaceOutline::SpaceOutline(QWidget* parent, SectionsProvider sections)
     , pinnedSection_(makeSpecialSection(QString(pinnedSectionID),
                                         //: Sidebar section
                                         tr("Pinned")))
-    , spinnerTimer_(new QTimer(this)) {
+    , spinnerTimer_(new QTimer(this))
+    , searchSession_(std::make_unique<NoteSearchSession>())
+    , searchOptions_(Settings::sidebarSearchOptions())
+    , searchSummary_(std::make_shared<SidebarSearchSummaryItem>())
+    , searchTimer_(new QTimer(this))
+    , refreshTimer_(new QTimer(this))
+    , refreshDelay_(contentRefreshDelay) {
     if (!sections_) {
         sections_ = [] { return SourceService::shared().orderedSections(); };
     }
+    searchStarter_ = [session = searchSession_.get()](NoteSearchQuery query,
+                                                      std::vector<NoteSearchRoot> roots,
+                                                      NoteSearchSession::SnapshotHandler handler) {
+        session->start(std::move(query), std::move(roots), std::move(handler));
+    };
+    confirmTrash = askToTrash;
+    showError = showAlert;
+    revealInFileManager = revealInFileViewer;
     setModel(model_);
     setItemDelegate(rowDelegate_);
     setHeaderHidden(true);
@@ -70,7 +109,13 @@ SpaceOutline::SpaceOutline(QWidget* parent, SectionsProvider sections)
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setExpandsOnDoubleClick(false);
     setFrameShape(QFrame::NoFrame);
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    setDropIndicatorShown(true);
+    setDragDropMode(QAbstractItemView::DragDrop);
+    setAutoExpandDelay(500);
     // The sidebar behind the outline shows through.
     QPalette clear = palette();
     clear.setColor(QPalette::Base, Qt::transparent);
@@ -79,6 +124,14 @@ SpaceOutline::SpaceOutline(QWidget* parent, SectionsProvider sections)
     connect(this, &QTreeView::collapsed, this, &SpaceOutline::itemCollapsed);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this](const QItemSelection& selected) { selectionDidChange(selected); });
+    connect(this, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex& index) { renameNode(index); });
+    rowDelegate_->setRenameDelegate(this);
+    searchTimer_->setSingleShot(true);
+    searchTimer_->setInterval(searchDelay);
+    connect(searchTimer_, &QTimer::timeout, this, &SpaceOutline::performSearch);
+    refreshTimer_->setSingleShot(true);
+    connect(refreshTimer_, &QTimer::timeout, this, &SpaceOutline::refreshSearch);
     spinnerTimer_->setInterval(spinnerIntervalMs);
     connect(spinnerTimer_, &QTimer::timeout, this, [this] {
         rowDelegate_->setSpinnerPhase(++spinnerPhase_);
@@ -88,6 +141,10 @@ SpaceOutline::SpaceOutline(QWidget* parent, SectionsProvider sections)
 
 SpaceOutline::~SpaceOutline() {
     NotificationCenter::defaultCenter().removeObserver(this);
+    rowDelegate_->setRenameDelegate(nullptr);
+    // The session waits for its search to stop before anything it reports
+    // to is gone.
+    searchSession_.reset();
 }
 
 void SpaceOutline::setUp() {
@@ -107,6 +164,15 @@ void SpaceOutline::setUp() {
     // Rows take their colours from the theme when they are drawn.
     center.addObserver(this, QString(notifications::systemThemeUpdated),
                        [this](const Notification&) { viewport()->update(); });
+    center.addObserver(this, QString(notifications::searchableContentChanged),
+                       [this](const Notification&) { searchableContentDidChange(); });
+    connect(qApp, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) {
+                if (state == Qt::ApplicationActive) {
+                    searchableContentDidChange();
+                }
+            });
+    contextMenu();
     willLoadFile_ = UserDefaults::standard()->stringForKey(QString(Settings::Key::recentItem));
     updateSourceList(nullptr);
 }
@@ -138,13 +204,31 @@ void SpaceOutline::setUnmanagedItems(QList<TreeItem> items) {
     reloadKeepingState();
 }
 
-// Pinned and Unmanaged Files only when they have entries, then the sources.
 void SpaceOutline::reloadKeepingState() {
     const auto selection = selectionSnapshot();
     const auto scroll = captureScrollPosition();
     const bool wasReloading = std::exchange(isReloading_, true);
     setUpdatesEnabled(false);
+    rebuildRows();
+    setUpdatesEnabled(true);
+    restoreSelection(selection, std::nullopt);
+    restoreScrollPosition(scroll, std::nullopt);
+    isReloading_ = wasReloading;
+}
 
+// In search mode the summary and the filtered sections, with the search's
+// expansion; otherwise Pinned and Unmanaged Files only when they have
+// entries, then the sources, with the saved expansion.
+void SpaceOutline::rebuildRows() {
+    if (isShowingSearchResults_) {
+        QList<SpaceOutlineModel::SectionContents> rows;
+        for (const auto& section : filteredSections_) {
+            rows.append({section, section->items()});
+        }
+        model_->resetSearchResults(searchSummary_, rows, searchResultInfo_);
+        restoreSearchExpansion();
+        return;
+    }
     QList<SpaceOutlineModel::SectionContents> rows;
     if (!pinnedItems_.isEmpty()) {
         rows.append({pinnedSection_, pinnedItems_});
@@ -172,11 +256,6 @@ void SpaceOutline::reloadKeepingState() {
         expand(unmanaged);
     }
     restorePinnedExpansion();
-
-    setUpdatesEnabled(true);
-    restoreSelection(selection, std::nullopt);
-    restoreScrollPosition(scroll, std::nullopt);
-    isReloading_ = wasReloading;
 }
 
 void SpaceOutline::expandRow(const QModelIndex& index) {
@@ -248,12 +327,16 @@ void SpaceOutline::sourceDidLoad(const std::shared_ptr<FolderModel>& root,
     const bool wasReloading = std::exchange(isReloading_, true);
     if (root) {
         sourceContents_[section->id()] = {root, root->items()};
-        model_->setSectionItems(section->id(), root->items());
-        const QModelIndex row = model_->sectionIndex(section->id());
-        if (ApplicationStateStore::isSourceExpanded(section->id(), true)) {
-            expand(row);
+        if (isShowingSearchResults_) {
+            scheduleSearchRefresh(move, std::chrono::milliseconds(0));
+        } else {
+            model_->setSectionItems(section->id(), root->items());
+            const QModelIndex row = model_->sectionIndex(section->id());
+            if (ApplicationStateStore::isSourceExpanded(section->id(), true)) {
+                expand(row);
+            }
+            restoreFolderExpansion(row);
         }
-        restoreFolderExpansion(row);
     }
     restoreSelection(selection, move);
     restoreScrollPosition(scroll, move);
@@ -295,8 +378,7 @@ void SpaceOutline::openTargetFile(const std::shared_ptr<FolderModel>& root,
     }
     if (hasRow) {
         if (const QModelIndex row = rowOf(objectOf(item)); row.isValid()) {
-            selectionModel()->select(row, QItemSelectionModel::ClearAndSelect);
-            setCurrentIndex(row);
+            selectOnly(row);
         }
     }
     willLoadFile_.reset();
@@ -304,11 +386,14 @@ void SpaceOutline::openTargetFile(const std::shared_ptr<FolderModel>& root,
         delegate_->spaceOutlineDidSelectItem(*this, item);
         delegate_->spaceOutlineFocusItem(*this, item);
     }
+    if (hasRow) {
+        beginPendingRename();
+    }
 }
 
 void SpaceOutline::revealCreatedFolder(const std::shared_ptr<FolderModel>& root,
                                        const SectionModel& section, const QUrl& folderURL) {
-    if (!standardizedPath(folderURL).startsWith(standardizedPath(sectionURL(section)))) {
+    if (!liesIn(standardizedPath(folderURL), standardizedPath(sectionURL(section)))) {
         return;
     }
     const auto folder = root->findFolder(folderURL);
@@ -316,14 +401,25 @@ void SpaceOutline::revealCreatedFolder(const std::shared_ptr<FolderModel>& root,
     if (!row.isValid()) {
         return;
     }
-    selectionModel()->select(row, QItemSelectionModel::ClearAndSelect);
-    if (delegate_) {
+    selectOnly(row);
+    if (pendingRenameFileURL_ &&
+        standardizedPath(*pendingRenameFileURL_) == standardizedPath(folder->url())) {
+        beginPendingRename();
+    } else if (delegate_) {
         delegate_->spaceOutlineDidSelectItem(*this, folder);
     }
 }
 
+QModelIndexList SpaceOutline::visibleRows() const {
+    QModelIndexList rows;
+    for (QModelIndex row = model_->index(0, 0); row.isValid(); row = indexBelow(row)) {
+        rows.append(row);
+    }
+    return rows;
+}
+
 QModelIndex SpaceOutline::rowOf(const void* object) const {
-    for (const QModelIndex& index : model_->allIndexes()) {
+    for (const QModelIndex& index : visibleRows()) {
         if (model_->kind(index) != SpaceOutlineModel::NodeKind::section &&
             objectOf(model_->item(index)) == object) {
             return index;
@@ -381,6 +477,10 @@ void SpaceOutline::itemExpanded(const QModelIndex& index) {
     if (isReloading_ || suppressExpansionStateSave_) {
         return;
     }
+    if (isShowingSearchResults_) {
+        recordSearchExpansion(index, true);
+        return;
+    }
     if (model_->kind(index) == SpaceOutlineModel::NodeKind::section) {
         const QString id = model_->section(index)->id();
         if (id != unmanagedSectionID) {
@@ -401,6 +501,10 @@ void SpaceOutline::itemExpanded(const QModelIndex& index) {
 
 void SpaceOutline::itemCollapsed(const QModelIndex& index) {
     if (isReloading_ || suppressExpansionStateSave_) {
+        return;
+    }
+    if (isShowingSearchResults_) {
+        recordSearchExpansion(index, false);
         return;
     }
     if (model_->kind(index) == SpaceOutlineModel::NodeKind::section) {
@@ -425,23 +529,57 @@ void SpaceOutline::itemCollapsed(const QModelIndex& index) {
     }
 }
 
-// A user's choice of a file or folder row opens it at once; an emptied
-// selection closes the open item. Changes made while restoring state
-// report nothing.
+// A user's single choice of a row opens it at once: a row that becomes the
+// only selected one. Rows added to a larger selection (shift- or ctrl-click)
+// open nothing, and neither do selections the outline makes itself. An
+// emptied selection closes the open item, except while restoring state.
 void SpaceOutline::selectionDidChange(const QItemSelection& selected) {
-    if (isReloading_) {
+    if (isReloading_ || !delegate_) {
         return;
     }
-    if (delegate_) {
-        for (const QModelIndex& index : selected.indexes()) {
-            if (model_->kind(index) != SpaceOutlineModel::NodeKind::section) {
-                delegate_->spaceOutlineDidSelectItem(*this, model_->item(index));
-            }
-        }
+    const QModelIndexList rows = selectionModel()->selectedRows();
+    const bool chosenAlone =
+        rows.size() == 1 && (selected.contains(rows.first()) || lastCommandClearedSelection_);
+    if (!isSelectingRows_ && chosenAlone) {
+        reportChosen(rows.first());
     }
-    if (!suppressDeselectClose_ && selectionModel()->selectedIndexes().isEmpty() && delegate_) {
+    if (!suppressDeselectClose_ && rows.isEmpty()) {
         delegate_->spaceOutlineDidClearSelection(*this);
     }
+}
+
+void SpaceOutline::reportChosen(const QModelIndex& row) {
+    if (!delegate_) {
+        return;
+    }
+    switch (model_->kind(row)) {
+    case SpaceOutlineModel::NodeKind::match: {
+        const auto match = model_->matchItem(row);
+        delegate_->spaceOutlineDidSelectItem(*this, match->item);
+        delegate_->spaceOutlineDidSelectMatch(*this, match->match, match->url);
+        break;
+    }
+    case SpaceOutlineModel::NodeKind::folder:
+    case SpaceOutlineModel::NodeKind::file:
+        delegate_->spaceOutlineDidSelectItem(*this, model_->item(row));
+        break;
+    case SpaceOutlineModel::NodeKind::section:
+    case SpaceOutlineModel::NodeKind::summary:
+        break;
+    }
+}
+
+void SpaceOutline::selectRows(const QItemSelection& rows) {
+    const bool wasSelecting = std::exchange(isSelectingRows_, true);
+    selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect);
+    isSelectingRows_ = wasSelecting;
+}
+
+void SpaceOutline::selectOnly(const QModelIndex& row) {
+    const bool wasSelecting = std::exchange(isSelectingRows_, true);
+    selectionModel()->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect);
+    isSelectingRows_ = wasSelecting;
+    scrollTo(row);
 }
 
 QItemSelectionModel::SelectionFlags SpaceOutline::selectionCommand(const QModelIndex& index,
@@ -449,7 +587,11 @@ QItemSelectionModel::SelectionFlags SpaceOutline::selectionCommand(const QModelI
     if (index.isValid() && !(model_->flags(index) & Qt::ItemIsSelectable)) {
         return QItemSelectionModel::NoUpdate;
     }
-    return QTreeView::selectionCommand(index, event);
+    const auto command = QTreeView::selectionCommand(index, event);
+    // A plain click on a row of a larger selection keeps the selection until
+    // the button is released, and then chooses that row alone.
+    lastCommandClearedSelection_ = command.testFlag(QItemSelectionModel::Clear);
+    return command;
 }
 
 void SpaceOutline::settingsDidChange(const Notification& notification) {

@@ -1,22 +1,33 @@
 #pragma once
 
+#include "sidebar/NoteSearchSession.h"
 #include "sidebar/outline/PinnedEntry.h"
+#include "sidebar/outline/RequestNodeCellViewDelegate.h"
+#include "sidebar/outline/SearchQueryKey.h"
 #include "sidebar/outline/SelectionIdentifier.h"
+#include "sidebar/outline/SidebarSearchItems.h"
 #include "sidebar/outline/SourceStateRebuild.h"
+#include "storage/NoteSearchOptions.h"
 #include "storage/TreeItem.h"
 
 #include <QPersistentModelIndex>
+#include <QPointer>
 #include <QSet>
 #include <QTreeView>
 #include <QUrl>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
+
+class QLineEdit;
+class QMenu;
 
 namespace quillmar {
 
 class FolderModel;
 class SectionModel;
+class SidebarSearchControlsView;
 class SpaceOutlineDelegate;
 class SpaceOutlineModel;
 class SpaceOutlineRowDelegate;
@@ -25,20 +36,26 @@ struct Notification;
 // The tree of the notes half of the left sidebar: the Pinned section, the
 // Unmanaged Files section and every source with its folders and files,
 // loaded folder by folder as the user expands them. It opens nothing itself
-// and reports what the user chose to its SpaceOutlineDelegate.
+// and reports what the user chose to its SpaceOutlineDelegate; only a single
+// plain choice of a row opens it, never a row added to a larger selection.
 //
 // On every "SourceListUpdated" it loads each source's root folder in the
 // background and applies the newest update's results only, keeping the
 // selection, the scroll position and the expanded rows (remapped through a
 // move in the notification). Expansion of sources and folders is saved in
 // "source_states.json"; expanded folders inside Pinned live in memory only.
-// Main thread only.
-class SpaceOutline : public QTreeView {
+//
+// While its search field holds text it shows search results instead of the
+// tree (SpaceOutlineSearch.cpp); it carries the item commands of its context
+// menu and keyboard (SpaceOutlineActions.cpp, SpaceOutlineMenu.cpp) and moves
+// and pins what is dropped on it (SpaceOutlineDrops.cpp). Main thread only.
+class SpaceOutline : public QTreeView, public RequestNodeCellViewDelegate {
     Q_OBJECT
 public:
     // The sources in display order; SourceService's ordered sections unless
     // a caller gives its own list.
     using SectionsProvider = std::function<QList<std::shared_ptr<SectionModel>>()>;
+    using Move = std::optional<std::pair<QUrl, QUrl>>;
 
     using PinnedEntry = quillmar::PinnedEntry;
 
@@ -68,16 +85,17 @@ public:
     // Reloads the sources; move, created file and created folder come from
     // the notification when there is one.
     void updateSourceList(const Notification* notification);
-    // Rebuilds every row, keeping selection, scroll position and expansion.
+    // Rebuilds every row, keeping selection, scroll position and expansion;
+    // in search mode the result rows with their expansion.
     void reloadKeepingState();
 
     QSet<SelectionIdentifier> selectionSnapshot() const;
-    void restoreSelection(const QSet<SelectionIdentifier>& identifiers,
-                          const std::optional<std::pair<QUrl, QUrl>>& move);
+    // Selects exactly the rows of the identifiers (remapped through the move);
+    // reports no opening.
+    void restoreSelection(const QSet<SelectionIdentifier>& identifiers, const Move& move);
     std::optional<SelectionIdentifier> selectionIdentifier(const QModelIndex& index) const;
     ScrollPosition captureScrollPosition() const;
-    void restoreScrollPosition(const ScrollPosition& position,
-                               const std::optional<std::pair<QUrl, QUrl>>& move);
+    void restoreScrollPosition(const ScrollPosition& position, const Move& move);
 
     // Pins. pinnedPaths() holds the path of every pin shown.
     const QSet<QString>& pinnedPaths() const { return pinnedPaths_; }
@@ -89,7 +107,8 @@ public:
     // The context menu's "Pin" item, made on first use; it toggles the pins
     // of the targets of the row the context menu was opened on.
     QAction* pinMenuItem();
-    // The row the last context menu was opened on; invalid when none.
+    // The row the open context menu belongs to; invalid when none, so that
+    // commands from elsewhere act on the selection.
     QModelIndex clickedRow() const { return clickedRow_; }
     void setPinned(bool pinned, const QList<QUrl>& urls);
     void reloadPins();
@@ -98,25 +117,164 @@ public:
     // Expanded folder paths below the folder, for the saved state.
     static QHash<QString, bool> expandedFolderPaths(const FolderModel& folder);
 
+    // --- Search mode ---------------------------------------------------------
+
+    // The field whose text is searched; the outline handles its text changes
+    // and its Escape, Down and Return keys. Held weakly.
+    void setSearchField(QLineEdit* field);
+    QLineEdit* searchField() const;
+    // Binds the option toggles: they show searchOptions(), and a change saves
+    // the options and searches at once; their clear button empties the field.
+    void setSearchControlsView(SidebarSearchControlsView* controls);
+    SidebarSearchControlsView* searchControlsView() const;
+    bool isShowingSearchResults() const { return isShowingSearchResults_; }
+    const NoteSearchOptions& searchOptions() const { return searchOptions_; }
+    // The text of the summary row.
+    QString searchSummary() const { return searchSummary_->text; }
+    // Searches the field's text now; an empty field ends search mode.
+    void performSearch();
+    // The same, keeping the shown results until the next snapshot.
+    void refreshSearch();
+    // While searching, refreshes the results after delay; a move is applied
+    // to the selection when the next results arrive.
+    void scheduleSearchRefresh(const Move& move, std::chrono::milliseconds delay);
+    // Selects the first match row (else the first file or board result),
+    // moves the focus to the outline and reports it as chosen. False when
+    // there is none.
+    bool focusFirstSearchResult();
+    // The summary line of a snapshot ("3 results in 1 item").
+    static QString searchSummaryText(const NoteSearchSnapshot& snapshot);
+
+    // How long the outline waits after a keystroke before searching, and
+    // after a change of content before refreshing the results.
+    void setSearchDelays(std::chrono::milliseconds typing, std::chrono::milliseconds refresh);
+    // Starts a content search; NoteSearchSession::start() of the outline's
+    // own session unless replaced (tests count the searches through it).
+    using SearchStarter = std::function<void(NoteSearchQuery, std::vector<NoteSearchRoot>,
+                                             NoteSearchSession::SnapshotHandler)>;
+    void setSearchStarter(SearchStarter starter) { searchStarter_ = std::move(starter); }
+
+    // --- Item actions --------------------------------------------------------
+
+    // What a new item is, by the tag of the menu item that asks for it.
+    enum class NewFileKind { note = 1, board = 2, kanban = 3, chat = 0 };
+
+    // A new folder, or file of the kind, in the folder of the clicked or
+    // selected row (beside a kanban package, in its parent); with no row, in
+    // the first source. Its row is selected and its name edited once shown.
+    void addNewFolder();
+    void addNewFile(NewFileKind kind);
+    // Moves the clicked row's item, or the selection when the clicked row is
+    // in it, to the Trash; several items only after the user confirmed.
+    void trashItems();
+    // Drops the clicked or selected file from Unmanaged Files; the file on
+    // disk stays.
+    void removeReference();
+    // Shows the clicked or selected item (a source: its folder) in the
+    // desktop's file manager.
+    void showInFileManager();
+    // Toggles a section row; starts renaming any other row.
+    void renameNode(const QModelIndex& row);
+    // Starts the inline rename of the item's row; nothing when it has none.
+    void beginRename(const TreeItem& item);
+    // The rename row's answer: renames the item (after the editor is gone).
+    void commitRename(const TreeItem& item, const QString& name) override;
+    // Renames the item just created once it has a row.
+    void beginPendingRename();
+    bool isEditing() const { return isEditing_; }
+    // Opens the emoji chooser for the folder; the chosen emoji goes in front
+    // of its name.
+    void beginEmojiInput(const std::shared_ptr<FolderModel>& folder);
+    // Removes the leading emoji of the clicked or selected folder.
+    void clearEmoji();
+
+    // A file that the desktop asks the application to open: its Unmanaged
+    // Files entry (added when missing), shown and selected.
+    std::shared_ptr<FileModel> openFile(const QUrl& url);
+    // At launch: a remembered note outside every source gets its Unmanaged
+    // Files entry and is selected.
+    void restoreRecentItem();
+    // Back and forward: selects the item at the URL, or reports a new file
+    // model for it when it is in no source.
+    void revealItem(const QUrl& url);
+    // Selects the item's row (or no row when it has none) and reports it as
+    // chosen.
+    void select(const TreeItem& item);
+    std::shared_ptr<FileModel> findFileModel(const QUrl& url);
+    std::shared_ptr<FolderModel> findFolderModel(const QUrl& url);
+    std::shared_ptr<FileModel> unmanagedFile(const QUrl& url) const;
+    std::shared_ptr<FileModel> addUnmanagedFile(const QUrl& url);
+
+    // Asks before several items go to the Trash; true to go on. A question
+    // box by default.
+    std::function<bool(int count)> confirmTrash;
+    // Shows an error; a modal alert by default.
+    std::function<void(const QString& message, const QString& informativeText)> showError;
+    // Shows a file in the desktop's file manager; the freedesktop service by
+    // default.
+    std::function<void(const QUrl& url)> revealInFileManager;
+    // The "Add Source" menu item; nothing when unset.
+    std::function<void()> onAddSource;
+
+    // --- Context menu --------------------------------------------------------
+
+    // The outline's one context menu: the New submenu, Rename, Pin, Show in
+    // File Manager, the emoji items, Remove from List and Move to Trash.
+    QMenu* contextMenu();
+    // Shows and enables what applies to the row (none: empty space).
+    void configureContextMenu(const QModelIndex& clickedRow);
+
+    // --- Drag and drop -------------------------------------------------------
+
+    enum class DropOperation { none, move, link };
+    // A drop between the children of parent (childIndex 0 or more) or onto
+    // parent (childIndex -1): a move into a source or folder, a link (pin)
+    // onto Pinned, else none.
+    DropOperation validateDrop(const QModelIndex& parent, int childIndex) const;
+    // Moves (or, onto Pinned, pins) the items at the paths; false when
+    // nothing moved or was pinned.
+    bool acceptDrop(const QStringList& paths, const QModelIndex& parent);
+
 protected:
     // A click on a row that cannot be selected (a section) leaves the
     // selection as it is.
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                          const QEvent* event) const override;
-    // Notes the clicked row before the menu opens.
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
-    using Move = std::optional<std::pair<QUrl, QUrl>>;
-
     struct SourceContents {
         std::shared_ptr<FolderModel> root;
         QList<TreeItem> items;
+    };
+    // The context menu and its row commands, made on first use; owned by
+    // the outline as its children.
+    struct MenuItems {
+        QMenu* menu = nullptr;
+        QAction* newItems = nullptr;
+        QAction* rename = nullptr;
+        QAction* showInFileManager = nullptr;
+        QAction* setEmoji = nullptr;
+        QAction* clearEmoji = nullptr;
+        QAction* removeReference = nullptr;
+        QAction* trash = nullptr;
     };
 
     QList<std::shared_ptr<SectionModel>> orderedSections() const;
     // The folder URL of every source, in order.
     QList<QUrl> sourceRoots() const;
+    std::shared_ptr<SectionModel> sourceSection(const QString& id) const;
+    // The source's root folder as last loaded, else its own.
+    std::shared_ptr<FolderModel> sourceRoot(const std::shared_ptr<SectionModel>& section) const;
+    std::shared_ptr<FolderModel> enclosingFolder(const QUrl& url) const;
+    // The rows shown, top to bottom (children of collapsed rows are none).
+    QModelIndexList visibleRows() const;
     QModelIndex rowOf(const void* object) const;
     void expandRow(const QModelIndex& index);
     void restoreFolderExpansion(const QModelIndex& folderRow);
@@ -139,6 +297,43 @@ private:
     void selectionDidChange(const QItemSelection& selected);
     void settingsDidChange(const Notification& notification);
     void fileLoadingChanged();
+    // Replaces the selection with the rows, reporting nothing.
+    void selectRows(const QItemSelection& rows);
+    void selectOnly(const QModelIndex& row);
+    // Reports the row as chosen: its item, and a match row's match after it.
+    void reportChosen(const QModelIndex& row);
+
+    // Search mode (SpaceOutlineSearch.cpp).
+    void searchTextDidChange();
+    void runSearch(bool preservingResults);
+    void updateQueryKey(const QString& text);
+    std::vector<NoteSearchRoot> searchRoots() const;
+    void applySearchSnapshot(const NoteSearchSnapshot& snapshot);
+    void setSearchSummary(const QString& text);
+    void showSearchResults(QList<std::shared_ptr<SectionModel>> sections,
+                           QHash<const void*, SearchResultInfo> info, const QString& summary);
+    void rebuildRows();
+    void restoreSearchExpansion();
+    void restoreSearchFolderExpansion(const QModelIndex& folderRow);
+    void recordSearchExpansion(const QModelIndex& index, bool expanded);
+    bool handleSearchFieldKey(QKeyEvent* event);
+    void searchableContentDidChange();
+
+    // Item actions (SpaceOutlineActions.cpp).
+    QModelIndex targetRow() const;
+    QModelIndex selectedRow() const;
+    // The folder new items go into, for the item of a row (a section's root
+    // folder, marked expanded); none where nothing can be created.
+    std::shared_ptr<FolderModel> creationTarget(const QModelIndex& row);
+    void createFile(const FolderModel& folder, NewFileKind kind);
+    void toggleSection(const QModelIndex& row);
+
+    // Drag and drop (SpaceOutlineDrops.cpp).
+    bool acceptsDragSource(const QDropEvent* event) const;
+    QStringList droppedPaths(const QDropEvent* event) const;
+    // Where a drop at the event's position goes: the parent row and the
+    // child index (-1 onto the row itself).
+    std::pair<QModelIndex, int> dropTarget(const QDropEvent* event) const;
 
     SectionsProvider sections_;
     SpaceOutlineModel* model_ = nullptr;
@@ -155,6 +350,9 @@ private:
     std::optional<QString> willLoadFile_;
     bool initOne_ = false;
     bool isReloading_ = false;
+    bool isSelectingRows_ = false;
+    // The user's last selection command replaced the selection.
+    mutable bool lastCommandClearedSelection_ = false;
     bool suppressDeselectClose_ = false;
     bool suppressExpansionStateSave_ = false;
     qint64 sourceReloadGeneration_ = 0;
@@ -163,6 +361,32 @@ private:
     QPersistentModelIndex clickedRow_;
     QTimer* spinnerTimer_ = nullptr;
     int spinnerPhase_ = 0;
+
+    // Search mode.
+    QPointer<QLineEdit> searchField_;
+    QPointer<SidebarSearchControlsView> searchControlsView_;
+    QList<std::shared_ptr<SectionModel>> filteredSections_;
+    bool isShowingSearchResults_ = false;
+    std::unique_ptr<NoteSearchSession> searchSession_;
+    SearchStarter searchStarter_;
+    NoteSearchOptions searchOptions_;
+    std::shared_ptr<SidebarSearchSummaryItem> searchSummary_;
+    QHash<const void*, SearchResultInfo> searchResultInfo_;
+    std::optional<SearchQueryKey> searchQueryKey_;
+    QSet<QString> collapsedSearchResultPaths_;
+    QSet<QString> expandedSearchFolderPaths_;
+    Move pendingSearchRelocation_;
+    QSet<SelectionIdentifier> selectionBeforeSearch_;
+    QTimer* searchTimer_ = nullptr;
+    QTimer* refreshTimer_ = nullptr;
+    std::chrono::milliseconds refreshDelay_;
+
+    // Item actions.
+    bool isEditing_ = false;
+    std::optional<QUrl> pendingRenameFileURL_;
+
+    // Context menu.
+    MenuItems menuItems_;
 };
 
 } // namespace quillmar

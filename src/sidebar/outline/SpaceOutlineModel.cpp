@@ -8,15 +8,26 @@
 
 namespace quillmar {
 
+namespace {
+
+const void* objectOf(const TreeItem& item) {
+    return std::visit([](const auto& pointer) -> const void* { return pointer.get(); }, item);
+}
+
+} // namespace
+
 // One row. Children of a folder exist once the folder was fetched; children
-// of a section are built with it.
+// of a section, and the match rows of a result, are built with it.
 struct SpaceOutlineModel::Node {
     Node* parent = nullptr;
     NodeKind kind = NodeKind::section;
     std::shared_ptr<SectionModel> section;
     TreeItem item;
+    std::shared_ptr<SidebarSearchMatchItem> match;
+    std::optional<SidebarSearchDetail> detail;
     std::vector<std::unique_ptr<Node>> children;
     bool fetched = false;
+    bool hasMatchRows = false;
 
     std::shared_ptr<FolderModel> folder() const {
         const auto* folder = std::get_if<std::shared_ptr<FolderModel>>(&item);
@@ -53,18 +64,58 @@ std::unique_ptr<SpaceOutlineModel::Node> SpaceOutlineModel::makeNode(const TreeI
 }
 
 void SpaceOutlineModel::resetSections(const QList<SectionContents>& sections) {
+    resetSearchResults(nullptr, sections, {});
+}
+
+void SpaceOutlineModel::resetSearchResults(std::shared_ptr<SidebarSearchSummaryItem> summary,
+                                           const QList<SectionContents>& sections,
+                                           const QHash<const void*, SearchResultInfo>& info) {
     beginResetModel();
-    sections_.clear();
-    for (const SectionContents& contents : sections) {
+    topLevel_.clear();
+    searchMode_ = summary != nullptr;
+    summary_ = std::move(summary);
+    if (summary_) {
         auto node = std::make_unique<Node>();
-        node->section = contents.section;
+        node->kind = NodeKind::summary;
         node->fetched = true;
+        topLevel_.push_back(std::move(node));
+    }
+    for (const SectionContents& contents : sections) {
+        auto sectionNode = std::make_unique<Node>();
+        sectionNode->section = contents.section;
+        sectionNode->fetched = true;
         for (const TreeItem& item : contents.items) {
-            node->children.push_back(makeNode(item, node.get()));
+            auto node = makeNode(item, sectionNode.get());
+            const auto entry = info.constFind(objectOf(item));
+            if (searchMode_ && entry != info.constEnd()) {
+                node->detail = entry->detail;
+                const bool listsMatches = node->kind == NodeKind::file || node->isLeafFolder();
+                if (listsMatches && entry->matches) {
+                    node->fetched = true;
+                    for (const auto& match : *entry->matches) {
+                        auto matchNode = std::make_unique<Node>();
+                        matchNode->parent = node.get();
+                        matchNode->kind = NodeKind::match;
+                        matchNode->item = item;
+                        matchNode->match = match;
+                        matchNode->fetched = true;
+                        node->children.push_back(std::move(matchNode));
+                    }
+                    node->hasMatchRows = !node->children.empty();
+                }
+            }
+            sectionNode->children.push_back(std::move(node));
         }
-        sections_.push_back(std::move(node));
+        topLevel_.push_back(std::move(sectionNode));
     }
     endResetModel();
+}
+
+void SpaceOutlineModel::summaryChanged() {
+    const QModelIndex row = summaryIndex();
+    if (row.isValid()) {
+        emit dataChanged(row, row);
+    }
 }
 
 void SpaceOutlineModel::setSectionItems(const QString& sectionID, const QList<TreeItem>& items) {
@@ -88,12 +139,20 @@ void SpaceOutlineModel::setSectionItems(const QString& sectionID, const QList<Tr
 }
 
 QModelIndex SpaceOutlineModel::sectionIndex(const QString& sectionID) const {
-    for (size_t i = 0; i < sections_.size(); ++i) {
-        if (sections_[i]->section->id() == sectionID) {
-            return createIndex(static_cast<int>(i), 0, sections_[i].get());
+    for (size_t i = 0; i < topLevel_.size(); ++i) {
+        const Node* row = topLevel_[i].get();
+        if (row->kind == NodeKind::section && row->section->id() == sectionID) {
+            return createIndex(static_cast<int>(i), 0, row);
         }
     }
     return {};
+}
+
+QModelIndex SpaceOutlineModel::summaryIndex() const {
+    if (topLevel_.empty() || topLevel_.front()->kind != NodeKind::summary) {
+        return {};
+    }
+    return createIndex(0, 0, topLevel_.front().get());
 }
 
 QList<QModelIndex> SpaceOutlineModel::allIndexes() const {
@@ -138,6 +197,22 @@ std::shared_ptr<FileModel> SpaceOutlineModel::file(const QModelIndex& index) con
     return std::get<std::shared_ptr<FileModel>>(row->item);
 }
 
+std::shared_ptr<SidebarSearchMatchItem>
+SpaceOutlineModel::matchItem(const QModelIndex& index) const {
+    const Node* row = node(index);
+    return row ? row->match : nullptr;
+}
+
+std::optional<SidebarSearchDetail> SpaceOutlineModel::searchDetail(const QModelIndex& index) const {
+    const Node* row = node(index);
+    return row ? row->detail : std::nullopt;
+}
+
+bool SpaceOutlineModel::hasMatchRows(const QModelIndex& index) const {
+    const Node* row = node(index);
+    return row && row->hasMatchRows;
+}
+
 std::shared_ptr<SectionModel> SpaceOutlineModel::enclosingSection(const QModelIndex& index) const {
     for (const Node* row = node(index); row; row = row->parent) {
         if (row->kind == NodeKind::section) {
@@ -156,8 +231,8 @@ QModelIndex SpaceOutlineModel::indexOf(const Node* row) const {
         return {};
     }
     if (!row->parent) {
-        for (size_t i = 0; i < sections_.size(); ++i) {
-            if (sections_[i].get() == row) {
+        for (size_t i = 0; i < topLevel_.size(); ++i) {
+            if (topLevel_[i].get() == row) {
                 return createIndex(static_cast<int>(i), 0, const_cast<Node*>(row));
             }
         }
@@ -170,7 +245,7 @@ QModelIndex SpaceOutlineModel::index(int row, int column, const QModelIndex& par
     if (column != 0 || row < 0) {
         return {};
     }
-    const auto& children = parent.isValid() ? node(parent)->children : sections_;
+    const auto& children = parent.isValid() ? node(parent)->children : topLevel_;
     if (static_cast<size_t>(row) >= children.size()) {
         return {};
     }
@@ -186,7 +261,7 @@ int SpaceOutlineModel::rowCount(const QModelIndex& parent) const {
     if (parent.column() > 0) {
         return 0;
     }
-    return static_cast<int>(parent.isValid() ? node(parent)->children.size() : sections_.size());
+    return static_cast<int>(parent.isValid() ? node(parent)->children.size() : topLevel_.size());
 }
 
 int SpaceOutlineModel::columnCount(const QModelIndex&) const {
@@ -194,11 +269,15 @@ int SpaceOutlineModel::columnCount(const QModelIndex&) const {
 }
 
 // Sections and folders are expandable, even before a folder is listed or
-// when it is empty; kanban packages and files are not.
+// when it is empty; a result with match rows is too; kanban packages
+// without match rows, files, the summary and match rows are not.
 bool SpaceOutlineModel::hasChildren(const QModelIndex& parent) const {
     const Node* row = node(parent);
     if (!row) {
-        return !sections_.empty();
+        return !topLevel_.empty();
+    }
+    if (row->hasMatchRows) {
+        return true;
     }
     return row->kind == NodeKind::section ||
            (row->kind == NodeKind::folder && !row->isLeafFolder());
@@ -233,7 +312,7 @@ QVariant SpaceOutlineModel::data(const QModelIndex& index, int role) const {
     if (!row) {
         return {};
     }
-    if (role == Qt::DisplayRole) {
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
         switch (row->kind) {
         case NodeKind::section:
             return row->section->name();
@@ -241,7 +320,14 @@ QVariant SpaceOutlineModel::data(const QModelIndex& index, int role) const {
             return row->folder()->nameWithoutEmoji();
         case NodeKind::file:
             return std::get<std::shared_ptr<FileModel>>(row->item)->displayName();
+        case NodeKind::summary:
+            return summary_ ? summary_->text : QString();
+        case NodeKind::match:
+            return row->match->match.preview;
         }
+    }
+    if (role == Qt::ToolTipRole && row->kind == NodeKind::match) {
+        return row->match->match.preview;
     }
     if (role == loadingRole) {
         const auto model = file(index);
@@ -255,11 +341,32 @@ Qt::ItemFlags SpaceOutlineModel::flags(const QModelIndex& index) const {
     if (!row) {
         return Qt::NoItemFlags;
     }
-    if (row->kind == NodeKind::section) {
+    switch (row->kind) {
+    case NodeKind::section:
+        return Qt::ItemIsEnabled | Qt::ItemIsDropEnabled;
+    case NodeKind::summary:
         return Qt::ItemIsEnabled;
+    case NodeKind::match:
+        return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    case NodeKind::folder:
+        if (!row->isLeafFolder()) {
+            // Editable for the inline rename, which only the outline starts.
+            return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable |
+                   Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
+        }
+        break;
+    case NodeKind::file:
+        break;
     }
-    // Editable for the inline rename, which only the outline starts.
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsDragEnabled;
+}
+
+Qt::DropActions SpaceOutlineModel::supportedDropActions() const {
+    return Qt::MoveAction | Qt::LinkAction | Qt::CopyAction;
+}
+
+QStringList SpaceOutlineModel::mimeTypes() const {
+    return {QStringLiteral("text/uri-list"), QStringLiteral("text/plain")};
 }
 
 } // namespace quillmar

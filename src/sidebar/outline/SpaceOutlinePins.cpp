@@ -85,11 +85,6 @@ QAction* SpaceOutline::pinMenuItem() {
     return pinMenuItem_;
 }
 
-void SpaceOutline::contextMenuEvent(QContextMenuEvent* event) {
-    clickedRow_ = indexAt(event->pos());
-    QTreeView::contextMenuEvent(event);
-}
-
 void SpaceOutline::togglePin(const QModelIndex& clickedRow) {
     const QList<QUrl> urls = pinTargetURLs(clickedRow);
     if (urls.isEmpty()) {
@@ -152,7 +147,7 @@ void SpaceOutline::applyPins(const QList<PinnedEntry>& entries) {
         }
     }
     const bool hasItems = !pinnedItems_.isEmpty();
-    if (!hadItems && !hasItems) {
+    if (isShowingSearchResults_ || (!hadItems && !hasItems)) {
         return;
     }
     if (hadItems != hasItems) {

@@ -2,6 +2,7 @@
 
 #include "sidebar/outline/OutlineIcons.h"
 #include "sidebar/outline/RequestNodeCellViewDelegate.h"
+#include "sidebar/outline/SearchRowDrawing.h"
 #include "sidebar/outline/SpaceOutlineModel.h"
 #include "storage/FileModel.h"
 #include "storage/FolderModel.h"
@@ -11,6 +12,7 @@
 #include "theme/ThemeService.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QStyle>
@@ -26,6 +28,7 @@ constexpr int iconWidth = 18;
 constexpr int iconHeight = 14;
 constexpr int iconTextGap = 6;
 constexpr int spinnerSteps = 12;
+constexpr const char* originalNameProperty = "quillmarOriginalName";
 
 std::optional<OutlineRowContent> contentOf(const QModelIndex& index) {
     const auto* model = qobject_cast<const SpaceOutlineModel*>(index.model());
@@ -39,6 +42,9 @@ std::optional<OutlineRowContent> contentOf(const QModelIndex& index) {
         return OutlineRowContent::forFolder(*model->folder(index));
     case SpaceOutlineModel::NodeKind::file:
         return OutlineRowContent::forFile(*model->file(index));
+    case SpaceOutlineModel::NodeKind::summary:
+    case SpaceOutlineModel::NodeKind::match:
+        break;
     }
     return std::nullopt;
 }
@@ -97,7 +103,18 @@ QWidget* SpaceOutlineRowDelegate::createEditor(QWidget* parent, const QStyleOpti
 void SpaceOutlineRowDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
     if (auto* field = qobject_cast<QLineEdit*>(editor)) {
         field->setText(index.data().toString());
+        field->setProperty(originalNameProperty, field->text());
     }
+}
+
+// Escape ends editing with the name the row had, so nothing is renamed.
+bool SpaceOutlineRowDelegate::eventFilter(QObject* watched, QEvent* event) {
+    auto* field = qobject_cast<QLineEdit*>(watched);
+    if (field && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        field->setText(field->property(originalNameProperty).toString());
+    }
+    return QStyledItemDelegate::eventFilter(watched, event);
 }
 
 // The name is handed over when the field goes away, however editing ended.
@@ -121,8 +138,8 @@ void SpaceOutlineRowDelegate::destroyEditor(QWidget* editor, const QModelIndex& 
 
 void SpaceOutlineRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                     const QModelIndex& index) const {
-    const auto content = contentOf(index);
-    if (!content) {
+    const auto* model = qobject_cast<const SpaceOutlineModel*>(index.model());
+    if (!model) {
         return;
     }
     QStyleOptionViewItem background = option;
@@ -139,13 +156,30 @@ void SpaceOutlineRowDelegate::paint(QPainter* painter, const QStyleOptionViewIte
                             (option.state & QStyle::State_Active) && widget && widget->hasFocus();
     const auto& system =
         SystemColors::of(isDarkThemeActive() ? Appearance::dark : Appearance::light);
-    const QColor textColor =
-        emphasized ? system.alternateSelectedControlText
-                   : ThemeService::shared().color(content->secondaryText
-                                                      ? ThemeColorKey::secondaryTextColor
-                                                      : ThemeColorKey::textColor);
-
+    const auto colorOf = [&](bool secondary) {
+        return emphasized
+                   ? system.alternateSelectedControlText
+                   : ThemeService::shared().color(secondary ? ThemeColorKey::secondaryTextColor
+                                                            : ThemeColorKey::textColor);
+    };
     const QRect rect = option.rect;
+    switch (model->kind(index)) {
+    case SpaceOutlineModel::NodeKind::summary:
+        search_rows::paintSummaryRow(painter, rect, index.data().toString(), colorOf(true));
+        return;
+    case SpaceOutlineModel::NodeKind::match:
+        search_rows::paintMatchRow(painter, rect, model->matchItem(index)->match, colorOf(false),
+                                   emphasized);
+        return;
+    default:
+        break;
+    }
+
+    const auto content = contentOf(index);
+    if (!content) {
+        return;
+    }
+    const QColor textColor = colorOf(content->secondaryText);
     const QRectF iconBox(rect.left() + 2, rect.top() + (rect.height() - iconHeight) / 2.0,
                          iconWidth, iconHeight);
     if (index.data(SpaceOutlineModel::loadingRole).toBool()) {
@@ -158,14 +192,16 @@ void SpaceOutlineRowDelegate::paint(QPainter* painter, const QStyleOptionViewIte
                            icon);
     }
 
-    const QRect titleRect = textRect(rect);
-    painter->save();
-    painter->setFont(content->font);
-    painter->setPen(textColor);
-    const QString text =
-        QFontMetrics(content->font).elidedText(content->title, Qt::ElideRight, titleRect.width());
-    painter->drawText(titleRect, Qt::AlignVCenter | Qt::AlignLeft, text);
-    painter->restore();
+    QRect titleRect = textRect(rect);
+    const auto detail = model->searchDetail(index);
+    if (const auto badge = search_rows::countBadge(detail ? detail->matchCount : 0, rect,
+                                                   search_rows::badgeFont())) {
+        search_rows::paintCountBadge(painter, *badge, emphasized);
+        titleRect.setRight(rect.right() - badge->trailingInset);
+    }
+    search_rows::paintTitleWithDetail(painter, titleRect, content->title,
+                                      detail ? detail->folderPath : QString(), content->font,
+                                      textColor, emphasized);
 }
 
 } // namespace quillmar

@@ -16,7 +16,11 @@ class RequestNodeCellViewDelegate;
 //
 // A folder or file row edited by the view shows an inline rename field with
 // its plain name; every end of editing hands the typed text to the rename
-// delegate, or to nobody once that is gone.
+// delegate, or to nobody once that is gone. Escape puts the row's name back
+// first, so it renames nothing.
+//
+// In search mode it also draws the summary row, the match rows with their
+// highlighted previews, and a result's folder path and match-count badge.
 class SpaceOutlineRowDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -44,6 +48,9 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     static QRect textRect(const QRect& row);

@@ -19,6 +19,11 @@ SpaceOutline::selectionIdentifier(const QModelIndex& index) const {
     if (!section || model_->kind(index) == SpaceOutlineModel::NodeKind::section) {
         return std::nullopt;
     }
+    if (const auto match = model_->matchItem(index)) {
+        const bool isFolder = std::holds_alternative<std::shared_ptr<FolderModel>>(match->item);
+        return SelectionIdentifier{section->id(), standardizedPath(match->url), isFolder,
+                                   match->selectionKey()};
+    }
     if (const auto folder = model_->folder(index)) {
         return SelectionIdentifier{section->id(), standardizedPath(folder->url()), true, {}};
     }
@@ -41,11 +46,11 @@ QSet<SelectionIdentifier> SpaceOutline::selectionSnapshot() const {
 void SpaceOutline::restoreSelection(const QSet<SelectionIdentifier>& identifiers,
                                     const Move& move) {
     if (identifiers.isEmpty()) {
-        selectionModel()->clearSelection();
+        selectRows({});
         return;
     }
     QHash<SelectionIdentifier, QModelIndex> rows;
-    for (const QModelIndex& index : model_->allIndexes()) {
+    for (const QModelIndex& index : visibleRows()) {
         if (const auto identifier = selectionIdentifier(index)) {
             rows.insert(*identifier, index);
         }
@@ -59,7 +64,7 @@ void SpaceOutline::restoreSelection(const QSet<SelectionIdentifier>& identifiers
             selection.select(row, row);
         }
     }
-    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    selectRows(selection);
 }
 
 ScrollPosition SpaceOutline::captureScrollPosition() const {

@@ -9,8 +9,13 @@
 #include "storage/SectionModel.h"
 #include "storage/Settings.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
 
 namespace quillmar::test {
 
@@ -141,6 +146,43 @@ QModelIndex OutlineTest::rowAt(const QString& path, const QString& sectionID) co
         }
     }
     return {};
+}
+
+QStringList OutlineTest::openContextMenu(const QModelIndex& row, const QString& choose) {
+    QWidget* viewport = outline_->viewport();
+    const QPoint point =
+        row.isValid() ? outline_->visualRect(row).center() : QPoint(5, viewport->height() - 5);
+    QStringList shown;
+    QMenu* menu = outline_->contextMenu();
+    QTimer::singleShot(0, menu, [&] {
+        if (!menu->isVisible()) {
+            return;
+        }
+        for (QAction* action : menu->actions()) {
+            if (action->isVisible() && !action->isSeparator()) {
+                shown.append(action->text());
+            }
+        }
+        QAction* chosen = nullptr;
+        for (QAction* action : menu->actions()) {
+            if (!choose.isEmpty() && action->isVisible() && action->text() == choose) {
+                chosen = action;
+            }
+        }
+        // As a click does: the menu closes, then the item runs.
+        menu->close();
+        if (chosen) {
+            chosen->trigger();
+        }
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, point, viewport->mapToGlobal(point));
+    QApplication::sendEvent(viewport, &event);
+    return shown;
+}
+
+void OutlineTest::clickRow(const QModelIndex& row, Qt::KeyboardModifiers modifiers) {
+    QTest::mouseClick(outline_->viewport(), Qt::LeftButton, modifiers,
+                      outline_->visualRect(row).center());
 }
 
 QStringList OutlineTest::selectedPaths() const {

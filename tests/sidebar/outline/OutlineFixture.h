@@ -49,6 +49,13 @@ protected:
     QStringList selectedPaths() const;
     // Waits until the source section shows at least one row.
     bool waitForSourceRows();
+    // Opens the context menu as a right click on the row does (on empty space
+    // for an invalid row) and answers the titles of the items it shows;
+    // chooses the item titled choose, if given, before the menu closes. An
+    // empty list when no menu opened.
+    QStringList openContextMenu(const QModelIndex& row, const QString& choose = {});
+    // A mouse click on the row with the modifiers, as the user makes it.
+    void clickRow(const QModelIndex& row, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
     TemporaryFolder folder_;
     std::shared_ptr<SectionModel> section_;

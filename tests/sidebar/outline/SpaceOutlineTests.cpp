@@ -14,7 +14,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -510,16 +509,45 @@ TEST_F(OutlineTest, PinMenuItemPinsTheRowTheMenuWasOpenedOn) {
     outline_->show();
     outline_->selectionModel()->select(rowAt(sourcePath("a.md")),
                                        QItemSelectionModel::ClearAndSelect);
-    const QPoint onB = outline_->visualRect(rowAt(sourcePath("b.md"))).center();
-    QContextMenuEvent event(QContextMenuEvent::Mouse, onB, outline_->viewport()->mapToGlobal(onB));
-    QApplication::sendEvent(outline_->viewport(), &event);
-
-    QAction* pin = outline_->pinMenuItem();
-    EXPECT_EQ(pin, outline_->pinMenuItem());
-    EXPECT_EQ(pin->text(), QStringLiteral("Pin"));
-    pin->trigger();
+    EXPECT_EQ(outline_->pinMenuItem(), outline_->pinMenuItem());
+    const QStringList shown = openContextMenu(rowAt(sourcePath("b.md")), QStringLiteral("Pin"));
+    EXPECT_TRUE(shown.contains(QStringLiteral("Pin")));
     ASSERT_TRUE(waitUntil([this] { return !outline_->pinnedPaths().isEmpty(); }));
     EXPECT_EQ(outline_->pinnedPaths(), QSet<QString>{sourcePath("b.md")});
+    EXPECT_FALSE(outline_->clickedRow().isValid())
+        << "commands from elsewhere act on the selection";
+}
+
+} // namespace
+} // namespace quillmar::test
+
+namespace quillmar::test {
+namespace {
+
+// Only a row chosen alone opens: extending the selection by shift or ctrl
+// opens nothing and closes nothing.
+TEST_F(OutlineTest, OnlyASinglePlainChoiceOpensARow) {
+    for (const char* name : {"a.md", "b.md", "c.md", "d.md"}) {
+        write(QString::fromLatin1(name));
+    }
+    makeFolder(QStringLiteral("Folder"));
+    start();
+    outline_->show();
+    clickRow(rowAt(sourcePath("a.md")));
+    clickRow(rowAt(sourcePath("d.md")), Qt::ShiftModifier);
+    EXPECT_EQ(selectedPaths().size(), 4);
+    clickRow(rowAt(sourcePath("Folder")), Qt::ControlModifier);
+    EXPECT_EQ(selectedPaths().size(), 5);
+    EXPECT_EQ(delegate_.calls, QStringList{"select:" + sourcePath("a.md")});
+
+    // A plain click chooses one row; ctrl-clicking rows away down to one
+    // opens nothing.
+    delegate_.calls.clear();
+    clickRow(rowAt(sourcePath("c.md")));
+    clickRow(rowAt(sourcePath("d.md")), Qt::ControlModifier);
+    clickRow(rowAt(sourcePath("c.md")), Qt::ControlModifier);
+    EXPECT_EQ(selectedPaths(), QStringList{sourcePath("d.md")});
+    EXPECT_EQ(delegate_.calls, QStringList{"select:" + sourcePath("c.md")});
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "app/shell/FileViewerReveal.h"
+#include "theme/FileViewerReveal.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>

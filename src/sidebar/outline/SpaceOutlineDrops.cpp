@@ -1,0 +1,228 @@
+#include "platform/core/NotificationCenter.h"
+#include "sidebar/outline/OutlineItemKind.h"
+#include "sidebar/outline/SpaceOutline.h"
+#include "sidebar/outline/SpaceOutlineDelegate.h"
+#include "sidebar/outline/SpaceOutlineModel.h"
+#include "storage/FileModel.h"
+#include "storage/FolderModel.h"
+#include "storage/ItemNames.h"
+#include "storage/Notifications.h"
+#include "storage/SectionModel.h"
+#include "storage/SectionSettingsStore.h"
+#include "storage/SystemService.h"
+
+#include <QDrag>
+#include <QDropEvent>
+#include <QMimeData>
+
+// Drag and drop: rows are dragged as their paths, one per line; a drop
+// between the children of a source or folder moves the items there, and a
+// drop onto Pinned pins them. Besides its own rows the outline takes files
+// from file managers (as URLs); plain text from anywhere else is refused, so
+// no outside text can name what gets moved.
+
+namespace quillmar {
+
+void SpaceOutline::startDrag(Qt::DropActions) {
+    QModelIndexList rows = selectionModel()->selectedRows();
+    std::sort(rows.begin(), rows.end(), [this](const QModelIndex& a, const QModelIndex& b) {
+        return visualRect(a).top() < visualRect(b).top();
+    });
+    QStringList paths;
+    for (const QModelIndex& row : rows) {
+        if (const auto file = model_->file(row)) {
+            paths.append(file->url().toLocalFile());
+        } else if (const auto folder = model_->folder(row)) {
+            paths.append(folder->url().toLocalFile());
+        }
+    }
+    if (paths.isEmpty()) {
+        return;
+    }
+    auto* data = new QMimeData;
+    data->setText(paths.join(QLatin1Char('\n')));
+    auto* drag = new QDrag(this);
+    drag->setMimeData(data);
+    drag->exec(Qt::MoveAction | Qt::LinkAction, Qt::MoveAction);
+}
+
+bool SpaceOutline::acceptsDragSource(const QDropEvent* event) const {
+    if (event->source() == this) {
+        return event->mimeData()->hasText();
+    }
+    const QList<QUrl> urls = event->mimeData()->urls();
+    return std::any_of(urls.begin(), urls.end(), [](const QUrl& url) { return url.isLocalFile(); });
+}
+
+QStringList SpaceOutline::droppedPaths(const QDropEvent* event) const {
+    QStringList paths;
+    if (event->source() == this) {
+        for (const QString& line : event->mimeData()->text().split(QLatin1Char('\n'))) {
+            if (!line.isEmpty()) {
+                paths.append(line);
+            }
+        }
+        return paths;
+    }
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile() && !url.toLocalFile().isEmpty()) {
+            paths.append(url.toLocalFile());
+        }
+    }
+    return paths;
+}
+
+std::pair<QModelIndex, int> SpaceOutline::dropTarget(const QDropEvent* event) const {
+    const QModelIndex row = indexAt(event->position().toPoint());
+    switch (dropIndicatorPosition()) {
+    case QAbstractItemView::OnItem:
+        return {row, -1};
+    case QAbstractItemView::AboveItem:
+        return {row.parent(), row.row()};
+    case QAbstractItemView::BelowItem:
+        // Below an open row is the start of its children.
+        if (isExpanded(row) && model_->rowCount(row) > 0) {
+            return {row, 0};
+        }
+        return {row.parent(), row.row() + 1};
+    case QAbstractItemView::OnViewport:
+        break;
+    }
+    return {QModelIndex(), model_->rowCount()};
+}
+
+SpaceOutline::DropOperation SpaceOutline::validateDrop(const QModelIndex& parent,
+                                                       int childIndex) const {
+    const auto kind = model_->kind(parent);
+    if (parent.isValid() && kind == SpaceOutlineModel::NodeKind::section &&
+        model_->section(parent)->id() == pinnedSectionID) {
+        return DropOperation::link;
+    }
+    if (childIndex < 0 || !parent.isValid()) {
+        return DropOperation::none;
+    }
+    if (kind == SpaceOutlineModel::NodeKind::section) {
+        return model_->section(parent)->id() == unmanagedSectionID ? DropOperation::none
+                                                                   : DropOperation::move;
+    }
+    const auto folder = model_->folder(parent);
+    return folder && !isKanbanPackage(*folder) ? DropOperation::move : DropOperation::none;
+}
+
+bool SpaceOutline::acceptDrop(const QStringList& paths, const QModelIndex& parent) {
+    if (validateDrop(parent, 0) == DropOperation::link) {
+        const QList<QUrl> roots = sourceRoots();
+        QList<QUrl> urls;
+        for (const QString& path : paths) {
+            const QUrl url = QUrl::fromLocalFile(path);
+            if (SectionSettingsStore::rootUrl(url, roots) &&
+                !pinnedPaths_.contains(standardizedPath(url))) {
+                urls.append(url);
+            }
+        }
+        if (urls.isEmpty()) {
+            return false;
+        }
+        setPinned(true, urls);
+        return true;
+    }
+    if (paths.isEmpty()) {
+        return false;
+    }
+    std::shared_ptr<FolderModel> destination;
+    if (model_->kind(parent) == SpaceOutlineModel::NodeKind::section) {
+        const auto section = sourceSection(model_->section(parent)->id());
+        if (!section) {
+            return false;
+        }
+        destination = sourceRoot(section);
+    } else if (const auto folder = model_->folder(parent); folder && !isKanbanPackage(*folder)) {
+        destination = folder;
+    } else {
+        return false;
+    }
+
+    const auto selected = model_->file(selectedRow());
+    std::optional<QUrl> selectedURL = selected ? std::optional(selected->url()) : std::nullopt;
+    bool movedAny = false;
+    bool selectedMoved = false;
+    for (const QString& path : paths) {
+        const QUrl from = QUrl::fromLocalFile(path);
+        const auto to = SystemService::moveItem(path, destination);
+        if (!to || standardizedPath(*to) == standardizedPath(from)) {
+            continue;
+        }
+        movedAny = true;
+        if (delegate_) {
+            delegate_->spaceOutlineDidMoveItem(*this, from, *to);
+        }
+        if (selectedURL) {
+            if (const auto rebased = rebasedUrl(*selectedURL, from, *to)) {
+                selectedURL = rebased;
+                selectedMoved = true;
+            }
+        }
+    }
+    if (!movedAny) {
+        return false;
+    }
+    if (selectedMoved) {
+        // The selected file is opened again at its new place once the
+        // sources have loaded.
+        const auto file = FileModel::create(*selectedURL);
+        const Notification update{
+            QString(notifications::sourceListUpdated), QVariant::fromValue(file.get()), {}};
+        updateSourceList(&update);
+    } else {
+        updateSourceList(nullptr);
+    }
+    return true;
+}
+
+void SpaceOutline::dragEnterEvent(QDragEnterEvent* event) {
+    if (!acceptsDragSource(event)) {
+        event->ignore();
+        return;
+    }
+    QTreeView::dragEnterEvent(event);
+}
+
+void SpaceOutline::dragMoveEvent(QDragMoveEvent* event) {
+    if (!acceptsDragSource(event)) {
+        event->ignore();
+        return;
+    }
+    // The base view places the drop indicator, scrolls and opens folders
+    // the pointer rests on; what the drop does is decided here.
+    QTreeView::dragMoveEvent(event);
+    const auto [parent, childIndex] = dropTarget(event);
+    const DropOperation operation = validateDrop(parent, childIndex);
+    const Qt::DropAction action =
+        operation == DropOperation::link ? Qt::LinkAction : Qt::MoveAction;
+    if (operation == DropOperation::none || !(event->possibleActions() & action)) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(action);
+    event->accept();
+}
+
+void SpaceOutline::dropEvent(QDropEvent* event) {
+    stopAutoScroll();
+    setState(QAbstractItemView::NoState);
+    viewport()->update();
+    if (!acceptsDragSource(event)) {
+        event->ignore();
+        return;
+    }
+    const auto [parent, childIndex] = dropTarget(event);
+    const DropOperation operation = validateDrop(parent, childIndex);
+    if (operation == DropOperation::none || !acceptDrop(droppedPaths(event), parent)) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(operation == DropOperation::link ? Qt::LinkAction : Qt::MoveAction);
+    event->accept();
+}
+
+} // namespace quillmar
