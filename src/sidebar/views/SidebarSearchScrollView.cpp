@@ -7,6 +7,7 @@
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 
 namespace quillmar {
 
@@ -74,7 +75,20 @@ SidebarSearchScrollView::SidebarSearchScrollView(QAbstractScrollArea* scrollArea
     spacer->setFixedHeight(scrollerBottomInset);
     spacer->setAttribute(Qt::WA_TransparentForMouseEvents);
     scrollArea->addScrollBarWidget(spacer, Qt::AlignBottom);
+    connect(scrollArea->verticalScrollBar(), &QScrollBar::rangeChanged, this,
+            [this](int, int maximum) { extendScrollRange(maximum); });
     updateFadeMask();
+}
+
+// Content taller than the view scrolls on by the height of the floating
+// controls, so that its last rows can be brought out from under them.
+void SidebarSearchScrollView::extendScrollRange(int maximum) {
+    if (isExtendingRange_ || maximum <= 0) {
+        return;
+    }
+    isExtendingRange_ = true;
+    scrollArea_->verticalScrollBar()->setMaximum(maximum + scrollerBottomInset);
+    isExtendingRange_ = false;
 }
 
 void SidebarSearchScrollView::updateFadeMask() {

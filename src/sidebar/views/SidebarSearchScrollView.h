@@ -11,9 +11,11 @@ namespace quillmar {
 
 // The bottom of the outline's scroll area under the floating search field:
 // the content fades out towards the bottom edge, the scroll bar ends above
-// the floating controls, and clicks in the lowest strip pass through to the
-// sidebar behind instead of reaching a row. The scroll bars are never faded.
-// Attached to a scroll area (the outline is its own), which owns it.
+// the floating controls, the content scrolls on far enough for its last rows
+// to come out from under them, and clicks in the lowest strip pass through to
+// the sidebar behind instead of reaching a row. The scroll bars are never
+// faded. Attached to a scroll area (the outline is its own, scrolled by
+// pixels), which owns it.
 class SidebarSearchScrollView : public QObject {
     Q_OBJECT
 public:
@@ -49,9 +51,12 @@ protected:
 private:
     class FadeOverlay;
 
+    void extendScrollRange(int maximum);
+
     QPointer<QAbstractScrollArea> scrollArea_;
     FadeOverlay* overlay_ = nullptr;
     std::optional<FadeMask> mask_;
+    bool isExtendingRange_ = false;
 };
 
 } // namespace quillmar

@@ -34,6 +34,7 @@ TEST(SidebarSearchScrollView, ClicksInTheBottomStripPassThroughAndAboveItReachTh
     for (int i = 0; i < 40; ++i) {
         list.addItem(QStringLiteral("row %1").arg(i));
     }
+    list.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     list.resize(200, 300);
     auto* scroll = new SidebarSearchScrollView(&list);
     list.show();
@@ -45,9 +46,13 @@ TEST(SidebarSearchScrollView, ClicksInTheBottomStripPassThroughAndAboveItReachTh
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, QPoint(50, height - 13));
     EXPECT_EQ(list.selectedItems().size(), 1);
 
-    // The scroll bar ends above the floating controls.
+    // The scroll bar ends above the floating controls, and the last row
+    // scrolls out from under them.
     EXPECT_LE(list.verticalScrollBar()->geometry().bottom(),
               list.height() - SidebarSearchScrollView::scrollerBottomInset);
+    list.verticalScrollBar()->setValue(list.verticalScrollBar()->maximum());
+    EXPECT_LE(list.visualItemRect(list.item(39)).bottom(),
+              height - SidebarSearchScrollView::scrollerBottomInset);
 }
 
 } // namespace
