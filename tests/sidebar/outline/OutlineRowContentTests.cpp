@@ -1,11 +1,13 @@
 #include "sidebar/outline/OutlineIcons.h"
 #include "sidebar/outline/OutlineRowContent.h"
+#include "sidebar/outline/SearchRowDrawing.h"
 #include "storage/FileModel.h"
 #include "storage/FolderModel.h"
 #include "storage/SectionModel.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QLocale>
 #include <gtest/gtest.h>
 
 namespace quillmar {
@@ -116,6 +118,23 @@ TEST(OutlineRowContentTests, TemplateIconIsDrawnInItsTint) {
         }
     }
     EXPECT_TRUE(drawnInTint) << "the template is drawn in its tint";
+}
+
+TEST(OutlineRowContentTests, TheMatchCountBadgeShowsTheLocaleCountAndKeepsItsPlace) {
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const QRect cell(40, 100, 260, 28);
+    const QFont font = search_rows::badgeFont();
+    EXPECT_FALSE(search_rows::countBadge(0, cell, font));
+    const auto thousands = search_rows::countBadge(1234, cell, font);
+    ASSERT_TRUE(thousands);
+    EXPECT_EQ(thousands->text, QStringLiteral("1,234"));
+    EXPECT_EQ(thousands->frame.right(), cell.right() - 2);
+    EXPECT_EQ(thousands->trailingInset, thousands->frame.width() + 8);
+    const auto one = search_rows::countBadge(1, cell, font);
+    ASSERT_TRUE(one);
+    EXPECT_GE(one->frame.width(), 18) << "never narrower than 18 points";
+    EXPECT_EQ(one->frame.center().y(), cell.center().y());
+    QLocale::setDefault(QLocale::c());
 }
 
 } // namespace

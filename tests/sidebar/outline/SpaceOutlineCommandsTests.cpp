@@ -1,6 +1,7 @@
 #include "OutlineFixture.h"
 #include "kanban/KanbanStorePackageCreator.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/core/UserDefaults.h"
 #include "sidebar/outline/SpaceOutlineModel.h"
 #include "storage/FileModel.h"
 #include "storage/FolderModel.h"
@@ -9,6 +10,7 @@
 #include "storage/Notifications.h"
 #include "storage/SectionModel.h"
 #include "storage/SectionSettingsStore.h"
+#include "storage/Settings.h"
 #include "theme/EmojiChooser.h"
 
 #include <QApplication>
@@ -369,6 +371,26 @@ TEST_F(OutlineCommandsTest, ReturnOpensTheSelectedItemAndDoubleClicksRenameOrTog
     ASSERT_TRUE(waitUntil([this] { return rowAt(sourcePath("a.md")).isValid(); }));
     doubleClick(rowAt(sourcePath("a.md")));
     EXPECT_NE(renameField(), nullptr);
+}
+
+TEST_F(OutlineCommandsTest, TheRecentNoteOutsideTheSourcesComesBackInUnmanagedFiles) {
+    write(QStringLiteral("inside.md"));
+    const QString text = folder_.write(QStringLiteral("outside.txt"), "x");
+    const QString note = folder_.write(QStringLiteral("outside.md"), "x");
+    startShown();
+    for (const QString& ignored : {text, sourcePath("inside.md")}) {
+        static_cast<void>(
+            UserDefaults::standard()->setObject(QString(Settings::Key::recentItem), ignored));
+        outline_->restoreRecentItem();
+        EXPECT_EQ(titles(), QStringList{"Notes"}) << ignored.toStdString();
+    }
+    static_cast<void>(
+        UserDefaults::standard()->setObject(QString(Settings::Key::recentItem), note));
+    delegate_.calls.clear();
+    outline_->restoreRecentItem();
+    EXPECT_EQ(titles(), (QStringList{"Unmanaged Files", "Notes"}));
+    EXPECT_EQ(selectedPaths(), QStringList{note});
+    EXPECT_EQ(delegate_.calls, QStringList{"select:" + note});
 }
 
 TEST_F(OutlineCommandsTest, RevealingAFileOutsideTheTreeStillReportsIt) {
