@@ -1,8 +1,6 @@
 #include "app/AppDelegate.h"
 
 #include "agents/MCPService.h"
-#include "app/ApplicationVersion.h"
-#include "app/HubToolbar.h"
 #include "app/MainMenu.h"
 #include "app/MainToolbar.h"
 #include "app/MainWindow.h"
@@ -14,11 +12,12 @@
 #include "app/shell/CrashReporter.h"
 #include "app/shell/OpenAnythingController.h"
 #include "app/shell/SecureWebAddress.h"
+#include "hub/HubService.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/UserDefaults.h"
 #include "secret/SecretPasswordMemory.h"
-#include "settings/Preferencer.h"
 #include "settings/SettingPrivacyViewController.h"
+#include "sidebar/outline/LeftSidebarViewController.h"
 #include "sidebar/outline/SpaceOutline.h"
 #include "storage/ApplicationStateStore.h"
 #include "storage/FileModel.h"
@@ -27,49 +26,26 @@
 #include "storage/Logger.h"
 #include "storage/Notifications.h"
 #include "storage/Settings.h"
-#include "storage/SystemService.h"
 #include "theme/Alert.h"
-#include "theme/InterfaceFonts.h"
 #include "theme/ThemeService.h"
 
-#include <QAction>
-#include <QApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
-#include <QMenu>
-#include <QMenuBar>
-#include <QMessageBox>
 #include <QSplitter>
-#include <QTimer>
-#include <QToolBar>
+#include <QToolButton>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace quillmar {
 
 namespace {
 
-// User-defaults keys of the window's own state.
-constexpr QLatin1StringView windowGeometryKey{"main_window_geometry"};
-constexpr QLatin1StringView splitViewStateKey{"main_split_view_state"};
-constexpr QLatin1StringView leftSidebarHiddenKey{"left_sidebar_hidden"};
-constexpr QLatin1StringView rightSidebarHiddenKey{"right_sidebar_hidden"};
-constexpr QLatin1StringView didResetInflatedRightSidebarWidthKey{
-    "didResetInflatedRightSidebarWidth"};
-
-// Old versions could leave the right pane this wide; it goes back to the
-// usual width once.
-constexpr int inflatedRightSidebarWidth = 528;
-constexpr int inflatedRightSidebarTolerance = 1;
-constexpr int resetRightSidebarWidth = 250;
-
 // The delay between activation and the refresh of the source list, so that
 // quick switches between applications reload the tree once.
 constexpr std::chrono::milliseconds activationRefreshDelay{150};
 
-bool isMarkdown(const QUrl& url) {
-    return QFileInfo(url.path()).suffix().toLower() == QLatin1String("md");
+bool hasExtension(const QUrl& url, QLatin1StringView extension) {
+    return QFileInfo(url.path()).suffix().compare(extension, Qt::CaseInsensitive) == 0;
 }
 
 } // namespace
@@ -80,6 +56,7 @@ AppDelegate::AppDelegate()
 AppDelegate::AppDelegate(Options options)
     : options_(std::move(options))
     , window_(std::make_unique<MainWindow>())
+    , leftSidebar_(std::make_unique<LeftSidebarViewController>())
     , openAnythingController_(std::make_unique<OpenAnythingController>())
     , appUpdater_(std::make_unique<AppUpdater>())
     , activity_(ApplicationActivity::followingGuiApplication()) {
@@ -94,8 +71,9 @@ AppDelegate::AppDelegate(Options options)
         this, *activity_, [] { return false; }, options_.autoLock);
     activationSourceListUpdate_.setSingleShot(true);
     activationSourceListUpdate_.setInterval(activationRefreshDelay);
-    connect(&activationSourceListUpdate_, &QTimer::timeout, this,
-            [] { NotificationCenter::defaultCenter().post(QStringLiteral("SourceListUpdated")); });
+    connect(&activationSourceListUpdate_, &QTimer::timeout, this, [] {
+        NotificationCenter::defaultCenter().post(QString(notifications::sourceListUpdated));
+    });
     connect(activity_.get(), &ApplicationActivity::activeChanged, this,
             &AppDelegate::activeChanged);
     connectCommands();
@@ -105,10 +83,14 @@ AppDelegate::~AppDelegate() {
     NotificationCenter::defaultCenter().removeObserver(this);
 }
 
+SpaceOutline& AppDelegate::spaceOutline() const {
+    return *leftSidebar_->fileOutline();
+}
+
 void AppDelegate::applicationWillFinishLaunching() {
     ThemeService::shared().start();
     NotificationCenter::defaultCenter().addObserver(
-        this, QStringLiteral("SettingsChanged"),
+        this, QString(notifications::settingsChanged),
         [this](const Notification& notification) { settingsDidChange(notification); });
     // Lists the tools of the configured MCP servers off the main thread; the
     // launch does not wait for it.
@@ -126,8 +108,10 @@ void AppDelegate::applicationDidFinishLaunching() {
     connect(window_->mainSplitView(), &QSplitter::splitterMoved, this,
             &AppDelegate::splitViewDidResizeSubviews);
     QTimer::singleShot(0, this, &AppDelegate::resetInflatedRightSidebarWidthOnce);
-    spaceOutline_->setSpaceOutlineDelegate(this);
-    spaceOutline_->setUp();
+    // The outline reopens "recent_item" once its source has loaded, or now
+    // when it lies outside every source.
+    spaceOutline().setSpaceOutlineDelegate(this);
+    spaceOutline().restoreRecentItem();
 
     appUpdater_->setAutomaticallyChecksForUpdates(true);
     appUpdater_->setUpdateCheckInterval(std::chrono::seconds(3600));
@@ -143,6 +127,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     toolbar_->updateBackButtonSeparator();
     applyInterfaceFontScale(1.0);
     secretAutoLockTimer_->start();
+    setUpHub();
 
     didFinishLaunching_ = true;
     const QList<QUrl> pending = std::exchange(pendingUnmanagedMarkdownURLs_, {});
@@ -153,9 +138,10 @@ void AppDelegate::applicationDidFinishLaunching() {
 }
 
 void AppDelegate::installPanes() {
-    // Each pane's view goes into its container here.
-    spaceOutline_ = new SpaceOutline;
-    MainWindow::install(window_->leftView(), spaceOutline_);
+    // Loading the sidebar's view sets its outline up, which starts loading
+    // the sources in the background.
+    MainWindow::install(window_->leftView(), leftSidebar_->view());
+    leftSidebar_->addButton()->setMenu(mainMenu_->addFileMenu());
     //: Centre pane while no document view exists
     MainWindow::install(window_->mainView(),
                         new PanePlaceholder(QStringLiteral("mainPanePlaceholder"),
@@ -169,6 +155,15 @@ void AppDelegate::installPanes() {
 void AppDelegate::applicationWillTerminate() {
     if (std::exchange(didTerminate_, true)) {
         return;
+    }
+    if (HubService::shared().isStarted()) {
+        HubService::shared().stop();
+    }
+    // The window's state keeps the right pane as the user chose it, not as
+    // the Hub left it.
+    if (isHubSelected()) {
+        window_->rightView()->setHidden(rightSidebarWasHiddenBeforeHub_);
+        mainSplitViewSizing_.apply(*window_->mainSplitView());
     }
     secretAutoLockTimer_->stop();
     saveContent();
@@ -189,17 +184,12 @@ void AppDelegate::settingsDidChange(const Notification& notification) {
     if (notification.userInfo.value(QString(notifications::settingKey)).toString() ==
         Settings::ChangedSetting::hideHub) {
         toolbar_->updateSectionItem();
+        updateHubService();
         refreshSectionSwitchers();
     }
     const QVariant scale = notification.userInfo.value(QString(notifications::fontSizeScaleKey));
     applyInterfaceFontScale(scale.typeId() == QMetaType::Double ? scale.toDouble() : 1.0);
     validateCommands();
-}
-
-void AppDelegate::applyInterfaceFontScale(double scale) {
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        applyInterfaceFont(window, scale);
-    }
 }
 
 void AppDelegate::activeChanged(bool active) {
@@ -208,12 +198,51 @@ void AppDelegate::activeChanged(bool active) {
     } else {
         activationSourceListUpdate_.stop();
     }
+    if (!didFinishLaunching_ || !HubService::shared().isStarted()) {
+        return;
+    }
+    HubService& hub = HubService::shared();
+    hub.setActive(active);
+    if (active) {
+        if (!hub.isLoading()) {
+            hub.loadLatestMessages();
+        }
+        hub.connectEventStream();
+        hub.checkNotificationSettings();
+    } else {
+        hub.cancelLoading();
+        NotificationCenter::defaultCenter().post(HubService::updatedNotification,
+                                                 QVariant::fromValue<QObject*>(&hub));
+    }
+}
+
+void AppDelegate::startCrashReporter() {
+    if (!PrivacySettings::shareCrashReports()) {
+        return;
+    }
+    CrashReportOptions options;
+    Global::crashReportOptions(options);
+    const auto address = parseSecureWebAddress(options.dataSourceName);
+    if (!address) {
+        if (!options.dataSourceName.trimmed().isEmpty()) {
+            Logger::console(
+                QStringLiteral("Crash reports are off: the address is not an https address."));
+        }
+        return;
+    }
+    if (!CrashReporter::install()) {
+        Logger::console(
+            QStringLiteral("Crash reports are off: the reports folder cannot be made."));
+        return;
+    }
+    crashReportUploader_ = std::make_unique<CrashReportUploader>(*address);
+    crashReportUploader_->sendPendingReports();
 }
 
 bool AppDelegate::openMarkdownFiles(const QList<QUrl>& urls) {
     QList<QUrl> markdown;
     for (const QUrl& url : urls) {
-        if (isMarkdown(url)) {
+        if (hasExtension(url, QLatin1StringView("md"))) {
             markdown.append(url);
         }
     }
@@ -241,7 +270,8 @@ bool AppDelegate::openMarkdownFile(const QUrl& url) {
         return false;
     }
     applicationShouldHandleReopen();
-    openInOutline(QUrl::fromLocalFile(path));
+    leftSidebar_->selectSection(false);
+    spaceOutline().openFile(QUrl::fromLocalFile(path));
     return true;
 }
 
@@ -254,7 +284,7 @@ void AppDelegate::outlineDidSelect(const TreeItem& item) {
         navigationHistory_.push((*file)->url());
     } else if (const auto* folder = std::get_if<std::shared_ptr<FolderModel>>(&item)) {
         const QUrl url = (*folder)->url();
-        if (!(*folder)->isRoot() && QFileInfo(url.path()).suffix().toLower() == "kanban" &&
+        if (!(*folder)->isRoot() && hasExtension(url, QLatin1StringView("kanban")) &&
             QFileInfo(url.toLocalFile()).isDir()) {
             navigationHistory_.push(url);
         }
@@ -279,250 +309,17 @@ void AppDelegate::spaceOutlineDidClearSelection(SpaceOutline&) {
 }
 
 void AppDelegate::openAnythingDidChoose(const std::shared_ptr<FileModel>& file) {
-    revealInOutline(file->url());
-}
-
-void AppDelegate::openInOutline(const QUrl&) {
-    // The left sidebar's outline adds a file outside every source to
-    // Unmanaged Files and opens it through the ordinary selection path; the
-    // outline view does not offer this yet.
-}
-
-void AppDelegate::revealInOutline(const QUrl&) {
-    // The left sidebar's outline selects the item, which opens it; the
-    // outline view does not offer this yet.
-}
-
-void AppDelegate::connectCommands() {
-    MainMenu& menu = *mainMenu_;
-    connect(menu.openAnything, &QAction::triggered, this, &AppDelegate::openAnything);
-    connect(menu.openDocument, &QAction::triggered, this, &AppDelegate::openDocument);
-    connect(menu.navigateBack, &QAction::triggered, this, &AppDelegate::navigateBack);
-    connect(menu.navigateForward, &QAction::triggered, this, &AppDelegate::navigateForward);
-    connect(menu.openSettings, &QAction::triggered, this, &AppDelegate::openSettings);
-    connect(menu.toggleSidebarLeft, &QAction::triggered, this, &AppDelegate::toggleSidebarLeft);
-    connect(menu.toggleSidebarRight, &QAction::triggered, this, &AppDelegate::toggleSidebarRight);
-    connect(menu.quit, &QAction::triggered, qApp, &QApplication::quit, Qt::QueuedConnection);
-    connect(menu.minimize, &QAction::triggered, window_.get(), &QWidget::showMinimized);
-    connect(menu.showMainWindow, &QAction::triggered, this,
-            &AppDelegate::applicationShouldHandleReopen);
-    connect(menu.checkForUpdates, &QAction::triggered, appUpdater_.get(),
-            &AppUpdater::checkForUpdates);
-    connect(menu.about, &QAction::triggered, this, &AppDelegate::showAbout);
-    for (QMenu* menu : window_->menuBar()->findChildren<QMenu*>()) {
-        connect(menu, &QMenu::aboutToShow, this, &AppDelegate::validateCommands);
-    }
-}
-
-void AppDelegate::startCrashReporter() {
-    if (!PrivacySettings::shareCrashReports()) {
-        return;
-    }
-    CrashReportOptions options;
-    Global::crashReportOptions(options);
-    const auto address = parseSecureWebAddress(options.dataSourceName);
-    if (!address) {
-        if (!options.dataSourceName.trimmed().isEmpty()) {
-            Logger::console(
-                QStringLiteral("Crash reports are off: the address is not an https address."));
-        }
-        return;
-    }
-    if (!CrashReporter::install()) {
-        Logger::console(
-            QStringLiteral("Crash reports are off: the reports folder cannot be made."));
-        return;
-    }
-    crashReportUploader_ = std::make_unique<CrashReportUploader>(*address);
-    crashReportUploader_->sendPendingReports();
-}
-
-MainToolbar* AppDelegate::makeToolbar() {
-    MainToolbar::State state{
-        .isHubHidden = &Settings::hideHub,
-        .supportsMarkdownInsertion = [this] { return supportsMarkdownInsertion(); },
-        .isSecretContent = [this] { return isSecretContent(); },
-        .findItem = [] { return static_cast<QAction*>(nullptr); },
-    };
-    auto* toolbar =
-        new MainToolbar(*mainMenu_, *window_->mainSplitView(), std::move(state), window_.get());
-    toolbar->onInsertItemUpdated = [this] { validateCommands(); };
-    connect(toolbar, &ItemToolbar::sectionChosen, this, &AppDelegate::changeSection);
-    return toolbar;
-}
-
-HubToolbar& AppDelegate::hubToolbar() {
-    if (!hubToolbar_) {
-        hubToolbar_ = new HubToolbar(
-            mainMenu_->toggleSidebarLeft, [] { return static_cast<QAction*>(nullptr); },
-            window_.get());
-        hubToolbar_->hide();
-        connect(hubToolbar_, &ItemToolbar::sectionChosen, this, &AppDelegate::changeSection);
-    }
-    return *hubToolbar_;
-}
-
-bool AppDelegate::isHubSelected() const {
-    return false;
-}
-
-bool AppDelegate::supportsMarkdownInsertion() const {
-    return true;
-}
-
-bool AppDelegate::isSecretContent() const {
-    return false;
-}
-
-void AppDelegate::validateCommands() {
-    MainMenu& menu = *mainMenu_;
-    const bool notes = !isHubSelected();
-    menu.navigateBack->setEnabled(notes && navigationHistory_.canGoBack());
-    menu.navigateForward->setEnabled(notes && navigationHistory_.canGoForward());
-    menu.toggleSidebarRight->setEnabled(notes);
-    // Commands whose pane is not part of the window yet.
-    for (QAction* action : {menu.addNote, menu.addKanban, menu.addChat, menu.addFolder,
-                            menu.saveDocument, menu.find, menu.searchForItem, menu.zoomIn,
-                            menu.zoomOut, menu.toggleSecretContent, menu.gotoChatbox}) {
-        action->setEnabled(false);
-    }
-    menu.insertMarkdownMenu()->setEnabled(false);
-    if (QAction* insert = toolbar_->item(MainToolbar::noteInsert)) {
-        insert->setEnabled(menu.insertMarkdownMenu()->isEnabled());
-    }
-    menu.checkForUpdates->setEnabled(appUpdater_->isStarted());
-    toolbar_->updateSecretContentItem();
-    toolbar_->scheduleInsertMarkdownItemUpdate();
-}
-
-void AppDelegate::updateAppUpdateToolbarItems() {
-    const std::optional<QString>& version = AppUpdateStatus::shared().readyVersion();
-    toolbar_->updateAppUpdateItem(version);
-    if (currentToolbar_ != toolbar_) {
-        currentToolbar_->updateAppUpdateItem(version);
-    }
-}
-
-void AppDelegate::refreshSectionSwitchers() {
-    for (ItemToolbar* toolbar :
-         {static_cast<ItemToolbar*>(toolbar_), static_cast<ItemToolbar*>(&hubToolbar())}) {
-        toolbar->updateSectionSwitcher(isHubSelected(), false);
-    }
-}
-
-void AppDelegate::changeSection(bool) {
-    refreshSectionSwitchers();
-}
-
-void AppDelegate::splitViewDidResizeSubviews() {
-    mainSplitViewSizing_.apply(*window_->mainSplitView());
-    toolbar_->updateBackButtonSeparator();
-}
-
-void AppDelegate::openAnything() {
-    if (openAnythingController_->isShowing()) {
-        openAnythingController_->dismiss(true);
-    } else {
-        openAnythingController_->show(window_.get());
-    }
-}
-
-void AppDelegate::openDocument() {
-    auto* dialog = new QFileDialog(window_.get());
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setFileMode(QFileDialog::ExistingFiles);
-    //: Open panel file filter
-    dialog->setNameFilter(tr("Markdown (*.md *.MD *.Md *.mD)"));
-    connect(dialog, &QFileDialog::urlsSelected, this,
-            [this](const QList<QUrl>& urls) { openMarkdownFiles(urls); });
-    dialog->open();
+    leftSidebar_->selectSection(false);
+    spaceOutline().select(file);
 }
 
 void AppDelegate::navigate(const std::optional<QUrl>& url) {
     if (!url) {
         return;
     }
-    revealInOutline(*url);
+    leftSidebar_->selectSection(false);
+    spaceOutline().revealItem(*url);
     validateCommands();
-}
-
-void AppDelegate::navigateBack() {
-    navigate(navigationHistory_.goBack());
-}
-
-void AppDelegate::navigateForward() {
-    navigate(navigationHistory_.goForward());
-}
-
-void AppDelegate::openSettings() {
-    Preferencer::shared().showWindow();
-}
-
-void AppDelegate::toggleSidebarLeft() {
-    QWidget* pane = window_->leftView();
-    pane->setHidden(!pane->isHidden());
-    splitViewDidResizeSubviews();
-}
-
-void AppDelegate::toggleSidebarRight() {
-    QWidget* pane = window_->rightView();
-    pane->setHidden(!pane->isHidden());
-    splitViewDidResizeSubviews();
-}
-
-void AppDelegate::showAbout() {
-    //: About box title
-    QMessageBox::about(
-        window_.get(), tr("About Quillmar"),
-        //: About box text; %1 is the version
-        tr("Quillmar %1\nMarkdown notes on your own disk.").arg(applicationVersion()));
-}
-
-void AppDelegate::saveWindowState() const {
-    const auto defaults = UserDefaults::standard();
-    (void)defaults->setObject(QString(windowGeometryKey), window_->saveGeometry());
-    (void)defaults->setObject(QString(splitViewStateKey), window_->mainSplitView()->saveState());
-    (void)defaults->setObject(QString(leftSidebarHiddenKey), window_->leftView()->isHidden());
-    (void)defaults->setObject(QString(rightSidebarHiddenKey), window_->rightView()->isHidden());
-}
-
-void AppDelegate::resetInflatedRightSidebarWidthOnce() {
-    const auto defaults = UserDefaults::standard();
-    if (defaults->boolForKey(QString(didResetInflatedRightSidebarWidthKey)).value_or(false)) {
-        return;
-    }
-    (void)defaults->setObject(QString(didResetInflatedRightSidebarWidthKey), true);
-    QSplitter& split = *window_->mainSplitView();
-    QList<int> sizes = split.sizes();
-    QWidget* right = window_->rightView();
-    // The split view reports no size for a hidden pane; the pane keeps the
-    // width it had, which is the one it comes back with.
-    const bool hidden = right->isHidden();
-    const int width = hidden ? right->width() : sizes.value(2);
-    if (std::abs(width - inflatedRightSidebarWidth) >= inflatedRightSidebarTolerance) {
-        return;
-    }
-    if (!hidden) {
-        sizes[1] += sizes[2] - resetRightSidebarWidth;
-    }
-    sizes[2] = resetRightSidebarWidth;
-    split.setSizes(sizes);
-}
-
-void AppDelegate::restoreWindowState() {
-    const auto defaults = UserDefaults::standard();
-    if (const auto geometry = defaults->dataForKey(QString(windowGeometryKey))) {
-        window_->restoreGeometry(*geometry);
-    }
-    // The panes are all shown while their sizes come back, so that each
-    // takes its width, also one hidden below.
-    if (const auto state = defaults->dataForKey(QString(splitViewStateKey))) {
-        window_->mainSplitView()->restoreState(*state);
-    }
-    window_->leftView()->setHidden(
-        defaults->boolForKey(QString(leftSidebarHiddenKey)).value_or(false));
-    window_->rightView()->setHidden(
-        defaults->boolForKey(QString(rightSidebarHiddenKey)).value_or(false));
 }
 
 } // namespace quillmar

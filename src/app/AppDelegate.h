@@ -11,8 +11,10 @@
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
+#include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QToolBar;
@@ -24,6 +26,7 @@ class ApplicationActivity;
 class CrashReportUploader;
 class HubToolbar;
 class ItemToolbar;
+class LeftSidebarViewController;
 class MainMenu;
 class MainToolbar;
 class MainWindow;
@@ -32,10 +35,15 @@ class SpaceOutline;
 struct Notification;
 
 // The application: owns the main window with its three panes, the menus and
-// the toolbar, the quick-open panel, the navigation history, the split-view
+// the toolbars, the quick-open panel, the navigation history, the split-view
 // sizing, the updater and the secret auto-lock timer; runs the launch steps,
 // routes the commands and the source outline's events to the panes, and
 // answers activation, resignation and termination. Main thread only.
+//
+// Its work is split by concern: the lifecycle and the outline's events
+// (AppDelegate.cpp), the commands of the menus and the toolbar
+// (AppDelegateCommands.cpp), the window's panes and split view
+// (AppDelegateWindow.cpp) and the Notes/Hub sections (AppDelegateHub.cpp).
 class AppDelegate : public QObject, public SpaceOutlineDelegate, public OpenAnythingDelegate {
     Q_OBJECT
 public:
@@ -53,8 +61,8 @@ public:
     // observer, MCP servers.
     void applicationWillFinishLaunching();
     // The launch steps: housekeeping, panes, outline, updater, toolbar,
-    // timers, then the files handed in, else the remembered item, else a
-    // draft note.
+    // timers, the Hub, then the files handed in, else the remembered item,
+    // else a draft note.
     void applicationDidFinishLaunching();
     // Writes what is pending and puts the panes back as the user chose them.
     // Runs once; later calls do nothing.
@@ -78,13 +86,16 @@ public:
     // The notes section's toolbar, and the one the window shows now.
     MainToolbar& toolbar() const { return *toolbar_; }
     ItemToolbar* currentToolbar() const { return currentToolbar_; }
-    SpaceOutline& spaceOutline() const { return *spaceOutline_; }
+    LeftSidebarViewController& leftSidebarViewController() const { return *leftSidebar_; }
+    SpaceOutline& spaceOutline() const;
     OpenAnythingController& openAnythingController() const { return *openAnythingController_; }
     NavigationHistory& navigationHistory() { return navigationHistory_; }
     ApplicationActivity& activity() const { return *activity_; }
     AppUpdater& appUpdater() const { return *appUpdater_; }
     SecretAutoLockTimer& secretAutoLockTimer() const { return *secretAutoLockTimer_; }
     bool didFinishLaunching() const { return didFinishLaunching_; }
+    // The centre pane's view while the Hub is shown.
+    QWidget* hubContentView() const { return hubContentView_; }
 
     // Brings every menu item and toolbar item in step with the state.
     void validateCommands();
@@ -116,37 +127,65 @@ public:
     void toggleSidebarLeft();
     void toggleSidebarRight();
     void showAbout();
+    // New items in the outline's clicked or selected folder, in the notes
+    // section.
+    void addFile(int kind);
+    void addFolder();
+    void searchForItem();
     // The toolbar's Notes/Hub switch.
     void changeSection(bool isHub);
     // Re-fonts every window in the interface font at its size times scale.
     void applyInterfaceFontScale(double scale);
 
+    // The window switches between the notes section and the Hub: panes,
+    // toolbar, focus and the right pane; the choice is remembered.
+    void showSection(bool isHub);
+    // The Hub brought to the front for a message the user opened from a
+    // notification.
+    void openHub(std::optional<qint64> messageID);
+
 private:
-    void connectCommands();
+    // Lifecycle
+    void installPanes();
+    void settingsDidChange(const Notification& notification);
+    void activeChanged(bool active);
     // Unless the user turned crash reports off and while a crash-report
     // address is set: reports crashes from now on and sends the reports
     // earlier runs left.
     void startCrashReporter();
+
+    // Outline
+    void outlineDidSelect(const TreeItem& item);
+    void navigate(const std::optional<QUrl>& url);
+
+    // Commands and toolbars
+    void connectCommands();
     MainToolbar* makeToolbar();
     HubToolbar& hubToolbar();
-    // The split view's panes changed size or visibility.
-    void splitViewDidResizeSubviews();
+    // Puts the section's toolbar on the window, as visible as the one before.
+    void switchToolbar(bool isHub);
     // What the commands and the toolbar follow, from the panes.
     bool isHubSelected() const;
     bool supportsMarkdownInsertion() const;
     bool isSecretContent() const;
-    void installPanes();
-    void settingsDidChange(const Notification& notification);
-    void activeChanged(bool active);
-    void navigate(const std::optional<QUrl>& url);
-    void outlineDidSelect(const TreeItem& item);
-    void openInOutline(const QUrl& url);
-    void revealInOutline(const QUrl& url);
+
+    // Window
+    // The split view's panes changed size or visibility.
+    void splitViewDidResizeSubviews();
     void saveWindowState() const;
     void restoreWindowState();
     // Once in the application's life: a right pane left at the inflated
     // width of old versions goes back to its usual width.
     void resetInflatedRightSidebarWidthOnce();
+
+    // Hub
+    // The Hub's centre pane, its callbacks and its service (only while the
+    // user has not hidden the Hub); then the section of the last run.
+    void setUpHub();
+    void hubDidUpdate();
+    // Starts the Hub service when the user shows the Hub, stops it when
+    // hidden.
+    void updateHubService();
 
     Options options_;
     std::unique_ptr<MainWindow> window_;
@@ -154,8 +193,9 @@ private:
     MainToolbar* toolbar_ = nullptr;
     HubToolbar* hubToolbar_ = nullptr;
     ItemToolbar* currentToolbar_ = nullptr;
-    SpaceOutline* spaceOutline_ = nullptr;
+    std::unique_ptr<LeftSidebarViewController> leftSidebar_;
     std::unique_ptr<OpenAnythingController> openAnythingController_;
+    QPointer<QWidget> hubContentView_;
     MainSplitViewSizing mainSplitViewSizing_;
     NavigationHistory navigationHistory_;
     std::unique_ptr<AppUpdater> appUpdater_;
@@ -165,6 +205,7 @@ private:
     QTimer activationSourceListUpdate_;
     bool didFinishLaunching_ = false;
     bool didTerminate_ = false;
+    bool rightSidebarWasHiddenBeforeHub_ = false;
     QList<QUrl> pendingUnmanagedMarkdownURLs_;
 };
 

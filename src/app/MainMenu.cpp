@@ -37,6 +37,9 @@ MainMenu::MainMenu(QMenuBar* menuBar)
     //: Add menu, new folder
     addFolder = add(addFileMenu_, "addFolder", text("Folder"),
                     QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
+    addFileMenu_->addSeparator();
+    //: Add menu, a folder of notes to show as a source in the sidebar
+    addSource = add(addFileMenu_, "addNoteSource", text("Source..."));
     //: Main menu, File
     openDocument = add(file, "openDocument", text("&Open..."), QKeySequence::Open);
     //: Main menu, File: the quick-open panel
@@ -119,10 +122,9 @@ void MainMenu::applyTheme() {
     const QPalette palette = menuBar_->palette();
     const QColor tint = palette.color(QPalette::WindowText);
     const std::pair<QAction*, std::optional<itemtype::ItemIcon>> addItems[] = {
-        {addNote, itemtype::noteItemIcon()},
-        {addKanban, itemtype::kanbanItemIcon()},
-        {addChat, itemtype::chatItemIcon()},
-        {addFolder, itemtype::folderItemIcon()},
+        {addNote, itemtype::noteItemIcon()},     {addKanban, itemtype::kanbanItemIcon()},
+        {addChat, itemtype::chatItemIcon()},     {addFolder, itemtype::folderItemIcon()},
+        {addSource, itemtype::sourceItemIcon()},
     };
     for (const auto& [action, icon] : addItems) {
         if (icon) {

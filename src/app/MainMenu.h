@@ -31,6 +31,7 @@ public:
     QAction* addKanban = nullptr;
     QAction* addChat = nullptr;
     QAction* addFolder = nullptr;
+    QAction* addSource = nullptr;
     QAction* openDocument = nullptr;
     QAction* openAnything = nullptr;
     QAction* saveDocument = nullptr;

@@ -1,6 +1,8 @@
 #include "ApplicationFixture.h"
 
 #include "app/ApplicationStartup.h"
+#include "hub/HubServerAddress.h"
+#include "hub/HubService.h"
 #include "storage/SourceService.h"
 #include "theme/ThemeService.h"
 
@@ -11,15 +13,18 @@ namespace quillmar::test {
 
 namespace {
 
-// The shared theme service keeps the user defaults it was made with, so it is
-// made once for the program, from a file of its own, on the light appearance.
-class ThemeEnvironment : public testing::Environment {
+// The shared theme and Hub services keep the settings they were made with, so
+// they are made once for the program, from a file of their own: the light
+// appearance, and a Hub without a server so that no test reaches a network.
+class SharedServicesEnvironment : public testing::Environment {
 public:
     void SetUp() override {
         qputenv("QUILLMAR_COLOR_SCHEME", "light");
         UserDefaults::setStandard(
             std::make_shared<UserDefaults>(folder_.filePath(QStringLiteral("defaults.json"))));
         ThemeService::shared().start();
+        (void)UserDefaults::standard()->setObject(QString(HubServerAddress::key), QString());
+        (void)HubService::shared();
         UserDefaults::setStandard(nullptr);
     }
 
@@ -28,7 +33,7 @@ private:
 };
 
 [[maybe_unused]] testing::Environment* const environment =
-    testing::AddGlobalTestEnvironment(new ThemeEnvironment);
+    testing::AddGlobalTestEnvironment(new SharedServicesEnvironment);
 
 // Where the application finds its own and the user's files.
 const std::pair<const char*, const char*> homeVariables[] = {

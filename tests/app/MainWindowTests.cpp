@@ -2,6 +2,7 @@
 #include "app/MainMenu.h"
 #include "app/MainToolbar.h"
 #include "platform/core/NotificationCenter.h"
+#include "sidebar/outline/LeftSidebarViewController.h"
 #include "sidebar/outline/SpaceOutline.h"
 #include "sidebar/outline/SpaceOutlineModel.h"
 #include "storage/Notifications.h"
@@ -44,7 +45,8 @@ TEST_F(MainWindowTest, StartsWithThreePanesMenusAndToolbarAndTheDefaultNotesFold
     EXPECT_EQ(split->widget(0), window().leftView());
     EXPECT_EQ(split->widget(1), window().mainView());
     EXPECT_EQ(split->widget(2), window().rightView());
-    EXPECT_NE(qobject_cast<SpaceOutline*>(leftPane()), nullptr);
+    EXPECT_EQ(leftPane(), app().leftSidebarViewController().view());
+    EXPECT_TRUE(leftPane()->isAncestorOf(&app().spaceOutline()));
     EXPECT_NE(mainPane(), nullptr);
     EXPECT_NE(rightPane(), nullptr);
 
@@ -56,7 +58,7 @@ TEST_F(MainWindowTest, StartsWithThreePanesMenusAndToolbarAndTheDefaultNotesFold
 
     // The notes folder is made on first launch and listed as a source.
     EXPECT_TRUE(QFileInfo(notesFolder()).isDir());
-    auto& outline = *qobject_cast<SpaceOutline*>(leftPane());
+    SpaceOutline& outline = app().spaceOutline();
     EXPECT_TRUE(waitUntil([&] { return sectionNames(outline).size() >= 2; }))
         << sectionNames(outline).join(", ").toStdString();
 }

@@ -1,0 +1,218 @@
+// The commands of the menus and the toolbars, their validation, and the
+// toolbars' items that follow the application's state.
+
+#include "app/AppDelegate.h"
+#include "app/ApplicationVersion.h"
+#include "app/HubToolbar.h"
+#include "app/MainMenu.h"
+#include "app/MainToolbar.h"
+#include "app/MainWindow.h"
+#include "app/shell/AppUpdateStatus.h"
+#include "app/shell/AppUpdater.h"
+#include "app/shell/OpenAnythingController.h"
+#include "hub/HubService.h"
+#include "settings/Preferencer.h"
+#include "sidebar/outline/LeftSidebarViewController.h"
+#include "sidebar/outline/SpaceOutline.h"
+#include "storage/Settings.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+
+namespace quillmar {
+
+void AppDelegate::connectCommands() {
+    MainMenu& menu = *mainMenu_;
+    connect(menu.addNote, &QAction::triggered, this,
+            [this] { addFile(static_cast<int>(SpaceOutline::NewFileKind::note)); });
+    connect(menu.addKanban, &QAction::triggered, this,
+            [this] { addFile(static_cast<int>(SpaceOutline::NewFileKind::kanban)); });
+    connect(menu.addChat, &QAction::triggered, this,
+            [this] { addFile(static_cast<int>(SpaceOutline::NewFileKind::chat)); });
+    connect(menu.addFolder, &QAction::triggered, this, &AppDelegate::addFolder);
+    connect(menu.addSource, &QAction::triggered, this, [this] { leftSidebar_->addNoteSource(); });
+    connect(menu.openAnything, &QAction::triggered, this, &AppDelegate::openAnything);
+    connect(menu.openDocument, &QAction::triggered, this, &AppDelegate::openDocument);
+    connect(menu.searchForItem, &QAction::triggered, this, &AppDelegate::searchForItem);
+    connect(menu.navigateBack, &QAction::triggered, this, &AppDelegate::navigateBack);
+    connect(menu.navigateForward, &QAction::triggered, this, &AppDelegate::navigateForward);
+    connect(menu.openSettings, &QAction::triggered, this, &AppDelegate::openSettings);
+    connect(menu.toggleSidebarLeft, &QAction::triggered, this, &AppDelegate::toggleSidebarLeft);
+    connect(menu.toggleSidebarRight, &QAction::triggered, this, &AppDelegate::toggleSidebarRight);
+    connect(menu.quit, &QAction::triggered, qApp, &QApplication::quit, Qt::QueuedConnection);
+    connect(menu.minimize, &QAction::triggered, window_.get(), &QWidget::showMinimized);
+    connect(menu.showMainWindow, &QAction::triggered, this,
+            &AppDelegate::applicationShouldHandleReopen);
+    connect(menu.checkForUpdates, &QAction::triggered, appUpdater_.get(),
+            &AppUpdater::checkForUpdates);
+    connect(menu.about, &QAction::triggered, this, &AppDelegate::showAbout);
+    for (QMenu* menu : window_->menuBar()->findChildren<QMenu*>()) {
+        connect(menu, &QMenu::aboutToShow, this, &AppDelegate::validateCommands);
+    }
+}
+
+MainToolbar* AppDelegate::makeToolbar() {
+    MainToolbar::State state{
+        .isHubHidden = &Settings::hideHub,
+        .supportsMarkdownInsertion = [this] { return supportsMarkdownInsertion(); },
+        .isSecretContent = [this] { return isSecretContent(); },
+        .findItem = [] { return static_cast<QAction*>(nullptr); },
+    };
+    auto* toolbar =
+        new MainToolbar(*mainMenu_, *window_->mainSplitView(), std::move(state), window_.get());
+    toolbar->onInsertItemUpdated = [this] { validateCommands(); };
+    connect(toolbar, &ItemToolbar::sectionChosen, this, &AppDelegate::changeSection);
+    return toolbar;
+}
+
+HubToolbar& AppDelegate::hubToolbar() {
+    if (!hubToolbar_) {
+        hubToolbar_ = new HubToolbar(
+            mainMenu_->toggleSidebarLeft, [] { return static_cast<QAction*>(nullptr); },
+            window_.get());
+        hubToolbar_->hide();
+        connect(hubToolbar_, &ItemToolbar::sectionChosen, this, &AppDelegate::changeSection);
+    }
+    return *hubToolbar_;
+}
+
+void AppDelegate::switchToolbar(bool isHub) {
+    ItemToolbar* target = isHub ? static_cast<ItemToolbar*>(&hubToolbar()) : toolbar_;
+    if (currentToolbar_ == target) {
+        return;
+    }
+    const bool visible = currentToolbar_->isVisibleTo(window_.get());
+    window_->removeToolBar(currentToolbar_);
+    window_->addToolBar(target);
+    target->setVisible(visible);
+    currentToolbar_ = target;
+    updateAppUpdateToolbarItems();
+}
+
+bool AppDelegate::isHubSelected() const {
+    return leftSidebar_->isHubSelected();
+}
+
+bool AppDelegate::supportsMarkdownInsertion() const {
+    return true;
+}
+
+bool AppDelegate::isSecretContent() const {
+    return false;
+}
+
+void AppDelegate::validateCommands() {
+    MainMenu& menu = *mainMenu_;
+    const bool notes = !isHubSelected();
+    menu.navigateBack->setEnabled(notes && navigationHistory_.canGoBack());
+    menu.navigateForward->setEnabled(notes && navigationHistory_.canGoForward());
+    menu.toggleSidebarRight->setEnabled(notes);
+    // Commands whose pane is not part of the window yet.
+    for (QAction* action : {menu.saveDocument, menu.find, menu.zoomIn, menu.zoomOut,
+                            menu.toggleSecretContent, menu.gotoChatbox}) {
+        action->setEnabled(false);
+    }
+    menu.insertMarkdownMenu()->setEnabled(false);
+    if (QAction* insert = toolbar_->item(MainToolbar::noteInsert)) {
+        insert->setEnabled(menu.insertMarkdownMenu()->isEnabled());
+    }
+    menu.checkForUpdates->setEnabled(appUpdater_->isStarted());
+    toolbar_->updateSecretContentItem();
+    toolbar_->scheduleInsertMarkdownItemUpdate();
+}
+
+void AppDelegate::updateAppUpdateToolbarItems() {
+    const std::optional<QString>& version = AppUpdateStatus::shared().readyVersion();
+    toolbar_->updateAppUpdateItem(version);
+    if (currentToolbar_ != toolbar_) {
+        currentToolbar_->updateAppUpdateItem(version);
+    }
+}
+
+void AppDelegate::refreshSectionSwitchers() {
+    const bool unseen =
+        HubService::shared().isStarted() && HubService::shared().hasUnseenMessages();
+    for (ItemToolbar* toolbar :
+         {static_cast<ItemToolbar*>(toolbar_), static_cast<ItemToolbar*>(&hubToolbar())}) {
+        toolbar->updateSectionSwitcher(isHubSelected(), unseen);
+    }
+}
+
+void AppDelegate::changeSection(bool isHub) {
+    leftSidebar_->selectSection(isHub);
+    refreshSectionSwitchers();
+}
+
+void AppDelegate::openAnything() {
+    if (openAnythingController_->isShowing()) {
+        openAnythingController_->dismiss(true);
+    } else {
+        openAnythingController_->show(window_.get());
+    }
+}
+
+void AppDelegate::openDocument() {
+    auto* dialog = new QFileDialog(window_.get());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+    //: Open panel file filter
+    dialog->setNameFilter(tr("Markdown (*.md *.MD *.Md *.mD)"));
+    connect(dialog, &QFileDialog::urlsSelected, this,
+            [this](const QList<QUrl>& urls) { openMarkdownFiles(urls); });
+    dialog->open();
+}
+
+void AppDelegate::navigateBack() {
+    navigate(navigationHistory_.goBack());
+}
+
+void AppDelegate::navigateForward() {
+    navigate(navigationHistory_.goForward());
+}
+
+void AppDelegate::openSettings() {
+    Preferencer::shared().showWindow();
+}
+
+void AppDelegate::addFile(int kind) {
+    leftSidebar_->selectSection(false);
+    spaceOutline().addNewFile(static_cast<SpaceOutline::NewFileKind>(kind));
+}
+
+void AppDelegate::addFolder() {
+    leftSidebar_->selectSection(false);
+    spaceOutline().addNewFolder();
+}
+
+void AppDelegate::searchForItem() {
+    leftSidebar_->focusSearch();
+}
+
+void AppDelegate::toggleSidebarLeft() {
+    QWidget* pane = window_->leftView();
+    pane->setHidden(!pane->isHidden());
+    splitViewDidResizeSubviews();
+}
+
+void AppDelegate::toggleSidebarRight() {
+    if (isHubSelected()) {
+        return;
+    }
+    QWidget* pane = window_->rightView();
+    pane->setHidden(!pane->isHidden());
+    splitViewDidResizeSubviews();
+}
+
+void AppDelegate::showAbout() {
+    //: About box title
+    QMessageBox::about(
+        window_.get(), tr("About Quillmar"),
+        //: About box text; %1 is the version
+        tr("Quillmar %1\nMarkdown notes on your own disk.").arg(applicationVersion()));
+}
+
+} // namespace quillmar

@@ -1,0 +1,91 @@
+// The main window's panes: the split view's sizing, the sidebars' state
+// across launches.
+
+#include "app/AppDelegate.h"
+#include "app/MainToolbar.h"
+#include "app/MainWindow.h"
+#include "platform/core/UserDefaults.h"
+#include "theme/InterfaceFonts.h"
+
+#include <QApplication>
+#include <QSplitter>
+
+namespace quillmar {
+
+namespace {
+
+// User-defaults keys of the window's own state.
+constexpr QLatin1StringView windowGeometryKey{"main_window_geometry"};
+constexpr QLatin1StringView splitViewStateKey{"main_split_view_state"};
+constexpr QLatin1StringView leftSidebarHiddenKey{"left_sidebar_hidden"};
+constexpr QLatin1StringView rightSidebarHiddenKey{"right_sidebar_hidden"};
+constexpr QLatin1StringView didResetInflatedRightSidebarWidthKey{
+    "didResetInflatedRightSidebarWidth"};
+
+// Old versions could leave the right pane this wide; it goes back to the
+// usual width once.
+constexpr int inflatedRightSidebarWidth = 528;
+constexpr int inflatedRightSidebarTolerance = 1;
+constexpr int resetRightSidebarWidth = 250;
+
+} // namespace
+
+void AppDelegate::splitViewDidResizeSubviews() {
+    mainSplitViewSizing_.apply(*window_->mainSplitView());
+    toolbar_->updateBackButtonSeparator();
+}
+
+void AppDelegate::applyInterfaceFontScale(double scale) {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        applyInterfaceFont(window, scale);
+    }
+}
+
+void AppDelegate::saveWindowState() const {
+    const auto defaults = UserDefaults::standard();
+    (void)defaults->setObject(QString(windowGeometryKey), window_->saveGeometry());
+    (void)defaults->setObject(QString(splitViewStateKey), window_->mainSplitView()->saveState());
+    (void)defaults->setObject(QString(leftSidebarHiddenKey), window_->leftView()->isHidden());
+    (void)defaults->setObject(QString(rightSidebarHiddenKey), window_->rightView()->isHidden());
+}
+
+void AppDelegate::restoreWindowState() {
+    const auto defaults = UserDefaults::standard();
+    if (const auto geometry = defaults->dataForKey(QString(windowGeometryKey))) {
+        window_->restoreGeometry(*geometry);
+    }
+    // The panes are all shown while their sizes come back, so that each
+    // takes its width, also one hidden below.
+    if (const auto state = defaults->dataForKey(QString(splitViewStateKey))) {
+        window_->mainSplitView()->restoreState(*state);
+    }
+    window_->leftView()->setHidden(
+        defaults->boolForKey(QString(leftSidebarHiddenKey)).value_or(false));
+    window_->rightView()->setHidden(
+        defaults->boolForKey(QString(rightSidebarHiddenKey)).value_or(false));
+}
+
+void AppDelegate::resetInflatedRightSidebarWidthOnce() {
+    const auto defaults = UserDefaults::standard();
+    if (defaults->boolForKey(QString(didResetInflatedRightSidebarWidthKey)).value_or(false)) {
+        return;
+    }
+    (void)defaults->setObject(QString(didResetInflatedRightSidebarWidthKey), true);
+    QSplitter& split = *window_->mainSplitView();
+    QList<int> sizes = split.sizes();
+    QWidget* right = window_->rightView();
+    // The split view reports no size for a hidden pane; the pane keeps the
+    // width it had, which is the one it comes back with.
+    const bool hidden = right->isHidden();
+    const int width = hidden ? right->width() : sizes.value(2);
+    if (std::abs(width - inflatedRightSidebarWidth) >= inflatedRightSidebarTolerance) {
+        return;
+    }
+    if (!hidden) {
+        sizes[1] += sizes[2] - resetRightSidebarWidth;
+    }
+    sizes[2] = resetRightSidebarWidth;
+    split.setSizes(sizes);
+}
+
+} // namespace quillmar
