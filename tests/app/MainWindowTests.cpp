@@ -2,6 +2,8 @@
 #include "app/MainMenu.h"
 #include "app/MainToolbar.h"
 #include "platform/core/NotificationCenter.h"
+#include "settings/Preferencer.h"
+#include "settings/PreferencesWindowController.h"
 #include "sidebar/outline/LeftSidebarViewController.h"
 #include "sidebar/outline/SpaceOutline.h"
 #include "sidebar/outline/SpaceOutlineModel.h"
@@ -13,6 +15,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSplitter>
+#include <QTest>
 
 namespace quillmar::test {
 namespace {
@@ -109,6 +112,16 @@ TEST_F(MainWindowTest, InterfaceFontSizeChangesRescaleTheWindow) {
         QString(notifications::settingsChanged), {},
         settingsChangedUserInfo(QStringLiteral("interfaceBaseFontSize"), 1.5));
     EXPECT_DOUBLE_EQ(toggle->font().pointSizeF(), size * 1.5);
+}
+
+TEST_F(MainWindowTest, CtrlCommaOpensTheSettingsWindow) {
+    launch();
+    window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+    QTest::keyClick(&window(), Qt::Key_Comma, Qt::ControlModifier);
+    QWidget* settings = Preferencer::shared().preferencesWindowController().window();
+    EXPECT_TRUE(waitUntil([&] { return settings->isVisible(); }));
+    Preferencer::shared().closeWindow();
 }
 
 } // namespace
