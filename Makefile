@@ -1,12 +1,16 @@
 # make run    install what is missing, build, start Quillmar
 # make test   install what is missing, build, run every test in a private session
 # make bench  install what is missing, build in release mode, run every benchmark
+# make check-sanitizers  build with AddressSanitizer and UndefinedBehaviorSanitizer
+#             in a second folder and run every test there
 
 BUILD_DIR ?= build
 RELEASE_DIR ?= build-release
+SANITIZER_DIR ?= build-asan
+SANITIZER_FLAGS := -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test bench format clean
+.PHONY: all deps configure build run test bench check-sanitizers format clean
 
 all: build
 
@@ -32,8 +36,21 @@ bench: deps
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
 	bash scripts/test-session.sh bash scripts/run-benchmarks.sh $(RELEASE_DIR)/bench
 
+# Leaks that Qt's PDF, scroller and media back-ends keep for the life of the
+# process are suppressed by function name in scripts/lsan-suppressions.txt.
+$(SANITIZER_DIR)/build.ninja:
+	cmake -S . -B $(SANITIZER_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUILLMAR_BUILD_BENCHMARKS=OFF \
+		-DCMAKE_CXX_FLAGS="$(SANITIZER_FLAGS)" -DCMAKE_EXE_LINKER_FLAGS="$(SANITIZER_FLAGS)"
+
+check-sanitizers: deps $(SANITIZER_DIR)/build.ninja
+	cmake --build $(SANITIZER_DIR) -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=0 \
+	LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan-suppressions.txt:print_suppressions=0 \
+	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=$(CURDIR)/scripts/ubsan-suppressions.txt \
+		bash scripts/test-session.sh ctest --test-dir $(SANITIZER_DIR) --output-on-failure -j $(JOBS)
+
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD_DIR) $(RELEASE_DIR)
+	rm -rf $(BUILD_DIR) $(RELEASE_DIR) $(SANITIZER_DIR)

@@ -36,7 +36,10 @@ QVariant taggedVariant(const Json& object) {
     if (object.size() != 1) {
         return {};
     }
-    const auto& [tag, content] = *object.items().begin();
+    // items() yields its pairs by value: bind the key and value, not the pair.
+    const auto entry = object.begin();
+    const std::string& tag = entry.key();
+    const Json& content = entry.value();
     if (!content.is_string()) {
         return {};
     }

@@ -451,9 +451,13 @@ bool ContentFindController::eventFilter(QObject* watched, QEvent* event) {
         if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
             alignReplaceRow();
     } else if (watched == findView_->field() || watched == replaceField_) {
-        auto* field = static_cast<FindField*>(watched);
-        if (event->type() == QEvent::KeyPress && handleKey(field, static_cast<QKeyEvent*>(event)))
-            return true;
+        // A field being destroyed still sends focus events, when it is no
+        // longer a FindField: take the field by identity, never by a cast.
+        if (event->type() == QEvent::KeyPress) {
+            FindField* field = watched == replaceField_ ? replaceField_.data() : findView_->field();
+            if (handleKey(field, static_cast<QKeyEvent*>(event)))
+                return true;
+        }
         if (event->type() == QEvent::FocusOut)
             scheduleEndOfEditingCheck();
     }
