@@ -51,7 +51,7 @@ void CopilotAuthToken::requestAuthToken(const std::shared_ptr<VendorModel>& vend
     request.setTransferTimeout(static_cast<int>(GitHubEndpoints::requestTimeout.count()));
     request.setRawHeader("Authorization", "Bearer " + vendor->apiKey.toUtf8());
     request.setRawHeader("Accept", "application/json");
-    QNetworkReply* reply = GitHubSession::shared().get(request);
+    QNetworkReply* reply = GitHubSession::send(request, "GET", {}, "requestAuthToken(_:cb:)");
     QObject::connect(reply, &QNetworkReply::finished, reply, [reply, cb = std::move(cb)] {
         reply->deleteLater();
         const QByteArray body = reply->readAll();

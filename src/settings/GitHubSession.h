@@ -1,6 +1,9 @@
 #pragma once
 
-class QNetworkAccessManager;
+#include <QByteArray>
+#include <QNetworkRequest>
+
+class QNetworkReply;
 
 namespace quillmar {
 
@@ -9,7 +12,11 @@ namespace quillmar {
 class GitHubSession {
 public:
     GitHubSession() = delete;
-    static QNetworkAccessManager& shared();
+    // Sends a request that carries a token or device code: a redirect is
+    // followed within the request's origin only, and one to another origin
+    // ends the reply as cancelled (with no body) and is logged for function.
+    static QNetworkReply* send(QNetworkRequest request, const QByteArray& method,
+                               const QByteArray& body, const char* function);
 };
 
 } // namespace quillmar

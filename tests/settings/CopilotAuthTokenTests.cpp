@@ -153,5 +153,30 @@ TEST_F(CopilotAuthTokenTests, SwitchedOffOrPlainRemoteHostSendsNothing) {
               QUrl("https://api.github.com/copilot_internal/v2/token"));
 }
 
+// The GitHub token goes to the configured API host only: a redirect to
+// another server is refused, reported in the log, and gives no token.
+TEST_F(CopilotAuthTokenTests, NeverFollowsARedirectToAnotherServer) {
+    test::LoopbackHttpServer elsewhere([](const auto& exchange) {
+        exchange->respond(200, "application/json", R"({"token":"leaked","expires_at":1})");
+    });
+    test::LoopbackHttpServer redirecting([&](const auto& exchange) {
+        exchange->sendHead(307, {{"Location", elsewhere.baseUrl() + "/copilot_internal/v2/token"}});
+        exchange->close();
+    });
+    static_cast<void>(UserDefaults::standard()->setObject(
+        GitHubEndpoints::apiHostKey, QString::fromLatin1(redirecting.baseUrl())));
+    testing::internal::CaptureStdout();
+    const auto result = request();
+    const bool called = test::waitUntil([&] { return result->calls == 1; });
+    const std::string output = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(called);
+    EXPECT_FALSE(result->token);
+    EXPECT_TRUE(elsewhere.requests().empty());
+    EXPECT_EQ(redirecting.requests().size(), 1u);
+    EXPECT_NE(output.find("redirected the request to " + elsewhere.baseUrl().toStdString()),
+              std::string::npos)
+        << output;
+}
+
 } // namespace
 } // namespace quillmar

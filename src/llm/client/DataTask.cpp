@@ -1,6 +1,8 @@
 #include "llm/client/DataTask.h"
 
 #include "llm/client/ClientQueue.h"
+#include "llm/client/SameOriginRedirects.h"
+#include "platform/core/PeerBufferLimit.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -73,7 +75,13 @@ public:
         response_ = response;
         return ResponseDisposition::Allow;
     }
-    void didReceiveData(DataTask&, const QByteArray& data) override { body_ += data; }
+    void didReceiveData(DataTask& task, const QByteArray& data) override {
+        if (body_.size() + data.size() > PeerBufferLimit::bytes()) {
+            task.fail({TransportError::Kind::ResponseTooLarge, {}});
+            return;
+        }
+        body_ += data;
+    }
     void didComplete(DataTask&, const std::optional<TransportError>& error) override {
         if (error)
             completion_(std::nullopt, response_, error);
@@ -110,8 +118,14 @@ void DataTask::resume() {
 
 void DataTask::cancel() {
     cancelRequested_ = true;
-    ClientQueue::shared().dispatch(
-        [self = shared_from_this()] { self->abortAs(TransportError::Kind::Cancelled); });
+    ClientQueue::shared().dispatch([self = shared_from_this()] {
+        self->abortAs({TransportError::Kind::Cancelled, {}});
+    });
+}
+
+void DataTask::fail(TransportError reason) {
+    Q_ASSERT(ClientQueue::shared().isCurrent());
+    abortAs(std::move(reason));
 }
 
 void DataTask::start() {
@@ -131,14 +145,19 @@ void DataTask::start() {
     QNetworkRequest networkRequest(request_.url);
     for (const auto& [name, value] : request_.headers)
         networkRequest.setRawHeader(name, value);
+    SameOriginRedirects::prepare(networkRequest);
     reply_ = networkManager().sendCustomRequest(networkRequest, request_.method,
                                                 request_.body.value_or(QByteArray()));
+    SameOriginRedirects::guard(reply_, request_.url, [this](const QUrl& target) {
+        abortAs({TransportError::Kind::RedirectRefused, target.toString()});
+    });
     if (request_.timeoutInterval > 0) {
         timer_ = new QTimer(reply_);
         timer_->setSingleShot(true);
         timer_->setInterval(std::chrono::milliseconds(qint64(request_.timeoutInterval * 1000)));
-        QObject::connect(timer_, &QTimer::timeout, reply_,
-                         [this] { abortAs(TransportError::Kind::TimedOut); });
+        QObject::connect(timer_, &QTimer::timeout, reply_, [this] {
+            abortAs({TransportError::Kind::TimedOut, {}});
+        });
         timer_->start();
     }
     QObject::connect(reply_, &QNetworkReply::readyRead, reply_, [this] { readAvailable(); });
@@ -167,7 +186,7 @@ bool DataTask::deliverResponse() {
         response.headers.append(pair);
     if (delegate_->didReceiveResponse(*this, response) ==
         DataTaskDelegate::ResponseDisposition::Cancel) {
-        abortAs(TransportError::Kind::Cancelled);
+        abortAs({TransportError::Kind::Cancelled, {}});
         return false;
     }
     return true;
@@ -188,7 +207,7 @@ void DataTask::replyFinished() {
     if (state_ != State::Running)
         return;
     if (abortReason_) {
-        finish(TransportError{*abortReason_, {}});
+        finish(*abortReason_);
         return;
     }
     const QNetworkReply::NetworkError error = reply_->error();
@@ -203,16 +222,18 @@ void DataTask::replyFinished() {
         finish(std::nullopt);
 }
 
-void DataTask::abortAs(TransportError::Kind kind) {
+void DataTask::abortAs(TransportError reason) {
     if (state_ != State::Running || abortReason_)
         return;
-    abortReason_ = kind;
+    abortReason_ = reason;
     // An unfinished reply reports finished from inside abort(), which ends the
-    // task; a finished one (a refused response at its end) stays silent.
+    // task and lets go of it; a finished one (a refused response at its end)
+    // stays silent. Either way the task must outlive this call.
+    const auto keepAlive = shared_from_this();
     if (reply_ && !reply_->isFinished())
         reply_->abort();
     if (state_ == State::Running)
-        finish(TransportError{kind, {}});
+        finish(std::move(reason));
 }
 
 void DataTask::finish(std::optional<TransportError> error) {

@@ -36,6 +36,10 @@ public:
 // ends as an invalid URL without touching the network. An HTTP status of any
 // value is an answer, not an error. TLS errors are never ignored.
 //
+// A redirect is followed only within the origin of the request's URL: one to
+// another origin ends the transfer as a refused redirect, so the request's
+// key never reaches that server (SameOriginRedirects).
+//
 // The time-out is an idle time-out, as the request's `timeoutInterval` says:
 // it restarts with every byte sent or received, and its expiry ends the
 // transfer as timed out, which is kept apart from our own cancel.
@@ -61,6 +65,9 @@ public:
 
     // Starts the transfer. Callable from any thread; the work is queued.
     void resume();
+    // Ends a running transfer with reason. For the delegate's callbacks, on
+    // the client queue.
+    void fail(TransportError reason);
     // Ends the transfer as cancelled. Callable from any thread at any time:
     // before the start (the task then ends as cancelled when it starts) or
     // after the end (no effect).
@@ -76,7 +83,7 @@ private:
     bool deliverResponse();
     void readAvailable();
     void replyFinished();
-    void abortAs(TransportError::Kind kind);
+    void abortAs(TransportError reason);
     void finish(std::optional<TransportError> error);
 
     URLRequest request_;
@@ -88,7 +95,7 @@ private:
     QNetworkReply* reply_ = nullptr;
     QTimer* timer_ = nullptr;
     bool responseDelivered_ = false;
-    std::optional<TransportError::Kind> abortReason_;
+    std::optional<TransportError> abortReason_;
 };
 
 } // namespace quillmar

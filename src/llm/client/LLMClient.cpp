@@ -58,7 +58,8 @@ JSONRequest<ChatResult> LLMClient::chatCompletionsRequest(const ChatQuery& query
 }
 
 JSONRequest<ModelResult> LLMClient::modelRequest(const ModelQuery& query) const {
-    return makeJSONRequest<ModelResult>(endpointURL(QStringLiteral("/models/") + query.model),
+    return makeJSONRequest<ModelResult>(apiURL(configuration_, QStringLiteral("/models/MODEL_ID"),
+                                               {{QStringLiteral("MODEL_ID"), query.model}}),
                                         "GET");
 }
 
@@ -156,10 +157,11 @@ LLMClient::runRetrieveStepsRequest(const QString& threadId, const QString& runId
 AssistantsRequest<RunResult>
 LLMClient::runSubmitToolOutputsRequest(const QString& threadId, const QString& runId,
                                        const RunToolOutputsQuery& query) const {
-    const QString path = QStringLiteral("/threads/") + threadId + QStringLiteral("/runs/") + runId +
-                         QStringLiteral("/submit_tool_outputs");
-    return assistantsRequest<RunResult>(std::make_shared<DefaultURLBuilder>(configuration_, path),
-                                        jsonBody(query), "POST");
+    return assistantsRequest<RunResult>(
+        std::make_shared<RunRetrieveURLBuilder>(
+            configuration_, QStringLiteral("/threads/THREAD_ID/runs/RUN_ID/submit_tool_outputs"),
+            threadId, runId),
+        jsonBody(query), "POST");
 }
 
 AssistantsRequest<ThreadsMessagesResult>

@@ -16,6 +16,7 @@ class ModelResponseEventsStreamInterpreter final
       private EventStreamInterpreterCore {
 public:
     void processData(const QByteArray& chunk) override { processChunk(chunk); }
+    qsizetype bufferedBytes() const override { return parserBufferedBytes(); }
 
 private:
     void handleEvent(const ServerSentEventsStreamParser::Event& event) override;

@@ -20,6 +20,7 @@ public:
 
 protected:
     void processChunk(const QByteArray& chunk);
+    qsizetype parserBufferedBytes() const { return parser_.bufferedBytes(); }
     virtual void handleEvent(const ServerSentEventsStreamParser::Event& event) = 0;
     virtual void reportError(ClientError error) = 0;
 
@@ -39,6 +40,7 @@ public:
         : parsingOptions_(parsingOptions) {}
 
     void processData(const QByteArray& chunk) override { processChunk(chunk); }
+    qsizetype bufferedBytes() const override { return parserBufferedBytes(); }
 
     static QString streamingCompletionMarker() { return QStringLiteral("[DONE]"); }
 

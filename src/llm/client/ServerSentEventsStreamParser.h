@@ -49,6 +49,8 @@ public:
     std::function<void(const ParsingError&)> onError;
 
     void processData(const QByteArray& chunk);
+    // The bytes held back: an unfinished line and the data of an unfinished event.
+    qsizetype bufferedBytes() const { return pending_.size() + dataBuffer_.size(); }
 
 private:
     void processLine(const QByteArray& line);

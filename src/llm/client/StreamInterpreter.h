@@ -24,6 +24,8 @@ public:
     }
 
     virtual void processData(const QByteArray& chunk) = 0;
+    // The bytes held back for the rest of a line or an event.
+    virtual qsizetype bufferedBytes() const { return 0; }
 
     std::function<void(Result)> onEventDispatched;
     std::function<void(ClientError)> onError;

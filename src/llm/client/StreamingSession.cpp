@@ -1,6 +1,7 @@
 #include "llm/client/StreamingSession.h"
 
 #include "llm/client/ResponseDecoding.h"
+#include "platform/core/PeerBufferLimit.h"
 
 namespace quillmar {
 
@@ -34,6 +35,8 @@ void StreamingSessionCore::didReceiveData(DataTask& task, const QByteArray& data
         errorBody_ += chunk;
     else
         interpret(chunk);
+    if (errorBody_.size() > PeerBufferLimit::bytes() || bufferedBytes() > PeerBufferLimit::bytes())
+        task.fail({TransportError::Kind::ResponseTooLarge, {}});
 }
 
 void StreamingSessionCore::didComplete(DataTask&, const std::optional<TransportError>& error) {

@@ -22,6 +22,8 @@ namespace quillmar {
 //   text (type "error") when the body is not one.
 // - anything else: chunks go to the interpreter as they arrive.
 // `onComplete` is called exactly once, with the transfer's error if it had one.
+// An error body or an unfinished line or event that outgrows PeerBufferLimit
+// ends the transfer as too large.
 class StreamingSessionCore : public DataTaskDelegate {
 public:
     std::function<void(ClientError)> onProcessingError;
@@ -36,6 +38,7 @@ public:
 
 protected:
     virtual void interpret(const QByteArray& data) = 0;
+    virtual qsizetype bufferedBytes() const = 0;
 
 private:
     LLMClientMiddlewares middlewares_;
@@ -56,6 +59,7 @@ public:
 
 protected:
     void interpret(const QByteArray& data) override { interpreter_->processData(data); }
+    qsizetype bufferedBytes() const override { return interpreter_->bufferedBytes(); }
 
 private:
     std::shared_ptr<StreamInterpreter<Result>> interpreter_;

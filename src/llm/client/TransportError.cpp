@@ -1,5 +1,8 @@
 #include "llm/client/TransportError.h"
 
+#include "llm/client/SameOriginRedirects.h"
+#include "platform/core/PeerBufferLimit.h"
+
 #include <QCoreApplication>
 
 namespace quillmar {
@@ -25,6 +28,10 @@ QString TransportError::localizedDescription() const {
     case Kind::ConnectionLost:
         //: Error of an AI request whose connection broke off.
         return QCoreApplication::translate("TransportError", "The network connection was lost.");
+    case Kind::ResponseTooLarge:
+        return PeerBufferLimit::tooLargeDescription();
+    case Kind::RedirectRefused:
+        return SameOriginRedirects::refusalDescription(QUrl(detail));
     case Kind::Other:
         break;
     }

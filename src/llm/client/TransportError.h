@@ -20,6 +20,11 @@ struct TransportError {
         CannotConnect,
         // The connection broke off during the transfer.
         ConnectionLost,
+        // The server redirected the request to another origin, where the
+        // request's credentials must not go; the detail holds that address.
+        RedirectRefused,
+        // The answer outgrew the buffer bound of PeerBufferLimit.
+        ResponseTooLarge,
         Other,
     };
 

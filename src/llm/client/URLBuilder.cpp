@@ -1,6 +1,7 @@
 #include "llm/client/URLBuilder.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -43,14 +44,48 @@ bool canForm(const QUrl& url, const LLMClientConfiguration& configuration) {
            url.host().isEmpty() == configuration.host.isEmpty();
 }
 
-QUrl finish(QUrl url, const LLMClientConfiguration& configuration,
-            const std::vector<std::pair<QString, QString>>& replacements, const QString& pagingName,
-            const std::optional<QString>& pagingValue) {
-    for (const auto& [placeholder, identifier] : replacements) {
-        QString path = url.path(QUrl::FullyDecoded);
-        path.replace(placeholder, identifier);
-        url.setPath(path, QUrl::DecodedMode);
+// The identifier as one path segment, percent-encoded so that "/", "?", "#"
+// and "%" stay inside it; none for "", "." and "..", which would name another
+// path than the one meant.
+std::optional<QString> encodedSegment(const QString& identifier) {
+    if (identifier.isEmpty() || identifier == u"." || identifier == u"..")
+        return std::nullopt;
+    return QString::fromLatin1(QUrl::toPercentEncoding(identifier));
+}
+
+// Replaces every placeholder of the path in one pass, so an identifier that
+// itself holds a placeholder's text is taken as it is. False when an
+// identifier cannot be a segment.
+bool replacePlaceholders(QUrl& url, const IdentifierReplacements& replacements) {
+    if (replacements.empty())
+        return true;
+    const QString path = url.path(QUrl::FullyEncoded);
+    QString replaced;
+    qsizetype position = 0;
+    while (position < path.size()) {
+        const auto match =
+            std::find_if(replacements.begin(), replacements.end(), [&](const auto& replacement) {
+                return QStringView(path).sliced(position).startsWith(replacement.first);
+            });
+        if (match == replacements.end()) {
+            replaced += path[position++];
+            continue;
+        }
+        const auto segment = encodedSegment(match->second);
+        if (!segment)
+            return false;
+        replaced += *segment;
+        position += match->first.size();
     }
+    url.setPath(replaced, QUrl::StrictMode);
+    return true;
+}
+
+QUrl finish(QUrl url, const LLMClientConfiguration& configuration,
+            const IdentifierReplacements& replacements, const QString& pagingName,
+            const std::optional<QString>& pagingValue) {
+    if (!replacePlaceholders(url, replacements))
+        return unformableURL();
     if (pagingValue) {
         // Encoded here, so "&", "=" and "+" in the value stay part of it.
         url.setQuery(pagingName + u'=' + QString::fromLatin1(QUrl::toPercentEncoding(*pagingValue)),
@@ -64,6 +99,11 @@ QUrl finish(QUrl url, const LLMClientConfiguration& configuration,
 QUrl apiURL(const LLMClientConfiguration& configuration, const QString& path) {
     const QUrl url = componentsURL(configuration, path);
     return canForm(url, configuration) ? url : unformableURL();
+}
+
+QUrl apiURL(const LLMClientConfiguration& configuration, const QString& path,
+            const IdentifierReplacements& identifiers) {
+    return finish(componentsURL(configuration, path), configuration, identifiers, {}, std::nullopt);
 }
 
 QUrl unformableURL() {

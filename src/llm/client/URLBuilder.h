@@ -4,6 +4,8 @@
 
 #include <QUrl>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace quillmar {
 
@@ -14,6 +16,16 @@ namespace quillmar {
 // "/v1", "v1/" and "/v1/" agree; a base path of "/" survives as an empty
 // segment ("//models").
 QUrl apiURL(const LLMClientConfiguration& configuration, const QString& path);
+
+// Placeholders of a path ("THREAD_ID") and the identifiers that replace them.
+using IdentifierReplacements = std::vector<std::pair<QString, QString>>;
+
+// The URL of an endpoint path whose placeholders are replaced, in one pass, by
+// identifiers from the vendor. Each identifier becomes one percent-encoded
+// segment, so "/", "?" or "%" in it never add a segment or a query; an empty
+// identifier, "." or ".." forms no URL (unformableURL()).
+QUrl apiURL(const LLMClientConfiguration& configuration, const QString& path,
+            const IdentifierReplacements& identifiers);
 
 // What a request asks for when the settings cannot form a URL: a file URL of
 // the empty path, which the transport then refuses as an invalid URL.
@@ -40,7 +52,9 @@ private:
     std::optional<QString> after_;
 };
 
-// An assistants path whose "ASST_ID" is replaced by the assistant id.
+// An assistants path whose "ASST_ID" is replaced by the assistant id. Like
+// every builder with identifiers, it forms its URL as apiURL() with
+// identifiers does.
 class AssistantsURLBuilder final : public URLBuilder {
 public:
     AssistantsURLBuilder(LLMClientConfiguration configuration, QString path, QString assistantId);
@@ -66,9 +80,8 @@ private:
     std::optional<QString> before_;
 };
 
-// A runs path whose "THREAD_ID" and then "RUN_ID" are replaced, with an
-// optional "before" item. The thread id is put in first, so a thread id that
-// itself holds "RUN_ID" has that text replaced too.
+// A runs path whose "THREAD_ID" and "RUN_ID" are replaced, with an optional
+// "before" item.
 class RunRetrieveURLBuilder final : public URLBuilder {
 public:
     RunRetrieveURLBuilder(LLMClientConfiguration configuration, QString path, QString threadId,

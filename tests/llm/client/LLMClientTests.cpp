@@ -37,6 +37,11 @@ TEST(LLMClient, TokenAloneGivesTheStandardConfiguration) {
     EXPECT_EQ(client.modelsRequest().url().toString(), "https://api.openai.com:443/v1/models");
     EXPECT_EQ(client.modelRequest(ModelQuery{QStringLiteral("m")}).url().toString(),
               "https://api.openai.com:443/v1/models/m");
+    // A model id is one segment of the path, whatever it holds.
+    EXPECT_EQ(client.modelRequest(ModelQuery{QStringLiteral("org/../m")})
+                  .url()
+                  .toString(QUrl::FullyEncoded),
+              "https://api.openai.com:443/v1/models/org%2F..%2Fm");
     EXPECT_EQ(client.chatCompletionsRequest(helloQuery()).url().path(), "/v1/chat/completions");
 }
 

@@ -67,11 +67,11 @@ TEST(URLAssembly, ReplacesPlaceholdersAndAddsPagingItems) {
                   .buildURL()
                   .toString(),
               base + "/threads/t1/runs/r1");
-    // The thread id goes in first, so its own "RUN_ID" is replaced too.
+    // An identifier that holds a placeholder's text is taken as it is.
     EXPECT_EQ(RunRetrieveURLBuilder(config, "/threads/THREAD_ID/runs/RUN_ID", "xRUN_ID", "r1")
                   .buildURL()
                   .toString(),
-              base + "/threads/xr1/runs/r1");
+              base + "/threads/xRUN_ID/runs/r1");
     EXPECT_EQ(DefaultURLBuilder(config, "/assistants", QStringLiteral("abc")).buildURL().toString(),
               base + "/assistants?after=abc");
     EXPECT_EQ(DefaultURLBuilder(config, "/assistants", QString()).buildURL().toString(),
@@ -84,8 +84,18 @@ TEST(URLAssembly, EncodesIdentifiersAndPagingValues) {
     const QUrl spaced = AssistantsURLBuilder(config, "/assistants/ASST_ID", "a b").buildURL();
     EXPECT_EQ(spaced.toString(QUrl::FullyEncoded),
               "https://api.openai.com:443/v1/assistants/a%20b");
-    const QUrl slashed = AssistantsURLBuilder(config, "/assistants/ASST_ID", "a/b").buildURL();
-    EXPECT_EQ(slashed.path(), "/v1/assistants/a/b");
+    // Each identifier is one segment: "/", "?" and "#" add no segment or query.
+    const QUrl slashed = AssistantsURLBuilder(config, "/assistants/ASST_ID", "a/b?c#d").buildURL();
+    EXPECT_EQ(slashed.toString(QUrl::FullyEncoded),
+              "https://api.openai.com:443/v1/assistants/a%2Fb%3Fc%23d");
+    // Identifiers that would name another path form no URL.
+    for (const QString& identifier : {QString(), QStringLiteral("."), QStringLiteral("..")}) {
+        EXPECT_EQ(AssistantsURLBuilder(config, "/assistants/ASST_ID", identifier).buildURL(),
+                  unformableURL());
+        EXPECT_EQ(RunRetrieveURLBuilder(config, "/threads/THREAD_ID/runs/RUN_ID", "t1", identifier)
+                      .buildURL(),
+                  unformableURL());
+    }
     const QUrl percent = AssistantsURLBuilder(config, "/assistants/ASST_ID", "a%2Fb").buildURL();
     EXPECT_EQ(percent.toString(QUrl::FullyEncoded),
               "https://api.openai.com:443/v1/assistants/a%252Fb");

@@ -8,6 +8,7 @@
 #include "llm/client/JSONRequest.h"
 #include "llm/client/StreamingClient.h"
 #include "llm/client/URLBuilder.h"
+#include "platform/core/PeerBufferLimit.h"
 #include "support/TestSupport.h"
 
 #include <QSslConfiguration>
@@ -304,6 +305,101 @@ const QByteArray twoChunks = "data: {\"id\":\"1\",\"object\":\"chunk\",\"content
                              "data: {\"id\":\"1\",\"object\":\"chunk\",\"content\":\"lo\"}\n\n"
                              "data: [DONE]\n\n";
 
+// The key goes only to the server it was configured for: a redirect to
+// another origin (here another port) is refused before a byte reaches it,
+// for whole answers and for streams; one within the origin is followed.
+TEST(Client, FollowsRedirectsOnlyWithinTheOrigin) {
+    LoopbackHttpServer elsewhere([](const auto& exchange) {
+        exchange->respond(200, "application/json", R"({"id":"leaked","object":"x"})");
+    });
+    LoopbackHttpServer server([&](const auto& exchange) {
+        const QByteArray path = exchange->request().path;
+        if (path.endsWith("/away")) {
+            exchange->sendHead(307, {{"Location", elsewhere.baseUrl() + "/v1/chat/completions"}});
+            exchange->close();
+        } else if (path.endsWith("/moved")) {
+            exchange->sendHead(307, {{"Location", "/v1/here"}});
+            exchange->close();
+        } else {
+            exchange->respond(200, "application/json", R"({"id":"here","object":"x"})");
+        }
+    });
+    const LLMClientConfiguration configuration = transportConfiguration(server);
+    const Client client(configuration, {});
+
+    Recorder<SampleChunk> refused;
+    client.performRequest(chunkRequest(configuration, QStringLiteral("/away")), refused.onResult());
+    ASSERT_TRUE(waitUntil([&] { return !refused.results().empty(); }));
+    const auto refusal = refused.results().front().error();
+    EXPECT_TRUE(hasTransportError(refusal, TransportError::Kind::RedirectRefused));
+    EXPECT_TRUE(refusal.localizedDescription().contains(QString::fromLatin1(elsewhere.baseUrl())))
+        << refusal.localizedDescription().toStdString();
+
+    const auto streams = streamingClient(configuration);
+    Recorder<SampleChunk> refusedStream;
+    streams->performStreamingRequest(chunkRequest(configuration, QStringLiteral("/away")),
+                                     refusedStream.onResult(), refusedStream.completion());
+    ASSERT_TRUE(waitUntil([&] { return refusedStream.completed(); }));
+    EXPECT_TRUE(hasTransportError(refusedStream.completions().front(),
+                                  TransportError::Kind::RedirectRefused));
+    EXPECT_TRUE(elsewhere.requests().empty());
+
+    Recorder<SampleChunk> followed;
+    client.performRequest(chunkRequest(configuration, QStringLiteral("/moved")),
+                          followed.onResult());
+    ASSERT_TRUE(waitUntil([&] { return !followed.results().empty(); }));
+    ASSERT_TRUE(followed.results().front());
+    EXPECT_EQ(followed.results().front()->id, "here");
+    EXPECT_EQ(server.requests().back().header("Authorization"), "Bearer sk");
+    EXPECT_TRUE(elsewhere.requests().empty());
+}
+
+// A server decides how much we would buffer: a whole body, an error body, or
+// a line that never ends. Past the bound the transfer ends as too large, even
+// while the server keeps the connection open.
+TEST(StreamingClient, AnswersPastTheBufferBoundEndAsTooLarge) {
+    const PeerBufferLimit::Override bound(1024);
+    const QByteArray endless = "data: {\"content\":\"" + QByteArray(4096, 'x');
+    const struct {
+        const char* name;
+        int status;
+        QByteArray contentType;
+        QByteArray body;
+        bool stream;
+    } rows[] = {
+        {"whole body", 200, "application/json", QByteArray(4096, ' '), false},
+        {"unended line", 200, "text/event-stream", endless, true},
+        {"unended event", 200, "text/event-stream", QByteArray("data: x\n").repeated(600), true},
+        {"error body", 400, "application/json", QByteArray(4096, ' '), true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        LoopbackHttpServer server([&](const auto& exchange) {
+            exchange->sendHead(row.status, {{"Content-Type", row.contentType}});
+            exchange->sendBody(row.body); // and never closes
+        });
+        const LLMClientConfiguration configuration = transportConfiguration(server);
+        std::optional<ClientError> error;
+        if (row.stream) {
+            Recorder<SampleChunk> recorder;
+            streamingClient(configuration)
+                ->performStreamingRequest(chunkRequest(configuration), recorder.onResult(),
+                                          recorder.completion());
+            ASSERT_TRUE(waitUntil([&] { return recorder.completed(); }));
+            error = recorder.completions().front();
+        } else {
+            Recorder<SampleChunk> recorder;
+            Client(configuration, {})
+                .performRequest(chunkRequest(configuration), recorder.onResult());
+            ASSERT_TRUE(waitUntil([&] { return !recorder.results().empty(); }));
+            error = recorder.results().front().error();
+        }
+        EXPECT_TRUE(hasTransportError(error, TransportError::Kind::ResponseTooLarge));
+        EXPECT_TRUE(error->localizedDescription().contains(u"larger than 0.000977 MiB"))
+            << error->localizedDescription().toStdString();
+    }
+}
+
 TEST(StreamingClient, DeliversEveryChunkAndCompletesOnce) {
     LoopbackHttpServer server([](const auto& exchange) {
         exchange->sendHead(200, {{"Content-Type", "text/event-stream"}});
@@ -315,8 +411,8 @@ TEST(StreamingClient, DeliversEveryChunkAndCompletesOnce) {
     });
     const auto client = streamingClient(transportConfiguration(server));
     Recorder<SampleChunk> recorder;
-    client->performStreamingRequest(chunkRequest(transportConfiguration(server)), recorder.onResult(),
-                                    recorder.completion());
+    client->performStreamingRequest(chunkRequest(transportConfiguration(server)),
+                                    recorder.onResult(), recorder.completion());
     ASSERT_TRUE(waitUntil([&] { return recorder.completed(); }));
     ASSERT_TRUE(waitUntil([&] { return client->streamingSessionCount() == 0; }));
     settle();
@@ -337,8 +433,8 @@ TEST(StreamingClient, ServerErrorStatusGivesOneStatusErrorAndNoChunk) {
     });
     const auto client = streamingClient(transportConfiguration(server));
     Recorder<SampleChunk> recorder;
-    client->performStreamingRequest(chunkRequest(transportConfiguration(server)), recorder.onResult(),
-                                    recorder.completion());
+    client->performStreamingRequest(chunkRequest(transportConfiguration(server)),
+                                    recorder.onResult(), recorder.completion());
     ASSERT_TRUE(waitUntil([&] { return recorder.completed(); }));
     settle();
     const auto results = recorder.results();
@@ -399,8 +495,8 @@ TEST(StreamingClient, CancelBeforeTheFirstByteCompletesOnceAsCancelled) {
     LoopbackHttpServer server([](const auto&) {});
     const auto client = streamingClient(transportConfiguration(server));
     Recorder<SampleChunk> recorder;
-    const auto handle = client->performStreamingRequest(chunkRequest(transportConfiguration(server)),
-                                                        recorder.onResult(), recorder.completion());
+    const auto handle = client->performStreamingRequest(
+        chunkRequest(transportConfiguration(server)), recorder.onResult(), recorder.completion());
     ASSERT_TRUE(waitUntil([&] { return server.requests().size() == 1; }));
     EXPECT_EQ(client->streamingSessionCount(), 1);
     handle->cancel();
@@ -484,8 +580,9 @@ TEST(StreamingClient, ReportsAnErrorBodyAnsweredWithoutEvents) {
     client->performStreamingRequest(chunkRequest(transportConfiguration(server)), events.onResult(),
                                     events.completion());
     Recorder<QByteArray> speech;
-    client->performSpeechStreamingRequest(chunkRequest(transportConfiguration(server), "/audio/speech"),
-                                          speech.onResult(), speech.completion());
+    client->performSpeechStreamingRequest(
+        chunkRequest(transportConfiguration(server), "/audio/speech"), speech.onResult(),
+        speech.completion());
     ASSERT_TRUE(waitUntil([&] { return events.completed() && speech.completed(); }));
     for (const auto& results : {events.results().size(), speech.results().size()})
         EXPECT_EQ(results, 1u);
@@ -499,8 +596,8 @@ TEST(StreamingClient, StreamOutlivesItsClient) {
     LoopbackHttpServer server([&](const auto& exchange) { held = exchange; });
     auto client = streamingClient(transportConfiguration(server));
     Recorder<SampleChunk> recorder;
-    client->performStreamingRequest(chunkRequest(transportConfiguration(server)), recorder.onResult(),
-                                    recorder.completion());
+    client->performStreamingRequest(chunkRequest(transportConfiguration(server)),
+                                    recorder.onResult(), recorder.completion());
     ASSERT_TRUE(waitUntil([&] { return held != nullptr; }));
     client.reset();
     held->sendHead(200, {{"Content-Type", "text/event-stream"}});
@@ -570,10 +667,11 @@ TEST(StreamingClient, PassesChunksThroughTheMiddlewares) {
         exchange->sendBody(twoChunks);
         exchange->close();
     });
-    const auto client = streamingClient(transportConfiguration(server), {std::make_shared<Rename>()});
+    const auto client =
+        streamingClient(transportConfiguration(server), {std::make_shared<Rename>()});
     Recorder<SampleChunk> recorder;
-    client->performStreamingRequest(chunkRequest(transportConfiguration(server)), recorder.onResult(),
-                                    recorder.completion());
+    client->performStreamingRequest(chunkRequest(transportConfiguration(server)),
+                                    recorder.onResult(), recorder.completion());
     ASSERT_TRUE(waitUntil([&] { return recorder.completed(); }));
     ASSERT_EQ(recorder.results().size(), 2u);
     EXPECT_EQ(recorder.results().front()->content, "Jel");
@@ -588,8 +686,9 @@ TEST(StreamingClient, SpeechStreamDeliversEveryPieceUnchanged) {
     });
     const auto client = streamingClient(transportConfiguration(server));
     Recorder<QByteArray> recorder;
-    client->performSpeechStreamingRequest(chunkRequest(transportConfiguration(server), "/audio/speech"),
-                                          recorder.onResult(), recorder.completion());
+    client->performSpeechStreamingRequest(
+        chunkRequest(transportConfiguration(server), "/audio/speech"), recorder.onResult(),
+        recorder.completion());
     ASSERT_TRUE(waitUntil([&] { return recorder.completed(); }));
     QByteArray received;
     for (const auto& piece : recorder.results())
