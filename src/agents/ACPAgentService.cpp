@@ -88,7 +88,13 @@ JSONValue::Array ACPAgentService::mcpServerList() const {
 QList<ACPAllowedServer> ACPAgentService::allowedServers() const {
     QList<ACPAllowedServer> allowed;
     for (const auto& server : enabledServers()) {
-        allowed.append({server->name, server->disabledTools});
+        QStringList tools;
+        for (const auto& tool : server->tools()) {
+            if (tool->enabeld) {
+                tools.append(tool->name);
+            }
+        }
+        allowed.append({server->name, tools, server->disabledTools});
     }
     return allowed;
 }
@@ -123,6 +129,7 @@ ACPAgentService::startSession(VendorModel& vendor, const QString& model, const Q
     auto session = makeSession(vendor, prompt, mcpServerList(), allowedServers(),
                                std::move(onToolEvent), std::move(onDelta), std::move(onCompletion));
     session->desiredModel = model.trimmed();
+    session->askPermission = permissionPrompt_;
     session->start();
     return session;
 }

@@ -52,6 +52,12 @@ public:
     void testAgent(const VendorModel& vendor,
                    std::function<void(const HandshakeResult&)> completion);
 
+    // Asks the user about tool calls of chat turns that the policy does not
+    // approve; unset (no interface), they are refused. Main thread.
+    void setPermissionPrompt(ACPAgentSession::PermissionPrompt prompt) {
+        permissionPrompt_ = std::move(prompt);
+    }
+
     // The enabled MCP servers with a command, as "session/new" entries:
     // "name", "command", "args" and "env" (a list of {"name", "value"}).
     JSONValue::Array mcpServerList() const;
@@ -70,6 +76,7 @@ private:
     ServerSource servers_;
     VendorRefresh refresh_;
     ACPAgentSessionTimeouts timeouts_;
+    ACPAgentSession::PermissionPrompt permissionPrompt_;
 };
 
 } // namespace quillmar

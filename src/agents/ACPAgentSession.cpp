@@ -128,6 +128,11 @@ void ACPAgentSession::launch() {
             1));
         return;
     }
+    // No shell reads the arguments: a leading "~/" is made the home folder here.
+    QStringList arguments = tokens.mid(1);
+    for (QString& argument : arguments) {
+        argument = LoginShell::expandTilde(argument);
+    }
     QMap<QString, QString> environment;
     const QProcessEnvironment inherited = QProcessEnvironment::systemEnvironment();
     for (const QString& key : inherited.keys()) {
@@ -159,11 +164,12 @@ void ACPAgentSession::launch() {
             cleanUp();
             return;
         }
-        auto process = AgentProcess::start(
-            *executable, tokens.mid(1), environment, workFolder_->path(), queue_,
-            {.line = onQueue(&ACPAgentSession::handleLine),
-             .standardError = onQueue(&ACPAgentSession::handleStderr),
-             .ended = onQueue(&ACPAgentSession::handleTermination)});
+        auto process =
+            AgentProcess::start(*executable, arguments, environment, workFolder_->path(), queue_,
+                                {.line = onQueue(&ACPAgentSession::handleLine),
+                                 .standardError = onQueue(&ACPAgentSession::handleStderr),
+                                 .ended = onQueue(&ACPAgentSession::handleTermination),
+                                 .failed = onQueue(&ACPAgentSession::handleFailure)});
         if (!process) {
             end(AgentError{QString(processStartErrorDomain), 0, process.error()});
             return;
@@ -445,16 +451,40 @@ void ACPAgentSession::handleNotification(const QString& method, const JSONValue&
 void ACPAgentSession::handleRequest(const QString& method, const JSONValue& id,
                                     const JSONValue& params) {
     if (method == u"session/request_permission") {
-        const ACPPermissionDecision decision = policy_.decide(params);
-        if (decision.blockedTitle) {
-            //: AI chat status
-            emitToolEvent(QCoreApplication::translate("ACPAgentService", "Blocked: %1")
-                              .arg(*decision.blockedTitle));
+        const JSONValue toolCall(agentjson::object(params, u"toolCall"));
+        if (askPermission && !policy_.isToolCallAllowed(toolCall)) {
+            askUserPermission(id, params,
+                              agentjson::string(toolCall, u"title").value_or(QString()));
+            return;
         }
-        respond(id, decision.result);
+        answerPermission(id, policy_.decide(params));
         return;
     }
     respondError(id, -32601, QStringLiteral("Quillmar does not support ") + method + u'.');
+}
+
+// The answer comes back to the queue; a session that ended meanwhile drops it.
+void ACPAgentSession::askUserPermission(const JSONValue& id, const JSONValue& params,
+                                        const QString& title) {
+    const std::weak_ptr<ACPAgentSession> weak = weak_from_this();
+    dispatch::runOnMainThread([ask = askPermission, title, weak, queue = queue_, id, params] {
+        ask(title, [weak, queue, id, params](bool allowed) {
+            queue->async([weak, id, params, allowed] {
+                if (const auto self = weak.lock(); self && !self->completed_) {
+                    self->answerPermission(id, ACPPermissionPolicy::decide(params, allowed));
+                }
+            });
+        });
+    });
+}
+
+void ACPAgentSession::answerPermission(const JSONValue& id, const ACPPermissionDecision& decision) {
+    if (decision.blockedTitle) {
+        //: AI chat status
+        emitToolEvent(QCoreApplication::translate("ACPAgentService", "Blocked: %1")
+                          .arg(*decision.blockedTitle));
+    }
+    respond(id, decision.result);
 }
 
 void ACPAgentSession::emitToolEvent(const QString& text) {
@@ -489,6 +519,12 @@ void ACPAgentSession::handleTermination() {
     // general code stands in.
     const int status = process_ ? process_->terminationStatus().value_or(1) : 1;
     end(ACPAgentService::makeError(message, status));
+}
+
+void ACPAgentSession::handleFailure(const QString& reason) {
+    if (!completed_) {
+        end(ACPAgentService::makeError(reason, 1));
+    }
 }
 
 void ACPAgentSession::cancelOnQueue() {

@@ -59,6 +59,10 @@ class ACPAgentSession final : public CancellableRequest,
 public:
     using TextCallback = std::function<void(const QString& text)>;
     using Completion = std::function<void(const std::optional<AgentError>& error)>;
+    // Asks the user, on the main thread, whether the agent may make the tool
+    // call of this title; answer (once, from any thread) gives the choice.
+    using PermissionPrompt =
+        std::function<void(const QString& title, std::function<void(bool allowed)> answer)>;
 
     // commandLine is the agent's command and arguments as one trimmed string;
     // extraEnvironment overrides inherited entries (PATH included);
@@ -75,6 +79,9 @@ public:
     std::optional<QString> desiredModel;
     bool fetchModelsOnly = false;
     std::function<void(const QList<ACPModelInfo>&)> onModelsFetched;
+    // Asked about every tool call the policy does not approve by itself;
+    // unset, such calls are refused.
+    PermissionPrompt askPermission;
 
     // Returns at once; the session keeps itself alive until the run ends.
     void start();
@@ -93,6 +100,8 @@ private:
     void handleStderr(const QString& text);
     void handleLine(const QString& line);
     void handleRequest(const QString& method, const JSONValue& id, const JSONValue& params);
+    void askUserPermission(const JSONValue& id, const JSONValue& params, const QString& title);
+    void answerPermission(const JSONValue& id, const ACPPermissionDecision& decision);
     void handleNotification(const QString& method, const JSONValue& params);
     void handleError(const QString& method, const JSONValue& error);
     void handleInitializeResult(const JSONValue& result);
@@ -103,6 +112,8 @@ private:
     void emitToolEvent(const QString& text);
     void handleTimeout();
     void handleTermination();
+    // A line past the buffer bound: the session ends with reason.
+    void handleFailure(const QString& reason);
     void cancelOnQueue();
     // Marks the run ended (once; from any thread) and queues onCompletion
     // when notify is set; nothing when the run had already ended.

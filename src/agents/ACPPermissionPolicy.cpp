@@ -78,6 +78,35 @@ bool titleNamesTool(const QString& title, const QString& server, const QString& 
     return false;
 }
 
+// Whether the title (lowercased, as the server and the tool) names the tool of
+// the server: "mcp__server__tool", or the server, a separator (" - ", ": ",
+// " / ", "/" or ".") and the tool, at the start or after a blank. The tool
+// must end there as a whole name.
+bool titleNamesServerTool(const QString& title, const QString& server, const QString& tool) {
+    const auto toolFollows = [&](qsizetype at) {
+        const qsizetype end = at + tool.size();
+        return QStringView(title).sliced(at).startsWith(tool) &&
+               (end >= title.size() || !isNameCharacter(title.at(end)));
+    };
+    const QString qualified = QStringLiteral("mcp__") + server + QStringLiteral("__");
+    for (qsizetype at = title.indexOf(qualified); at >= 0; at = title.indexOf(qualified, at + 1)) {
+        if (toolFollows(at + qualified.size())) {
+            return true;
+        }
+    }
+    for (const QString& separator :
+         {QStringLiteral(" - "), QStringLiteral(": "), QStringLiteral(" / "), QStringLiteral("/"),
+          QStringLiteral(".")}) {
+        const QString prefix = server + separator;
+        for (qsizetype at = title.indexOf(prefix); at >= 0; at = title.indexOf(prefix, at + 1)) {
+            if ((at == 0 || title.at(at - 1) == u' ') && toolFollows(at + prefix.size())) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 ACPPermissionPolicy::ACPPermissionPolicy(QList<ACPAllowedServer> servers)
@@ -92,7 +121,7 @@ bool ACPPermissionPolicy::isToolCallAllowed(const JSONValue& toolCall) const {
     if (title.isEmpty()) {
         return false;
     }
-    bool namesServer = false;
+    bool namesListedTool = false;
     for (const ACPAllowedServer& server : servers_) {
         const QString name = server.name.trimmed().toLower();
         if (name.isEmpty() || !titleNamesServer(title, name)) {
@@ -103,12 +132,20 @@ bool ACPPermissionPolicy::isToolCallAllowed(const JSONValue& toolCall) const {
                 return false;
             }
         }
-        namesServer = true;
+        namesListedTool =
+            namesListedTool ||
+            std::any_of(server.tools.cbegin(), server.tools.cend(), [&](const QString& tool) {
+                return !tool.isEmpty() && titleNamesServerTool(title, name, tool.toLower());
+            });
     }
-    return namesServer;
+    return namesListedTool;
 }
 
 ACPPermissionDecision ACPPermissionPolicy::decide(const JSONValue& params) const {
+    return decide(params, isToolCallAllowed(JSONValue(agentjson::object(params, u"toolCall"))));
+}
+
+ACPPermissionDecision ACPPermissionPolicy::decide(const JSONValue& params, bool allowed) {
     QList<PermissionOption> options;
     if (const JSONValue::Array* entries = agentjson::objectList(params, u"options")) {
         for (const JSONValue& entry : *entries) {
@@ -118,7 +155,6 @@ ACPPermissionDecision ACPPermissionPolicy::decide(const JSONValue& params) const
         }
     }
     const JSONValue toolCall(agentjson::object(params, u"toolCall"));
-    const bool allowed = isToolCallAllowed(toolCall);
 
     const QStringList preferred =
         allowed ? QStringList{QStringLiteral("allow_once"), QStringLiteral("allow_always")}

@@ -3,6 +3,7 @@
 #include "agents/ChildProcess.h"
 #include "agents/LineSplitter.h"
 #include "platform/core/Dispatch.h"
+#include "platform/core/PeerBufferLimit.h"
 #include "platform/core/StrictUtf8.h"
 
 #include <QStringDecoder>
@@ -20,7 +21,16 @@ struct Reader {
     QStringDecoder errorDecoder{QStringDecoder::Utf8};
 
     void output(QByteArrayView chunk) {
-        for (const QByteArray& bytes : lines.append(chunk)) {
+        if (lines.overflowed()) {
+            return;
+        }
+        const QList<QByteArray> whole = lines.append(chunk);
+        if (lines.overflowed()) {
+            queue->async(
+                [events = events] { events->failed(PeerBufferLimit::tooLargeDescription()); });
+            return;
+        }
+        for (const QByteArray& bytes : whole) {
             const auto decoded = decodeStrictUtf8(bytes, InitialByteOrderMark::drop);
             if (!decoded) {
                 continue;

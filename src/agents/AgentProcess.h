@@ -22,7 +22,9 @@ class SerialQueue;
 // streams, for one session. What the child writes reaches the session's
 // serial queue in order: each whole line of standard output (trimmed, empty
 // ones skipped, lines that are not UTF-8 dropped), standard-error text as it
-// comes, and the end, once, after everything written before it.
+// comes, and the end, once, after everything written before it. A line that
+// outgrows PeerBufferLimit is reported once as a failure, and nothing the
+// child writes afterwards is read as lines.
 // The recent standard-error text of an agent, for the message of an early
 // exit. It holds at most 20,000 characters (cut back to the last 10,000), so a
 // talkative agent cannot grow it for good.
@@ -42,6 +44,7 @@ public:
         std::function<void(const QString& line)> line;
         std::function<void(const QString& text)> standardError;
         std::function<void()> ended;
+        std::function<void(const QString& reason)> failed;
     };
 
     // Starts program with arguments in workingDirectory; environment replaces

@@ -1,5 +1,7 @@
 #include "agents/ChildProcess.h"
 
+#include "platform/core/PeerBufferLimit.h"
+
 #include <QFile>
 #include <cerrno>
 #include <condition_variable>
@@ -308,18 +310,31 @@ ChildProcess::run(const QString& program, const QStringList& arguments,
         std::mutex mutex;
         std::condition_variable changed;
         Transcript transcript;
+        bool tooLarge = false;
+
+        // Past the bound the child is given up on: the wait ends at once.
+        void append(QByteArray& stream, QByteArrayView chunk) {
+            const std::lock_guard lock(mutex);
+            if (tooLarge) {
+                return;
+            }
+            if (stream.size() + chunk.size() > PeerBufferLimit::bytes()) {
+                tooLarge = true;
+                changed.notify_all();
+                return;
+            }
+            stream.append(chunk);
+        }
     };
     auto collected = std::make_shared<Collected>();
     auto child = start(program, arguments, environment,
                        {.output =
                             [collected](QByteArrayView chunk) {
-                                const std::lock_guard lock(collected->mutex);
-                                collected->transcript.output.append(chunk);
+                                collected->append(collected->transcript.output, chunk);
                             },
                         .error =
                             [collected](QByteArrayView chunk) {
-                                const std::lock_guard lock(collected->mutex);
-                                collected->transcript.error.append(chunk);
+                                collected->append(collected->transcript.error, chunk);
                             },
                         .ended =
                             [collected](const QString&) {
@@ -333,11 +348,15 @@ ChildProcess::run(const QString& program, const QStringList& arguments,
     (*child)->closeInput();
     {
         std::unique_lock lock(collected->mutex);
-        collected->changed.wait_for(lock, timeout, [&] { return collected->transcript.ended; });
+        collected->changed.wait_for(
+            lock, timeout, [&] { return collected->transcript.ended || collected->tooLarge; });
     }
     // Stopping also stops the reader thread, so nothing is appended after this.
     (*child)->stop();
     const std::lock_guard lock(collected->mutex);
+    if (collected->tooLarge) {
+        return std::unexpected(PeerBufferLimit::tooLargeDescription());
+    }
     return std::move(collected->transcript);
 }
 

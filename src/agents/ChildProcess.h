@@ -59,7 +59,8 @@ public:
 
     // Starts program as start() does with its input closed, waits for its end
     // for at most timeout, then stops it. Blocks the calling thread; the error
-    // is start()'s.
+    // is start()'s, or PeerBufferLimit's when the child wrote more than that
+    // bound to one stream (it is stopped at once).
     static std::expected<Transcript, QString> run(const QString& program,
                                                   const QStringList& arguments,
                                                   const std::optional<QStringList>& environment,

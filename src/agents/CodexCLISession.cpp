@@ -126,7 +126,8 @@ void CodexCLISession::launch() {
             resolution->executable, arguments, resolution->environment, workFolder_->path(), queue_,
             {.line = onQueue(&CodexCLISession::handleLine),
              .standardError = onQueue(&CodexCLISession::handleStandardError),
-             .ended = onQueue(&CodexCLISession::handleTermination)});
+             .ended = onQueue(&CodexCLISession::handleTermination),
+             .failed = onQueue(&CodexCLISession::handleFailure)});
         if (!process) {
             end(AgentError{QString(processStartErrorDomain), 0, process.error()});
             return;
@@ -293,6 +294,12 @@ void CodexCLISession::handleTermination() {
                   "CodexCLIService", "Codex CLI app-server exited before the response completed.")
             : tail,
         status));
+}
+
+void CodexCLISession::handleFailure(const QString& reason) {
+    if (!completed_) {
+        end(codexError(reason, 1));
+    }
 }
 
 void CodexCLISession::cancelOnQueue() {

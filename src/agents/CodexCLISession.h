@@ -70,6 +70,8 @@ private:
     void handleNotification(const QString& method, const JSONValue& params);
     void beginAgentMessage(const std::optional<QString>& itemID);
     void handleTermination();
+    // A line past the buffer bound: the session ends with reason.
+    void handleFailure(const QString& reason);
     void cancelOnQueue();
     void finish(const std::optional<AgentError>& error);
     void end(const std::optional<AgentError>& error);

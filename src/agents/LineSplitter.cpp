@@ -1,8 +1,13 @@
 #include "agents/LineSplitter.h"
 
+#include "platform/core/PeerBufferLimit.h"
+
 namespace quillmar {
 
 QList<QByteArray> LineSplitter::append(QByteArrayView chunk) {
+    if (overflowed_) {
+        return {};
+    }
     buffer_.append(chunk);
     QList<QByteArray> lines;
     qsizetype lineStart = 0;
@@ -13,6 +18,11 @@ QList<QByteArray> LineSplitter::append(QByteArrayView chunk) {
     }
     buffer_.remove(0, lineStart);
     scanned_ = buffer_.size();
+    if (buffer_.size() > PeerBufferLimit::bytes()) {
+        overflowed_ = true;
+        buffer_ = QByteArray();
+        scanned_ = 0;
+    }
     return lines;
 }
 

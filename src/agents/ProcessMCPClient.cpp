@@ -4,6 +4,7 @@
 #include "agents/ChildProcess.h"
 #include "agents/LineSplitter.h"
 #include "agents/MCPServer.h"
+#include "platform/core/PeerBufferLimit.h"
 #include "platform/core/StrictUtf8.h"
 #include "storage/Logger.h"
 
@@ -55,12 +56,17 @@ struct ProcessMCPClient::Shared {
     void processBuffer(QByteArrayView chunk);
     void deliver(const QByteArray& line);
     void end(const QString& reason);
+    // end() with the mutex held; the first reason stays.
+    void endLocked(const QString& reason);
 };
 
 void ProcessMCPClient::Shared::processBuffer(QByteArrayView chunk) {
     const std::lock_guard lock(mutex);
     for (const QByteArray& line : buffer.append(chunk)) {
         deliver(line);
+    }
+    if (buffer.overflowed()) {
+        endLocked(PeerBufferLimit::tooLargeDescription());
     }
 }
 
@@ -93,6 +99,13 @@ void ProcessMCPClient::Shared::deliver(const QByteArray& line) {
 
 void ProcessMCPClient::Shared::end(const QString& reason) {
     const std::lock_guard lock(mutex);
+    endLocked(reason);
+}
+
+void ProcessMCPClient::Shared::endLocked(const QString& reason) {
+    if (ended) {
+        return;
+    }
     // A last line without its line feed still counts.
     deliver(buffer.takeRemainder());
     ended = reason;
@@ -116,13 +129,15 @@ ProcessMCPClient::~ProcessMCPClient() {
 }
 
 QStringList ProcessMCPClient::launchArguments() const {
-    QStringList words = AgentCommandLine::splitCommandLine(config_.command);
-    if (!words.isEmpty()) {
-        words.front() = LoginShell::expandTilde(words.front());
+    // No shell reads the words, so a leading "~/" in any of them (a
+    // configuration file, a folder to serve) is made the home folder here.
+    QStringList words = AgentCommandLine::splitCommandLine(config_.command) + config_.args;
+    for (QString& word : words) {
+        word = LoginShell::expandTilde(word);
     }
     // The program and its arguments reach the shell as positional
     // parameters, so no character of them is ever read as shell syntax.
-    return shell_.arguments(QStringLiteral("exec \"$@\""), words + config_.args);
+    return shell_.arguments(QStringLiteral("exec \"$@\""), words);
 }
 
 std::expected<void, MCPClientError> ProcessMCPClient::connect() {
@@ -133,7 +148,7 @@ std::expected<void, MCPClientError> ProcessMCPClient::connect() {
     {
         const std::lock_guard lock(shared_->mutex);
         shared_->ended.reset();
-        shared_->buffer.takeRemainder();
+        shared_->buffer = LineSplitter();
     }
     std::optional<QStringList> environment;
     if (config_.env) {

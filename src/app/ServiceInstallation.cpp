@@ -1,5 +1,6 @@
 #include "app/ServiceInstallation.h"
 
+#include "agents/ACPAgentService.h"
 #include "assistant/ChatOrchestrationServices.h"
 #include "assistant/LLMService.h"
 #include "kanban/KanbanStorePackageCreator.h"
@@ -9,9 +10,44 @@
 #include "storage/InstalledService.h"
 #include "theme/Alert.h"
 
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
 #include <memory>
 
 namespace quillmar {
+
+namespace {
+
+// Refusing is the default: Return or Escape never allows a call.
+bool askToAllowAgentToolCall(const QString& title) {
+    QMessageBox question(QApplication::activeWindow());
+    question.setIcon(QMessageBox::Question);
+    //: Question when an agent asks to run a tool that no configured MCP server lists
+    question.setText(
+        QCoreApplication::translate("ServiceInstallation", "Allow the agent to run this tool?"));
+    question.setInformativeText(
+        //: %1 is the agent's own description of the tool call
+        QCoreApplication::translate("ServiceInstallation",
+                                    "The agent asks to run \u201c%1\u201d. It is not a tool of "
+                                    "your MCP servers, so it is not allowed on its own.")
+            .arg(title.isEmpty()
+                     //: Stands in for a tool call the agent gave no title
+                     ? QCoreApplication::translate("ServiceInstallation", "an untitled tool call")
+                     : title));
+    //: Button of the agent tool question
+    QPushButton* allow = question.addButton(
+        QCoreApplication::translate("ServiceInstallation", "Allow"), QMessageBox::AcceptRole);
+    //: Button of the agent tool question
+    QPushButton* deny = question.addButton(
+        QCoreApplication::translate("ServiceInstallation", "Deny"), QMessageBox::RejectRole);
+    question.setDefaultButton(deny);
+    question.setEscapeButton(deny);
+    question.exec();
+    return question.clickedButton() == allow;
+}
+
+} // namespace
 
 void installServices() {
     InstalledService<SecretContentAccess>::install(std::make_shared<SecretContentFileAccess>());
@@ -25,6 +61,12 @@ void installServices() {
     };
     environment.requestCopilotToken = &CopilotAuthToken::requestAuthToken;
     LLMService::setSharedEnvironment(std::move(environment));
+
+    // An agent's tool call that no MCP server of ours lists is the user's to allow.
+    ACPAgentService::shared().setPermissionPrompt(
+        [](const QString& title, std::function<void(bool)> answer) {
+            answer(askToAllowAgentToolCall(title));
+        });
 }
 
 } // namespace quillmar

@@ -45,9 +45,18 @@ TEST_F(ACPAgentServiceTest, HandsOnlyEnabledServersWithACommandToTheAgent) {
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(JSONValue(list), JSONValue::parse(R"([{"name": "notes", "command": "notes-server",
         "args": ["--stdio"], "env": [{"name": "MODE", "value": "x"}, {"name": "PORT", "value": "5"}]}])"));
+    // The approvable tools are those the server listed to us, less the disabled.
+    const auto listed = [](const char* name, bool enabled) {
+        auto tool = std::make_shared<MCPTool>();
+        tool->name = QString::fromUtf8(name);
+        tool->enabeld = enabled;
+        return tool;
+    };
+    servers_[0]->setTools({listed("search", true), listed("wipe", false)});
     const auto allowed = service_.allowedServers();
     ASSERT_EQ(allowed.size(), 1);
     EXPECT_EQ(allowed[0].name, "notes");
+    EXPECT_EQ(allowed[0].tools, QStringList{"search"});
     EXPECT_EQ(allowed[0].disabledTools, QStringList{"wipe"});
 }
 

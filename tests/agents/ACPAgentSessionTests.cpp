@@ -110,7 +110,8 @@ TEST_F(ACPAgentSessionTest, ChatTurnAgainstTheSDKAgent) {
     Events events;
     const JSONValue::Array servers{json(R"({"name": "notes", "command": "notes-server",
                                             "args": [], "env": []})")};
-    auto session = makeSession(agent("acp-agent.mjs", "chat"), events, servers, {{"notes", {}}});
+    auto session =
+        makeSession(agent("acp-agent.mjs", "chat"), events, servers, {{"notes", {"search"}, {}}});
     session->desiredModel = "  deep ";
     session->start();
     ASSERT_TRUE(waitForEnd(events));
@@ -148,6 +149,31 @@ TEST_F(ACPAgentSessionTest, ChatTurnAgainstTheSDKAgent) {
     const QString cwd = seen.filter(QRegularExpression("^cwd ")).value(0).mid(4);
     EXPECT_TRUE(cwd.startsWith(QDir::tempPath() + "/quillmar-agent-")) << cwd.toStdString();
     EXPECT_TRUE(test::waitUntil([&] { return !QFileInfo::exists(cwd); }));
+}
+
+// A tool call that no listed tool of an allowed server explains is the
+// user's to allow; the listed one is approved without asking.
+TEST_F(ACPAgentSessionTest, AsksTheUserAboutToolCallsThePolicyDoesNotApprove) {
+    for (const bool allowed : {true, false}) {
+        QFile::remove(logPath());
+        Events events;
+        auto session =
+            makeSession(agent("acp-agent.mjs", "chat"), events, {}, {{"notes", {"search"}, {}}});
+        QStringList asked;
+        session->askPermission = [&](const QString& title, std::function<void(bool)> answer) {
+            asked.append(title);
+            answer(allowed);
+        };
+        session->start();
+        ASSERT_TRUE(waitForEnd(events));
+        EXPECT_EQ(asked, QStringList{"Run rm -rf /"});
+        const QStringList seen = notes();
+        EXPECT_TRUE(seen.contains("permission t2 selected once")) << seen.join('\n').toStdString();
+        EXPECT_TRUE(
+            seen.contains(allowed ? "permission t3 selected once" : "permission t3 selected no"))
+            << seen.join('\n').toStdString();
+        EXPECT_EQ(events.order.contains("tool Blocked: Run rm -rf /"), !allowed);
+    }
 }
 
 TEST_F(ACPAgentSessionTest, ModelNotOfferedOrCurrentSendsNoSelection) {

@@ -21,17 +21,31 @@ JSONValue toolCall(const QString& title, const QString& kind = {}, const char* r
     return call;
 }
 
-const ACPPermissionPolicy notesPolicy(QList<ACPAllowedServer>{{"Notes", {}}});
+const ACPPermissionPolicy notesPolicy(QList<ACPAllowedServer>{{"Notes", {"search", "x"}, {}}});
 
-TEST(ACPPermissionPolicy, TitlesThatNameAnAllowedServer) {
+// The title is the agent's own text: it must name the server together with a
+// tool that server really lists.
+TEST(ACPPermissionPolicy, TitlesThatNameAListedToolOfAnAllowedServer) {
     const struct {
         const char* title;
         bool allowed;
     } rows[] = {
-        {"mcp__notes__search", true},  {"notes: search", true},      {"Notes - search", true},
-        {"Search in notes/x", true},   {"run notes.search", true},   {"notes / search", true},
-        {"notesearch", false},         {"annotes: x", false},        {"", false},
-        {"mcp__other__search", false}, {"search everything", false},
+        {"mcp__notes__search", true},
+        {"notes: search", true},
+        {"Notes - search", true},
+        {"Search in notes/x", true},
+        {"run notes.search", true},
+        {"notes / search", true},
+        {"notesearch", false},
+        {"annotes: x", false},
+        {"", false},
+        {"mcp__other__search", false},
+        {"search everything", false},
+        {"notes: rm -rf ~", false},
+        {"notes: searching", false},
+        {"mcp__notes__search_all", false},
+        {"notes: write search", false},
+        {"Notes: Search", true},
     };
     for (const auto& row : rows) {
         EXPECT_EQ(notesPolicy.isToolCallAllowed(toolCall(row.title)), row.allowed) << row.title;
@@ -53,18 +67,20 @@ TEST(ACPPermissionPolicy, RefusesChangingKindsAndRiskyInputWhateverTheTitle) {
 }
 
 TEST(ACPPermissionPolicy, RefusesAToolTheUserDisabledForItsServer) {
-    const ACPPermissionPolicy policy(
-        QList<ACPAllowedServer>{{"notes", {"delete_note", "Wipe"}}, {"docs", {}}});
+    const ACPPermissionPolicy policy(QList<ACPAllowedServer>{
+        {"notes", {"delete_note", "delete_note_draft", "search", "wipe"}, {"delete_note", "Wipe"}},
+        {"docs", {"delete_note"}, {}}});
     EXPECT_FALSE(policy.isToolCallAllowed(toolCall("mcp__notes__delete_note")));
     EXPECT_FALSE(policy.isToolCallAllowed(toolCall("notes: delete_note")));
     EXPECT_FALSE(policy.isToolCallAllowed(toolCall("Notes - wipe all")));
+    EXPECT_FALSE(policy.isToolCallAllowed(toolCall("notes: search, then delete_note")));
     EXPECT_TRUE(policy.isToolCallAllowed(toolCall("mcp__notes__delete_note_draft")));
     EXPECT_TRUE(policy.isToolCallAllowed(toolCall("notes: search")));
     EXPECT_TRUE(policy.isToolCallAllowed(toolCall("mcp__docs__delete_note")));
 }
 
 TEST(ACPPermissionPolicy, BlankServerNamesAreSkipped) {
-    const ACPPermissionPolicy policy(QList<ACPAllowedServer>{{"  ", {}}, {"\n", {}}});
+    const ACPPermissionPolicy policy(QList<ACPAllowedServer>{{"  ", {"x"}, {}}, {"\n", {"x"}, {}}});
     EXPECT_FALSE(policy.isToolCallAllowed(toolCall(" : x")));
     EXPECT_FALSE(policy.isToolCallAllowed(toolCall("mcp____x")));
 }

@@ -1,5 +1,6 @@
 #include "AgentTestSupport.h"
 #include "agents/ChildProcess.h"
+#include "platform/core/PeerBufferLimit.h"
 
 #include <QFile>
 #include <condition_variable>
@@ -139,6 +140,20 @@ TEST(ChildProcess, StopKillsAGroupThatIgnoresTermination) {
         EXPECT_TRUE(test::waitUntil([&] { return !test::processIsAlive(id.toInt()); }))
             << "pid " << id.toStdString();
     }
+}
+
+// A child that writes without end is stopped at the buffer bound, long
+// before its time-out, with the bound's message.
+TEST(ChildProcess, RunStopsAChildThatWritesPastTheBound) {
+    const PeerBufferLimit::Override bound(4096);
+    for (const char* script : {"yes", "yes >&2"}) {
+        const auto transcript = ChildProcess::run("/bin/sh", {"-c", script}, std::nullopt, 60s);
+        ASSERT_FALSE(transcript) << script;
+        EXPECT_EQ(transcript.error(), PeerBufferLimit::tooLargeDescription());
+    }
+    const auto small = ChildProcess::run("/bin/sh", {"-c", "printf ok"}, std::nullopt, 60s);
+    ASSERT_TRUE(small);
+    EXPECT_EQ(small->output, "ok");
 }
 
 TEST(ChildProcess, MissingProgramFailsToStart) {

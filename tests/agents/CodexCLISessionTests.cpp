@@ -42,6 +42,7 @@ protected:
         }
         environment.insert("FAKE_CODEX_SCENARIO", scenario);
         environment.insert("FAKE_CODEX_LOG", logPath());
+        environment.insert("FAKE_CODEX_LOGIN_RELEASE", folder_.filePath("login-release"));
         const LoginShell silentShell(folder_.write("shell", "#!/bin/sh\n"),
                                      LoginShell::Family::Posix);
         QFile::setPermissions(folder_.filePath("shell"),
@@ -226,17 +227,28 @@ TEST_F(CodexCLITest, ServiceStatusAndModelsWithTheProgram) {
     EXPECT_EQ(status->statusText, "Not logged in");
 }
 
+// The sign-in waits until the test lets it go, so no time-out decides the
+// order however slow the machine is: the status comes while it waits.
 TEST_F(CodexCLITest, InteractiveLoginHoldsNothingElseUp) {
-    auto codex = service("deltas", 10s, 1500ms);
+    auto codex = service("deltas", 10min, 10min);
     std::optional<QString> login;
     std::optional<CodexCLIStatus> status;
     codex->run({"login"}, [&](const QString& text) { login = text; });
-    ASSERT_TRUE(test::waitUntil([&] { return logLines().contains("login waiting"); }));
+    ASSERT_TRUE(test::waitUntil([&] { return logLines().contains("login waiting"); }, 60000));
     codex->fetchStatus([&](const CodexCLIStatus& value) { status = value; });
-    ASSERT_TRUE(test::waitUntil([&] { return status.has_value(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return status.has_value(); }, 60000));
     EXPECT_FALSE(login.has_value());
-    // The sign-in ends at its time-out.
-    EXPECT_TRUE(test::waitUntil([&] { return login.has_value(); }, 5000));
+    folder_.write("login-release", {});
+    ASSERT_TRUE(test::waitUntil([&] { return login.has_value(); }, 60000));
+    EXPECT_TRUE(login->contains("Successfully logged in")) << login->toStdString();
+}
+
+TEST_F(CodexCLITest, InteractiveLoginEndsAtItsOwnTimeOut) {
+    auto codex = service("deltas", 10min, 300ms);
+    std::optional<QString> login;
+    codex->run({"login"}, [&](const QString& text) { login = text; });
+    // Only the time-out can end it: the fake waits for its release file.
+    EXPECT_TRUE(test::waitUntil([&] { return login.has_value(); }, 60000));
 }
 
 TEST_F(CodexCLITest, ServiceWithoutAProgram) {

@@ -1,4 +1,5 @@
 #include "agents/LineSplitter.h"
+#include "platform/core/PeerBufferLimit.h"
 #include "platform/core/StrictUtf8.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +36,19 @@ TEST(LineSplitter, LongLineInSmallChunksStaysLinear) {
     const QList<QByteArray> lines = splitter.append("\n");
     ASSERT_EQ(lines.size(), 1);
     EXPECT_EQ(lines[0].size(), 16 * 200000);
+}
+
+TEST(LineSplitter, ALineThatNeverEndsOverflowsAtTheBound) {
+    const PeerBufferLimit::Override bound(64);
+    LineSplitter splitter;
+    EXPECT_EQ(splitter.append(QByteArray(64, 'x') + "\n" + QByteArray(60, 'y')),
+              QList<QByteArray>{QByteArray(64, 'x')});
+    EXPECT_FALSE(splitter.overflowed());
+    EXPECT_TRUE(splitter.append("yyyyy").isEmpty());
+    EXPECT_TRUE(splitter.overflowed());
+    // Nothing is kept or split any more.
+    EXPECT_TRUE(splitter.append("\nnext\n").isEmpty());
+    EXPECT_TRUE(splitter.takeRemainder().isEmpty());
 }
 
 TEST(LineSplitter, StrictDecodingRefusesMalformedBytes) {

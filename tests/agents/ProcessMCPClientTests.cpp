@@ -1,6 +1,8 @@
 #include "AgentTestSupport.h"
 #include "agents/ProcessMCPClient.h"
+#include "platform/core/PeerBufferLimit.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <gtest/gtest.h>
@@ -44,6 +46,18 @@ TEST_F(ProcessMCPClientTest, PassesProgramAndArgumentsAsWordsNeverAsShellText) {
     EXPECT_EQ(client.launchArguments(),
               (QStringList{"-l", "-c", "exec \"$@\"", "quillmar", "my server", "--flag", "a b",
                            "$(touch x)", "*"}));
+}
+
+// A leading "~/" means the home folder in every word, as in a shell; a "~"
+// elsewhere, or before another user's name, stays as typed.
+TEST_F(ProcessMCPClientTest, ExpandsALeadingHomeInEveryWord) {
+    const QString home = QDir::homePath();
+    const ProcessMCPClient client(
+        {"~/bin/server --root ~/notes", {"~/config.json", "a~/b", "~other/x"}, std::nullopt}, {},
+        posixShell);
+    EXPECT_EQ(client.launchArguments().mid(4),
+              (QStringList{home + "/bin/server", "--root", home + "/notes", home + "/config.json",
+                           "a~/b", "~other/x"}));
 }
 
 TEST_F(ProcessMCPClientTest, CommandsHoldingShellSyntaxAreNotExecuted) {
@@ -151,6 +165,20 @@ TEST_F(ProcessMCPClientTest, SkipsNoiseAndLogsOnlyABoundedPrefix) {
     for (const QString& line : lines) {
         EXPECT_LT(line.size(), 400);
     }
+}
+
+// The "noise" answer carries a 100,000-byte line: past the bound it ends the
+// session with the bound's message instead of growing the buffer.
+TEST_F(ProcessMCPClientTest, ALineLongerThanTheBoundEndsTheSession) {
+    const PeerBufferLimit::Override bound(50000);
+    ProcessMCPClient client(fixture("normal"), shortTimeouts());
+    ASSERT_TRUE(client.connect());
+    testing::internal::CaptureStdout();
+    const auto result = client.callTool("noise", {});
+    testing::internal::GetCapturedStdout();
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().detail, PeerBufferLimit::tooLargeDescription());
+    EXPECT_FALSE(client.listTools());
 }
 
 TEST_F(ProcessMCPClientTest, CharacterSplitAcrossTwoWritesArrivesIntact) {
