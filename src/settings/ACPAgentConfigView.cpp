@@ -37,6 +37,11 @@ QWidget* ACPAgentConfigView::loadView() {
     commandTextField_->setToolTip(
         tr("The agent executable. A command on your shell PATH or an absolute path."));
     argumentsTextField_ = makeFormTextField(QStringLiteral("--acp"), false);
+    //: Settings > AI vendor
+    argumentsTextField_->setToolTip(
+        tr("Separated by spaces; quotes keep spaces in one argument. The agent runs without a "
+           "shell: $VARIABLES, pipes and wildcards are passed as typed, and only a leading ~/ "
+           "means your home folder."));
     environmentTextField_ = new QPlainTextEdit;
     //: Settings > AI vendor
     environmentTextField_->setPlaceholderText(tr("KEY=VALUE, one per line"));
@@ -135,8 +140,10 @@ void ACPAgentConfigView::commitFields() {
     vendor.agentCommand = commandTextField_->text().trimmed();
     vendor.agentArguments = argumentsTextField_->text().trimmed();
     Settings::saveAIVendors();
-    vendor.storeAgentEnvironment(environmentTextField_->toPlainText(),
-                                 LLMService::vendorKeychain());
+    if (environmentTextField_->toPlainText() != vendor.agentEnvironment) {
+        reportKeychainFailure(vendor.storeAgentEnvironment(environmentTextField_->toPlainText(),
+                                                           LLMService::vendorKeychain()));
+    }
     if (renamed) {
         notifyVendorDidChange();
     }

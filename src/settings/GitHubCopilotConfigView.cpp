@@ -128,7 +128,8 @@ void GitHubCopilotConfigView::configure(const std::shared_ptr<VendorModel>& vend
 }
 
 void GitHubCopilotConfigView::startGitHubLogin() {
-    if (!vendorModel_ || !vendorModel_->apiKey.isEmpty()) {
+    // One sign-in at a time: Connect while one runs does nothing more.
+    if (!vendorModel_ || !vendorModel_->apiKey.isEmpty() || (login_ && !login_->isFinished())) {
         return;
     }
     *isCancel_ = false;
@@ -158,14 +159,25 @@ void GitHubCopilotConfigView::startGitHubLogin() {
                 }
                 self->waitingIndicator_->hide();
             },
+        .failed =
+            [self](const QString& message) {
+                if (self) {
+                    self->githubLoginContainerView_->hide();
+                    //: Alert title
+                    self->presentAlert(tr("Error"), message);
+                }
+            },
     };
-    // Deletes itself when its loop ends.
-    auto* login = new GitHubDeviceLogin(vendor, isCancel_, std::move(callbacks), pollInterval_);
-    login->start();
+    // Deletes itself when its loop ends, and goes with this form.
+    login_ = new GitHubDeviceLogin(vendor, isCancel_, std::move(callbacks), pollInterval_, this);
+    login_->start();
 }
 
 void GitHubCopilotConfigView::cancelLogin() {
     *isCancel_ = true;
+    if (login_) {
+        login_->cancel();
+    }
     githubLoginContainerView_->hide();
 }
 
@@ -184,7 +196,7 @@ void GitHubCopilotConfigView::logout() {
     if (!vendorModel_) {
         return;
     }
-    vendorModel_->storeAPIKey(QString(), LLMService::vendorKeychain());
+    reportKeychainFailure(vendorModel_->storeAPIKey(QString(), LLMService::vendorKeychain()));
     configure(vendorModel_);
 }
 

@@ -3,6 +3,7 @@
 #include "settings/CopilotAuthToken.h"
 #include "settings/VendorConfigForm.h"
 
+#include <QPointer>
 #include <chrono>
 #include <memory>
 
@@ -13,6 +14,7 @@ class QPushButton;
 
 namespace quillmar {
 
+class GitHubDeviceLogin;
 class VendorModelMenu;
 
 // The form of the "github_copilot_ai" vendor. Disconnected (no API key), it
@@ -34,7 +36,7 @@ public:
     void configure(const std::shared_ptr<VendorModel>& vendor) override;
     // Connect: starts a sign-in unless there is no vendor or it has a key.
     void startGitHubLogin();
-    // Cancel: hides the code panel; the loop ends at its next poll time.
+    // Cancel: hides the code panel and ends the sign-in.
     void cancelLogin();
     void openGitHubLogin();
     void copyCode();
@@ -68,6 +70,8 @@ private:
     VendorModelMenu* modelMenu_ = nullptr;
     // Shared with every sign-in this form started.
     std::shared_ptr<bool> isCancel_ = std::make_shared<bool>(false);
+    // The running sign-in, if any.
+    QPointer<GitHubDeviceLogin> login_;
     std::chrono::milliseconds pollInterval_;
 };
 

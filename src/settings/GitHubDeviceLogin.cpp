@@ -66,8 +66,9 @@ QByteArray formEncodedBody(const std::vector<std::pair<QString, QString>>& pairs
 
 GitHubDeviceLogin::GitHubDeviceLogin(std::shared_ptr<VendorModel> vendor,
                                      std::shared_ptr<bool> isCancel, Callbacks callbacks,
-                                     std::chrono::milliseconds pollInterval)
-    : vendor_(std::move(vendor))
+                                     std::chrono::milliseconds pollInterval, QObject* parent)
+    : QObject(parent)
+    , vendor_(std::move(vendor))
     , isCancel_(std::move(isCancel))
     , callbacks_(std::move(callbacks))
     , pollInterval_(pollInterval) {}
@@ -90,7 +91,7 @@ QNetworkReply* postForm(const QUrl& url, const QByteArray& body) {
     request.setTransferTimeout(static_cast<int>(GitHubEndpoints::requestTimeout.count()));
     request.setRawHeader("Accept", "application/json");
     request.setRawHeader("Content-Type", "application/x-www-form-urlencoded");
-    return GitHubSession::shared().post(request, body);
+    return GitHubSession::send(request, "POST", body, "postForm(_:body:)");
 }
 
 } // namespace
@@ -166,28 +167,60 @@ void GitHubDeviceLogin::requestAccessToken() {
                                               {QStringLiteral("device_code"), deviceCode_},
                                               {QStringLiteral("grant_type"), grantType},
                                           }));
-    // The reply outlives a finished loop: a token issued late is still kept.
-    const std::shared_ptr<VendorModel> vendor = vendor_;
-    connect(reply, &QNetworkReply::finished, reply, [reply, vendor] {
-        reply->deleteLater();
-        const QByteArray body = reply->readAll();
-        if (body.isEmpty()) {
-            return;
+    // A reply that comes after the loop ended, or its form went away, is dropped.
+    connect(reply, &QNetworkReply::finished, reply, [reply] { reply->deleteLater(); });
+    connect(reply, &QNetworkReply::finished, this,
+            [this, reply] { receiveAccessToken(reply->readAll()); });
+}
+
+void GitHubDeviceLogin::receiveAccessToken(const QByteArray& body) {
+    if (finished_ || body.isEmpty()) {
+        return;
+    }
+    auto decoded = AccessTokenResponse::decode(body);
+    if (!decoded) {
+        Logger::error(QStringLiteral("JSON decoding error: ") + decoded.error(),
+                      "requestAccessToken(_:)", __LINE__);
+        // "authorization_pending" and "slow_down" mean: ask again later.
+        const auto error = requiredStrings(body, {"error"});
+        if (error && error->front() != u"authorization_pending" && error->front() != u"slow_down") {
+            fail(error->front() == u"expired_token"
+                     //: Settings > AI vendor, GitHub sign-in
+                     ? tr("The code expired before it was entered on GitHub. Connect again for "
+                          "a new code.")
+                     : error->front() == u"access_denied"
+                           //: Settings > AI vendor, GitHub sign-in
+                           ? tr("The sign-in was declined on GitHub.")
+                           //: Settings > AI vendor, GitHub sign-in; %1 is GitHub's error code
+                           : tr("GitHub refused the sign-in: %1").arg(error->front()));
         }
-        auto decoded = AccessTokenResponse::decode(body);
-        if (!decoded) {
-            Logger::error(QStringLiteral("JSON decoding error: ") + decoded.error(),
-                          "requestAccessToken(_:)", __LINE__);
-            return;
-        }
-        vendor->copilotTokenType = decoded->tokenType;
-        vendor->copilotTokenScope = decoded->scope;
-        vendor->storeAPIKey(decoded->accessToken, LLMService::vendorKeychain());
-        vendor->loadKeychainValues(LLMService::vendorKeychain());
-    });
+        return;
+    }
+    vendor_->copilotTokenType = decoded->tokenType;
+    vendor_->copilotTokenScope = decoded->scope;
+    // The issued token is the vendor's key for this run even when the keyring
+    // refuses it; the user is told it was not saved.
+    if (const auto stored =
+            vendor_->storeAPIKey(decoded->accessToken, LLMService::vendorKeychain());
+        !stored) {
+        fail(VendorModel::keychainWriteFailure(stored.error()));
+        return;
+    }
+    finish();
+}
+
+void GitHubDeviceLogin::fail(const QString& message) {
+    if (callbacks_.failed) {
+        callbacks_.failed(message);
+    }
+    finish();
 }
 
 void GitHubDeviceLogin::finish() {
+    if (finished_) {
+        return;
+    }
+    finished_ = true;
     if (timer_) {
         timer_->stop();
     }

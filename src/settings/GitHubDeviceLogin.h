@@ -44,8 +44,12 @@ QByteArray formEncodedBody(const std::vector<std::pair<QString, QString>>& pairs
 // device code, hands the user code to the form, then asks for the access
 // token at once and again every poll interval until the vendor has an API key
 // or the sign-in is cancelled. An issued token becomes the vendor's API key
-// (in the keychain). Failures are logged, never shown. The object lives until
-// its loop ends, also when the form that started it is gone. Main thread.
+// (in the keychain). While GitHub answers "authorization_pending" or
+// "slow_down" the loop goes on; any other error ("expired_token",
+// "access_denied", ...) or a keyring that refuses the token ends it with a
+// failure for the user. Other failures are logged. The object is a child of
+// the form that started it: it ends when its loop ends or when the form goes
+// away, whichever comes first. Main thread.
 class GitHubDeviceLogin : public QObject {
     Q_OBJECT
 public:
@@ -61,25 +65,33 @@ public:
         std::function<void(const QString& userCode)> presentUserCode;
         // The loop's spinner starts turning.
         std::function<void()> started;
-        // The loop ended (key stored or cancelled).
+        // The loop ended (key stored, cancelled or failed).
         std::function<void()> finished;
+        // Why the sign-in failed, for the user; finished follows.
+        std::function<void(const QString& message)> failed;
     };
 
     // isCancel is shared with the form: its Cancel sets it, Connect clears it.
     GitHubDeviceLogin(std::shared_ptr<VendorModel> vendor, std::shared_ptr<bool> isCancel,
                       Callbacks callbacks,
-                      std::chrono::milliseconds pollInterval = defaultPollInterval);
+                      std::chrono::milliseconds pollInterval = defaultPollInterval,
+                      QObject* parent = nullptr);
     ~GitHubDeviceLogin() override;
 
     // Sends the device-code request; without a client id or a usable web host
     // (switched off) the sign-in ends at once without a request.
     void start();
+    // Ends the loop now; a reply still on its way is dropped.
+    void cancel() { finish(); }
+    bool isFinished() const { return finished_; }
 
 private:
     void requestDeviceCode();
     void presentUserCode(const DeviceCodeResponse& response);
     void poll();
     void requestAccessToken();
+    void receiveAccessToken(const QByteArray& body);
+    void fail(const QString& message);
     void finish();
 
     std::shared_ptr<VendorModel> vendor_;
@@ -89,6 +101,7 @@ private:
     QString clientID_;
     QString deviceCode_;
     QTimer* timer_ = nullptr;
+    bool finished_ = false;
 };
 
 } // namespace quillmar

@@ -16,8 +16,7 @@
 namespace quillmar {
 
 OpenAICompatibleConfigView::OpenAICompatibleConfigView(QObject* parent)
-    : VendorConfigForm(parent)
-    , alertPresenter_(showAlert) {}
+    : VendorConfigForm(parent) {}
 
 OpenAICompatibleConfigView::~OpenAICompatibleConfigView() = default;
 
@@ -97,10 +96,10 @@ bool OpenAICompatibleConfigView::commitField(QLineEdit* field, QString VendorMod
     if (field->text() != vendor.*member) {
         field->setText(vendor.*member);
         //: Alert title
-        alertPresenter_(tr("Error"),
-                        //: Settings > AI vendor
-                        tr("You cannot edit the default vendor, please create a new vendor "
-                           "instead."));
+        presentAlert(tr("Error"),
+                     //: Settings > AI vendor
+                     tr("You cannot edit the default vendor, please create a new vendor "
+                        "instead."));
     }
     return false;
 }
@@ -120,8 +119,11 @@ void OpenAICompatibleConfigView::commitSubPath() {
 }
 
 void OpenAICompatibleConfigView::commitAPIKey() {
-    if (vendorModel_) {
-        vendorModel_->storeAPIKey(vendorAPIKeyTextField_->text(), LLMService::vendorKeychain());
+    // Unchanged text writes nothing, so leaving the field again does not
+    // repeat a refusal of the keyring.
+    if (vendorModel_ && vendorAPIKeyTextField_->text() != vendorModel_->apiKey) {
+        reportKeychainFailure(vendorModel_->storeAPIKey(vendorAPIKeyTextField_->text(),
+                                                        LLMService::vendorKeychain()));
     }
 }
 

@@ -19,14 +19,10 @@ class VendorModelMenu;
 class OpenAICompatibleConfigView : public VendorConfigForm {
     Q_OBJECT
 public:
-    using AlertPresenter = std::function<void(const QString& message, const QString& text)>;
-
     explicit OpenAICompatibleConfigView(QObject* parent = nullptr);
     ~OpenAICompatibleConfigView() override;
 
     void configure(const std::shared_ptr<VendorModel>& vendor) override;
-    // showAlert() by default.
-    void setAlertPresenter(AlertPresenter presenter) { alertPresenter_ = std::move(presenter); }
 
     void commitName();
     void commitAPIKey();
@@ -58,7 +54,6 @@ private:
     QPushButton* vendorDefaultModelButton_ = nullptr;
     QCheckBox* defaultVendorSwitch_ = nullptr;
     VendorModelMenu* modelMenu_ = nullptr;
-    AlertPresenter alertPresenter_;
 };
 
 } // namespace quillmar

@@ -169,6 +169,7 @@ void SettingVendorViewController::showVendor(const std::shared_ptr<VendorModel>&
 
     auto form = makeForm(*vendor);
     form->setLLMService(llmService_);
+    form->setAlertPresenter(alertPresenter_);
     form->view();
     form->configure(vendor);
     form->setDelegate(this);
@@ -271,6 +272,16 @@ void SettingVendorViewController::deleteVendor(int row) {
     const std::optional<QString> remembered =
         selectedVendor_ ? std::optional(selectedVendor_->id) : std::nullopt;
     Global::configuredVendors().removeAll(vendor);
+    // Its key and agent environment go with it; a refusal is said, the
+    // vendor is gone all the same.
+    if (const auto removed = vendor->deleteKeychainValues(LLMService::vendorKeychain()); !removed) {
+        //: Alert title
+        alertPresenter_(
+            tr("Error"),
+            //: Settings > AI vendor; %1 is the keyring's reason
+            tr("The key of the deleted vendor could not be removed from the keyring: %1")
+                .arg(removed.error()));
+    }
     const auto defaults = UserDefaults::standard();
     const QString defaultKey(Settings::Key::defaultVendor);
     if (defaults->stringForKey(defaultKey) == vendor->id) {

@@ -4,6 +4,7 @@
 #include "platform/core/UserDefaults.h"
 #include "storage/Settings.h"
 #include "storage/VendorModel.h"
+#include "theme/Alert.h"
 
 #include <QCheckBox>
 
@@ -58,6 +59,21 @@ QCheckBox* VendorConfigForm::makeDefaultVendorSwitch() {
     auto* toggle = new QCheckBox;
     connect(toggle, &QCheckBox::clicked, this, [this](bool on) { setDefaultVendor(on); });
     return toggle;
+}
+
+void VendorConfigForm::presentAlert(const QString& message, const QString& text) const {
+    if (alertPresenter_) {
+        alertPresenter_(message, text);
+    } else {
+        showAlert(message, text);
+    }
+}
+
+void VendorConfigForm::reportKeychainFailure(const std::expected<void, QString>& stored) const {
+    if (!stored) {
+        //: Alert title
+        presentAlert(tr("Error"), VendorModel::keychainWriteFailure(stored.error()));
+    }
 }
 
 void VendorConfigForm::notifyVendorDidChange() {

@@ -3,6 +3,8 @@
 #include "theme/ViewController.h"
 
 #include <QStringList>
+#include <expected>
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -44,6 +46,10 @@ public:
     // Not owned; the page outlives its forms.
     void setDelegate(VendorConfigDelegate* delegate) { delegate_ = delegate; }
 
+    using AlertPresenter = std::function<void(const QString& message, const QString& text)>;
+    // showAlert() by default.
+    void setAlertPresenter(AlertPresenter presenter) { alertPresenter_ = std::move(presenter); }
+
     void applyTheme() override;
 
 protected:
@@ -53,12 +59,16 @@ protected:
     void setDefaultVendor(bool on);
     QCheckBox* makeDefaultVendorSwitch();
     void notifyVendorDidChange();
+    void presentAlert(const QString& message, const QString& text) const;
+    // Tells the user when the keyring refused a key, token or environment.
+    void reportKeychainFailure(const std::expected<void, QString>& stored) const;
 
     std::shared_ptr<VendorModel> vendorModel_;
 
 private:
     std::shared_ptr<LLMService> llmService_;
     VendorConfigDelegate* delegate_ = nullptr;
+    AlertPresenter alertPresenter_;
 };
 
 } // namespace quillmar

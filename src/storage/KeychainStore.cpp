@@ -3,6 +3,7 @@
 #include "platform/core/ApplicationIdentity.h"
 #include "platform/core/StrictUtf8.h"
 
+#include <QCoreApplication>
 #include <QStringEncoder>
 
 // glib names a struct member "signals", which Qt defines as a macro.
@@ -154,6 +155,26 @@ QString synchronizable() {
 }
 } // namespace KeychainStoreConstants
 
+QString keychainStatusDescription(int status) {
+    switch (status) {
+    case KeychainStatus::success:
+        return {};
+    case KeychainStatus::itemNotFound:
+        //: Keyring error: no stored item has that name
+        return QCoreApplication::translate("KeychainStore", "The item was not found.");
+    case KeychainStatus::interactionNotAllowed:
+        //: Keyring error
+        return QCoreApplication::translate("KeychainStore", "The keyring is locked.");
+    case KeychainStatus::invalidEncoding:
+        //: Keyring error
+        return QCoreApplication::translate("KeychainStore", "The value is not valid text.");
+    default:
+        //: Keyring error: the desktop's Secret Service failed or could not be reached
+        return QCoreApplication::translate(
+            "KeychainStore", "The keyring (Secret Service) could not be reached or refused it.");
+    }
+}
+
 KeychainStore::KeychainStore() = default;
 
 KeychainStore::KeychainStore(const QString& keyPrefix)
@@ -178,8 +199,8 @@ bool KeychainStore::setBool(bool value, const QString& key,
 bool KeychainStore::store(const QByteArray& value, const QString& key,
                           std::optional<KeychainStoreAccessOptions> access,
                           const char* contentType) {
-    deleteItem(key);
-
+    // The Secret Service replaces the item of the same attributes only once
+    // the new one is stored, so a failed write leaves the old value in place.
     using namespace KeychainStoreConstants;
     QVariantMap query = itemQuery(key);
     query.insert(label(), QString::fromLatin1(itemLabel));

@@ -46,11 +46,14 @@ inline constexpr int interactionNotAllowed = -25308;
 inline constexpr int invalidEncoding = -67853;
 } // namespace KeychainStatus
 
+// What the user reads about a keychain status (empty for success).
+QString keychainStatusDescription(int status);
+
 // Small secrets as items of the Secret Service (the user's keyring), each under
 // the account keyPrefix + key. Items carry the label "Quillmar" and our
 // service; every read, delete and clear() matches our schema and service, so
-// the store never reads or removes another program's secret. Writing deletes
-// the old item first, so a failed add leaves no item under that key.
+// the store never reads or removes another program's secret. Writing replaces
+// the old item only once the new one is stored: a failed write keeps it.
 //
 // No lock: an instance serves one thread at a time, and lastResultCode() and
 // lastQueryParameters() describe its most recent request.

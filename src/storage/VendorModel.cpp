@@ -3,6 +3,8 @@
 #include "storage/KeychainStore.h"
 #include "storage/Settings.h"
 
+#include <QCoreApplication>
+
 namespace quillmar {
 
 namespace {
@@ -67,18 +69,49 @@ void VendorModel::loadKeychainValues(KeychainStore& keychain) {
     agentEnvironment = keychain.get(agentEnvironmentKeychainKey(id)).value_or(QString());
 }
 
-void VendorModel::storeAPIKey(const QString& key, KeychainStore& keychain) {
-    apiKey = key;
-    keychain.set(key, apiKeyKeychainKey(id));
+namespace {
+
+std::expected<void, QString> keychainResult(bool succeeded, const KeychainStore& keychain) {
+    if (succeeded) {
+        return {};
+    }
+    return std::unexpected(keychainStatusDescription(keychain.lastResultCode()));
 }
 
-void VendorModel::storeAgentEnvironment(const QString& environment, KeychainStore& keychain) {
+} // namespace
+
+std::expected<void, QString> VendorModel::storeAPIKey(const QString& key, KeychainStore& keychain) {
+    apiKey = key;
+    return keychainResult(keychain.set(key, apiKeyKeychainKey(id)), keychain);
+}
+
+std::expected<void, QString> VendorModel::storeAgentEnvironment(const QString& environment,
+                                                                KeychainStore& keychain) {
     agentEnvironment = environment;
     if (environment.isEmpty()) {
-        keychain.deleteItem(agentEnvironmentKeychainKey(id));
-    } else {
-        keychain.set(environment, agentEnvironmentKeychainKey(id));
+        const bool deleted = keychain.deleteItem(agentEnvironmentKeychainKey(id));
+        return keychainResult(deleted || keychain.lastResultCode() == KeychainStatus::itemNotFound,
+                              keychain);
     }
+    return keychainResult(keychain.set(environment, agentEnvironmentKeychainKey(id)), keychain);
+}
+
+std::expected<void, QString> VendorModel::deleteKeychainValues(KeychainStore& keychain) const {
+    for (const QString& key : {apiKeyKeychainKey(id), agentEnvironmentKeychainKey(id)}) {
+        if (!keychain.deleteItem(key) &&
+            keychain.lastResultCode() != KeychainStatus::itemNotFound) {
+            return keychainResult(false, keychain);
+        }
+    }
+    return {};
+}
+
+QString VendorModel::keychainWriteFailure(const QString& reason) {
+    //: Alert text when the keyring refused to store an API key, token or agent
+    //: environment; %1 is the keyring's reason.
+    return QCoreApplication::translate("VendorModel",
+                                       "The key could not be saved in the keyring: %1")
+        .arg(reason);
 }
 
 } // namespace quillmar

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <QVariantMap>
+#include <expected>
 #include <memory>
 #include <optional>
 
@@ -55,11 +56,18 @@ struct VendorModel {
     // "_secret" and "quillmar_" + id + "_agent_env"; a missing item gives the
     // empty string.
     void loadKeychainValues(KeychainStore& keychain);
-    // Keeps the key and writes it, also when empty.
-    void storeAPIKey(const QString& key, KeychainStore& keychain);
+    // Keeps the key and writes it, also when empty. The error is the
+    // keyring's reason; the old item then stays as it was.
+    std::expected<void, QString> storeAPIKey(const QString& key, KeychainStore& keychain);
     // Keeps the environment; writes a non-empty one and deletes the item for
-    // an empty one.
-    void storeAgentEnvironment(const QString& environment, KeychainStore& keychain);
+    // an empty one (no item is no error).
+    std::expected<void, QString> storeAgentEnvironment(const QString& environment,
+                                                       KeychainStore& keychain);
+    // Removes both secrets of a vendor that is deleted; missing items are no
+    // error.
+    std::expected<void, QString> deleteKeychainValues(KeychainStore& keychain) const;
+    // "The key could not be saved in the keyring: " and the reason.
+    static QString keychainWriteFailure(const QString& reason);
 };
 
 using VendorList = QList<std::shared_ptr<VendorModel>>;

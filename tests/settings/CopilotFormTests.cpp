@@ -7,6 +7,7 @@
 #include "settings/GitHubEndpoints.h"
 #include "settings/VendorModelMenu.h"
 #include "storage/Settings.h"
+#include "support/LockedKeyring.h"
 #include "support/TestSupport.h"
 
 #include <QCheckBox>
@@ -31,6 +32,9 @@ protected:
         static_cast<void>(UserDefaults::standard()->setObject(GitHubEndpoints::apiHostKey, host));
         vendor = builtIn("github_copilot_ai");
         form.setLLMService(service);
+        form.setAlertPresenter([this](const QString& title, const QString& text) {
+            alerts.append(title + ": " + text);
+        });
         form.setPollInterval(std::chrono::milliseconds(20));
         form.view();
         form.configure(vendor);
@@ -42,6 +46,8 @@ protected:
             exchange->respond(200, "application/json",
                               R"({"device_code":"dc-1","user_code":"ABCD-1234",)"
                               R"("verification_uri":"https://github.com/login/device"})");
+        } else if (path == "/login/oauth/access_token" && !tokenError.isEmpty()) {
+            exchange->respond(200, "application/json", R"({"error":")" + tokenError + R"("})");
         } else if (path == "/login/oauth/access_token" && pendingPolls > 0) {
             --pendingPolls;
             exchange->respond(200, "application/json", R"({"error":"authorization_pending"})");
@@ -59,6 +65,7 @@ protected:
     }
 
     int pendingPolls = 0;
+    QByteArray tokenError;
     test::LoopbackHttpServer server_;
     std::shared_ptr<VendorModel> vendor;
     GitHubCopilotConfigView form;
@@ -135,6 +142,63 @@ TEST_F(CopilotFormTests, CancelHidesTheCodeAndEndsThePolling) {
     EXPECT_FALSE(
         test::waitUntil([&] { return requestsTo("/login/oauth/access_token") > polls; }, 200));
     EXPECT_TRUE(vendor->apiKey.isEmpty());
+}
+
+// GitHub's final refusals and a keyring that refuses the token end the
+// sign-in with a message for the user; nothing polls on.
+TEST_F(CopilotFormTests, SignInEndsOnRefusalsAndOnAKeyringThatRefusesTheToken) {
+    const auto pollsStopped = [&] {
+        const int polls = requestsTo("/login/oauth/access_token");
+        return !test::waitUntil([&] { return requestsTo("/login/oauth/access_token") > polls; },
+                                200);
+    };
+    for (const QByteArray error : {"expired_token", "access_denied", "incorrect_device_code"}) {
+        SCOPED_TRACE(error.toStdString());
+        tokenError = error;
+        alerts.clear();
+        form.startGitHubLogin();
+        ASSERT_TRUE(test::waitUntil([&] { return !alerts.isEmpty(); }));
+        EXPECT_TRUE(form.githubLoginContainerView()->isHidden());
+        EXPECT_TRUE(form.waitingIndicator()->isHidden());
+        EXPECT_TRUE(pollsStopped());
+        EXPECT_TRUE(vendor->apiKey.isEmpty());
+    }
+    EXPECT_TRUE(alerts.front().contains("GitHub refused the sign-in: incorrect_device_code"));
+
+    tokenError.clear();
+    alerts.clear();
+    {
+        const test::LockedKeyring locked;
+        form.startGitHubLogin();
+        ASSERT_TRUE(test::waitUntil([&] { return !alerts.isEmpty(); }, 20000));
+        EXPECT_TRUE(alerts.front().startsWith("Error: The key could not be saved in the keyring: "))
+            << alerts.front().toStdString();
+        EXPECT_TRUE(pollsStopped());
+    }
+    // The issued token still serves this run.
+    EXPECT_EQ(vendor->apiKey, "gho_issued");
+    EXPECT_EQ(form.connectGithubButton()->text(), "Copilot is Connected");
+}
+
+// Connect while a sign-in runs starts no second one, and a form that goes
+// away takes its sign-in along.
+TEST_F(CopilotFormTests, OneSignInPerFormThatEndsWithTheForm) {
+    pendingPolls = 1000;
+    form.startGitHubLogin();
+    form.startGitHubLogin();
+    auto other = std::make_unique<GitHubCopilotConfigView>();
+    other->setPollInterval(std::chrono::milliseconds(20));
+    other->view();
+    other->configure(vendor);
+    other->startGitHubLogin();
+    ASSERT_TRUE(test::waitUntil([&] { return requestsTo("/login/oauth/access_token") >= 4; }));
+    EXPECT_EQ(requestsTo("/login/device/code"), 2);
+
+    other.reset();
+    form.cancelLogin();
+    const int polls = requestsTo("/login/oauth/access_token");
+    EXPECT_FALSE(
+        test::waitUntil([&] { return requestsTo("/login/oauth/access_token") > polls; }, 200));
 }
 
 TEST_F(CopilotFormTests, SignInIsOffWithoutAClientIDOrOnAPlainRemoteHost) {

@@ -6,6 +6,7 @@
 #include "storage/AIVendorSettings.h"
 #include "storage/Global.h"
 #include "storage/Settings.h"
+#include "support/LockedKeyring.h"
 #include "support/TestSupport.h"
 
 #include <QCheckBox>
@@ -146,6 +147,34 @@ TEST_F(OpenAICompatibleFormTests, ModelMenuShowsCachedModelsThenTheFetchedOnes) 
     EXPECT_EQ(vendor->defaultModel, "llama-3");
     EXPECT_EQ(form.vendorDefaultModelButton()->text(), "llama-3");
     menu->hide();
+}
+
+// A host that forms no address ends the listing with its error at once, so
+// the menu never waits on "Loading..." for an answer that cannot come.
+TEST_F(OpenAICompatibleFormTests, ModelMenuShowsAConfigurationErrorInsteadOfWaiting) {
+    const auto vendor = addCustomVendor(QStringLiteral("not a host"));
+    form.configure(vendor);
+    QMenu* menu = form.modelMenu().menu();
+    form.showModelMenu();
+    ASSERT_TRUE(test::waitUntil([&] { return !alerts.isEmpty(); }));
+    EXPECT_TRUE(alerts.front().contains(u"\"not a host\" is not a web address"))
+        << alerts.front().toStdString();
+    ASSERT_TRUE(test::waitUntil([&] { return !menu->isVisible(); }));
+}
+
+// A key the keyring refuses is reported; leaving the field again unchanged
+// writes (and reports) nothing more.
+TEST_F(OpenAICompatibleFormTests, AKeyTheKeyringRefusesIsReported) {
+    const auto vendor = addCustomVendor();
+    form.configure(vendor);
+    const test::LockedKeyring locked;
+    form.vendorAPIKeyTextField()->setText("sk-new");
+    form.commitAPIKey();
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_TRUE(alerts.front().startsWith("Error: The key could not be saved in the keyring: "))
+        << alerts.front().toStdString();
+    form.commitAPIKey();
+    EXPECT_EQ(alerts.size(), 1);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "settings/VendorCellView.h"
 #include "storage/AIVendorSettings.h"
 #include "storage/Global.h"
+#include "storage/KeychainStore.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -128,11 +129,17 @@ TEST_F(VendorPageTests, DeletingCustomVendorsKeepsOrMovesTheSelection) {
     page->addCustomLLMVendor();
     const VendorList added = Global::configuredVendors();
     static_cast<void>(UserDefaults::standard()->setObject("default_vendor", added[0]->id));
+    added[1]->storeAPIKey("sk-custom", LLMService::vendorKeychain());
+    added[1]->storeAgentEnvironment("A=1", LLMService::vendorKeychain());
 
     // The selected vendor (row 9) goes: the one that moves into its row shows.
     page->selectVendor(9);
     page->deleteVendor();
     EXPECT_EQ(page->selectedVendor(), added[2]);
+    // Its secrets went with it.
+    KeychainStore& keychain = LLMService::vendorKeychain();
+    EXPECT_FALSE(keychain.get("quillmar_" + added[1]->id + "_secret"));
+    EXPECT_FALSE(keychain.get("quillmar_" + added[1]->id + "_agent_env"));
     EXPECT_EQ(page->vendorOutline()->currentRow(), 9);
     EXPECT_TRUE(UserDefaults::standard()->stringForKey("default_vendor"));
 

@@ -1,4 +1,5 @@
 #include "storage/KeychainStore.h"
+#include "support/LockedKeyring.h"
 
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -55,6 +56,19 @@ TEST_F(KeychainStoreTest, PrefixesSeparateStoresButClearRemovesBoth) {
     ASSERT_TRUE(plain.clear());
     EXPECT_FALSE(plain.get(QStringLiteral("note")).has_value());
     EXPECT_FALSE(passwords.get(QStringLiteral("other")).has_value());
+}
+
+// A write the keyring refuses reports why and leaves the stored value alone.
+TEST_F(KeychainStoreTest, AFailedWriteKeepsTheOldValue) {
+    KeychainStore store;
+    ASSERT_TRUE(store.set(QStringLiteral("old"), QStringLiteral("quillmar_custom_secret")));
+    {
+        const test::LockedKeyring locked;
+        EXPECT_FALSE(store.set(QStringLiteral("new"), QStringLiteral("quillmar_custom_secret")));
+        EXPECT_NE(store.lastResultCode(), KeychainStatus::success);
+        EXPECT_FALSE(keychainStatusDescription(store.lastResultCode()).isEmpty());
+    }
+    EXPECT_EQ(store.get(QStringLiteral("quillmar_custom_secret")), QStringLiteral("old"));
 }
 
 TEST_F(KeychainStoreTest, BoolsAreStoredAsOneByte) {

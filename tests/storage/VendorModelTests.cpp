@@ -4,6 +4,7 @@
 #include "storage/KeychainStore.h"
 #include "storage/Settings.h"
 #include "storage/VendorModel.h"
+#include "support/LockedKeyring.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
@@ -200,7 +201,28 @@ TEST_F(VendorFixture, SecretsLiveInTheKeychain) {
     EXPECT_EQ(reloaded.apiKey, QStringLiteral("sk-live-123"));
     EXPECT_EQ(reloaded.agentEnvironment, QStringLiteral("TOKEN=abc"));
 
-    vendor.storeAgentEnvironment(QString(), keychain);
+    // A refused write says so, keeps the value in memory and the old item.
+    {
+        const test::LockedKeyring locked;
+        const auto refused = vendor.storeAPIKey(QStringLiteral("sk-new"), keychain);
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error(), keychainStatusDescription(keychain.lastResultCode()));
+        EXPECT_EQ(vendor.apiKey, QStringLiteral("sk-new"));
+        EXPECT_FALSE(vendor.storeAgentEnvironment(QStringLiteral("TOKEN=new"), keychain));
+    }
+    reloaded.loadKeychainValues(keychain);
+    EXPECT_EQ(reloaded.apiKey, QStringLiteral("sk-live-123"));
+    EXPECT_EQ(reloaded.agentEnvironment, QStringLiteral("TOKEN=abc"));
+    EXPECT_EQ(VendorModel::keychainWriteFailure(QStringLiteral("locked")),
+              QStringLiteral("The key could not be saved in the keyring: locked"));
+
+    // A deleted vendor takes both secrets along; twice is no error.
+    ASSERT_TRUE(vendor.deleteKeychainValues(keychain));
+    EXPECT_FALSE(keychain.get(QStringLiteral("quillmar_acp_coder_secret")).has_value());
+    EXPECT_FALSE(keychain.get(QStringLiteral("quillmar_acp_coder_agent_env")).has_value());
+    EXPECT_TRUE(vendor.deleteKeychainValues(keychain));
+
+    ASSERT_TRUE(vendor.storeAgentEnvironment(QString(), keychain));
     vendor.storeAPIKey(QString(), keychain);
     EXPECT_FALSE(keychain.get(QStringLiteral("quillmar_acp_coder_agent_env")).has_value());
     EXPECT_EQ(keychain.get(QStringLiteral("quillmar_acp_coder_secret")), QString());
