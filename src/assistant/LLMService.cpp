@@ -48,6 +48,17 @@ bool isLoopbackHost(const QString& host) {
     return !address.isNull() && address.isLoopback();
 }
 
+// The vendor's host setting as an address. A bare host, as the host field
+// suggests ("api.example.com", "api.example.com:8443"), is reached over https;
+// without this it would read as a path or as a scheme and never connect.
+QUrl vendorAddress(const QString& host) {
+    const QString text = host.trimmed();
+    if (!text.isEmpty() && !text.contains(u"://") && !text.startsWith(u"//")) {
+        return QUrl(QStringLiteral("https://") + text, QUrl::StrictMode);
+    }
+    return QUrl(text);
+}
+
 // The first limit user-perceived characters of text, and whether it was longer.
 std::pair<QString, bool> graphemePrefix(const QString& text, qsizetype limit) {
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
@@ -178,9 +189,15 @@ LLMService::clientConfiguration(const VendorModel& vendor) const {
         }
         return std::unexpected(QString());
     }
-    const QUrl address(vendor.resolvedHost());
+    const QUrl address = vendorAddress(vendor.resolvedHost());
     if (!address.isValid() || address.host().isEmpty()) {
-        return std::unexpected(QString());
+        //: AI vendor error; %1 is the host the user entered in the vendor's settings
+        return std::unexpected(QCoreApplication::translate(
+                                   "LLMService",
+                                   "The host \"%1\" is not a web address. Enter a host such as "
+                                   "api.example.com or https://api.example.com in the vendor's "
+                                   "settings.")
+                                   .arg(vendor.resolvedHost()));
     }
     const int defaultPort = address.port() != -1           ? address.port()
                             : address.scheme() == u"https" ? 443
@@ -500,6 +517,17 @@ LLMService::fetchModels(const std::shared_ptr<VendorModel>& vendor,
     }
     const auto configuration = clientConfiguration(*vendor);
     if (!configuration) {
+        // The menu waits for an answer: give it one, after the caller has
+        // shown the menu, and say what is wrong.
+        dispatch::runOnMainThread([completion = std::move(completion),
+                                   showAlert = environment_.showAlert,
+                                   error = configuration.error()] {
+            completion({});
+            if (showAlert && !error.isEmpty()) {
+                //: Alert title
+                showAlert(QCoreApplication::translate("LLMService", "Error"), error);
+            }
+        });
         return nullptr;
     }
     std::shared_ptr<CancellableRequest> request;

@@ -40,6 +40,9 @@ TEST(LLMServiceConfiguration, VendorsMapToSchemesPortsAndHeaders) {
         {"ollama", "http://localhost:11434", "http", 11434},
         {"custom", "http://127.0.0.1", "http", 80},
         {"custom", "https://llm.example.com", "https", 443},
+        // A bare host, as the host field suggests, is reached over https.
+        {"custom", "api.example.com", "https", 443},
+        {"custom", " api.example.com:8443 ", "https", 8443},
     };
     for (const auto& row : rows) {
         const auto configuration = service.clientConfiguration(vendor(row.id, row.host));
@@ -48,6 +51,9 @@ TEST(LLMServiceConfiguration, VendorsMapToSchemesPortsAndHeaders) {
         EXPECT_EQ(configuration->port, row.port) << row.id;
         EXPECT_EQ(configuration->timeoutInterval, 300.0);
         EXPECT_EQ(configuration->basePath, QStringLiteral("/v1"));
+        EXPECT_TRUE(configuration->host.endsWith(u".com") || configuration->host == u"localhost" ||
+                    configuration->host == u"127.0.0.1")
+            << row.host;
     }
     const auto anthropic = service.clientConfiguration(vendor("anthropic_ai", "https://a.b"));
     EXPECT_EQ(anthropic->customHeaders.at(QStringLiteral("x-api-key")), QStringLiteral("k"));
@@ -61,7 +67,10 @@ TEST(LLMServiceConfiguration, VendorsMapToSchemesPortsAndHeaders) {
     EXPECT_FALSE(service.clientConfiguration(vendor("codex_cli", "")));
     EXPECT_FALSE(service.clientConfiguration(vendor("acp_agent", "https://a.b")));
     EXPECT_FALSE(service.clientConfiguration(vendor("open_ai", "https://a.b", "")));
-    EXPECT_FALSE(service.clientConfiguration(vendor("custom", "not a url")));
+    const auto notAnAddress = service.clientConfiguration(vendor("custom", "not a url"));
+    ASSERT_FALSE(notAnAddress);
+    EXPECT_TRUE(notAnAddress.error().contains(u"\"not a url\" is not a web address"))
+        << notAnAddress.error().toStdString();
     EXPECT_TRUE(service.clientConfiguration(vendor("custom", "http://localhost", "")));
 }
 

@@ -2,6 +2,7 @@
 // and carries every path-keyed record of the application along.
 
 #include "assistant/tools/NoteAssistantFileClassifier.h"
+#include "assistant/tools/NoteAssistantMainThread.h"
 #include "assistant/tools/NoteAssistantToolResult.h"
 #include "assistant/tools/NoteAssistantToolService.h"
 #include "assistant/tools/NoteAssistantVersions.h"
@@ -133,7 +134,9 @@ void NoteAssistantToolService::didMoveItem(const QString& from, const QString& t
                                            const NoteAssistantSourceRoots& roots) const {
     const QUrl fromURL = QUrl::fromLocalFile(roots.libraryPath(from));
     const QUrl toURL = QUrl::fromLocalFile(roots.libraryPath(to));
-    carryRecordsOfMovedItem(fromURL, toURL, false);
+    // The records include main-thread state (open chats, folder expansion,
+    // the history store's hooks); the tool runs on a worker.
+    runOnMainThreadAndWait([&] { carryRecordsOfMovedItem(fromURL, toURL, false); });
     postSourceListUpdated(fileMovedUserInfo(fromURL, toURL));
 }
 

@@ -100,24 +100,26 @@ QJsonObject NoteAssistantSearch::match(const QString& path, NoteAssistantFileTyp
 std::optional<QJsonObject>
 NoteAssistantSearch::searchMatch(const QString& outputLine,
                                  const QList<NoteAssistantFileType>& types) const {
-    const qsizetype firstColon = outputLine.indexOf(u':');
-    const qsizetype secondColon = firstColon < 0 ? -1 : outputLine.indexOf(u':', firstColon + 1);
-    if (secondColon < 0) {
+    // The path ends at the NUL the program writes after it ("--null"), so
+    // colons in file names ("Meeting 10:30.md") stay part of the path.
+    const qsizetype pathEnd = outputLine.indexOf(QChar(0));
+    const qsizetype numberEnd = pathEnd < 0 ? -1 : outputLine.indexOf(u':', pathEnd + 1);
+    if (numberEnd < 0) {
         return std::nullopt;
     }
-    const QString path = outputLine.first(firstColon);
+    const QString path = outputLine.first(pathEnd);
     const NoteAssistantFileType type = NoteAssistantFileClassifier::fileType(path);
     if (!types.contains(type) || !roots_.contains(path)) {
         return std::nullopt;
     }
     static const QRegularExpression integer(QStringLiteral("\\A[+-]?[0-9]+\\z"));
-    const QString number = outputLine.sliced(firstColon + 1, secondColon - firstColon - 1);
+    const QString number = outputLine.sliced(pathEnd + 1, numberEnd - pathEnd - 1);
     bool ok = false;
     const qint64 line = integer.match(number).hasMatch() ? number.toLongLong(&ok) : 0;
     if (!ok) {
         return std::nullopt;
     }
-    return match(path, type, line, outputLine.sliced(secondColon + 1));
+    return match(path, type, line, outputLine.sliced(numberEnd + 1));
 }
 
 std::optional<QJsonArray>
@@ -133,9 +135,9 @@ NoteAssistantSearch::runTextSearch(const QString& query,
     // bring ".draft.md" and everything in ".git" back. The query follows "--"
     // so that one beginning with "-" is searched as text. Links are not
     // followed.
-    QStringList arguments{QStringLiteral("rg"), QStringLiteral("--line-number"),
-                          QStringLiteral("--no-heading"), QStringLiteral("--fixed-strings"),
-                          QStringLiteral("--hidden")};
+    QStringList arguments{
+        QStringLiteral("rg"),     QStringLiteral("--line-number"),   QStringLiteral("--no-heading"),
+        QStringLiteral("--null"), QStringLiteral("--fixed-strings"), QStringLiteral("--hidden")};
     for (const QString& glob : searchGlobs(types)) {
         arguments << QStringLiteral("--glob") << glob;
     }

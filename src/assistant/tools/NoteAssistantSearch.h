@@ -45,7 +45,8 @@ public:
                                             const QList<NoteAssistantFileType>& types) const;
     // The matches found by reading each file (case-insensitive).
     QJsonArray scanForQuery(const QString& query, const QList<NoteAssistantFileType>& types) const;
-    // One "path:line:text" output line as a match, or none.
+    // One output line, the path ended by a NUL ("path\0line:text"), as a
+    // match, or none.
     std::optional<QJsonObject> searchMatch(const QString& outputLine,
                                            const QList<NoteAssistantFileType>& types) const;
     // The line with "\n" made blanks, trimmed, cut to maxPreviewLength

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QThread>
 #include <QUrl>
 #include <QVariantMap>
 #include <gtest/gtest.h>
@@ -55,8 +56,13 @@ public:
 
 class RecordingHistoryMover : public AssistantHistoryMover {
 public:
-    void moveHistory(const QUrl& from, const QUrl& to) override { moves.append({from, to}); }
+    void moveHistory(const QUrl& from, const QUrl& to) override {
+        moves.append({from, to});
+        threads.append(QThread::currentThread());
+    }
     QList<std::pair<QUrl, QUrl>> moves;
+    // The thread of each move: the history store is the main thread's.
+    QList<QThread*> threads;
 };
 
 // One source in a temporary folder (the note library's sources too, so pins

@@ -9,9 +9,11 @@
 #include "storage/SectionSettingsStore.h"
 #include "storage/SourceService.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
+#include <atomic>
 #include <nlohmann/json.hpp>
 
 namespace quillmar {
@@ -165,6 +167,27 @@ TEST_F(MoveToolTest, NoteMoveCarriesEveryRecordAlong) {
     ASSERT_EQ(posted.size(), 1);
     EXPECT_EQ(posted.first(),
               fileMovedUserInfo(QUrl::fromLocalFile(note), QUrl::fromLocalFile(moved)));
+}
+
+// The tools run on a worker; the records they carry along belong to the main
+// thread (open chats, the history store), so the carrying runs there.
+TEST_F(MoveToolTest, RecordsAreCarriedOnTheMainThreadWhenTheToolRunsOnAWorker) {
+    const QString note = write("Plan.md", "# Plan");
+    QDir(root()).mkpath("Archive");
+    std::atomic<bool> done = false;
+    QJsonObject result;
+    service->execute("move_file",
+                     {{"path", note},
+                      {"destination_path", path("Archive")},
+                      {"expected_version", contentVersion("# Plan")}},
+                     [&](QJsonObject answer) {
+                         result = std::move(answer);
+                         done = true;
+                     });
+    ASSERT_TRUE(test::waitUntil([&] { return done.load(); }));
+    EXPECT_EQ(result.value("ok"), true);
+    ASSERT_EQ(history->threads.size(), 1);
+    EXPECT_EQ(history->threads.first(), QCoreApplication::instance()->thread());
 }
 
 TEST_F(MoveToolTest, RecordsOfASourceReachedThroughALinkFollowTheMove) {

@@ -76,6 +76,15 @@ TEST_F(SearchTest, ProgramIsCaseSensitiveAndTheScanIsNot) {
                            {"preview", "The Plan"}}));
 }
 
+// Colons in file names are part of the path: each note is found under its
+// own name, and no match names a file that does not exist.
+TEST_F(SearchTest, FindsNotesWhoseNamesHoldColons) {
+    write("Meeting 10:30.md", "agenda\n");
+    write("Log 10:30:45.md", "one\nagenda: two\n");
+    EXPECT_EQ(foundLines(search("agenda")),
+              (QStringList{"Log 10:30:45.md:2", "Meeting 10:30.md:1"}));
+}
+
 TEST_F(SearchTest, RunsTheProgramFromABackgroundThread) {
     write("Notes.md", "The Plan\nplan b\n");
     std::atomic<bool> done = false;
@@ -174,10 +183,12 @@ TEST_F(SearchTest, OutputLinesThatDoNotParseAreDropped) {
     write("a.md", "x");
     const NoteAssistantSearch search(NoteAssistantSourceRoots({root()}), {});
     const auto types = NoteAssistantSearch::searchFileTypes(std::nullopt);
-    EXPECT_TRUE(search.searchMatch(path("a.md") + ":+3:text", types).has_value());
-    EXPECT_FALSE(search.searchMatch(path("a.md") + ":3x:text", types).has_value());
-    EXPECT_FALSE(search.searchMatch(path("a.md") + ":3", types).has_value());
-    EXPECT_FALSE(search.searchMatch(outsidePath("a.md") + ":3:text", types).has_value());
+    const QChar nul(0);
+    EXPECT_TRUE(search.searchMatch(path("a.md") + nul + "+3:text", types).has_value());
+    EXPECT_FALSE(search.searchMatch(path("a.md") + nul + "3x:text", types).has_value());
+    EXPECT_FALSE(search.searchMatch(path("a.md") + nul + "3", types).has_value());
+    EXPECT_FALSE(search.searchMatch(path("a.md") + ":3:text", types).has_value());
+    EXPECT_FALSE(search.searchMatch(outsidePath("a.md") + nul + "3:text", types).has_value());
 }
 
 } // namespace
