@@ -1,13 +1,11 @@
 #include "storage/OpenFileWatcher.h"
 
+#include "storage/InotifyHub.h"
 #include "storage/ItemNames.h"
 
 #include <QCoreApplication>
-#include <QFile>
-#include <QSocketNotifier>
 #include <QUrl>
 #include <sys/inotify.h>
-#include <unistd.h>
 
 namespace quillmar {
 
@@ -19,61 +17,22 @@ constexpr uint32_t watchedEvents = IN_MODIFY | IN_ATTRIB | IN_DELETE_SELF | IN_M
 
 } // namespace
 
-// One inotify instance watching one path. Its descriptor lives exactly as long
-// as the source, so events still queued on it when the source is replaced are
-// discarded with it.
-class OpenFileWatcher::Source {
-public:
-    static std::unique_ptr<Source> open(const QString& path, std::function<void()> onEvent) {
-        const int descriptor = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        if (descriptor < 0) {
-            return nullptr;
-        }
-        if (inotify_add_watch(descriptor, QFile::encodeName(path).constData(), watchedEvents) < 0) {
-            close(descriptor);
-            return nullptr;
-        }
-        return std::unique_ptr<Source>(new Source(descriptor, std::move(onEvent)));
-    }
-
-    ~Source() {
-        // The notifier may be the one whose signal is being handled right now,
-        // so it is disabled at once and deleted by the queue's event loop.
-        notifier_->setEnabled(false);
-        notifier_->deleteLater();
-        close(descriptor_);
-    }
-
-private:
-    Source(int descriptor, std::function<void()> onEvent)
-        : descriptor_(descriptor)
-        , notifier_(new QSocketNotifier(descriptor, QSocketNotifier::Read)) {
-        // Whatever is pending on the descriptor counts as one event: the
-        // handler replaces this source before anything else is read.
-        QObject::connect(notifier_, &QSocketNotifier::activated, notifier_,
-                         [onEvent = std::move(onEvent)] { onEvent(); });
-    }
-
-    int descriptor_;
-    QSocketNotifier* notifier_;
-};
-
 OpenFileWatcher::OpenFileWatcher(std::function<void()> onChange)
     : onChange_(std::move(onChange)) {
     mainContext_.moveToThread(QCoreApplication::instance()->thread());
-    thread_.setObjectName(QString::fromLatin1(queueLabel));
-    queueContext_.moveToThread(&thread_);
-    thread_.start();
 }
 
 OpenFileWatcher::~OpenFileWatcher() {
-    // The last block on the queue releases the source on its own thread and
-    // ends the queue; nothing can be posted to the main thread after the wait.
-    runOnQueue([this] {
+    // The watch ends on the queue before this returns, so no event reaches
+    // the watcher afterwards; a callback already posted to the main thread
+    // dies with mainContext_.
+    if (isOnQueue()) {
         cancelSource();
-        thread_.quit();
-    });
-    thread_.wait();
+    } else {
+        QMetaObject::invokeMethod(
+            InotifyHub::shared().context(), [this] { cancelSource(); },
+            Qt::BlockingQueuedConnection);
+    }
 }
 
 void OpenFileWatcher::watch(const QUrl& fileUrl) {
@@ -86,36 +45,46 @@ void OpenFileWatcher::stop() {
 }
 
 void OpenFileWatcher::runOnQueue(std::function<void()> work) {
-    QMetaObject::invokeMethod(&queueContext_, std::move(work), Qt::QueuedConnection);
+    QMetaObject::invokeMethod(InotifyHub::shared().context(), std::move(work),
+                              Qt::QueuedConnection);
 }
 
 void OpenFileWatcher::startWatching(const QString& path) {
     Q_ASSERT(isOnQueue());
-    if (watchedPath_ == path && source_) {
+    if (watchedPath_ == path && descriptor_) {
         return;
     }
-    source_.reset();
+    endWatch();
     watchedPath_ = path;
-    createSource();
+    beginWatch();
 }
 
 void OpenFileWatcher::cancelSource() {
     Q_ASSERT(isOnQueue());
-    source_.reset();
+    endWatch();
     watchedPath_.reset();
 }
 
-void OpenFileWatcher::createSource() {
-    // Nothing at the path (or no permission) leaves no source but keeps the
+void OpenFileWatcher::beginWatch() {
+    // Nothing at the path (or no permission) leaves no watch but keeps the
     // path, so that a later start with the same path tries again.
-    source_ = Source::open(*watchedPath_, [this] { handleEvent(); });
+    descriptor_ = InotifyHub::shared().subscribe(*watchedPath_, watchedEvents, this,
+                                                 [this] { handleEvent(); });
+}
+
+void OpenFileWatcher::endWatch() {
+    if (descriptor_) {
+        InotifyHub::shared().unsubscribe(*descriptor_, this);
+        descriptor_.reset();
+    }
 }
 
 void OpenFileWatcher::handleEvent() {
     Q_ASSERT(isOnQueue());
-    source_.reset();
+    // Whatever file now bears the name is followed from here on.
+    endWatch();
     if (watchedPath_) {
-        createSource();
+        beginWatch();
     }
     QMetaObject::invokeMethod(
         &mainContext_,
@@ -128,7 +97,7 @@ void OpenFileWatcher::handleEvent() {
 }
 
 bool OpenFileWatcher::isOnQueue() const {
-    return QThread::currentThread() == &thread_;
+    return InotifyHub::shared().isCurrent();
 }
 
 } // namespace quillmar

@@ -2,7 +2,6 @@
 
 #include <QObject>
 #include <QString>
-#include <QThread>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -19,13 +18,13 @@ namespace quillmar {
 // whatever file bears the name is followed from then on. Each event gives one
 // call of `onChange` on the main thread; there is no debouncing.
 //
-// All watching state lives on the watcher's own serial queue (a thread with an
-// event loop). Destroying the watcher stops the queue and waits for it, and a
-// callback still pending on the main thread is dropped.
+// All watching state lives on one serial queue that every watcher of the
+// process shares with one inotify instance (InotifyHub): a thread with an
+// event loop. Destroying the watcher ends its watch there and waits for that,
+// and a callback still pending on the main thread is dropped. When inotify
+// cannot be used at all, the log says so once and nothing is watched.
 class OpenFileWatcher {
 public:
-    static constexpr const char* queueLabel = "com.corvantis.quillmar.open-file-watcher";
-
     explicit OpenFileWatcher(std::function<void()> onChange);
     ~OpenFileWatcher();
     OpenFileWatcher(const OpenFileWatcher&) = delete;
@@ -48,21 +47,17 @@ public:
     void cancelSource();
 
 private:
-    class Source;
-
-    void createSource();
+    void beginWatch();
+    void endWatch();
     void handleEvent();
     bool isOnQueue() const;
 
     std::function<void()> onChange_;
     // Lives on the main thread: callbacks are posted to it and die with it.
     QObject mainContext_;
-    QThread thread_;
-    // Lives on the queue thread: work is posted to it.
-    QObject queueContext_;
 
     // Touched only on the queue.
-    std::unique_ptr<Source> source_;
+    std::optional<int> descriptor_;
     std::optional<QString> watchedPath_;
 };
 

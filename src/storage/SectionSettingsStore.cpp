@@ -10,11 +10,14 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <sys/file.h>
+#include <thread>
 #include <unistd.h>
 
 namespace quillmar {
@@ -29,16 +32,40 @@ std::mutex& storeMutex() {
     return mutex;
 }
 
+std::atomic<std::chrono::milliseconds::rep>& folderLockTimeout() {
+    static std::atomic<std::chrono::milliseconds::rep> timeout =
+        SectionSettingsStore::defaultFolderLockTimeout.count();
+    return timeout;
+}
+
 // An advisory lock on a source folder, shared with other processes that use
 // the same file: held from before the settings file is read until after it
 // is replaced. The folder, not the file, carries the lock, since an atomic
-// write puts a new file in place.
+// write puts a new file in place. Another process may hold it for good (a
+// hung copy of the application): the lock is tried again every few
+// milliseconds until the time-out, then given up.
 class FolderLock {
 public:
     FolderLock(const QString& folder, int operation)
         : fd_(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-        if (fd_ >= 0) {
-            while (::flock(fd_, operation) != 0 && errno == EINTR) {
+        if (fd_ < 0) {
+            return;
+        }
+        const auto deadline = std::chrono::steady_clock::now() +
+                              std::chrono::milliseconds(folderLockTimeout().load());
+        while (true) {
+            if (::flock(fd_, operation | LOCK_NB) == 0) {
+                held_ = true;
+                return;
+            }
+            if (errno != EINTR && errno != EWOULDBLOCK) {
+                return;
+            }
+            if (errno == EWOULDBLOCK) {
+                if (std::chrono::steady_clock::now() >= deadline) {
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
         }
     }
@@ -50,8 +77,13 @@ public:
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
 
+    // False when another process kept the lock past the time-out (or the
+    // folder could not be opened, when no other process can lock it either).
+    bool isHeldOrUnneeded() const { return held_ || fd_ < 0; }
+
 private:
     int fd_;
+    bool held_ = false;
 };
 
 QString settingsPath(const QUrl& folder) {
@@ -151,10 +183,16 @@ std::optional<QString> pinSuffix(const QString& pinPath, const QString& movedPat
 
 } // namespace
 
+void SectionSettingsStore::setFolderLockTimeout(std::chrono::milliseconds timeout) {
+    folderLockTimeout() = timeout.count();
+}
+
 QList<SectionSettingsStore::PinnedItem> SectionSettingsStore::pinnedItems(const QUrl& folder) {
     QList<Pin> pins;
     {
         const std::lock_guard lock(storeMutex());
+        // Without the lock the file is still read: it is only ever replaced
+        // whole, so a reader sees the old or the new one.
         const FolderLock folderLock(standardizedPath(folder), LOCK_SH);
         pins = decodedPins(readSettings(settingsPath(folder)).value_or(json::object()));
     }
@@ -183,6 +221,10 @@ void SectionSettingsStore::update(const QUrl& folder,
                                   const std::function<void(QList<Pin>&)>& edit) {
     const std::lock_guard lock(storeMutex());
     const FolderLock folderLock(standardizedPath(folder), LOCK_EX);
+    if (!folderLock.isHeldOrUnneeded()) {
+        reportSaveFailure(QStringLiteral("another program holds the lock of the source folder"));
+        return;
+    }
     const QString path = settingsPath(folder);
     auto settings = readSettings(path);
     if (!settings) {

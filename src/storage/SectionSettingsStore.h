@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <QUrl>
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -38,6 +39,12 @@ public:
     };
 
     static constexpr const char* fileName = ".quillmar.json";
+    // How long an access waits for a folder lock that another process holds.
+    // Past it a read goes on without the lock and an edit is dropped with the
+    // console line of a failed save.
+    static constexpr std::chrono::milliseconds defaultFolderLockTimeout{5000};
+    // Tests shorten the wait.
+    static void setFolderLockTimeout(std::chrono::milliseconds timeout);
 
     // The pins of the source at folder whose items exist, in pinning order. A
     // missing or unreadable file, or one that is not a JSON object, has none.

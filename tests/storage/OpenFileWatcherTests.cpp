@@ -1,10 +1,13 @@
 #include "storage/OpenFileWatcher.h"
 #include "support/TestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QThread>
 #include <QUrl>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace quillmar {
 namespace {
@@ -61,6 +64,43 @@ protected:
         std::make_unique<OpenFileWatcher>([this] { ++calls; });
     OpenFileWatcher sentinel{[this] { ++sentinelCalls; }};
 };
+
+// The inotify instances this process holds.
+int inotifyInstances() {
+    int count = 0;
+    for (const QString& name : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::System)) {
+        char target[64] = {};
+        const QByteArray link = QFile::encodeName(QStringLiteral("/proc/self/fd/") + name);
+        if (::readlink(link.constData(), target, sizeof target - 1) > 0 &&
+            qstrcmp(target, "anon_inode:inotify") == 0) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+// All watchers share one inotify instance and one thread: more open files
+// than the per-user limit of instances (128 by default) are all followed.
+TEST_F(WatcherFixture, ManyWatchersShareOneInotifyInstance) {
+    drainQueue(sentinel);
+    const int instancesBefore = inotifyInstances();
+    constexpr int count = 200;
+    std::vector<int> changes(count, 0);
+    std::vector<std::unique_ptr<OpenFileWatcher>> watchers;
+    QStringList paths;
+    for (int index = 0; index < count; ++index) {
+        paths.append(folder.write(QStringLiteral("many/%1.md").arg(index), "x\n"));
+        watchers.push_back(
+            std::make_unique<OpenFileWatcher>([&changes, index] { ++changes[index]; }));
+        watchers.back()->watch(QUrl::fromLocalFile(paths.last()));
+    }
+    drainQueue(*watchers.back());
+    EXPECT_EQ(inotifyInstances(), instancesBefore);
+    for (const int index : {0, count - 1}) {
+        appendTo(paths[index], "y\n");
+        EXPECT_TRUE(waitUntil([&] { return changes[index] == 1; })) << index;
+    }
+}
 
 TEST_F(WatcherFixture, FollowsThePathAcrossTwoAtomicSaves) {
     watchNote();

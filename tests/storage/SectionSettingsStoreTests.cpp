@@ -3,10 +3,14 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace quillmar {
 namespace {
@@ -157,6 +161,31 @@ TEST(SectionSettingsStore, RootsAndRelativePaths) {
     EXPECT_EQ(Store::relativePath(QUrl::fromLocalFile("/s/out/./a/b.md"), roots[2]), "a/b.md");
     EXPECT_EQ(Store::relativePath(QUrl::fromLocalFile("/s/out"), roots[2]), "");
     EXPECT_FALSE(Store::relativePath(QUrl::fromLocalFile("/s/outer/a.md"), roots[2]));
+}
+
+// A folder lock that another program keeps is waited for a bounded time:
+// then an edit is dropped with the line of a failed save, and a read goes on.
+TEST(SectionSettingsStore, AFolderLockHeldElsewhereIsWaitedForABoundedTime) {
+    TemporaryFolder source;
+    source.write("note.md", "x");
+    pin(source, "note.md");
+    const int holder = ::open(QFile::encodeName(source.path()).constData(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    Store::setFolderLockTimeout(std::chrono::milliseconds(100));
+    testing::internal::CaptureStdout();
+    pin(source, "other.md");
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_NE(output.find("Unable to save .quillmar.json: another program holds the lock of the "
+                          "source folder"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(pinPaths(settingsOf(source)), QStringList{"note.md"});
+    EXPECT_EQ(Store::pinnedItems(QUrl::fromLocalFile(source.path())).size(), 1);
+    ::close(holder);
+    Store::setFolderLockTimeout(Store::defaultFolderLockTimeout);
+    pin(source, "other.md");
+    EXPECT_EQ(pinPaths(settingsOf(source)), (QStringList{"note.md", "other.md"}));
 }
 
 // Run only as a child process by the test below: pins many paths one by one.
