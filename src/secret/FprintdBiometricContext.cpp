@@ -1,5 +1,7 @@
 #include "secret/FprintdBiometricContext.h"
 
+#include "secret/FprintdAvailability.h"
+
 #include <QDBusAbstractInterface>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -11,10 +13,7 @@ namespace quillmar {
 
 namespace {
 
-const QString managerPath = QStringLiteral("/net/reactivated/Fprint/Manager");
-const QString managerInterface = QStringLiteral("net.reactivated.Fprint.Manager");
 const char* const deviceInterface = "net.reactivated.Fprint.Device";
-const QString noEnrolledPrints = QStringLiteral("net.reactivated.Fprint.Error.NoEnrolledPrints");
 // fprintd takes the empty user name as the calling user.
 const QString currentUser;
 
@@ -49,7 +48,8 @@ struct FprintdBiometricContext::Private {
         : endpoint(std::move(endpoint))
         , bus(this->endpoint.connectionName.isEmpty()
                   ? QDBusConnection::systemBus()
-                  : QDBusConnection(this->endpoint.connectionName)) {}
+                  : QDBusConnection(this->endpoint.connectionName))
+        , availability(FprintdAvailability::of(this->endpoint)) {}
 
     QDBusMessage call(const QString& path, const QString& interface, const QString& method,
                       const QVariantList& arguments = {}) const {
@@ -115,6 +115,7 @@ struct FprintdBiometricContext::Private {
 
     FprintdEndpoint endpoint;
     QDBusConnection bus;
+    std::shared_ptr<FprintdAvailability> availability;
     QString devicePath;
     Reply reply;
     bool claimed = false;
@@ -140,6 +141,8 @@ FprintdBiometricContext::~FprintdBiometricContext() {
 }
 
 BiometricContextFactory FprintdBiometricContext::factory(FprintdEndpoint endpoint) {
+    // Ask at once, so the answer is in when the first check comes.
+    FprintdAvailability::of(endpoint)->refresh();
     return [endpoint] { return std::make_unique<FprintdBiometricContext>(endpoint); };
 }
 
@@ -147,31 +150,14 @@ std::expected<void, BiometricError> FprintdBiometricContext::canEvaluate() {
     if (d->invalidated) {
         return std::unexpected(BiometricError::Code::invalidContext);
     }
-    if (!d->bus.isConnected()) {
-        return std::unexpected(BiometricError::Code::biometryNotAvailable);
+    // The daemon's last answer, never a wait on the bus; asking again keeps
+    // it current for the next check.
+    const auto answer = d->availability->lastAnswer();
+    d->availability->refresh();
+    if (!answer) {
+        return std::unexpected(answer.error());
     }
-    const QDBusMessage device =
-        d->bus.call(d->call(managerPath, managerInterface, QStringLiteral("GetDefaultDevice")),
-                    QDBus::Block, d->endpoint.callTimeoutMs);
-    const QString path = device.type() == QDBusMessage::ReplyMessage
-                             ? device.arguments().value(0).value<QDBusObjectPath>().path()
-                             : QString();
-    if (path.isEmpty()) {
-        return std::unexpected(BiometricError::Code::biometryNotAvailable);
-    }
-    const QDBusMessage fingers =
-        d->bus.call(d->call(path, QString::fromLatin1(deviceInterface),
-                            QStringLiteral("ListEnrolledFingers"), {currentUser}),
-                    QDBus::Block, d->endpoint.callTimeoutMs);
-    if (fingers.type() != QDBusMessage::ReplyMessage) {
-        return std::unexpected(fingers.errorName() == noEnrolledPrints
-                                   ? BiometricError::Code::biometryNotEnrolled
-                                   : BiometricError::Code::biometryNotAvailable);
-    }
-    if (fingers.arguments().value(0).toStringList().isEmpty()) {
-        return std::unexpected(BiometricError::Code::biometryNotEnrolled);
-    }
-    d->devicePath = path;
+    d->devicePath = *answer;
     return {};
 }
 

@@ -13,15 +13,17 @@ namespace quillmar {
 struct FprintdEndpoint {
     QString connectionName;
     QString service = QStringLiteral("net.reactivated.Fprint");
-    // Bound of the blocking availability calls, so that a hung daemon
-    // cannot freeze the caller for long.
+    // Bound of each availability call, so that a hung daemon cannot keep
+    // the answer out for long.
     int callTimeoutMs = 2000;
 };
 
 // Biometric authentication through fprintd: available when the daemon has a
 // default device with at least one enrolled finger of the current user;
-// otherwise unavailable, as on a machine without a fingerprint reader. An
-// evaluation claims the device, verifies any enrolled finger, and releases it.
+// otherwise unavailable, as on a machine without a fingerprint reader.
+// canEvaluate() never waits on the daemon: it gives the last answer of
+// FprintdAvailability and asks again for the next check. An evaluation claims
+// the device, verifies any enrolled finger, and releases it.
 class FprintdBiometricContext final : public BiometricContext {
 public:
     explicit FprintdBiometricContext(FprintdEndpoint endpoint = {});

@@ -3,6 +3,8 @@
 #include <QDBusAbstractInterface>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 
 namespace quillmar {
@@ -56,7 +58,7 @@ SystemAppearance::SystemAppearance(QObject* parent, std::chrono::milliseconds po
     if (!QDBusConnection::sessionBus().isConnected()) {
         return;
     }
-    readFromPortal(portalTimeout);
+    readFromPortal(portalTimeout, "ReadOne");
     // A signal subscription made on a session-bus connection before its
     // event loop has turned can stay silent (seen with Qt 6.4), so subscribe
     // on the next turn and read once more, which catches a change made in
@@ -65,7 +67,7 @@ SystemAppearance::SystemAppearance(QObject* parent, std::chrono::milliseconds po
         this,
         [this, portalTimeout] {
             subscribe();
-            readFromPortal(portalTimeout);
+            readFromPortal(portalTimeout, "ReadOne");
         },
         Qt::QueuedConnection);
 }
@@ -101,27 +103,31 @@ std::optional<Appearance> SystemAppearance::forcedAppearance() {
     return std::nullopt;
 }
 
-void SystemAppearance::readFromPortal(std::chrono::milliseconds timeout) {
-    const int timeoutMs = static_cast<int>(timeout.count());
-    // ReadOne is the current method; portals before version 2 only have Read.
-    for (const char* method : {"ReadOne", "Read"}) {
-        QDBusMessage call =
-            QDBusMessage::createMethodCall(portalService, portalPath, settingsInterface, method);
-        call << QString::fromLatin1(appearanceNamespace) << QString::fromLatin1(colorSchemeKey);
-        const QDBusMessage reply =
-            QDBusConnection::sessionBus().call(call, QDBus::Block, timeoutMs);
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
-            if (reply.errorName() ==
-                QLatin1StringView("org.freedesktop.DBus.Error.UnknownMethod")) {
-                continue;
-            }
-            return;
-        }
-        if (const auto appearance = appearanceFromColorScheme(reply.arguments().constFirst())) {
-            apply(*appearance);
-        }
-        return;
-    }
+void SystemAppearance::readFromPortal(std::chrono::milliseconds timeout, const char* method) {
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(portalService, portalPath, settingsInterface, method);
+    call << QString::fromLatin1(appearanceNamespace) << QString::fromLatin1(colorSchemeKey);
+    auto* watcher = new QDBusPendingCallWatcher(
+        QDBusConnection::sessionBus().asyncCall(call, static_cast<int>(timeout.count())), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, watcher, timeout, method](QDBusPendingCallWatcher*) {
+                watcher->deleteLater();
+                const QDBusMessage reply = watcher->reply();
+                if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+                    // ReadOne is the current method; portals before version 2
+                    // only have Read.
+                    if (reply.errorName() ==
+                            QLatin1StringView("org.freedesktop.DBus.Error.UnknownMethod") &&
+                        qstrcmp(method, "ReadOne") == 0) {
+                        readFromPortal(timeout, "Read");
+                    }
+                    return;
+                }
+                if (const auto appearance =
+                        appearanceFromColorScheme(reply.arguments().constFirst())) {
+                    apply(*appearance);
+                }
+            });
 }
 
 void SystemAppearance::apply(Appearance appearance) {

@@ -19,8 +19,9 @@ class PortalSettingsProxy;
 class SystemAppearance : public QObject {
     Q_OBJECT
 public:
-    // How long the start-up read may wait for the portal; it runs on the
-    // calling thread, once.
+    // How long a read may wait for the portal. Reads never block: the
+    // appearance is light until the portal answers, and the answer comes as
+    // appearanceChanged.
     static constexpr std::chrono::milliseconds defaultPortalTimeout{1500};
 
     explicit SystemAppearance(QObject* parent = nullptr,
@@ -41,7 +42,7 @@ signals:
 
 private:
     void subscribe();
-    void readFromPortal(std::chrono::milliseconds timeout);
+    void readFromPortal(std::chrono::milliseconds timeout, const char* method);
     void apply(Appearance appearance);
 
     Appearance appearance_ = Appearance::light;

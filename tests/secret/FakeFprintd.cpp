@@ -58,8 +58,35 @@ void FakeFprintManager::setHasDevice(bool hasDevice) {
     hasDevice_ = hasDevice;
 }
 
+void FakeFprintManager::holdAnswers() {
+    QMutexLocker lock(&mutex_);
+    hold_ = true;
+}
+
+int FakeFprintManager::releaseAnswers() {
+    int released = 0;
+    QMetaObject::invokeMethod(
+        this,
+        [this, &released] {
+            QMutexLocker lock(&mutex_);
+            hold_ = false;
+            for (const auto& [bus, answer] : std::exchange(held_, {})) {
+                bus.send(answer);
+                ++released;
+            }
+        },
+        Qt::BlockingQueuedConnection);
+    return released;
+}
+
 QDBusObjectPath FakeFprintManager::GetDefaultDevice() {
     QMutexLocker lock(&mutex_);
+    if (hold_) {
+        setDelayedReply(true);
+        held_.append({connection(), message().createReply(QVariant::fromValue(QDBusObjectPath(
+                                        QString::fromLatin1(FakeFprintd::devicePath))))});
+        return {};
+    }
     if (!hasDevice_) {
         sendErrorReply(QStringLiteral("net.reactivated.Fprint.Error.NoSuchDevice"),
                        QStringLiteral("No devices available"));

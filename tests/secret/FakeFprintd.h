@@ -2,7 +2,9 @@
 
 #include <QDBusConnection>
 #include <QDBusContext>
+#include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QList>
 #include <QMutex>
 #include <QObject>
 #include <QStringList>
@@ -49,6 +51,11 @@ class FakeFprintManager : public QObject, protected QDBusContext {
     Q_CLASSINFO("D-Bus Interface", "net.reactivated.Fprint.Manager")
 public:
     void setHasDevice(bool hasDevice);
+    // While held, GetDefaultDevice is answered only by releaseAnswers(), as
+    // by a daemon that hangs.
+    void holdAnswers();
+    // Sends the held answers from the fake's thread; how many there were.
+    int releaseAnswers();
 
 public Q_SLOTS:
     QDBusObjectPath GetDefaultDevice();
@@ -56,6 +63,8 @@ public Q_SLOTS:
 private:
     mutable QMutex mutex_;
     bool hasDevice_ = true;
+    bool hold_ = false;
+    QList<std::pair<QDBusConnection, QDBusMessage>> held_;
 };
 
 // A fake fprintd on the test session's private session bus, under its own

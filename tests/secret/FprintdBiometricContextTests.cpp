@@ -24,7 +24,7 @@ protected:
 
     // Starts an evaluation and waits until the fake reader scans.
     void startEvaluation(FprintdBiometricContext& context) {
-        ASSERT_TRUE(context.canEvaluate());
+        ASSERT_TRUE(waitUntil([&] { return context.canEvaluate().has_value(); }));
         context.evaluate(QStringLiteral("Unlock the note"),
                          [this](bool success, std::optional<BiometricError> error) {
                              ++answer_.count;
@@ -38,20 +38,45 @@ protected:
     Answer answer_;
 };
 
+// The answer a check gives once the daemon's answer is in.
+std::expected<void, BiometricError> settledAnswer(const FprintdEndpoint& endpoint,
+                                                  std::optional<BiometricError::Code> expected) {
+    waitUntil([&] {
+        const auto answer = FprintdBiometricContext(endpoint).canEvaluate();
+        return expected ? !answer && answer.error().code() == *expected : answer.has_value();
+    });
+    return FprintdBiometricContext(endpoint).canEvaluate();
+}
+
 TEST_F(FprintdBiometricContextTest, AvailableOnlyWithADeviceAndEnrolledFinger) {
-    EXPECT_TRUE(FprintdBiometricContext(endpoint()).canEvaluate());
+    EXPECT_TRUE(settledAnswer(endpoint(), std::nullopt));
 
     fake_.device().setEnrolledFingers({});
-    EXPECT_EQ(FprintdBiometricContext(endpoint()).canEvaluate().error(),
+    EXPECT_EQ(settledAnswer(endpoint(), BiometricError::Code::biometryNotEnrolled).error(),
               BiometricError::Code::biometryNotEnrolled);
 
     fake_.manager().setHasDevice(false);
-    EXPECT_EQ(FprintdBiometricContext(endpoint()).canEvaluate().error(),
+    EXPECT_EQ(settledAnswer(endpoint(), BiometricError::Code::biometryNotAvailable).error(),
               BiometricError::Code::biometryNotAvailable);
 
     FprintdEndpoint missing = endpoint(QStringLiteral("net.reactivated.Fprint.Missing"));
     EXPECT_EQ(FprintdBiometricContext(missing).canEvaluate().error(),
               BiometricError::Code::biometryNotAvailable);
+}
+
+// A daemon that hangs never holds the caller up: a check gives the last
+// answer at once, and the daemon's answer counts once it comes.
+TEST_F(FprintdBiometricContextTest, AHangingDaemonHoldsNoCheckUp) {
+    FprintdEndpoint patient = endpoint();
+    patient.callTimeoutMs = 10 * 60 * 1000;
+    fake_.device().setEnrolledFingers({});
+    EXPECT_FALSE(settledAnswer(patient, BiometricError::Code::biometryNotEnrolled));
+    fake_.manager().holdAnswers();
+    fake_.device().setEnrolledFingers({QStringLiteral("left-thumb")});
+    EXPECT_EQ(FprintdBiometricContext(patient).canEvaluate().error(),
+              BiometricError::Code::biometryNotEnrolled);
+    ASSERT_TRUE(waitUntil([&] { return fake_.manager().releaseAnswers() > 0; }));
+    EXPECT_TRUE(settledAnswer(patient, std::nullopt));
 }
 
 TEST_F(FprintdBiometricContextTest, MatchingFingerSucceedsAfterRetryHints) {

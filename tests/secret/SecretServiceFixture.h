@@ -52,8 +52,15 @@ protected:
                                            ? QString::fromLatin1(FakeFprintd::serviceName)
                                            : QStringLiteral("net.reactivated.Fprint.Absent"),
                                        2000};
-        return SecretPasswordMemory(defaults_, FprintdBiometricContext::factory(endpoint),
+        SecretPasswordMemory memory(defaults_, FprintdBiometricContext::factory(endpoint),
                                     [now = now_] { return *now; });
+        // The daemon is asked in the background: its answer is in before
+        // the test goes on.
+        if (withBiometrics) {
+            EXPECT_TRUE(test::waitUntil(
+                [&] { return FprintdBiometricContext(endpoint).canEvaluate().has_value(); }));
+        }
+        return memory;
     }
     SecretContentService service(bool withBiometrics = true) const {
         return SecretContentService(memory(withBiometrics));

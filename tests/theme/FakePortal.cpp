@@ -22,6 +22,12 @@ QDBusVariant FakePortalSettings::ReadOne(const QString& nameSpace, const QString
     if (!isColorScheme(nameSpace, key)) {
         return {};
     }
+    if (hold) {
+        setDelayedReply(true);
+        heldAnswers.append(
+            message().createReply(QVariant::fromValue(QDBusVariant(colorScheme.load()))));
+        return {};
+    }
     return QDBusVariant(colorScheme.load());
 }
 
@@ -75,6 +81,26 @@ FakePortal::~FakePortal() {
 void FakePortal::setColorScheme(uint colorScheme) {
     settings_->colorScheme = colorScheme;
     emitChange("org.freedesktop.appearance", "color-scheme", colorScheme);
+}
+
+void FakePortal::holdAnswers() {
+    settings_->hold = true;
+}
+
+int FakePortal::releaseAnswers() {
+    int released = 0;
+    QMetaObject::invokeMethod(
+        settings_,
+        [this, &released] {
+            settings_->hold = false;
+            const QDBusConnection bus(connectionName_);
+            for (const QDBusMessage& answer : std::exchange(settings_->heldAnswers, {})) {
+                bus.send(answer);
+                ++released;
+            }
+        },
+        Qt::BlockingQueuedConnection);
+    return released;
 }
 
 void FakePortal::announceOtherSetting() {

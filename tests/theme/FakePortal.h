@@ -2,7 +2,9 @@
 
 #include <QDBusConnection>
 #include <QDBusContext>
+#include <QDBusMessage>
 #include <QDBusVariant>
+#include <QList>
 #include <QObject>
 #include <QThread>
 #include <atomic>
@@ -20,6 +22,10 @@ public:
     std::atomic<uint> colorScheme{0};
     // Answer ReadOne with "unknown method", as portals before version 2 do.
     std::atomic<bool> legacy{false};
+    // Keep the answers to ReadOne until the test releases them, as a slow
+    // portal does.
+    std::atomic<bool> hold{false};
+    QList<QDBusMessage> heldAnswers;
 
 public slots:
     QDBusVariant ReadOne(const QString& nameSpace, const QString& key);
@@ -41,6 +47,10 @@ public:
     void setColorScheme(uint colorScheme);
     // Announces a setting other than the colour scheme.
     void announceOtherSetting();
+    // From now on, ReadOne answers wait for releaseAnswers().
+    void holdAnswers();
+    // Sends the held answers; returns how many there were.
+    int releaseAnswers();
 
 private:
     void emitChange(const QString& nameSpace, const QString& key, uint value);

@@ -16,13 +16,30 @@ TEST(SystemAppearanceTests, ReadsThePortalPreferenceAtStart) {
     for (const auto& [scheme, expected] : cases) {
         FakePortal portal(scheme);
         SystemAppearance appearance;
-        EXPECT_EQ(appearance.appearance(), expected) << "color-scheme " << scheme;
+        QSignalSpy changes(&appearance, &SystemAppearance::appearanceChanged);
+        // Light until the answer; the two start-up reads change it once.
+        EXPECT_TRUE(test::waitUntil([&] { return appearance.appearance() == expected; }))
+            << "color-scheme " << scheme;
+        EXPECT_FALSE(test::waitUntil([&] { return changes.size() > 1; }, 200));
     }
 }
 
 TEST(SystemAppearanceTests, FallsBackToReadOnOlderPortals) {
     FakePortal portal(1, /*legacy=*/true);
     SystemAppearance appearance;
+    EXPECT_TRUE(test::waitUntil([&] { return appearance.appearance() == Appearance::dark; }));
+}
+
+// A slow portal never holds up the start: the reads are asynchronous, and
+// the answer arrives as a change.
+TEST(SystemAppearanceTests, ASlowPortalHoldsNothingUp) {
+    FakePortal portal(1);
+    portal.holdAnswers();
+    SystemAppearance appearance(nullptr, std::chrono::minutes(10));
+    QSignalSpy changes(&appearance, &SystemAppearance::appearanceChanged);
+    EXPECT_EQ(appearance.appearance(), Appearance::light);
+    ASSERT_TRUE(test::waitUntil([&] { return portal.releaseAnswers() > 0; }));
+    ASSERT_TRUE(test::waitUntil([&] { return changes.size() == 1; }));
     EXPECT_EQ(appearance.appearance(), Appearance::dark);
 }
 
