@@ -22,12 +22,6 @@ QDBusVariant FakePortalSettings::ReadOne(const QString& nameSpace, const QString
     if (!isColorScheme(nameSpace, key)) {
         return {};
     }
-    if (hold) {
-        setDelayedReply(true);
-        heldAnswers.append(
-            message().createReply(QVariant::fromValue(QDBusVariant(colorScheme.load()))));
-        return {};
-    }
     return QDBusVariant(colorScheme.load());
 }
 
@@ -83,24 +77,13 @@ void FakePortal::setColorScheme(uint colorScheme) {
     emitChange("org.freedesktop.appearance", "color-scheme", colorScheme);
 }
 
-void FakePortal::holdAnswers() {
-    settings_->hold = true;
+void FakePortal::pause() {
+    QMetaObject::invokeMethod(
+        settings_, [paused = paused_] { paused->acquire(); }, Qt::QueuedConnection);
 }
 
-int FakePortal::releaseAnswers() {
-    int released = 0;
-    QMetaObject::invokeMethod(
-        settings_,
-        [this, &released] {
-            settings_->hold = false;
-            const QDBusConnection bus(connectionName_);
-            for (const QDBusMessage& answer : std::exchange(settings_->heldAnswers, {})) {
-                bus.send(answer);
-                ++released;
-            }
-        },
-        Qt::BlockingQueuedConnection);
-    return released;
+void FakePortal::resume() {
+    paused_->release();
 }
 
 void FakePortal::announceOtherSetting() {

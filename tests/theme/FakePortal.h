@@ -2,10 +2,9 @@
 
 #include <QDBusConnection>
 #include <QDBusContext>
-#include <QDBusMessage>
 #include <QDBusVariant>
-#include <QList>
 #include <QObject>
+#include <QSemaphore>
 #include <QThread>
 #include <atomic>
 #include <memory>
@@ -22,10 +21,6 @@ public:
     std::atomic<uint> colorScheme{0};
     // Answer ReadOne with "unknown method", as portals before version 2 do.
     std::atomic<bool> legacy{false};
-    // Keep the answers to ReadOne until the test releases them, as a slow
-    // portal does.
-    std::atomic<bool> hold{false};
-    QList<QDBusMessage> heldAnswers;
 
 public slots:
     QDBusVariant ReadOne(const QString& nameSpace, const QString& key);
@@ -47,10 +42,9 @@ public:
     void setColorScheme(uint colorScheme);
     // Announces a setting other than the colour scheme.
     void announceOtherSetting();
-    // From now on, ReadOne answers wait for releaseAnswers().
-    void holdAnswers();
-    // Sends the held answers; returns how many there were.
-    int releaseAnswers();
+    // Stops the portal's thread until resume(), as a portal that hangs.
+    void pause();
+    void resume();
 
 private:
     void emitChange(const QString& nameSpace, const QString& key, uint value);
@@ -58,6 +52,7 @@ private:
     QString connectionName_;
     QThread thread_;
     FakePortalSettings* settings_ = nullptr;
+    std::shared_ptr<QSemaphore> paused_ = std::make_shared<QSemaphore>();
 };
 
 } // namespace quillmar::test

@@ -34,11 +34,11 @@ TEST(SystemAppearanceTests, FallsBackToReadOnOlderPortals) {
 // the answer arrives as a change.
 TEST(SystemAppearanceTests, ASlowPortalHoldsNothingUp) {
     FakePortal portal(1);
-    portal.holdAnswers();
+    portal.pause();
     SystemAppearance appearance(nullptr, std::chrono::minutes(10));
     QSignalSpy changes(&appearance, &SystemAppearance::appearanceChanged);
     EXPECT_EQ(appearance.appearance(), Appearance::light);
-    ASSERT_TRUE(test::waitUntil([&] { return portal.releaseAnswers() > 0; }));
+    portal.resume();
     ASSERT_TRUE(test::waitUntil([&] { return changes.size() == 1; }));
     EXPECT_EQ(appearance.appearance(), Appearance::dark);
 }
