@@ -25,12 +25,16 @@ InotifyHub::InotifyHub() {
     thread_.start();
 }
 
-// Made on first use on the hub's thread, where its notifier must live.
+// Made on first use on the hub's thread, where its notifier must live. The
+// per-user limit of instances is shared with every other program, so a failed
+// start is tried again at the next watch; the log tells of the first failure.
 void InotifyHub::open() {
     Q_ASSERT(isCurrent());
-    opened_ = true;
     instance_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (instance_ < 0) {
+        if (std::exchange(failureReported_, true)) {
+            return;
+        }
         Logger::error(QStringLiteral("Open files are not watched for outside changes: "
                                      "inotify_init1 failed: ") +
                           QString::fromLocal8Bit(std::strerror(errno)),
@@ -44,7 +48,7 @@ void InotifyHub::open() {
 std::optional<int> InotifyHub::subscribe(const QString& path, uint32_t mask, const void* subscriber,
                                          std::function<void()> onEvent) {
     Q_ASSERT(isCurrent());
-    if (!opened_) {
+    if (instance_ < 0) {
         open();
     }
     if (instance_ < 0) {

@@ -32,8 +32,9 @@ public:
     bool isCurrent() const { return QThread::currentThread() == &thread_; }
 
     // Watches path for mask and calls onEvent for its events until
-    // unsubscribe(). None when the instance could not be made (reported
-    // once in the log) or nothing can be watched at the path.
+    // unsubscribe(). None when the instance could not be made (the first
+    // failure is logged; the next call tries again) or nothing can be
+    // watched at the path.
     std::optional<int> subscribe(const QString& path, uint32_t mask, const void* subscriber,
                                  std::function<void()> onEvent);
     // Ends one subscription; the watch goes when its last subscriber does.
@@ -47,7 +48,7 @@ private:
     QThread thread_;
     QObject context_;
     int instance_ = -1;
-    bool opened_ = false;
+    bool failureReported_ = false;
     QSocketNotifier* notifier_ = nullptr;
     // Watch descriptor to subscriber to callback.
     std::map<int, std::map<const void*, std::function<void()>>> subscribers_;

@@ -58,35 +58,8 @@ void FakeFprintManager::setHasDevice(bool hasDevice) {
     hasDevice_ = hasDevice;
 }
 
-void FakeFprintManager::holdAnswers() {
-    QMutexLocker lock(&mutex_);
-    hold_ = true;
-}
-
-int FakeFprintManager::releaseAnswers() {
-    int released = 0;
-    QMetaObject::invokeMethod(
-        this,
-        [this, &released] {
-            QMutexLocker lock(&mutex_);
-            hold_ = false;
-            for (const auto& [bus, answer] : std::exchange(held_, {})) {
-                bus.send(answer);
-                ++released;
-            }
-        },
-        Qt::BlockingQueuedConnection);
-    return released;
-}
-
 QDBusObjectPath FakeFprintManager::GetDefaultDevice() {
     QMutexLocker lock(&mutex_);
-    if (hold_) {
-        setDelayedReply(true);
-        held_.append({connection(), message().createReply(QVariant::fromValue(QDBusObjectPath(
-                                        QString::fromLatin1(FakeFprintd::devicePath))))});
-        return {};
-    }
     if (!hasDevice_) {
         sendErrorReply(QStringLiteral("net.reactivated.Fprint.Error.NoSuchDevice"),
                        QStringLiteral("No devices available"));
@@ -141,6 +114,15 @@ FakeFprintd::~FakeFprintd() {
         Qt::BlockingQueuedConnection);
     thread_.quit();
     thread_.wait();
+}
+
+void FakeFprintd::pause() {
+    QMetaObject::invokeMethod(
+        device_, [paused = paused_] { paused->acquire(); }, Qt::QueuedConnection);
+}
+
+void FakeFprintd::resume() {
+    paused_->release();
 }
 
 void FakeFprintd::sendVerifyStatus(const QString& result, bool done) {

@@ -2,11 +2,10 @@
 
 #include <QDBusConnection>
 #include <QDBusContext>
-#include <QDBusMessage>
 #include <QDBusObjectPath>
-#include <QList>
 #include <QMutex>
 #include <QObject>
+#include <QSemaphore>
 #include <QStringList>
 #include <QThread>
 #include <memory>
@@ -51,11 +50,6 @@ class FakeFprintManager : public QObject, protected QDBusContext {
     Q_CLASSINFO("D-Bus Interface", "net.reactivated.Fprint.Manager")
 public:
     void setHasDevice(bool hasDevice);
-    // While held, GetDefaultDevice is answered only by releaseAnswers(), as
-    // by a daemon that hangs.
-    void holdAnswers();
-    // Sends the held answers from the fake's thread; how many there were.
-    int releaseAnswers();
 
 public Q_SLOTS:
     QDBusObjectPath GetDefaultDevice();
@@ -63,8 +57,6 @@ public Q_SLOTS:
 private:
     mutable QMutex mutex_;
     bool hasDevice_ = true;
-    bool hold_ = false;
-    QList<std::pair<QDBusConnection, QDBusMessage>> held_;
 };
 
 // A fake fprintd on the test session's private session bus, under its own
@@ -81,12 +73,16 @@ public:
     FakeFprintManager& manager() { return *manager_; }
     // Emits VerifyStatus from the fake's thread, as the daemon would.
     void sendVerifyStatus(const QString& result, bool done);
+    // Stops the fake's thread until resume(), as a daemon that hangs.
+    void pause();
+    void resume();
 
 private:
     QThread thread_;
     QString connectionName_;
     FakeFprintDevice* device_ = nullptr;
     FakeFprintManager* manager_ = nullptr;
+    std::shared_ptr<QSemaphore> paused_ = std::make_shared<QSemaphore>();
 };
 
 } // namespace quillmar::test

@@ -71,11 +71,11 @@ TEST_F(FprintdBiometricContextTest, AHangingDaemonHoldsNoCheckUp) {
     patient.callTimeoutMs = 10 * 60 * 1000;
     fake_.device().setEnrolledFingers({});
     EXPECT_FALSE(settledAnswer(patient, BiometricError::Code::biometryNotEnrolled));
-    fake_.manager().holdAnswers();
     fake_.device().setEnrolledFingers({QStringLiteral("left-thumb")});
+    fake_.pause();
     EXPECT_EQ(FprintdBiometricContext(patient).canEvaluate().error(),
               BiometricError::Code::biometryNotEnrolled);
-    ASSERT_TRUE(waitUntil([&] { return fake_.manager().releaseAnswers() > 0; }));
+    fake_.resume();
     EXPECT_TRUE(settledAnswer(patient, std::nullopt));
 }
 
