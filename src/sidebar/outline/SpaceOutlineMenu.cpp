@@ -133,17 +133,22 @@ void SpaceOutline::configureContextMenu(const QModelIndex& clickedRow) {
     }
 }
 
-// Search result rows have no menu; every other place has.
+// Search result rows have no menu; every other place has. The menu key opens
+// it on the current row.
 void SpaceOutline::contextMenuEvent(QContextMenuEvent* event) {
-    const QModelIndex row = indexAt(event->pos());
+    const bool fromKeyboard = event->reason() == QContextMenuEvent::Keyboard;
+    const QModelIndex row = fromKeyboard ? currentIndex() : indexAt(event->pos());
     const auto kind = model_->kind(row);
     if (row.isValid() && (kind == SpaceOutlineModel::NodeKind::summary ||
                           kind == SpaceOutlineModel::NodeKind::match)) {
         return;
     }
+    const QPoint position = fromKeyboard && row.isValid()
+                                ? viewport()->mapToGlobal(visualRect(row).center())
+                                : event->globalPos();
     clickedRow_ = row;
     configureContextMenu(row);
-    contextMenu()->exec(event->globalPos());
+    contextMenu()->exec(position);
     clickedRow_ = QModelIndex();
 }
 

@@ -148,10 +148,19 @@ QModelIndex OutlineTest::rowAt(const QString& path, const QString& sectionID) co
     return {};
 }
 
+QStringList OutlineTest::openContextMenuFromKeyboard() {
+    return showContextMenu(QContextMenuEvent::Keyboard, QPoint(0, 0), {});
+}
+
 QStringList OutlineTest::openContextMenu(const QModelIndex& row, const QString& choose) {
+    const QPoint point = row.isValid() ? outline_->visualRect(row).center()
+                                       : QPoint(5, outline_->viewport()->height() - 5);
+    return showContextMenu(QContextMenuEvent::Mouse, point, choose);
+}
+
+QStringList OutlineTest::showContextMenu(QContextMenuEvent::Reason reason, QPoint point,
+                                         const QString& choose) {
     QWidget* viewport = outline_->viewport();
-    const QPoint point =
-        row.isValid() ? outline_->visualRect(row).center() : QPoint(5, viewport->height() - 5);
     QStringList shown;
     QMenu* menu = outline_->contextMenu();
     QTimer::singleShot(0, menu, [&] {
@@ -175,7 +184,7 @@ QStringList OutlineTest::openContextMenu(const QModelIndex& row, const QString& 
             chosen->trigger();
         }
     });
-    QContextMenuEvent event(QContextMenuEvent::Mouse, point, viewport->mapToGlobal(point));
+    QContextMenuEvent event(reason, point, viewport->mapToGlobal(point));
     QApplication::sendEvent(viewport, &event);
     return shown;
 }

@@ -4,6 +4,7 @@
 #include "sidebar/outline/SpaceOutlineDelegate.h"
 #include "support/TestSupport.h"
 
+#include <QContextMenuEvent>
 #include <QStringList>
 #include <gtest/gtest.h>
 #include <memory>
@@ -54,8 +55,13 @@ protected:
     // chooses the item titled choose, if given, before the menu closes. An
     // empty list when no menu opened.
     QStringList openContextMenu(const QModelIndex& row, const QString& choose = {});
+    // The same as the menu key opens it, on the current row.
+    QStringList openContextMenuFromKeyboard();
     // A mouse click on the row with the modifiers, as the user makes it.
     void clickRow(const QModelIndex& row, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+
+    QStringList showContextMenu(QContextMenuEvent::Reason reason, QPoint point,
+                                const QString& choose);
 
     TemporaryFolder folder_;
     std::shared_ptr<SectionModel> section_;

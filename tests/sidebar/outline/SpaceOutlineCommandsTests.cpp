@@ -315,6 +315,9 @@ TEST_F(OutlineCommandsTest, TheMenuShowsWhatAppliesToTheRow) {
     for (const Case& row : cases) {
         EXPECT_EQ(openContextMenu(row.row).join(", "), row.shown.join(", ")) << row.name;
     }
+    // The menu key opens it on the current row.
+    outline_->setCurrentIndex(rowAt(sourcePath("note.md")));
+    EXPECT_EQ(openContextMenuFromKeyboard().join(", "), file.join(", "));
 
     // One pinned and one unpinned note selected: "Pin" pins both.
     QItemSelection both;
