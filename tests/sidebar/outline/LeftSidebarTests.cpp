@@ -7,6 +7,7 @@
 #include "storage/SectionModel.h"
 #include "storage/Settings.h"
 #include "storage/SettingsWindowOpener.h"
+#include "theme/ThemeService.h"
 
 #include <QLineEdit>
 #include <QTest>
@@ -112,6 +113,41 @@ TEST_F(LeftSidebarTest, TheOutlineShowsTheSourcesAndSearchesWhatIsTyped) {
     }));
     QTest::keyClicks(pane.searchField(), QStringLiteral("findme"));
     EXPECT_TRUE(waitUntil([&] { return outline->searchSummary() == "1 result in 1 item"; }));
+}
+
+// Rows fade out under the floating search field: a selected row is drawn in
+// full above the fade and not at all in the bottom strip.
+TEST_F(LeftSidebarTest, RowsFadeOutUnderTheSearchField) {
+    for (int i = 10; i < 50; ++i) {
+        write(QStringLiteral("n%1.md").arg(i));
+    }
+    auto& pane = sidebar();
+    SpaceOutline* outline = pane.fileOutline();
+    ASSERT_TRUE(waitUntil([&] {
+        return outline->outlineModel()->rowCount(
+                   outline->outlineModel()->sectionIndex(QStringLiteral("notes"))) == 40;
+    }));
+    QWidget* viewport = outline->viewport();
+    const int bottom = viewport->height() - 3;
+    const QModelIndex low = outline->indexAt(QPoint(100, bottom));
+    const QModelIndex high = outline->indexAt(QPoint(100, 100));
+    ASSERT_TRUE(low.isValid() && high.isValid());
+    QItemSelection rows;
+    rows.select(low, low);
+    rows.select(high, high);
+    outline->selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect);
+
+    const QImage image = viewport->grab().toImage();
+    const qreal ratio = image.devicePixelRatio();
+    const QColor background = ThemeService::shared().color(ThemeColorKey::sidebarBackground);
+    const auto at = [&](int y) { return image.pixelColor(QPoint(100, y) * ratio); };
+    const auto near = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) < 6 && std::abs(a.green() - b.green()) < 6 &&
+               std::abs(a.blue() - b.blue()) < 6;
+    };
+    EXPECT_TRUE(near(at(bottom), background)) << at(bottom).name().toStdString();
+    const QRect highRect = outline->visualRect(high);
+    EXPECT_FALSE(near(at(highRect.center().y()), background)) << "the selection shows above";
 }
 
 } // namespace
