@@ -1,0 +1,74 @@
+#include "kanban/KanbanBoardFileSnapshot.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <sys/stat.h>
+
+namespace quillmar {
+
+KanbanBoardFileSnapshot::KanbanBoardFileSnapshot(QString packagePath)
+    : packagePath_(std::move(packagePath)) {}
+
+std::optional<KanbanBoardFileSnapshot> KanbanBoardFileSnapshot::take(const QString& packagePath) {
+    KanbanBoardFileSnapshot snapshot(QDir::cleanPath(packagePath));
+    if (!snapshot.read(snapshot.packagePath_)) {
+        return std::nullopt;
+    }
+    snapshot.read(snapshot.packagePath_ + QStringLiteral("/main.json"));
+    const QString boards = snapshot.packagePath_ + QStringLiteral("/boards");
+    if (snapshot.read(boards)) {
+        // Hidden entries are not listed, so hidden folders are not entered.
+        QDirIterator items(boards, QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot,
+                           QDirIterator::Subdirectories);
+        while (items.hasNext()) {
+            snapshot.read(items.next());
+        }
+    }
+    return snapshot;
+}
+
+void KanbanBoardFileSnapshot::update(const QStringList& changedPaths) {
+    for (const QString& changed : changedPaths) {
+        const QString path = QDir::cleanPath(changed);
+        const QString relative = relativePath(path);
+        if (!read(path)) {
+            entries_.remove(relative);
+            const QString below = relative + QLatin1Char('/');
+            for (auto it = entries_.lowerBound(below);
+                 it != entries_.end() && it.key().startsWith(below);) {
+                it = entries_.erase(it);
+            }
+        }
+        // Adding or removing an item changes the time of the folders above it.
+        for (QString folder = path; folder.size() > packagePath_.size();) {
+            folder.truncate(folder.lastIndexOf(QLatin1Char('/')));
+            read(folder.isEmpty() ? QStringLiteral("/") : folder);
+        }
+    }
+}
+
+QString KanbanBoardFileSnapshot::relativePath(const QString& path) const {
+    if (path == packagePath_) {
+        return QStringLiteral(".");
+    }
+    if (path.startsWith(packagePath_ + QLatin1Char('/'))) {
+        return path.mid(packagePath_.size() + 1);
+    }
+    return path;
+}
+
+bool KanbanBoardFileSnapshot::read(const QString& path) {
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0) {
+        return false;
+    }
+    entries_.insert(
+        relativePath(path),
+        Entry{S_ISDIR(status.st_mode),
+              std::int64_t(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec,
+              std::int64_t(status.st_size), std::uint64_t(status.st_ino)});
+    return true;
+}
+
+} // namespace quillmar
