@@ -1,6 +1,6 @@
 #pragma once
 
-#include "documents/PreparedMarkdownText.h"
+#include "editor/PreparedMarkdownText.h"
 #include "platform/core/Dispatch.h"
 
 #include <QString>

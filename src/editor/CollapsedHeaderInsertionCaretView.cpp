@@ -1,5 +1,6 @@
 #include "editor/CollapsedHeaderInsertionCaretView.h"
 
+#include "platform/text/TextView.h"
 #include "theme/ThemeService.h"
 
 #include <QPainter>
@@ -25,18 +26,17 @@ QPropertyAnimation* fade(QObject* target, double from, double to) {
 
 CollapsedHeaderInsertionCaretView*
 CollapsedHeaderInsertionCaretView::ensure(CollapsedHeaderInsertionCaretView*& stored,
-                                          QWidget& editor, const QColor& insertionPointColor) {
-    QWidget* superview = editor.parentWidget();
+                                          TextView& editor, const QColor& insertionPointColor) {
     if (!stored) {
         const QColor color = insertionPointColor.isValid()
                                  ? insertionPointColor
                                  : ThemeService::shared().color(ThemeColorKey::accentColor);
-        stored = new CollapsedHeaderInsertionCaretView(color, superview);
-        stored->raise();
-    } else if (!stored->parentWidget() && superview) {
-        stored->setParent(superview);
-        stored->raise();
+        stored = new CollapsedHeaderInsertionCaretView(color);
+        editor.addSubview(stored, QRectF());
+    } else if (!stored->parentWidget()) {
+        editor.addSubview(stored, QRectF());
     }
+    stored->raise();
     return stored;
 }
 

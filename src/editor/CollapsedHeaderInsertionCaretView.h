@@ -7,10 +7,12 @@ class QAbstractAnimation;
 
 namespace quillmar {
 
+class TextView;
+
 // The thin blinking caret shown right of a folded heading's ellipsis button
-// while typed text goes after the folded section. It lives in the editor's
-// superview, in front of the other views, and lets every click through to
-// the text below.
+// while typed text goes after the folded section. It is a hosted widget of
+// the editor (it scrolls with the text), in front of the other widgets, and
+// lets every click through to the text below.
 class CollapsedHeaderInsertionCaretView : public QWidget {
     Q_OBJECT
     Q_PROPERTY(double opacity READ opacity WRITE setOpacity)
@@ -21,9 +23,9 @@ public:
 
     // The editor's caret view, made on first use in the colour of the
     // editor's insertion point (the theme's accent colour when that is
-    // invalid) and put back into the editor's superview when it left it.
+    // invalid) and hosted by the editor again when it left it.
     static CollapsedHeaderInsertionCaretView* ensure(CollapsedHeaderInsertionCaretView*& stored,
-                                                     QWidget& editor,
+                                                     TextView& editor,
                                                      const QColor& insertionPointColor);
 
     explicit CollapsedHeaderInsertionCaretView(const QColor& color, QWidget* parent = nullptr);

@@ -69,7 +69,16 @@ QList<MDHeaderBlock> HeaderFolding::makeHeaderBlocks(const QList<MDToken>& headi
     const QList<Range> marks = collapsedHeaderMarkRanges();
     // The stored folds are read once per render, and only when no mark decides.
     std::optional<QHash<QString, bool>> stored;
-    const auto isCollapsed = [&](const QString& id, const MDToken& heading) {
+    // The id a heading had in the text as loaded, which the store knows it by.
+    const auto loadedID = [&](Range marker) {
+        std::int64_t location = marker.location;
+        if (editsSinceLoad_ && location >= editsSinceLoad_->end)
+            location -= editsSinceLoad_->delta;
+        else if (editsSinceLoad_ && location >= editsSinceLoad_->location)
+            return QString();
+        return QString::number(location) + u':' + QString::number(marker.length);
+    };
+    const auto isCollapsed = [&](const QString&, const MDToken& heading) {
         if (!marks.isEmpty()) {
             return std::any_of(marks.cbegin(), marks.cend(),
                                [&](Range mark) { return meets(mark, heading.range()); });
@@ -79,20 +88,36 @@ QList<MDHeaderBlock> HeaderFolding::makeHeaderBlocks(const QList<MDToken>& headi
             stored = url.isEmpty() ? QHash<QString, bool>()
                                    : ApplicationStateStore::foldedHeaders(standardizedPath(url));
         }
-        return stored->value(id, false);
+        return stored->value(loadedID(heading.range()), false);
     };
-    const QList<MDHeaderBlock> blocks =
-        MarkdownHelper::makeHeaderBlocks(headings, text, isCollapsed);
+    return MarkdownHelper::makeHeaderBlocks(headings, text, isCollapsed);
+}
 
-    if (const QUrl url = view_.noteURL(); !url.isEmpty()) {
-        QSet<QString> folded;
+void HeaderFolding::saveFoldedHeaders(const QList<MDHeaderBlock>& blocks) {
+    const QUrl url = view_.noteURL();
+    if (url.isEmpty())
+        return;
+    QSet<QString> folded;
+    for (const MDHeaderBlock& block : blocks) {
+        if (block.isCollapsed)
+            folded.insert(block.id);
+    }
+    ApplicationStateStore::setFoldedHeaders(folded, standardizedPath(url));
+}
+
+void HeaderFolding::moveFoldedBlocks(QList<MDHeaderBlock> foldedBlocks) {
+    const auto foldedIDs = [](const QList<MDHeaderBlock>& blocks) {
+        QSet<QString> ids;
         for (const MDHeaderBlock& block : blocks) {
             if (block.isCollapsed)
-                folded.insert(block.id);
+                ids.insert(block.id);
         }
-        ApplicationStateStore::setFoldedHeaders(folded, standardizedPath(url));
-    }
-    return blocks;
+        return ids;
+    };
+    const bool moved = foldedIDs(renderedHeaderBlocks_) != foldedIDs(foldedBlocks);
+    setRenderedHeaderBlocks(std::move(foldedBlocks));
+    if (moved)
+        saveFoldedHeaders(renderedHeaderBlocks_);
 }
 
 void HeaderFolding::setRenderedHeaderBlocks(QList<MDHeaderBlock> blocks) {
@@ -107,8 +132,11 @@ void HeaderFolding::setRenderedHeaderBlocks(QList<MDHeaderBlock> blocks) {
     }
 }
 
-void HeaderFolding::didRender() {
-    loadedTextHasNoFoldingMarks_ = false;
+void HeaderFolding::didRender(bool resolvedFolds) {
+    if (resolvedFolds) {
+        loadedTextHasNoFoldingMarks_ = false;
+        editsSinceLoad_.reset();
+    }
     if (allowsHeaderToggles_)
         markCollapsedHeaders(renderedHeaderBlocks_);
     else
@@ -413,10 +441,16 @@ bool HeaderFolding::insertAfterCollapsedHeader(const QString& text) {
     const auto block = insertionBlock();
     if (text.isEmpty() || !block || !caret || *caret != block->bodyRange.end())
         return false;
-    if (!view_.replaceText(Range(*caret, 0), text))
+    // Before the end of the text the caret stands at the start of the next
+    // heading's line: text typed there would join that heading ("a## Next").
+    // Visible text gets a line of its own at the end of the body instead.
+    QString inserted = text;
+    if (*caret < textLength() && containsVisibleCharacter(text) && !isNewlineCharacter(text.back()))
+        inserted += u'\n';
+    if (!view_.replaceText(Range(*caret, 0), inserted))
         return true;
-    finishCollapsedHeaderEdit(*block, *caret, text.size(), text, {Range(*caret + text.size(), 0)},
-                              true, false);
+    finishCollapsedHeaderEdit(*block, *caret, inserted.size(), inserted,
+                              {Range(*caret + text.size(), 0)}, true, false);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/HeaderFoldingView.h"
+#include "editor/TextEdit.h"
 #include "markdown/MDHeaderBlock.h"
 #include "markdown/MDToken.h"
 #include "markdown/MessageAttachment.h"
@@ -47,18 +48,36 @@ public:
     void setAllowsHeaderToggles(bool allows);
 
     // --- The render's part ------------------------------------------------------------
-    // A note was loaded: its first render takes the folds from the stored state.
-    void noteDidLoad() { loadedTextHasNoFoldingMarks_ = true; }
+    // A note was loaded: its first render with headings takes the folds from
+    // the stored state.
+    void noteDidLoad() {
+        loadedTextHasNoFoldingMarks_ = true;
+        editsSinceLoad_.reset();
+    }
+    // A character edit. Until the stored folds are read, their headings are
+    // found where the edits since loading moved them.
+    void textDidChange(const TextEdit& edit) {
+        if (loadedTextHasNoFoldingMarks_)
+            editsSinceLoad_ = TextEdit::merged(editsSinceLoad_, edit);
+    }
     // The header blocks of a render, folded by the marks in the text, or by
-    // the stored state when the text carries none; stores the folded ids for
-    // the note. None while toggles are not allowed.
+    // the stored state when the text carries none. None while toggles are not
+    // allowed. Stores nothing: a render without an outline has no headings to
+    // tell, and must not erase the note's folds.
     QList<MDHeaderBlock> makeHeaderBlocks(const QList<MDToken>& headings, QStringView text);
+    // Stores the folded ids of the blocks of a render made from an outline
+    // (an empty set removes the note's entry).
+    void saveFoldedHeaders(const QList<MDHeaderBlock>& blocks);
     void setRenderedHeaderBlocks(QList<MDHeaderBlock> blocks);
-    // After an incremental edit the blocks no longer match the text.
-    void clearRenderedHeaderBlocks() { setRenderedHeaderBlocks({}); }
+    // After an incremental edit: the folded blocks, moved along with the
+    // text, stand for the render; their ids are stored again when the edit
+    // changed them (an edit above a fold moves its heading).
+    void moveFoldedBlocks(QList<MDHeaderBlock> foldedBlocks);
     // Ends a render: marks the folded headings (or, without toggles, removes
-    // every mark); from now on the marks decide.
-    void didRender();
+    // every mark). After a render with headings (resolvedFolds) the marks
+    // decide from now on; a render without them (the outline of a long note
+    // is still being built) leaves the stored folds to the next one.
+    void didRender(bool resolvedFolds);
     // Turning markdown off: no blocks, no insertion caret, no marks.
     void removeFoldingState();
 
@@ -127,6 +146,10 @@ public:
     const std::optional<QString>& collapsedHeaderInsertionBlockID() const {
         return insertionBlockID_;
     }
+    // Keeps the insertion caret of a heading through an edit; the next
+    // caret update drops it unless it is still valid.
+    void setCollapsedHeaderInsertionBlockID(const QString& id) { insertionBlockID_ = id; }
+    void clearPendingCollapsedHeaderInsertion() { pendingInsertion_.reset(); }
     const std::optional<PendingInsertion>& pendingCollapsedHeaderInsertion() const {
         return pendingInsertion_;
     }
@@ -147,6 +170,7 @@ private:
     HeaderFoldingView& view_;
     bool allowsHeaderToggles_ = true;
     bool loadedTextHasNoFoldingMarks_ = false;
+    std::optional<TextEdit> editsSinceLoad_;
     QList<MDHeaderBlock> renderedHeaderBlocks_;
     QSet<QString> collapsedHeaderIDs_;
     QList<Range> collapsedBodyRanges_;

@@ -43,25 +43,31 @@ QList<MDHeaderBlock> MarkdownHelper::makeHeaderBlocks(const QList<MDToken>& toke
 
     QList<MDHeaderBlock> blocks;
     for (size_t index = 0; index < headings.size(); ++index) {
-        const MDToken& heading = *headings[index];
-        const std::int64_t location = heading.range().location;
-        if (location < 0 || location >= textLength || heading.params().isEmpty()) {
-            continue;
-        }
-        const std::int64_t lineLength = std::min<std::int64_t>(
-            StringHelper::lineEndLength(text, location), textLength - location);
-        const std::int64_t lineEnd =
-            std::min(textLength, lineRange(text, Range(location, 0)).end());
-        MDHeaderBlock block;
-        block.id = QString::number(location) + u':' + QString::number(heading.range().length);
-        block.level = static_cast<int>(levelOf(&heading));
-        block.markerRange = heading.range();
-        block.lineRange = Range(location, lineLength);
-        block.bodyRange = Range(lineEnd, std::max<std::int64_t>(0, bodyEnds[index] - lineEnd));
-        block.isCollapsed = isCollapsed(block.id, heading);
-        blocks.append(std::move(block));
+        if (auto block = makeHeaderBlock(*headings[index], bodyEnds[index], text, isCollapsed))
+            blocks.append(std::move(*block));
     }
     return blocks;
+}
+
+std::optional<MDHeaderBlock>
+MarkdownHelper::makeHeaderBlock(const MDToken& heading, std::int64_t bodyEnd, QStringView text,
+                                const CollapsedPredicate& isCollapsed) {
+    const std::int64_t textLength = text.size();
+    const std::int64_t location = heading.range().location;
+    if (location < 0 || location >= textLength || heading.params().isEmpty()) {
+        return std::nullopt;
+    }
+    const std::int64_t lineLength =
+        std::min<std::int64_t>(StringHelper::lineEndLength(text, location), textLength - location);
+    const std::int64_t lineEnd = std::min(textLength, lineRange(text, Range(location, 0)).end());
+    MDHeaderBlock block;
+    block.id = QString::number(location) + u':' + QString::number(heading.range().length);
+    block.level = static_cast<int>(heading.params().view(0).size());
+    block.markerRange = heading.range();
+    block.lineRange = Range(location, lineLength);
+    block.bodyRange = Range(lineEnd, std::max<std::int64_t>(0, bodyEnd - lineEnd));
+    block.isCollapsed = isCollapsed(block.id, heading);
+    return block;
 }
 
 } // namespace quillmar

@@ -5,7 +5,9 @@
 
 #include <QList>
 #include <QStringView>
+#include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace quillmar {
 
@@ -21,6 +23,11 @@ public:
     // in block order. Headings outside the text or without params give none.
     static QList<MDHeaderBlock> makeHeaderBlocks(const QList<MDToken>& tokens, QStringView text,
                                                  const CollapsedPredicate& isCollapsed);
+    // The block of one heading whose body ends at bodyEnd (folded or not by
+    // isCollapsed); none for a heading outside the text or without params.
+    static std::optional<MDHeaderBlock> makeHeaderBlock(const MDToken& heading,
+                                                        std::int64_t bodyEnd, QStringView text,
+                                                        const CollapsedPredicate& isCollapsed);
 };
 
 } // namespace quillmar

@@ -60,8 +60,10 @@ public:
         const QString text = storage->string();
         const auto outline = MarkdownOutline::parsePieces(
             text, MarkdownOutline::defaultMinimumPieceLength, [] { return false; });
-        folding.setRenderedHeaderBlocks(folding.makeHeaderBlocks(outline->headings(), text));
-        folding.didRender();
+        const QList<MDHeaderBlock> blocks = folding.makeHeaderBlocks(outline->headings(), text);
+        folding.saveFoldedHeaders(blocks);
+        folding.setRenderedHeaderBlocks(blocks);
+        folding.didRender(true);
         folding.updateCollapsedHeaderInsertionCaret();
         ++renders;
     }
@@ -402,6 +404,39 @@ TEST_F(InsertionCaretTest, ReturnsKeepTheFoldAndALetterOpensIt) {
     EXPECT_EQ(host.selection, QList<Range>{Range(end + 3, 0)});
     EXPECT_FALSE(host.folding.collapsedHeaderInsertionBlockID());
     EXPECT_FALSE(host.caret);
+}
+
+TEST_F(InsertionCaretTest, LetterBeforeTheNextHeadingGetsALineInTheBodyAndOpensTheFold) {
+    ASSERT_TRUE(clickBeside(200, 5));
+    const std::int64_t end = host.block("First").bodyRange.end();
+    ASSERT_TRUE(host.storage->string().mid(end).startsWith(QStringLiteral("## Second")));
+
+    EXPECT_TRUE(host.folding.insertAfterCollapsedHeader(QStringLiteral("a")));
+    EXPECT_EQ(host.storage->string(),
+              QStringLiteral("# Title\nintro\n## First\none\ntwo\na\n## Second\nthree\n"));
+    EXPECT_FALSE(host.block("First").isCollapsed);
+    EXPECT_EQ(host.block("First").bodyRange.end(), end + 2);
+    EXPECT_EQ(host.selection, QList<Range>{Range(end + 1, 0)});
+    EXPECT_FALSE(host.folding.collapsedHeaderInsertionBlockID());
+}
+
+TEST_F(HeaderFoldingTest, RenderWithoutAnOutlineKeepsTheStoredFolds) {
+    FoldingHost host(noteUrl());
+    host.load(Note);
+    host.folding.toggleHeaderFold(host.attachment(host.block("First")));
+    const QHash<QString, bool> stored = ApplicationStateStore::foldedHeaders(notePath());
+    ASSERT_EQ(stored.size(), 1);
+
+    // A render while the outline of a long note is still being built has no
+    // headings to go by.
+    host.folding.noteDidLoad();
+    host.folding.setRenderedHeaderBlocks(host.folding.makeHeaderBlocks({}, host.storage->string()));
+    host.folding.didRender(false);
+    EXPECT_EQ(ApplicationStateStore::foldedHeaders(notePath()), stored);
+
+    // The render that has the outline finds the fold again.
+    host.rerenderDocument(true);
+    EXPECT_TRUE(host.block("First").isCollapsed);
 }
 
 TEST_F(InsertionCaretTest,

@@ -1,4 +1,4 @@
-#include "documents/PreparedMarkdownText.h"
+#include "editor/PreparedMarkdownText.h"
 
 #include "textkit/QMTextStorage.h"
 

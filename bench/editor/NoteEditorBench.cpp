@@ -1,0 +1,155 @@
+// Costs of the note editor on long notes, through the whole editor path:
+// one character typed in the middle of a 10,000-unit note next to the same in
+// a 10,000,000-unit note (storage edit, outline update, restyle, layout of the
+// visible area and paint), and opening a 10 MB note up to its first painted
+// frame next to QPlainTextEdit::setPlainText of the same text. A keystroke
+// restyles only what it re-parsed and opening formats only the visible area,
+// so neither may grow with the note's length.
+
+#include "editor/NoteTextView.h"
+#include "platform/text/TextViewDelegate.h"
+#include "support/BenchSummary.h"
+#include "support/BenchTimer.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPlainTextEdit>
+#include <QThreadPool>
+#include <benchmark/benchmark.h>
+#include <optional>
+
+using namespace quillmar;
+
+namespace {
+
+// A note of at least length units: sections with headings, paragraphs with
+// inline markup, lists, checklists and code.
+QString noteText(std::int64_t length) {
+    static const QString section = QStringLiteral(
+        "## A section heading\n\nA paragraph with **bold**, *emphasis*, `code` and a "
+        "[link](https://example.com) that runs on for a while.\n\n- an item\n- [ ] a task\n\n"
+        "```\nlet value = 42\n```\n\n");
+    QString text;
+    text.reserve(length + section.size());
+    while (text.size() < length)
+        text += section;
+    return text;
+}
+
+// The note pane's part: the update pass after every text and selection change.
+class Host : public TextViewDelegate {
+public:
+    void textDidChange(TextView* view) override { update(view); }
+    void textViewDidChangeSelection(TextView* view) override { update(view); }
+
+private:
+    static void update(TextView* view) {
+        auto* editor = static_cast<NoteTextView*>(view);
+        if (!editor->isUpdatingContent() && !editor->isPaintingAttachments())
+            editor->updateAttachmentLayout();
+    }
+};
+
+// Renders the viewport into an image, as a paint event would.
+void paintOnce(QAbstractScrollArea& view) {
+    QImage image(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    view.viewport()->render(&image);
+    benchmark::DoNotOptimize(image.bits());
+}
+
+// Runs the event loop until the editor's background outline and chunked
+// work are done (the state in which a user types).
+void settle(NoteTextView& view) {
+    QElapsedTimer timer;
+    timer.start();
+    while ((view.editorOutline().isBuilding() || view.hasScheduledChunk()) &&
+           timer.elapsed() < 120'000) {
+        QThreadPool::globalInstance()->waitForDone(10);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+}
+
+struct ShownEditor {
+    Host host;
+    NoteTextView view;
+
+    explicit ShownEditor(const QString& text) {
+        view.configureEditor();
+        view.setDelegate(&host);
+        view.resize(900, 1000);
+        view.show();
+        view.setFocus();
+        view.setContent(text);
+    }
+};
+
+void typeInTheMiddle(std::int64_t length, benchmark::State& state) {
+    ShownEditor shown(noteText(length));
+    const std::int64_t middle = shown.view.string().indexOf(u"emphasis", length / 2);
+    shown.view.setSelectedRange(Range(middle, 0));
+    shown.view.scrollRangeToVisible(Range(middle, 0));
+    paintOnce(shown.view);
+    settle(shown.view);
+    for (auto _ : state) {
+        shown.view.insertText(QStringLiteral("x"));
+        QCoreApplication::processEvents();
+        paintOnce(shown.view);
+    }
+    if (!shown.view.isFormatted() || !shown.view.isOutlineInSync())
+        state.SkipWithError("the editor fell back to whole renders");
+    state.counters["units"] = double(shown.view.string().size());
+}
+
+void BM_KeystrokeSmallNote(benchmark::State& state) {
+    typeInTheMiddle(10'000, state);
+}
+BENCHMARK(BM_KeystrokeSmallNote)->Unit(benchmark::kMillisecond);
+
+void BM_KeystrokeLargeNote(benchmark::State& state) {
+    typeInTheMiddle(10'000'000, state);
+}
+BENCHMARK(BM_KeystrokeLargeNote)->Unit(benchmark::kMillisecond);
+
+// Opening a 10 MB note: hand-timed, ours and the peer in turn on one text.
+struct OpenTimes {
+    double ours = 0;
+    double peer = 0;
+};
+
+OpenTimes openLargeNote() {
+    const QString text = noteText(10'000'000);
+    ShownEditor shown(QString{});
+    QPlainTextEdit plain;
+    plain.resize(900, 1000);
+    plain.show();
+    constexpr int Rounds = 3;
+    OpenTimes times;
+    times.ours = bench::bestMilliseconds(Rounds, [&] {
+        shown.view.setContent(text);
+        paintOnce(shown.view);
+    });
+    settle(shown.view);
+    times.peer = bench::bestMilliseconds(Rounds, [&] {
+        plain.setPlainText(text);
+        paintOnce(plain);
+    });
+    return times;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    bench::SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    const OpenTimes open = openLargeNote();
+    bench::printScaleLine("keystroke-note", reporter.milliseconds("BM_KeystrokeSmallNote"),
+                          reporter.milliseconds("BM_KeystrokeLargeNote"));
+    bench::printCompareLine("open-note", open.ours, "qtextdocument", open.peer);
+    return 0;
+}

@@ -1,0 +1,480 @@
+// The note editor as a whole: its text system, configuration, loading a note,
+// rendering the whole document (markdown or plain), the rendering switches,
+// storage observation and the overlay area. The keystroke path is in
+// NoteTextViewFormatting.cpp, the chunked work in NoteTextViewChunks.cpp, the
+// input overrides in NoteTextViewInput.cpp.
+
+#include "editor/NoteTextView.h"
+
+#include "editor/CollapsedHeaderInsertionCaretView.h"
+#include "editor/NoteFoldingHost.h"
+#include "editor/PreparedMarkdownText.h"
+#include "markdown/attributes/MarkdownAttributePass.h"
+#include "platform/text/LayoutManager.h"
+#include "platform/text/TextContainer.h"
+#include "platform/text/UndoManager.h"
+#include "storage/Settings.h"
+#include "textkit/QMTextStorage.h"
+#include "theme/InterfaceFonts.h"
+#include "theme/ThemeService.h"
+#include "widgets/MDHeaderToggleView.h"
+
+#include <QFontMetricsF>
+#include <QScrollBar>
+#include <cmath>
+#include <limits>
+
+namespace quillmar {
+
+namespace {
+
+// The left margin kept for fold toggles is at least this wide.
+constexpr double MinimumToggleInset = 30;
+// The toggles' font is this much larger than the body font.
+constexpr double ToggleFontExtraSize = 10;
+
+} // namespace
+
+// The storage, the first layout manager and the container the view is made
+// over. A child object of the view, so that it outlives the text view's own
+// teardown, which still reads the container.
+struct NoteTextView::TextSystem : QObject {
+    TextSystem() {
+        manager.setAllowsNonContiguousLayout(true);
+        container.setWidthTracksTextView(true);
+        manager.addTextContainer(&container);
+        manager.setTextStorage(storage);
+    }
+
+    std::shared_ptr<QMTextStorage> storage = std::make_shared<QMTextStorage>();
+    LayoutManager manager;
+    TextContainer container{QSizeF(0, TextContainer::UnlimitedHeight)};
+};
+
+NoteTextView::NoteTextView(QWidget* parent)
+    : NoteTextView(std::make_unique<TextSystem>(), parent) {}
+
+NoteTextView::NoteTextView(std::unique_ptr<TextSystem> system, QWidget* parent)
+    : QMTextView(&system->container, parent)
+    , system_(system.release())
+    , foldingHost_(std::make_unique<NoteFoldingHost>(*this))
+    , folding_(std::make_unique<HeaderFolding>(*foldingHost_))
+    , outline_(std::make_unique<EditorOutline>([this] { return string(); })) {
+    system_->setParent(this);
+    chunkTimer_.setSingleShot(true);
+    connect(&chunkTimer_, &QTimer::timeout, this, [this] {
+        if (chunkFormats_)
+            formatNextChunk();
+        else
+            layOutNextChunk();
+    });
+    connect(outline_.get(), &EditorOutline::buildDidFinish, this,
+            &NoteTextView::outlineBuildDidFinish);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &NoteTextView::scrollReaction);
+}
+
+NoteTextView::~NoteTextView() {
+    chunkTimer_.stop();
+    disconnect(storageObservation_);
+    if (auto* typesetter = dynamic_cast<HiddenLineTypesetter*>(
+            layoutManager() ? layoutManager()->typesetter() : nullptr);
+        typesetter && typesetter->delegate() == this)
+        typesetter->setDelegate(nullptr);
+}
+
+// --- Configuration ---------------------------------------------------------------------------
+
+void NoteTextView::setUp() {
+    configureEditor();
+}
+
+void NoteTextView::configureEditor() {
+    QMTextView::setUp();
+    LayoutManager* manager = layoutManager();
+    if (manager)
+        manager->setAllowsNonContiguousLayout(true);
+    constexpr double unlimited = std::numeric_limits<double>::max();
+    setMaxSize(QSizeF(maxSize().width(), unlimited));
+    if (TextContainer* container = textContainer();
+        container && container->size().height() < unlimited && !container->heightTracksTextView())
+        container->setSize(QSizeF(container->size().width(), unlimited));
+    if (manager) {
+        if (!dynamic_cast<HiddenLineTypesetter*>(manager->typesetter()))
+            manager->setTypesetter(std::make_unique<HiddenLineTypesetter>());
+        static_cast<HiddenLineTypesetter*>(manager->typesetter())->setDelegate(this);
+    }
+    updateHeaderToggleInset();
+}
+
+void NoteTextView::updateHeaderToggleInset() {
+    double inset = 0;
+    if (rendersMarkdown_ && allowsHeaderToggles()) {
+        const QFont font =
+            interfaceFont(Settings::interfaceFontOption(),
+                          baseFont.pointSizeF() + ToggleFontExtraSize, QFont::Normal);
+        const QFontMetricsF metrics(font);
+        inset =
+            std::max(std::ceil(metrics.capHeight() + 0.5 * font.pointSizeF()), MinimumToggleInset);
+    }
+    if (textContainerInset().width() != inset)
+        setTextContainerInset(QSizeF(inset, textContainerInset().height()));
+}
+
+Attributes NoteTextView::baseAttributes() const {
+    Attributes attributes{
+        {AttributeName::Font, baseFont},
+        {AttributeName::ForegroundColor, ThemeService::shared().color(ThemeColorKey::textColor)}};
+    if (const std::optional<ParagraphStyle> style = defaultParagraphStyle())
+        attributes = attributes.with(AttributeName::ParagraphStyle, QVariant::fromValue(*style));
+    return attributes;
+}
+
+bool NoteTextView::isFirstResponder() const {
+    const QWidget* top = window();
+    return top && top->focusWidget() == this;
+}
+
+// --- Loading ----------------------------------------------------------------------------------
+
+void NoteTextView::setContent(const QString& text,
+                              const std::shared_ptr<PreparedMarkdownText>& prepared,
+                              const QList<Range>& selectedRanges) {
+    // A composition belongs to the text it was typed into.
+    if (hasMarkedText())
+        TextView::setMarkedText(QString(), Range(), Range::notFound());
+    // Until the render below, the new text is not formatted, and the owner's
+    // update pass keeps out of the loading (which moves the selection).
+    isUpdatingContent_ = true;
+    isFormatted_ = false;
+    LayoutManager* manager = layoutManager();
+    // The prepared storage must hold this very text: its length alone could
+    // show another text of the same size.
+    const bool fits = prepared && prepared->storage() && manager &&
+                      prepared->storage()->string() == text &&
+                      prepared->attributesMatch(baseAttributes());
+    if (fits) {
+        manager->replaceTextStorage(prepared->storage());
+        observeTextStorage();
+        outline_->adopt(prepared->outline());
+    } else {
+        if (TextStorage* storage = textStorage())
+            storage->setAttributedString(AttributedString(text, baseAttributes()));
+        outline_->reset();
+    }
+    undoManager()->removeAllActions();
+    setSelectedRange(Range());
+    isUpdatingContent_ = false;
+    folding_->noteDidLoad();
+    deferredLayoutRanges_.clear();
+    plainLayoutRanges_.clear();
+    rerenderDocument(true);
+    if (!selectedRanges.isEmpty())
+        setSelectedRanges(std::vector<Range>(selectedRanges.begin(), selectedRanges.end()));
+}
+
+// --- Rendering --------------------------------------------------------------------------------
+
+void NoteTextView::rerenderDocument(bool revealingSelection) {
+    if (isBusy())
+        return;
+    if (isComposing()) {
+        isFormatted_ = false;
+        hasDeferredMarkedTextUpdate_ = true;
+        return;
+    }
+    hasDeferredMarkedTextUpdate_ = false;
+    isUpdatingContent_ = true;
+    updateHeaderToggleInset();
+    needsAttachmentLayoutUpdate_ = false;
+    isFormatted_ = false;
+    if (rendersMarkdown_) {
+        const bool aroundCarets = revealingSelection && isFirstResponder();
+        renderMarkdownDocument(aroundCarets ? std::nullopt
+                                            : std::optional<QList<Range>>(QList<Range>()));
+        updateCollapsedHeaderInsertionCaret();
+    } else {
+        renderPlainDocument();
+    }
+    isUpdatingContent_ = false;
+    if (needsAttachmentLayoutUpdate_ && !isPaintingAttachments_ && !isComposing())
+        updateAttachmentLayout();
+}
+
+void NoteTextView::renderMarkdownDocument(const std::optional<QList<Range>>& selections) {
+    const QString text = string();
+    observeTextStorage();
+    outline_->update(text);
+
+    QList<MDHeaderBlock> blocks;
+    if (allowsHeaderToggles() && outline_->outline()) {
+        blocks = folding_->makeHeaderBlocks(outline_->outline()->headings(), text);
+        folding_->saveFoldedHeaders(blocks);
+    }
+    folding_->setRenderedHeaderBlocks(blocks);
+
+    if (selections) {
+        formattedSelections_ = *selections;
+    } else {
+        const std::vector<Range> carets = multiCursorSelectedRanges();
+        formattedSelections_ = QList<Range>(carets.begin(), carets.end());
+    }
+    isFormatted_ = true;
+    applyFoldingAttributes();
+    formatRanges({visibleCharacterRange().value_or(Range(0, text.size()))});
+    renderedMediaLayoutWidth_ = availableContentWidth();
+    folding_->didRender(outline_->outline().has_value());
+    paintVisibleAttachments();
+}
+
+void NoteTextView::applyFoldingAttributes() {
+    attachments.clear();
+    formattedRanges_ = {};
+    pinnedRanges_ = {};
+    const std::int64_t length = string().size();
+    if (length == 0 ||
+        (folding_->loadedTextHasNoFoldingMarks() && folding_->collapsedBodyRanges().isEmpty()))
+        return;
+    styleRanges({}, {}, folding_->collapsedBodyRanges(), {Range(0, length)});
+}
+
+void NoteTextView::renderPlainDocument() {
+    attachments.clear();
+    formattedRanges_ = {};
+    pinnedRanges_ = {};
+    outline_->reset();
+    scheduleNextChunk(0);
+    removeFoldingState();
+    const Attributes plain{
+        {AttributeName::Font, baseFont},
+        {AttributeName::ForegroundColor, ThemeService::shared().color(ThemeColorKey::textColor)}};
+    if (TextStorage* storage = textStorage(); storage && storage->length() > 0)
+        (void)storage->setAttributes(plain, Range(0, storage->length()));
+    setTypingAttributes(plain);
+    paintVisibleAttachments();
+}
+
+void NoteTextView::styleRanges(const QList<MDToken>& tokens, const QList<MDHeaderBlock>& blocks,
+                               const QList<Range>& collapsedRanges, const QList<Range>& ranges) {
+    if (!noWidthFont())
+        updateHiddenMarkupFont();
+    const bool wasStyling = std::exchange(isStyling_, true);
+    MarkdownAttributePass::applyAttributes(tokens, styledMarkdownView(), baseFont, *noWidthFont(),
+                                           formattedSelections_, showsMarkdownMarkup_, blocks,
+                                           collapsedRanges, ranges);
+    isStyling_ = wasStyling;
+    emit didStyleRanges(ranges);
+}
+
+// --- Switches ---------------------------------------------------------------------------------
+
+void NoteTextView::removeFoldingState() {
+    removeHeaderToggleViews();
+    folding_->removeFoldingState();
+}
+
+void NoteTextView::setRendersMarkdown(bool renders) {
+    if (renders == rendersMarkdown_)
+        return;
+    rendersMarkdown_ = renders;
+    if (!renders)
+        removeFoldingState();
+    updateHeaderToggleInset();
+    outline_->reset();
+    rerenderDocument(true);
+}
+
+void NoteTextView::setAllowsHeaderToggles(bool allows) {
+    if (allows == allowsHeaderToggles())
+        return;
+    isFormatted_ = false;
+    folding_->setAllowsHeaderToggles(allows);
+    if (!allows)
+        removeHeaderToggleViews();
+    updateHeaderToggleInset();
+}
+
+void NoteTextView::themeDidChange() {
+    rerenderDocument(!showsMarkdownMarkup_);
+    if (collapsedHeaderInsertionCaretView_)
+        collapsedHeaderInsertionCaretView_->setColor(
+            ThemeService::shared().color(ThemeColorKey::accentColor));
+}
+
+void NoteTextView::baseFontDidChange() {
+    rerenderDocument(true);
+}
+
+void NoteTextView::removeHeaderToggleViews() {
+    for (MDHeaderToggleView* toggle : std::as_const(headerToggleViews_))
+        removeSubview(toggle);
+    for (MDHeaderToggleView* ellipsis : std::as_const(headerEllipsisViews_))
+        removeSubview(ellipsis);
+    qDeleteAll(headerToggleViews_);
+    qDeleteAll(headerEllipsisViews_);
+    headerToggleViews_.clear();
+    headerEllipsisViews_.clear();
+    if (collapsedHeaderInsertionCaretView_) {
+        removeSubview(collapsedHeaderInsertionCaretView_);
+        delete collapsedHeaderInsertionCaretView_;
+        collapsedHeaderInsertionCaretView_ = nullptr;
+    }
+}
+
+void NoteTextView::updateCollapsedHeaderInsertionCaret() {
+    folding_->updateCollapsedHeaderInsertionCaret();
+}
+
+// --- Edit tracking ----------------------------------------------------------------------------
+
+void NoteTextView::observeTextStorage() {
+    TextStorage* storage = textStorage();
+    if (storage == observedTextStorage_)
+        return;
+    disconnect(storageObservation_);
+    observedTextStorage_ = storage;
+    if (storage)
+        storageObservation_ =
+            connect(storage, &TextStorage::didProcessEditing, this,
+                    [this](TextStorage::EditMask mask, Range range, std::int64_t delta) {
+                        recordTextEdit(mask, range, delta);
+                    });
+    outline_->reset();
+}
+
+void NoteTextView::recordTextEdit(TextStorage::EditMask mask, Range range, std::int64_t delta) {
+    if (mask & TextStorage::EditedCharacters) {
+        plainLayoutRanges_.clear();
+        const TextEdit edit{range.location, range.end(), delta};
+        outline_->recordTextEdit(edit);
+        folding_->textDidChange(edit);
+    } else if (!isStyling_ && !isUpdatingContent_ && !isPaintingAttachments_ &&
+               !isChangingMarkedText_) {
+        // Someone else restyled the text (a find bar's highlights): the next
+        // update renders it anew.
+        isFormatted_ = false;
+    }
+}
+
+void NoteTextView::outlineBuildDidFinish() {
+    isFormatted_ = false;
+    if (!isBusy() && !isComposing())
+        rerenderDocument(!showsMarkdownMarkup_);
+}
+
+// --- Overlay area -----------------------------------------------------------------------------
+
+std::optional<Range> NoteTextView::visibleCharacterRange() {
+    LayoutManager* manager = layoutManager();
+    if (!manager || !textContainer()) {
+        overlayRect_.reset();
+        return std::nullopt;
+    }
+    const QRectF visible = documentVisibleRect();
+    const double margin = std::max(visible.height(), MinimumOverlayMargin);
+    overlayRect_ =
+        QRectF(0, visible.top() - margin, frameSize().width(), visible.height() + 2 * margin);
+    return manager->characterRangeForGlyphRange(manager->glyphRangeForBoundingRect(
+        overlayRect_->translated(-textContainerOrigin()), textContainer()));
+}
+
+void NoteTextView::scrollReaction() {
+    if (!overlayRect_ || isBusy())
+        return;
+    const QRectF visible = documentVisibleRect();
+    if (visible.top() >= overlayRect_->top() && visible.bottom() <= overlayRect_->bottom())
+        return;
+    if (isPreparingContent_)
+        scheduleOverlayPaint();
+    else
+        paintVisibleAttachments();
+}
+
+void NoteTextView::resizeEvent(QResizeEvent* event) {
+    QMTextView::resizeEvent(event);
+    scrollReaction();
+}
+
+// --- The update pass --------------------------------------------------------------------------
+
+void NoteTextView::paintVisibleAttachments() {
+    if (isPaintingAttachments_)
+        return;
+    if (isHidden() || !isVisibleTo(window())) {
+        needsOverlayPaint_ = true;
+        return;
+    }
+    if (isComposing() && !isOutlineInSync()) {
+        needsAttachmentLayoutUpdate_ = true;
+        hasDeferredMarkedTextUpdate_ = true;
+        return;
+    }
+    isPaintingAttachments_ = true;
+    needsOverlayPaint_ = false;
+    overlayTextRange_ = visibleCharacterRange();
+    if (isFormatted_ && !overlayRangeShift_)
+        formatRanges({overlayTextRange_.value_or(Range(0, string().size()))});
+    scheduleNextChunk(0);
+    isPaintingAttachments_ = false;
+    if (needsAttachmentLayoutUpdate_ && !isUpdatingContent_ && !isComposing())
+        updateAttachmentLayout();
+}
+
+void NoteTextView::updateAttachmentsIfNeeded() {
+    if (isBusy())
+        return;
+    if (rendersMarkdown_ && renderedMediaLayoutWidth_ != availableContentWidth()) {
+        needsAttachmentLayoutUpdate_ = true;
+        updateAttachmentLayout();
+        return;
+    }
+    paintVisibleAttachments();
+}
+
+void NoteTextView::updateAttachmentLayout() {
+    if (isBusy())
+        return;
+    if (isComposing()) {
+        hasDeferredMarkedTextUpdate_ = true;
+        if (needsAttachmentLayoutUpdate_ && isOutlineInSync())
+            paintVisibleAttachments();
+        return;
+    }
+    hasDeferredMarkedTextUpdate_ = false;
+    if (!rendersMarkdown_ || !isFormatted_) {
+        rerenderDocument(true);
+        return;
+    }
+    if (!isOutlineInSync()) {
+        if (!applyPendingEdit())
+            rerenderDocument(true);
+        return;
+    }
+    isUpdatingContent_ = true;
+    QList<Range> selections;
+    if (isFirstResponder()) {
+        const std::vector<Range> carets = multiCursorSelectedRanges();
+        selections = QList<Range>(carets.begin(), carets.end());
+    }
+    const bool mediaLayoutNeeded =
+        needsAttachmentLayoutUpdate_ || renderedMediaLayoutWidth_ != availableContentWidth();
+    needsAttachmentLayoutUpdate_ = false;
+    QList<Range> ranges = revealRangesForSelectionChange(formattedSelections_, selections);
+    if (mediaLayoutNeeded) {
+        for (const MessageAttachmentPointer& attachment : std::as_const(attachments)) {
+            if (attachment && attachment->type() == MessageAttachmentType::media)
+                ranges.append(attachment->range());
+        }
+    }
+    formattedSelections_ = selections;
+    if (!ranges.isEmpty())
+        reformatRanges(ranges);
+    renderedMediaLayoutWidth_ = availableContentWidth();
+    if (!ranges.isEmpty() || mediaLayoutNeeded)
+        paintVisibleAttachments();
+    updateCollapsedHeaderInsertionCaret();
+    isUpdatingContent_ = false;
+    if (needsAttachmentLayoutUpdate_ && !isPaintingAttachments_ && !isComposing())
+        updateAttachmentLayout();
+}
+
+} // namespace quillmar

@@ -1,0 +1,306 @@
+#pragma once
+
+#include "editor/EditorOutline.h"
+#include "editor/HeaderFolding.h"
+#include "editor/HiddenLineTypesetter.h"
+#include "markdown/FormattedRanges.h"
+#include "markdown/MDHeaderBlock.h"
+#include "markdown/MDToken.h"
+#include "platform/text/TextStorage.h"
+#include "textkit/QMTextView.h"
+#include "widgets/HeaderFoldHost.h"
+
+#include <QList>
+#include <QRectF>
+#include <QString>
+#include <QTimer>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+namespace quillmar {
+
+class CollapsedHeaderInsertionCaretView;
+class MDHeaderToggleView;
+class NoteFoldingHost;
+class PreparedMarkdownText;
+
+// The view in which a markdown note is edited with live styling: a markdown
+// text view (several carets, hidden markup, checklists) over its own text
+// system, a QMTextStorage laid out by the hidden-line typesetter.
+//
+// Loading and rendering: setContent() shows a note (adopting storage and
+// outline prepared in the background when they fit the text exactly) and
+// renders it; a render styles only the area around the visible part at once
+// and the rest in chunks of the main loop, spreading out from the visible
+// centre and releasing far styling of very long notes. Typing restyles only
+// what the edit re-parsed; moving the carets restyles only the lines whose
+// markup is shown or hidden by the move. The note's block outline is kept
+// current with every edit (built in the background for very long notes).
+//
+// Headings fold: a folded body takes one line's height, carets stay out of
+// it, and it opens by itself when hidden text is shown, deleted or typed
+// into. Folds are remembered per note file.
+//
+// The owner calls configureEditor() once after making the view, and calls
+// updateAttachmentLayout() after text and selection changes (unless the view
+// isUpdatingContent() or isPaintingAttachments()); that update pass keeps the
+// styling current. Main thread only; the outline build of very long notes
+// parses off it.
+class NoteTextView : public QMTextView, public HiddenLineTypesetterDelegate, public HeaderFoldHost {
+    Q_OBJECT
+
+public:
+    // A formatted window of this length stays around the visible centre;
+    // also the longest text that gets chunked and background layout.
+    static constexpr std::int64_t FormattedWindowLength = 524'288;
+    // Above this many formatted, unpinned units, far styling is released.
+    static constexpr std::int64_t MaximumFormattedLength = 655'360;
+    // One format chunk and one layout chunk: what one turn of the event loop does.
+    static constexpr std::int64_t FormatChunkLength = 32'768;
+    static constexpr std::int64_t LayoutChunkLength = 16'384;
+    // Image lines this long keep their styling however far away they are.
+    static constexpr std::int64_t PinnedImageLength = 32'768;
+    // Delay before a busy view tries formatting again.
+    static constexpr int ChunkRetryMilliseconds = 100;
+    // Widgets are kept at least this far above and below the visible area.
+    static constexpr double MinimumOverlayMargin = 600;
+
+    explicit NoteTextView(QWidget* parent = nullptr);
+    ~NoteTextView() override;
+
+    // --- Content and rendering ----------------------------------------------------------
+    // Sets the view up once: typesetter, layout, insets, text services off.
+    void configureEditor();
+    void setUp() override;
+    // What unstyled text carries: the body font, the theme's text colour and
+    // the default paragraph style. Prepared content is built with the same.
+    Attributes baseAttributes() const;
+    // Shows a note's text, exactly as given, and renders it before returning.
+    // Prepared content is used only when its storage holds this very text and
+    // its base attributes match; otherwise it is ignored. Loading clears undo
+    // and puts the caret at the start; non-empty selectedRanges are applied
+    // after the render.
+    void setContent(const QString& text, const std::shared_ptr<PreparedMarkdownText>& prepared = {},
+                    const QList<Range>& selectedRanges = {});
+    // Styles the whole document again: markup revealed round the carets when
+    // revealingSelection and the view has the focus. Dropped while the view is
+    // busy, postponed while an input method composes.
+    void rerenderDocument(bool revealingSelection);
+    bool rendersMarkdown() const { return rendersMarkdown_; }
+    // Off shows the plain text in the base font; either change re-renders.
+    void setRendersMarkdown(bool renders);
+    bool allowsHeaderToggles() const { return folding_->allowsHeaderToggles(); }
+    // Off unfolds everything and removes the fold marks; the caller renders.
+    void setAllowsHeaderToggles(bool allows);
+    bool showsMarkdownMarkup() const { return showsMarkdownMarkup_; }
+    void setShowsMarkdownMarkup(bool shows) { showsMarkdownMarkup_ = shows; }
+    void themeDidChange() override;
+    void baseFontDidChange() override;
+
+    bool isUpdatingContent() const { return isUpdatingContent_; }
+    bool isPaintingAttachments() const { return isPaintingAttachments_; }
+    // Whether a markdown render has been made and nothing else spoilt it.
+    bool isFormatted() const { return isFormatted_; }
+
+    // --- The update pass ------------------------------------------------------------
+    // Brings styling up to date after text and selection changes: applies a
+    // pending edit by restyling what it touched (a whole render when that is
+    // impossible), and shows or hides markup where the carets moved.
+    void updateAttachmentLayout();
+    // The update pass when the content width changed; otherwise the overlay pass.
+    void updateAttachmentsIfNeeded();
+    // Styles the overlay area (the visible area widened by a margin) and
+    // schedules the chunked work. Deferred while the view is hidden.
+    void paintVisibleAttachments();
+    // The characters of the overlay area; none without a layout manager.
+    std::optional<Range> visibleCharacterRange();
+    const std::optional<Range>& overlayTextRange() const { return overlayTextRange_; }
+    const std::optional<QRectF>& overlayRect() const { return overlayRect_; }
+
+    // --- Incremental formatting -----------------------------------------------------
+    // An outline or a build exists, no edit waits and the storage is the observed one.
+    bool isOutlineInSync() const;
+    bool canFormatIncrementally() const;
+    // Restyles only what the pending edit re-parsed; false when the whole
+    // document must be rendered instead.
+    bool applyPendingEdit();
+    // Formats the unformatted parts of the ranges (widened to whole lines and blocks).
+    void formatRanges(const QList<Range>& ranges);
+    // Restyles the ranges, widened to whole lines and blocks, formatted or not.
+    void reformatRanges(const QList<Range>& ranges);
+    // The lines whose markup shows or hides when the selections move.
+    QList<Range> revealRangesForSelectionChange(const QList<Range>& from, const QList<Range>& to);
+    // Runs the attribute pass over the ranges; marks them formatted, or with
+    // no tokens and markFormatted false returns them to plain text.
+    void applyFormatting(const QList<Range>& ranges, const QList<MDToken>& tokens,
+                         bool markFormatted);
+    // The header blocks of the headings that start inside the ranges.
+    QList<MDHeaderBlock> headerBlocks(const QList<Range>& ranges);
+    const FormattedRanges& formattedRanges() const { return formattedRanges_; }
+    const FormattedRanges& pinnedRanges() const { return pinnedRanges_; }
+    const QList<Range>& formattedSelections() const { return formattedSelections_; }
+    const EditorOutline& editorOutline() const { return *outline_; }
+
+    // --- Chunked work -----------------------------------------------------------------
+    enum class ChunkKind { none, near, far };
+    struct FormatChunk {
+        Range range;
+        ChunkKind kind = ChunkKind::none;
+    };
+    // Replaces any scheduled chunk with the next one.
+    void scheduleNextChunk(int delayMilliseconds);
+    void formatNextChunk();
+    void layOutNextChunk();
+    FormatChunk nextFormatChunk() const;
+    std::optional<Range> nextLayoutChunk() const;
+    // A line- and block-aligned piece of at most FormatChunkLength units of
+    // range, taken from its end when anchor is at or past the end, else from anchor.
+    static Range chunkRange(Range range, std::int64_t anchor, const MarkdownOutline& outline);
+    // Formats and lays out again the paragraphs whose layout was deferred.
+    void layOutDeferredRanges();
+    // Defers a long paragraph that is not formatted yet.
+    bool typesetterShouldDeferLayoutOfParagraph(HiddenLineTypesetter& typesetter,
+                                                Range paragraph) override;
+    const QList<Range>& deferredLayoutRanges() const { return deferredLayoutRanges_; }
+    const QList<Range>& plainLayoutRanges() const { return plainLayoutRanges_; }
+    // Whether a chunk is scheduled, and whether it formats (else it lays out).
+    bool hasScheduledChunk() const { return chunkTimer_.isActive(); }
+    bool scheduledChunkFormats() const { return chunkFormats_; }
+
+    // --- Folding ------------------------------------------------------------------------
+    HeaderFolding& headerFolding() { return *folding_; }
+    const QList<MDHeaderBlock>& renderedHeaderBlocks() const {
+        return folding_->renderedHeaderBlocks();
+    }
+    // Folds or unfolds the heading of a header attachment.
+    void toggleHeaderFold(const MessageAttachmentPointer& attachment) override;
+    // Unfolds what hides the range, selects it, scrolls to it and flashes it.
+    void revealRange(Range range);
+    std::vector<Range> adjustedCursorRanges(const std::vector<Range>& proposed,
+                                            const std::vector<Range>& previous) override;
+    const QList<MDHeaderToggleView*>& headerEllipsisViews() const { return headerEllipsisViews_; }
+    CollapsedHeaderInsertionCaretView* collapsedHeaderInsertionCaretView() const {
+        return collapsedHeaderInsertionCaretView_;
+    }
+
+    // --- Input ------------------------------------------------------------------------
+    void insertText(const QString& text, Range replacementRange = Range::notFound()) override;
+    void insertNewline() override;
+    void deleteForward() override;
+    void deleteBackward() override;
+    void deleteSelection() override;
+    void deleteWordForward() override;
+    void deleteWordBackward() override;
+    void deleteToEndOfParagraph() override;
+    void deleteToBeginningOfParagraph() override;
+    void deleteToEndOfLine() override;
+    void deleteToBeginningOfLine() override;
+    void deleteBackwardByDecomposingPreviousCharacter() override;
+    void setMarkedText(const QString& text, Range selectedRange, Range replacementRange) override;
+    void unmarkText() override;
+    using MultiCursorTextView::setSelectedRanges;
+    void setSelectedRanges(const std::vector<Range>& ranges, SelectionAffinity affinity,
+                           bool stillSelecting) override;
+    void setFrameSize(const QSizeF& size) override;
+    void viewWillDraw() override;
+    void viewDidUnhide() override;
+    void prepareContentInRect(const QRectF& rect) override;
+    // Asks for one overlay pass at the next chance (main loop or drawing).
+    void scheduleOverlayPaint();
+
+    // Whether the view is its window's focus widget (the first responder).
+    bool isFirstResponder() const;
+
+signals:
+    // The attribute pass restyled these ranges.
+    void didStyleRanges(const QList<quillmar::Range>& ranges);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    friend class NoteFoldingHost;
+    struct TextSystem;
+
+    NoteTextView(std::unique_ptr<TextSystem> system, QWidget* parent);
+
+    // --- Rendering ---
+    void renderMarkdownDocument(const std::optional<QList<Range>>& selections);
+    void renderPlainDocument();
+    void applyFoldingAttributes();
+    void observeTextStorage();
+    void recordTextEdit(TextStorage::EditMask mask, Range range, std::int64_t delta);
+    void outlineBuildDidFinish();
+    void updateHeaderToggleInset();
+    void removeHeaderToggleViews();
+    void removeFoldingState();
+    void scrollReaction();
+    bool isBusy() const { return isUpdatingContent_ || isPaintingAttachments_; }
+    bool isComposing() const { return isChangingMarkedText_ || hasMarkedText(); }
+    // Runs the attribute pass and reports the ranges it restyled.
+    void styleRanges(const QList<MDToken>& tokens, const QList<MDHeaderBlock>& blocks,
+                     const QList<Range>& collapsedRanges, const QList<Range>& ranges);
+    // The tokens of a range of text, parsed on their own with the outline's
+    // references (or none).
+    static QList<MDToken> tokens(const QString& text, Range range,
+                                 const QHash<QString, QString>& referenceURLs);
+    QList<MDToken> outlineTokens(Range range) const;
+    void pinLargeImages(const QList<MDToken>& tokens);
+    // The folded blocks moved along an edit that left them whole; none when
+    // the edit changed a folded heading or its body (the caller re-renders).
+    std::optional<QList<MDHeaderBlock>> foldedBlocksAfterEdit(const TextEdit& edit, Range reparsed);
+    void restoreCollapsedMarks(const QList<Range>& ranges);
+    // The lines of headings outside the re-parsed range that have a body but
+    // no fold toggle while their markup is hidden: an edit below gave them
+    // their first body line, and their toggle comes with restyling the line.
+    QList<Range> headingsWithoutToggle(const QList<MDHeaderBlock>& blocks, Range reparsed) const;
+    void updateCollapsedHeaderInsertionCaret();
+
+    // --- Input ---
+    void unfoldBeforeInserting(const QString& text);
+    void afterMarkedTextChange(bool wasChanging);
+
+    // Owned as a child object (see TextSystem).
+    TextSystem* system_ = nullptr;
+    std::unique_ptr<NoteFoldingHost> foldingHost_;
+    std::unique_ptr<HeaderFolding> folding_;
+    std::unique_ptr<EditorOutline> outline_;
+
+    FormattedRanges formattedRanges_;
+    FormattedRanges pinnedRanges_;
+    bool isFormatted_ = false;
+    QList<Range> formattedSelections_;
+    TextStorage* observedTextStorage_ = nullptr;
+    QMetaObject::Connection storageObservation_;
+    std::optional<double> renderedMediaLayoutWidth_;
+    bool needsAttachmentLayoutUpdate_ = false;
+    bool isUpdatingContent_ = false;
+    // The view's own attribute pass runs: its changes leave isFormatted_ alone.
+    bool isStyling_ = false;
+    bool isPaintingAttachments_ = false;
+    bool hasDeferredMarkedTextUpdate_ = false;
+    bool isChangingMarkedText_ = false;
+    QList<MDHeaderToggleView*> headerToggleViews_;
+    QList<MDHeaderToggleView*> headerEllipsisViews_;
+    CollapsedHeaderInsertionCaretView* collapsedHeaderInsertionCaretView_ = nullptr;
+    std::optional<Range> overlayTextRange_;
+    std::optional<QRectF> overlayRect_;
+    // Set only during the overlay pass right after an incremental edit.
+    std::optional<std::pair<std::int64_t, std::int64_t>> overlayRangeShift_;
+    bool needsOverlayPaint_ = false;
+    bool isPreparingContent_ = false;
+    QList<Range> deferredLayoutRanges_;
+    QList<Range> plainLayoutRanges_;
+    bool rendersMarkdown_ = true;
+    bool showsMarkdownMarkup_ = false;
+    // The one pending chunk: a single-shot timer and what it runs.
+    QTimer chunkTimer_;
+    bool chunkFormats_ = false;
+    // Shift was held by the key press being handled.
+    bool shiftKeyPress_ = false;
+};
+
+} // namespace quillmar

@@ -1,0 +1,55 @@
+#include "NoteEditorFixture.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+namespace quillmar {
+namespace {
+
+using test::NoteEditorFixture;
+
+class NoteTextViewLongNoteTest : public NoteEditorFixture {};
+
+// A note above the synchronous parse limit, with a folded section stored for
+// it before it opens.
+TEST_F(NoteTextViewLongNoteTest, OutlineIsBuiltInTheBackgroundAndTypingMeanwhileIsFoldedIn) {
+    const QString head = QStringLiteral("# Top\n\nSome **bold** text.\n\n# Folded\nhidden line\n");
+    const QString section =
+        QStringLiteral("## Part\n\nA paragraph of *words* to fill the note.\n\n");
+    QString note = head;
+    note.reserve(5'100'000);
+    while (note.size() < 5'000'000)
+        note += section;
+    const std::int64_t folded = head.indexOf(QStringLiteral("# Folded"));
+    const QString foldedID = QStringLiteral("%1:1").arg(folded);
+    ApplicationStateStore::setFoldedHeaders({foldedID}, standardizedPath(noteURL()));
+    view->mediaAttachmentNoteURL = noteURL();
+
+    view->setContent(note);
+    ASSERT_TRUE(view->editorOutline().isBuilding());
+    QSignalSpy finished(&view->editorOutline(), &EditorOutline::buildDidFinish);
+    QList<Range> styled;
+    QObject::connect(view.get(), &NoteTextView::didStyleRanges, view.get(),
+                     [&](const QList<Range>& ranges) { styled.append(ranges); });
+    // A render without an outline leaves the stored fold alone.
+    EXPECT_EQ(storedFolds(), (QHash<QString, bool>{{foldedID, true}}));
+
+    select(2);
+    QTest::keyClicks(view.get(), QStringLiteral("ab"));
+    EXPECT_TRUE(view->editorOutline().isBuilding());
+    EXPECT_EQ(view->editorOutline().buildEdit(), (TextEdit{2, 4, 2}));
+    ASSERT_FALSE(styled.isEmpty());
+    EXPECT_LT(styled.back().length, 100);
+
+    ASSERT_TRUE(test::waitUntil([&] { return !view->editorOutline().isBuilding(); }, 120000));
+    EXPECT_EQ(finished.count(), 1);
+    ASSERT_TRUE(view->editorOutline().outline());
+    EXPECT_EQ(view->editorOutline().outline()->text().size(), note.size() + 2);
+    EXPECT_TRUE(view->isFormatted());
+    // The stored fold holds again, moved along with the typing.
+    EXPECT_TRUE(block(QStringLiteral("Folded")).isCollapsed);
+    EXPECT_TRUE(isHidden(folded + 2 + 9));
+}
+
+} // namespace
+} // namespace quillmar
