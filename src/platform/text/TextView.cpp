@@ -1166,8 +1166,12 @@ std::unique_ptr<QMenu> TextView::menuForEvent(const QContextMenuEvent&) {
 }
 
 void TextView::contextMenuEvent(QContextMenuEvent* event) {
-    if (const std::unique_ptr<QMenu> menu = menuForEvent(*event))
-        menu->exec(event->globalPos());
+    const std::unique_ptr<QMenu> menu = menuForEvent(*event);
+    if (!menu)
+        return;
+    if (delegate_)
+        delegate_->textViewWillShowMenu(this, *menu);
+    menu->exec(event->globalPos());
 }
 
 void TextView::showEvent(QShowEvent* event) {

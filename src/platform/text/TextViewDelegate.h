@@ -6,6 +6,8 @@
 #include <QVariant>
 #include <cstdint>
 
+class QMenu;
+
 namespace quillmar {
 
 class TextView;
@@ -25,6 +27,8 @@ public:
     virtual bool textViewDoCommand(TextView*, const QString&) { return false; }
     // A click on a link; true when it was handled.
     virtual bool textViewClickedOnLink(TextView*, const QVariant&, std::int64_t) { return false; }
+    // The context menu the view is about to show; the owner may add to it.
+    virtual void textViewWillShowMenu(TextView*, QMenu&) {}
 };
 
 } // namespace quillmar

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "platform/core/FileTime.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QWidget;
+
+namespace quillmar {
+
+class ChatDocument;
+class FileModel;
+class ViewController;
+
+// What the centre pane needs of the kanban board controller. Its view
+// controller adopts this interface (and SecretContentControlling); the pane
+// makes one through HostedDocumentFactories. Main thread only.
+class KanbanDocumentController {
+public:
+    virtual ~KanbanDocumentController() = default;
+
+    virtual const std::shared_ptr<FileModel>& fileModel() const = 0;
+    virtual void setFileModel(std::shared_ptr<FileModel> fileModel) = 0;
+    virtual void setModifiedDate(std::optional<FileTime> date) = 0;
+    // Reads the package again; force applies it even when unchanged.
+    virtual void reloadBoard(bool force) = 0;
+    // Shows a secret board locked, any other board loaded.
+    virtual void open(std::shared_ptr<FileModel> fileModel, std::optional<FileTime> date) = 0;
+    // Writes every waiting card edit; true when all were written.
+    virtual bool flushPendingCardSaves() = 0;
+    virtual bool hasPendingCardSaves() const = 0;
+    virtual bool isLoadingBoard() const = 0;
+    virtual bool packageChangedOnDisk() const = 0;
+};
+
+// What the centre pane needs of the chat controller, made the same way.
+class ChatDocumentController {
+public:
+    virtual ~ChatDocumentController() = default;
+
+    // Shows a chat file; a secret one is bound locked.
+    virtual void open(std::shared_ptr<FileModel> fileModel, std::optional<FileTime> date) = 0;
+    virtual void setFileModel(std::shared_ptr<FileModel> fileModel) = 0;
+    virtual void reloadIfFileChanged() = 0;
+    // Cancels a running request without saving.
+    virtual void stopStreaming() = 0;
+    // The message composer, which takes the focus.
+    virtual QWidget* chatTextView() const = 0;
+};
+
+// Makers of the board and chat controllers, filled in by the libraries that
+// provide them. A maker returns a view controller that adopts the matching
+// interface above; without one the pane shows that such items cannot be
+// opened yet.
+struct HostedDocumentFactories {
+    std::function<std::unique_ptr<ViewController>()> makeKanbanController;
+    std::function<std::unique_ptr<ViewController>()> makeChatController;
+};
+
+} // namespace quillmar

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "markdown/MarkdownInsertEdit.h"
+
+#include <QString>
+#include <functional>
+
+class QMenu;
+
+namespace quillmar {
+
+// The title of an insert-menu entry, such as "Add Link".
+QString insertMarkdownMenuTitle(MarkdownInsertItem item);
+
+// Fills menu with one entry per markdown construct, in the order of
+// MarkdownInsertItem, each calling choose with its item: the editor's "Add"
+// submenu and the window's Add menu.
+void addInsertMarkdownItems(QMenu& menu, const std::function<void(MarkdownInsertItem)>& choose);
+
+} // namespace quillmar

@@ -1,0 +1,353 @@
+#include "documents/MainViewController.h"
+
+#include "documents/FileContentReader.h"
+#include "documents/GenericFileViewController.h"
+#include "documents/StatusMessageView.h"
+#include "editor/NoteTextView.h"
+#include "platform/core/NotificationCenter.h"
+#include "platform/text/ParagraphStyle.h"
+#include "sidebar/views/ContentFindController.h"
+#include "storage/FileModel.h"
+#include "storage/ItemNames.h"
+#include "storage/Notifications.h"
+#include "storage/OpenFileWatcher.h"
+#include "storage/Settings.h"
+#include "storage/SystemService.h"
+#include "theme/InterfaceFonts.h"
+#include "theme/ThemeService.h"
+
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QPointer>
+
+namespace quillmar {
+
+namespace {
+
+// What an item that cannot be opened in this version shows instead.
+class UnavailableDocumentViewController : public ViewController {
+public:
+    explicit UnavailableDocumentViewController(QString message)
+        : message_(std::move(message)) {}
+
+protected:
+    QWidget* loadView() override { return new StatusMessageView(message_, false); }
+
+private:
+    QString message_;
+};
+
+QString unavailableMessage(const LoadedFileContent& content, const QUrl& url) {
+    const bool isBoard = std::holds_alternative<KanbanFileContent>(content) ||
+                         url.path().endsWith(QStringLiteral(".kanban"));
+    if (isBoard) {
+        //: Main pane, an item that cannot be opened yet
+        return QCoreApplication::translate("MainViewController",
+                                           "Kanban boards cannot be opened in this version yet.");
+    }
+    //: Main pane, an item that cannot be opened yet
+    return QCoreApplication::translate("MainViewController",
+                                       "Chats cannot be opened in this version yet.");
+}
+
+} // namespace
+
+MainViewController::MainViewController(QObject* parent)
+    : MainViewController(Environment(), parent) {}
+
+MainViewController::MainViewController(Environment environment, QObject* parent)
+    : ViewController(parent)
+    , environment_(std::move(environment))
+    , openFileWatcher_(std::make_unique<OpenFileWatcher>([this] { scheduleFileChangeCheck(); }))
+    , findController_(new ContentFindController(this))
+    , draftText_(environment_.draftStore.load()) {
+    // Wiki links look in the pane's sources, and "Open" in a link's preview
+    // opens the note here unless the host routes it through its outline.
+    if (!environment_.note.sections) {
+        environment_.note.sections = environment_.sections;
+    }
+    if (!environment_.note.openLinkedNote) {
+        environment_.note.openLinkedNote = [this](const QUrl& url) {
+            open(TreeItem(FileModel::create(url)));
+        };
+    }
+    fileChangeCheck_.setSingleShot(true);
+    fileChangeCheck_.setInterval(environment_.fileChangeCheckDelay);
+    connect(&fileChangeCheck_, &QTimer::timeout, this, &MainViewController::refreshContentFromDisk);
+}
+
+MainViewController::~MainViewController() {
+    NotificationCenter::defaultCenter().removeObserver(this);
+    loadCancellation_.cancel();
+    fileChangeCheck_.stop();
+    openFileWatcher_.reset();
+}
+
+QWidget* MainViewController::loadView() {
+    auto* view = new QWidget;
+    paneView_ = view;
+    auto* layout = new QGridLayout(view);
+    layout->setContentsMargins(0, 0, 0, 0);
+    return view;
+}
+
+void MainViewController::setUpAppearance() {
+    ViewController::setUpAppearance();
+    findController_->targetProvider = [self = QPointer(this)]() -> ContentFinder* {
+        if (!self) {
+            return nullptr;
+        }
+        auto* finding = dynamic_cast<ContentFinding*>(self->shownChild());
+        return finding ? finding->contentFinder() : nullptr;
+    };
+    findController_->setContentView(view());
+    findController_->observeContentFrame();
+    NotificationCenter::defaultCenter().addObserver(
+        this, notifications::secretContentAutoLockRequested,
+        [this](const Notification&) { secretContentAutoLockRequested(); });
+}
+
+void MainViewController::applyTheme() {
+    ViewController::applyTheme();
+    if (!isViewLoaded()) {
+        return;
+    }
+    QWidget* pane = view();
+    QPalette palette = pane->palette();
+    palette.setColor(QPalette::Window,
+                     ThemeService::shared().color(ThemeColorKey::commonBackground));
+    pane->setPalette(palette);
+}
+
+void MainViewController::viewDidLayout() {}
+
+Attributes MainViewController::noteBaseAttributes() {
+    ParagraphStyle style;
+    style.lineSpacing = 5.0;
+    return Attributes{
+        {AttributeName::Font, interfaceFont(Settings::interfaceFontOption(),
+                                            Settings::noteBaseFontSize(), QFont::Normal)},
+        {AttributeName::ForegroundColor, ThemeService::shared().color(ThemeColorKey::textColor)},
+        {AttributeName::ParagraphStyle, QVariant::fromValue(style)}};
+}
+
+ViewController* MainViewController::shownChild() const {
+    const auto& children = childControllers();
+    return children.empty() ? nullptr : children.front().get();
+}
+
+NoteViewController* MainViewController::shownNote() const {
+    return dynamic_cast<NoteViewController*>(shownChild());
+}
+
+// --- Loading --------------------------------------------------------------------------------
+
+void MainViewController::loadFile(std::shared_ptr<FileModel> fileModel, bool force) {
+    if (fileModel_ && fileModel_->url() == fileModel->url() && !force) {
+        rebindShownChild(fileModel);
+        fileModel_ = std::move(fileModel);
+        emit commandsChanged();
+        return;
+    }
+    // Edits that cannot be written keep their note on screen: the alert
+    // has told the user, and leaving would throw the edits away.
+    if (!flushChildren()) {
+        return;
+    }
+    fileModel_ = fileModel;
+    ++loadGeneration_;
+    removeRetryView();
+    removeChildren(false);
+    stopWatching();
+
+    loadCancellation_.cancel();
+    loadCancellation_ = dispatch::CancellationFlag();
+    FileContentReader::Request request{fileModel->url(), fileModel->selectedRanges(),
+                                       noteBaseAttributes(), loadCancellation_};
+    const std::int64_t generation = loadGeneration_;
+    QPointer<MainViewController> self(this);
+    dispatch::runInBackground([self, request = std::move(request), generation] {
+        LoadedFileContent content = FileContentReader::read(request);
+        dispatch::runOnMainThread([self, generation, content = std::move(content)]() mutable {
+            if (self) {
+                self->applyLoadedContent(std::move(content), generation);
+            }
+        });
+    });
+}
+
+void MainViewController::retryLoadFileContent() {
+    if (fileModel_) {
+        loadFile(fileModel_, true);
+    }
+}
+
+void MainViewController::applyLoadedContent(LoadedFileContent content, std::int64_t generation) {
+    if (generation != loadGeneration_ || !fileModel_) {
+        return;
+    }
+    if (const auto* failure = std::get_if<FailedFileContent>(&content)) {
+        showLoadFailure(failure->message);
+        return;
+    }
+    installContent(std::move(content), fileModel_);
+}
+
+void MainViewController::rebindShownChild(const std::shared_ptr<FileModel>& fileModel) {
+    ViewController* child = shownChild();
+    if (auto* chat = dynamic_cast<ChatDocumentController*>(child)) {
+        chat->setFileModel(fileModel);
+    } else if (auto* note = dynamic_cast<NoteViewController*>(child)) {
+        note->setFileModel(fileModel);
+    } else if (auto* board = dynamic_cast<KanbanDocumentController*>(child)) {
+        board->setFileModel(fileModel);
+    } else if (auto* preview = dynamic_cast<GenericFileViewController*>(child)) {
+        preview->setFileModel(fileModel);
+        preview->setModifiedDate(SystemService::modificationDate(fileModel->url()));
+        if (preview->isViewLoaded()) {
+            preview->showPreview(*fileModel);
+        }
+    }
+}
+
+std::unique_ptr<NoteViewController> MainViewController::makeNoteController() {
+    auto note = std::make_unique<NoteViewController>(environment_.note);
+    connect(note.get(), &NoteViewController::commandsChanged, this,
+            &MainViewController::commandsChanged);
+    note->view();
+    return note;
+}
+
+void MainViewController::addChildController(std::unique_ptr<ViewController> child) {
+    auto* layout = static_cast<QGridLayout*>(view()->layout());
+    layout->addWidget(child->view(), 0, 0);
+    child->view()->show();
+    addChild(std::move(child));
+}
+
+void MainViewController::installContent(LoadedFileContent content,
+                                        const std::shared_ptr<FileModel>& fileModel) {
+    removeRetryView();
+    const QUrl url = fileModel->url();
+    const HostedDocumentFactories& factories = environment_.documents;
+    const bool isBoard = std::holds_alternative<KanbanFileContent>(content) ||
+                         (std::holds_alternative<SecretFileContent>(content) &&
+                          url.path().endsWith(QStringLiteral(".kanban")));
+    const bool isChat = std::holds_alternative<ChatFileContent>(content) ||
+                        (std::holds_alternative<SecretFileContent>(content) &&
+                         url.path().endsWith(QStringLiteral(".llm")));
+
+    if (auto* note = std::get_if<NoteFileContent>(&content)) {
+        auto controller = makeNoteController();
+        NoteViewController* shown = controller.get();
+        addChildController(std::move(controller));
+        shown->show(fileModel, note->text, note->selectedRanges, note->modifiedDate,
+                    note->prepared);
+    } else if (auto* plain = std::get_if<PlainTextFileContent>(&content)) {
+        auto controller = makeNoteController();
+        NoteViewController* shown = controller.get();
+        addChildController(std::move(controller));
+        shown->showPlainText(fileModel, plain->text, plain->modifiedDate);
+    } else if (auto* generic = std::get_if<GenericFileContent>(&content)) {
+        auto controller = std::make_unique<GenericFileViewController>();
+        controller->setFileModel(fileModel);
+        controller->setModifiedDate(generic->modifiedDate);
+        addChildController(std::move(controller));
+    } else if (isBoard && factories.makeKanbanController) {
+        auto controller = factories.makeKanbanController();
+        auto* board = dynamic_cast<KanbanDocumentController*>(controller.get());
+        addChildController(std::move(controller));
+        if (const auto* secret = std::get_if<SecretFileContent>(&content)) {
+            board->open(fileModel, secret->modifiedDate);
+        } else {
+            board->setFileModel(fileModel);
+            board->setModifiedDate(std::get<KanbanFileContent>(content).modifiedDate);
+            board->reloadBoard(true);
+        }
+    } else if (isChat && factories.makeChatController) {
+        auto controller = factories.makeChatController();
+        auto* chat = dynamic_cast<ChatDocumentController*>(controller.get());
+        addChildController(std::move(controller));
+        const auto date = std::visit(
+            [](const auto& value) -> std::optional<FileTime> {
+                if constexpr (requires { value.modifiedDate; }) {
+                    return value.modifiedDate;
+                } else {
+                    return std::nullopt;
+                }
+            },
+            content);
+        chat->open(fileModel, date);
+    } else if (isBoard || isChat) {
+        addChildController(
+            std::make_unique<UnavailableDocumentViewController>(unavailableMessage(content, url)));
+    } else {
+        auto controller = makeNoteController();
+        NoteViewController* shown = controller.get();
+        addChildController(std::move(controller));
+        shown->showLocked(fileModel, std::get<SecretFileContent>(content).modifiedDate);
+    }
+
+    watchOpenFile();
+    findController_->updateTarget();
+    if (const auto pending = std::exchange(pendingSearchMatch_, std::nullopt)) {
+        if (standardizedPath(pending->first) == standardizedPath(url)) {
+            if (NoteViewController* note = shownNote()) {
+                note->revealSearchMatch(pending->second);
+            }
+        }
+    }
+    emit commandsChanged();
+}
+
+void MainViewController::showLoadFailure(const QString& message) {
+    removeRetryView();
+    findController_->updateTarget();
+    auto* failure = new StatusMessageView(message, true);
+    connect(failure, &StatusMessageView::retryRequested, this,
+            &MainViewController::retryLoadFileContent);
+    static_cast<QGridLayout*>(view()->layout())->addWidget(failure, 0, 0);
+    failure->show();
+    retryView_ = failure;
+    emit commandsChanged();
+}
+
+void MainViewController::removeRetryView() {
+    delete retryView_.data();
+}
+
+// --- Watching the open file -------------------------------------------------------------------
+
+void MainViewController::watchOpenFile() {
+    fileChangeCheck_.stop();
+    if (fileModel_) {
+        openFileWatcher_->watch(fileModel_->url());
+    }
+}
+
+void MainViewController::stopWatching() {
+    fileChangeCheck_.stop();
+    openFileWatcher_->stop();
+}
+
+void MainViewController::scheduleFileChangeCheck() {
+    fileChangeCheck_.start();
+}
+
+void MainViewController::refreshContentFromDisk() {
+    ViewController* child = shownChild();
+    if (auto* chat = dynamic_cast<ChatDocumentController*>(child)) {
+        chat->reloadIfFileChanged();
+    } else if (auto* note = dynamic_cast<NoteViewController*>(child)) {
+        note->reloadIfFileChanged();
+    } else if (auto* board = dynamic_cast<KanbanDocumentController*>(child)) {
+        if (!board->hasPendingCardSaves() &&
+            (board->isLoadingBoard() || board->packageChangedOnDisk())) {
+            board->reloadBoard(false);
+        }
+    } else if (auto* preview = dynamic_cast<GenericFileViewController*>(child)) {
+        preview->reloadIfFileChanged();
+    }
+}
+
+} // namespace quillmar

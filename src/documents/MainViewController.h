@@ -1,0 +1,183 @@
+#pragma once
+
+#include "documents/DraftStore.h"
+#include "documents/HostedDocumentControllers.h"
+#include "documents/LoadedFileContent.h"
+#include "documents/NoteViewController.h"
+#include "documents/StatusMessageView.h"
+#include "platform/core/Dispatch.h"
+#include "platform/text/TextAttributes.h"
+#include "sidebar/NoteSearchMatch.h"
+#include "sidebar/outline/SpaceOutlineDelegate.h"
+#include "storage/TreeItem.h"
+#include "theme/ViewController.h"
+
+#include <QList>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace quillmar {
+
+class ContentFindController;
+class FileModel;
+class StatusMessageView;
+class OpenFileWatcher;
+class SectionModel;
+enum class MarkdownInsertItem;
+
+// The centre pane of the main window. Whatever the user opens goes through
+// it: it reads the item off the main thread, classifies it
+// (FileContentReader) and installs one child controller that shows it: the
+// note pane for notes and plain text, the preview for other files, the board
+// and chat controllers once they are provided (a note that they are not
+// available until then), or a failure message with a Retry button. When
+// nothing is open it shows the draft editor, whose text is kept in
+// "Draft.md" until the user saves it as a note.
+//
+// Loads carry a generation: opening another item, or closing, moves it on,
+// and a result or check of an older generation is dropped on arrival. The
+// open file is watched; changes made by others reload it (our own saves
+// record the new modification date and so do not). Before the shown item
+// goes away (another item, a close, the application's end) its unsaved edits
+// are written, except when its file went to the Trash.
+//
+// The shell forwards its commands here (save, zoom, find, secret content,
+// the inactivity lock); they reach the shown child through the
+// document-controller interfaces and do nothing, answering false, when it
+// does not adopt them. Main thread only.
+class MainViewController : public ViewController, public SpaceOutlineDelegate {
+    Q_OBJECT
+public:
+    struct Environment {
+        // From the last change event of the open file to its re-check.
+        std::chrono::milliseconds fileChangeCheckDelay{500};
+        DraftStore draftStore;
+        // The sources in order; none asks SourceService.
+        std::function<QList<std::shared_ptr<SectionModel>>()> sections;
+        NoteViewController::Environment note;
+        HostedDocumentFactories documents;
+    };
+
+    explicit MainViewController(QObject* parent = nullptr);
+    explicit MainViewController(Environment environment, QObject* parent = nullptr);
+    ~MainViewController() override;
+
+    // --- Loading ------------------------------------------------------------------------
+    // Opens an item. The item already open (same URL) is only rebound to the
+    // new model unless force is set; otherwise the shown item is saved and
+    // removed and the new one read in the background. When the shown note's
+    // edits cannot be written (the alert has said so), it stays shown.
+    void loadFile(std::shared_ptr<FileModel> fileModel, bool force);
+    // Reads the open item again (the failure view's Retry).
+    void retryLoadFileContent();
+
+    const std::shared_ptr<FileModel>& fileModel() const { return fileModel_; }
+    std::int64_t loadGeneration() const { return loadGeneration_; }
+    // The one child controller shown; none while loading or failed.
+    ViewController* shownChild() const;
+    NoteViewController* shownNote() const;
+    StatusMessageView* retryView() const { return retryView_; }
+    const QString& draftText() const { return draftText_; }
+    ContentFindController* findController() const { return findController_; }
+
+    // --- Hosting and commands -------------------------------------------------------------
+    // Asks the shown child to reload what changed on disk.
+    void refreshContentFromDisk();
+    // Writes pending edits of every child: notes, the draft, board cards.
+    void saveCurrentContent();
+    // Gives the shown note's or chat's text the keyboard focus while the pane
+    // is visible.
+    void focusContent();
+    bool canZoomIn() const;
+    bool canZoomOut() const;
+    void zoomIn();
+    void zoomOut();
+    bool supportsMarkdownInsertion() const;
+    bool canToggleSecretContent() const;
+    bool isSecretContent() const;
+    bool isSecretContentUnlocked() const;
+    void setSecretContentEnabled(bool enabled);
+    bool lockSecretContent();
+    void secretContentAutoLockRequested();
+    // Inserts a markdown construct into the shown note.
+    void insertMarkdown(MarkdownInsertItem item);
+    bool isShowingNote() const;
+    void saveDocument();
+    // Closes the open item and shows the draft editor. flushEdits writes the
+    // item's pending note and card edits first, and keeps the item open when
+    // they cannot be written; only an item whose file went to the Trash is
+    // closed without them. stopChat stops a running chat.
+    void closeCurrentFile(bool stopChat, bool flushEdits);
+    void showDraftEditor();
+    void saveDraftAsNote(NoteViewController& draftController);
+
+    // The outline's events.
+    void open(const TreeItem& item);
+    void openSearchMatch(const NoteSearchMatch& match, const QUrl& file);
+    void itemDidMove(const QUrl& from, const QUrl& to);
+    void handleItemTrashed(const QUrl& url);
+    void handleReferenceRemoved(const QUrl& url);
+
+    void spaceOutlineDidSelectItem(SpaceOutline& outline, const TreeItem& item) override;
+    void spaceOutlineDidSelectMatch(SpaceOutline& outline, const NoteSearchMatch& match,
+                                    const QUrl& file) override;
+    void spaceOutlineDidTrashItem(SpaceOutline& outline, const QUrl& url) override;
+    void spaceOutlineFocusItem(SpaceOutline& outline, const TreeItem& item) override;
+    void spaceOutlineDidMoveItem(SpaceOutline& outline, const QUrl& from, const QUrl& to) override;
+    void spaceOutlineDidRemoveReference(SpaceOutline& outline, const QUrl& url) override;
+    void spaceOutlineDidClearSelection(SpaceOutline& outline) override;
+
+    // The base attributes long notes are prepared with: the note font at
+    // its setting's size, the theme's text colour and 5 points of line spacing.
+    static Attributes noteBaseAttributes();
+
+    void setUpAppearance() override;
+    void applyTheme() override;
+
+signals:
+    // What the toolbar shows may have changed: validate its items again.
+    void commandsChanged();
+
+protected:
+    QWidget* loadView() override;
+    void viewDidLayout() override;
+
+private:
+    void applyLoadedContent(LoadedFileContent content, std::int64_t generation);
+    void installContent(LoadedFileContent content, const std::shared_ptr<FileModel>& fileModel);
+    void addChildController(std::unique_ptr<ViewController> child);
+    std::unique_ptr<NoteViewController> makeNoteController();
+    void showLoadFailure(const QString& message);
+    void removeRetryView();
+    // Writes a child's pending edits; false when some could not be written.
+    bool flushChild(ViewController& child);
+    bool flushChildren();
+    void removeChildren(bool stopChat);
+    void storeDraftFrom(NoteViewController& draft);
+    void watchOpenFile();
+    void stopWatching();
+    void scheduleFileChangeCheck();
+    void rebindShownChild(const std::shared_ptr<FileModel>& fileModel);
+    QList<std::shared_ptr<SectionModel>> sections() const;
+    bool isOpenItemAtOrBelow(const QUrl& url) const;
+    void forgetRecentItemAtOrBelow(const QUrl& url) const;
+
+    Environment environment_;
+    std::shared_ptr<FileModel> fileModel_;
+    std::int64_t loadGeneration_ = 0;
+    dispatch::CancellationFlag loadCancellation_;
+    QPointer<StatusMessageView> retryView_;
+    std::unique_ptr<OpenFileWatcher> openFileWatcher_;
+    QTimer fileChangeCheck_;
+    std::optional<std::pair<QUrl, NoteSearchMatch>> pendingSearchMatch_;
+    ContentFindController* findController_ = nullptr;
+    QString draftText_;
+    QPointer<QWidget> paneView_;
+};
+
+} // namespace quillmar

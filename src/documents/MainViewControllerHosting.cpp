@@ -1,0 +1,381 @@
+// The centre pane's hosting: saving and closing what is shown, the draft
+// editor, the outline's events and the commands forwarded to the shown child.
+
+#include "assistant/ChatModel.h"
+#include "documents/DocumentControllerCommands.h"
+#include "documents/DraftNoteName.h"
+#include "documents/GenericFileViewController.h"
+#include "documents/MainViewController.h"
+#include "editor/NoteTextView.h"
+#include "platform/core/AtomicWrite.h"
+#include "platform/core/NotificationCenter.h"
+#include "platform/core/UserDefaults.h"
+#include "sidebar/views/ContentFindController.h"
+#include "storage/ApplicationStateStore.h"
+#include "storage/FileModel.h"
+#include "storage/FolderModel.h"
+#include "storage/ItemNames.h"
+#include "storage/Notifications.h"
+#include "storage/OpenFileWatcher.h"
+#include "storage/PathComponents.h"
+#include "storage/SectionModel.h"
+#include "storage/Settings.h"
+#include "storage/SourceService.h"
+#include "storage/SystemService.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace quillmar {
+
+namespace {
+
+bool isAtOrBelow(const QUrl& candidate, const QUrl& url) {
+    const QString path = standardizedPath(url);
+    const QString candidatePath = standardizedPath(candidate);
+    return candidatePath == path || candidatePath.startsWith(path + u'/');
+}
+
+bool isHiddenOrHasHiddenAncestor(const QWidget* widget) {
+    return !widget->isVisibleTo(widget->window()) || widget->isHidden();
+}
+
+} // namespace
+
+QList<std::shared_ptr<SectionModel>> MainViewController::sections() const {
+    return environment_.sections ? environment_.sections()
+                                 : SourceService::shared().orderedSections();
+}
+
+// --- Saving and closing -------------------------------------------------------------------------
+
+void MainViewController::storeDraftFrom(NoteViewController& draft) {
+    const QString text = draft.textView()->string();
+    if (text != draftText_) {
+        draftText_ = text;
+        environment_.draftStore.store(text);
+    }
+}
+
+bool MainViewController::flushChild(ViewController& child) {
+    if (auto* note = dynamic_cast<NoteViewController*>(&child)) {
+        if (note->isDraft()) {
+            storeDraftFrom(*note);
+            return true;
+        }
+        note->saveSelections();
+        note->saveChanges();
+        return !note->shouldSaveData();
+    }
+    if (auto* board = dynamic_cast<KanbanDocumentController*>(&child)) {
+        return board->flushPendingCardSaves();
+    }
+    return true;
+}
+
+bool MainViewController::flushChildren() {
+    bool flushed = true;
+    for (const auto& child : childControllers()) {
+        flushed = flushChild(*child) && flushed;
+    }
+    return flushed;
+}
+
+void MainViewController::saveCurrentContent() {
+    flushChildren();
+}
+
+void MainViewController::removeChildren(bool stopChat) {
+    while (ViewController* child = shownChild()) {
+        if (auto* chat = dynamic_cast<ChatDocumentController*>(child); chat && stopChat) {
+            chat->stopStreaming();
+        }
+        std::unique_ptr<ViewController> removed = removeChild(child);
+        if (removed->isViewLoaded()) {
+            removed->view()->hide();
+            removed->view()->setParent(nullptr);
+        }
+    }
+}
+
+void MainViewController::closeCurrentFile(bool stopChat, bool flushEdits) {
+    const NoteViewController* note = shownNote();
+    if (!fileModel_ && note && note->isDraft()) {
+        return;
+    }
+    if (flushEdits && !flushChildren()) {
+        return;
+    }
+    ++loadGeneration_;
+    loadCancellation_.cancel();
+    removeRetryView();
+    stopWatching();
+    removeChildren(stopChat);
+    fileModel_.reset();
+    findController_->updateTarget();
+    emit commandsChanged();
+    showDraftEditor();
+}
+
+void MainViewController::showDraftEditor() {
+    if (fileModel_ || shownChild()) {
+        return;
+    }
+    auto controller = makeNoteController();
+    NoteViewController* draft = controller.get();
+    draft->onDraftChange = [self = QPointer(this)](const QString& text) {
+        if (self && text != self->draftText_) {
+            self->draftText_ = text;
+            self->environment_.draftStore.store(text);
+        }
+    };
+    draft->onDraftSave = [self = QPointer(this), note = QPointer(draft)] {
+        if (self && note) {
+            self->saveDraftAsNote(*note);
+        }
+    };
+    addChildController(std::move(controller));
+    std::optional<QUrl> noteURL;
+    if (const auto sources = sections(); !sources.isEmpty()) {
+        noteURL = QUrl::fromLocalFile(QDir(sources.front()->path()).filePath("Untitled.md"));
+    }
+    draft->showDraft(draftText_, noteURL);
+    findController_->updateTarget();
+    emit commandsChanged();
+}
+
+void MainViewController::saveDraftAsNote(NoteViewController& draftController) {
+    const QString text = draftController.textView()->string();
+    const auto sources = sections();
+    if (text.trimmed().isEmpty() || sources.isEmpty()) {
+        QApplication::beep();
+        return;
+    }
+    const auto& source = sources.front();
+    const QUrl folder = QUrl::fromLocalFile(source->path());
+    SystemService::ensureDirectory(folder);
+    const QUrl url = DraftNoteName::freeNoteUrl(folder, text);
+    if (const auto written = writeFileAtomically(url.toLocalFile(), text.toUtf8()); !written) {
+        environment_.note.dialogs.showAlert(
+            //: Alert title
+            tr("Unable to Save File"), written.error().description);
+        return;
+    }
+    fileModel_ = FileModel::create(url);
+    draftController.didSaveDraft(fileModel_);
+    if (!draftText_.isEmpty()) {
+        draftText_.clear();
+        environment_.draftStore.store(draftText_);
+    }
+    watchOpenFile();
+    ApplicationStateStore::setSourceExpanded(true, source->id());
+    NotificationCenter::defaultCenter().post(QString(notifications::searchableContentChanged),
+                                             QVariant(url));
+    NotificationCenter::defaultCenter().post(QString(notifications::sourceListUpdated),
+                                             QVariant::fromValue(fileModel_.get()));
+    emit commandsChanged();
+}
+
+// --- Outline events
+// ----------------------------------------------------------------------------------
+
+void MainViewController::open(const TreeItem& item) {
+    std::shared_ptr<FileModel> file;
+    if (const auto* model = std::get_if<std::shared_ptr<FileModel>>(&item)) {
+        file = *model;
+    } else {
+        const auto& folder = std::get<std::shared_ptr<FolderModel>>(item);
+        const QString extension = pathExtension(lastPathComponent(folder->url())).toLower();
+        if (!folder->isRoot() && extension == u"kanban" &&
+            QFileInfo(folder->url().toLocalFile()).isDir()) {
+            file = FileModel::create(folder->url());
+        }
+    }
+    if (!file) {
+        closeCurrentFile(false, true);
+        UserDefaults::standard()->removeObject(QString(Settings::Key::recentItem));
+        return;
+    }
+    loadFile(file, false);
+    const QString path = file->url().toLocalFile();
+    UserDefaults::standard()->setObject(QString(Settings::Key::recentItem), path);
+    Settings::addRecentlyOpenedItem(path);
+}
+
+void MainViewController::openSearchMatch(const NoteSearchMatch& match, const QUrl& file) {
+    if (!match.range) {
+        return;
+    }
+    NoteViewController* note = shownNote();
+    if (fileModel_ && note && standardizedPath(fileModel_->url()) == standardizedPath(file)) {
+        pendingSearchMatch_.reset();
+        note->revealSearchMatch(match);
+        return;
+    }
+    pendingSearchMatch_ = std::pair(file, match);
+}
+
+void MainViewController::itemDidMove(const QUrl& from, const QUrl& to) {
+    if (!fileModel_) {
+        return;
+    }
+    const auto moved = rebasedUrl(fileModel_->url(), from, to);
+    if (!moved) {
+        return;
+    }
+    auto file = FileModel::create(*moved);
+    file->setSelections(fileModel_->selections());
+    file->setChatModel(fileModel_->chatModel());
+    fileModel_ = file;
+    rebindShownChild(file);
+    watchOpenFile();
+    UserDefaults::standard()->setObject(QString(Settings::Key::recentItem), moved->toLocalFile());
+}
+
+bool MainViewController::isOpenItemAtOrBelow(const QUrl& url) const {
+    return fileModel_ && isAtOrBelow(fileModel_->url(), url);
+}
+
+void MainViewController::forgetRecentItemAtOrBelow(const QUrl& url) const {
+    const auto defaults = UserDefaults::standard();
+    const QString recent =
+        defaults->stringForKey(QString(Settings::Key::recentItem)).value_or(QString());
+    if (!recent.isEmpty() && isAtOrBelow(QUrl::fromLocalFile(recent), url)) {
+        defaults->removeObject(QString(Settings::Key::recentItem));
+    }
+}
+
+void MainViewController::handleItemTrashed(const QUrl& url) {
+    ChatModel::closeOpenChats(url);
+    forgetRecentItemAtOrBelow(url);
+    if (isOpenItemAtOrBelow(url)) {
+        closeCurrentFile(true, false);
+    }
+}
+
+void MainViewController::handleReferenceRemoved(const QUrl& url) {
+    forgetRecentItemAtOrBelow(url);
+    if (isOpenItemAtOrBelow(url)) {
+        saveCurrentContent();
+        closeCurrentFile(true, true);
+    }
+}
+
+void MainViewController::spaceOutlineDidSelectItem(SpaceOutline&, const TreeItem& item) {
+    open(item);
+}
+
+void MainViewController::spaceOutlineDidSelectMatch(SpaceOutline&, const NoteSearchMatch& match,
+                                                    const QUrl& file) {
+    openSearchMatch(match, file);
+}
+
+void MainViewController::spaceOutlineDidTrashItem(SpaceOutline&, const QUrl& url) {
+    handleItemTrashed(url);
+}
+
+void MainViewController::spaceOutlineFocusItem(SpaceOutline&, const TreeItem&) {
+    focusContent();
+}
+
+void MainViewController::spaceOutlineDidMoveItem(SpaceOutline&, const QUrl& from, const QUrl& to) {
+    itemDidMove(from, to);
+}
+
+void MainViewController::spaceOutlineDidRemoveReference(SpaceOutline&, const QUrl& url) {
+    handleReferenceRemoved(url);
+}
+
+void MainViewController::spaceOutlineDidClearSelection(SpaceOutline&) {
+    saveCurrentContent();
+    closeCurrentFile(false, true);
+    UserDefaults::standard()->removeObject(QString(Settings::Key::recentItem));
+}
+
+// --- Commands
+// --------------------------------------------------------------------------------------
+
+void MainViewController::focusContent() {
+    if (!isViewLoaded() || isHiddenOrHasHiddenAncestor(view())) {
+        return;
+    }
+    ViewController* child = shownChild();
+    if (auto* chat = dynamic_cast<ChatDocumentController*>(child)) {
+        if (QWidget* text = chat->chatTextView()) {
+            text->setFocus(Qt::OtherFocusReason);
+        }
+    } else if (NoteViewController* note = shownNote()) {
+        note->textView()->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+bool MainViewController::canZoomIn() const {
+    return DocumentControllerCommands(shownChild()).canZoomIn();
+}
+
+bool MainViewController::canZoomOut() const {
+    return DocumentControllerCommands(shownChild()).canZoomOut();
+}
+
+void MainViewController::zoomIn() {
+    DocumentControllerCommands(shownChild()).zoomIn();
+    emit commandsChanged();
+}
+
+void MainViewController::zoomOut() {
+    DocumentControllerCommands(shownChild()).zoomOut();
+    emit commandsChanged();
+}
+
+bool MainViewController::supportsMarkdownInsertion() const {
+    return !dynamic_cast<ChatDocumentController*>(shownChild());
+}
+
+bool MainViewController::canToggleSecretContent() const {
+    return DocumentControllerCommands(shownChild()).canToggleSecretContent();
+}
+
+bool MainViewController::isSecretContent() const {
+    return DocumentControllerCommands(shownChild()).isSecretContent();
+}
+
+bool MainViewController::isSecretContentUnlocked() const {
+    return DocumentControllerCommands(shownChild()).isSecretContentUnlocked();
+}
+
+void MainViewController::setSecretContentEnabled(bool enabled) {
+    DocumentControllerCommands(shownChild()).setSecretContentEnabled(enabled);
+    emit commandsChanged();
+}
+
+bool MainViewController::lockSecretContent() {
+    const bool locked = DocumentControllerCommands(shownChild()).lockSecretContent();
+    if (locked) {
+        emit commandsChanged();
+    }
+    return locked;
+}
+
+void MainViewController::secretContentAutoLockRequested() {
+    lockSecretContent();
+}
+
+void MainViewController::insertMarkdown(MarkdownInsertItem item) {
+    if (NoteViewController* note = shownNote()) {
+        note->insertMarkdown(item);
+    }
+    emit commandsChanged();
+}
+
+bool MainViewController::isShowingNote() const {
+    return shownNote() && paneView_ && !isHiddenOrHasHiddenAncestor(paneView_);
+}
+
+void MainViewController::saveDocument() {
+    if (NoteViewController* note = shownNote()) {
+        note->saveDocument();
+    }
+}
+
+} // namespace quillmar

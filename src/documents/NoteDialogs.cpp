@@ -1,0 +1,103 @@
+#include "documents/NoteDialogs.h"
+
+#include "theme/Alert.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace quillmar {
+
+namespace {
+
+void runSecretContentAlert(const QString& message) {
+    //: Secret content alert
+    quillmar::showAlert(QCoreApplication::translate("NoteViewController", "Secret Content"),
+                        message);
+}
+
+// "Set Up Secret Content": a message, an informative text and two password
+// fields above "Save" and "Cancel". Each showing starts with empty fields.
+std::optional<NoteDialogs::SecretPasswords> runSecretContentSetup(QWidget* parent) {
+    QDialog dialog(parent);
+    //: Secret content alert
+    dialog.setWindowTitle(
+        QCoreApplication::translate("NoteViewController", "Set Up Secret Content"));
+    auto* layout = new QVBoxLayout(&dialog);
+    //: Secret content alert
+    auto* message =
+        new QLabel(QCoreApplication::translate("NoteViewController", "Set Up Secret Content"));
+    QFont bold = message->font();
+    bold.setBold(true);
+    message->setFont(bold);
+    layout->addWidget(message);
+    //: Secret content alert
+    layout->addWidget(new QLabel(
+        QCoreApplication::translate("NoteViewController", "Set a password for this content.")));
+    //: Secret content alert
+    layout->addWidget(new QLabel(QCoreApplication::translate("NoteViewController", "Password")));
+    auto* password = new QLineEdit;
+    password->setEchoMode(QLineEdit::Password);
+    password->setMinimumWidth(360);
+    layout->addWidget(password);
+    //: Secret content alert
+    layout->addWidget(
+        new QLabel(QCoreApplication::translate("NoteViewController", "Confirm Password")));
+    auto* confirmation = new QLineEdit;
+    confirmation->setEchoMode(QLineEdit::Password);
+    layout->addWidget(confirmation);
+    auto* buttons = new QDialogButtonBox;
+    //: Alert button
+    buttons
+        ->addButton(QCoreApplication::translate("NoteViewController", "Save"),
+                    QDialogButtonBox::AcceptRole)
+        ->setDefault(true);
+    //: Alert button
+    buttons->addButton(QCoreApplication::translate("NoteViewController", "Cancel"),
+                       QDialogButtonBox::RejectRole);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    if (dialog.exec() != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    return NoteDialogs::SecretPasswords{password->text(), confirmation->text()};
+}
+
+bool runTurnOffConfirmation(QWidget* parent) {
+    QMessageBox alert(parent);
+    //: Secret content alert
+    alert.setText(QCoreApplication::translate("NoteViewController", "Turn Off Secret Content?"));
+    //: Secret content alert
+    alert.setInformativeText(
+        QCoreApplication::translate("NoteViewController", "This content will open normally."));
+    QPushButton* turnOff =
+        //: Alert button
+        alert.addButton(QCoreApplication::translate("NoteViewController", "Turn Off"),
+                        QMessageBox::AcceptRole);
+    //: Alert button
+    alert.addButton(QCoreApplication::translate("NoteViewController", "Cancel"),
+                    QMessageBox::RejectRole);
+    alert.exec();
+    return alert.clickedButton() == turnOff;
+}
+
+} // namespace
+
+NoteDialogs NoteDialogs::standard() {
+    NoteDialogs dialogs;
+    dialogs.showAlert = [](const QString& title, const QString& text) {
+        quillmar::showAlert(title, text);
+    };
+    dialogs.showSecretContentAlert = runSecretContentAlert;
+    dialogs.askSecretContentPasswords = runSecretContentSetup;
+    dialogs.confirmTurnOffSecretContent = runTurnOffConfirmation;
+    return dialogs;
+}
+
+} // namespace quillmar

@@ -1,0 +1,617 @@
+#include "documents/NoteViewController.h"
+
+#include "documents/InsertMarkdownMenu.h"
+#include "editor/NoteTextView.h"
+#include "editor/PreparedMarkdownText.h"
+#include "platform/core/AtomicWrite.h"
+#include "platform/core/NotificationCenter.h"
+#include "secret/SecretContentEnvelope.h"
+#include "secret/views/SecretContentViewController.h"
+#include "sidebar/NoteSearchMatch.h"
+#include "sidebar/views/NoteFinder.h"
+#include "storage/ApplicationStateStore.h"
+#include "storage/FileModel.h"
+#include "storage/FileReading.h"
+#include "storage/ItemNames.h"
+#include "storage/Notifications.h"
+#include "storage/SystemService.h"
+#include "theme/EdgeFadeContainerView.h"
+#include "theme/InterfaceFonts.h"
+#include "theme/ThemeService.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSet>
+
+namespace quillmar {
+
+namespace {
+
+// The fade strip over the top edge of the text.
+constexpr int topFadeHeight = 45;
+
+std::optional<SecretContentState> secretStateOf(const FileModel& file) {
+    return SecretContentEnvelope::readSecretPayload(file.url().toLocalFile());
+}
+
+QString unableToSaveTitle() {
+    //: Alert title
+    return QCoreApplication::translate("NoteViewController", "Unable to Save File");
+}
+
+} // namespace
+
+NoteViewController::NoteViewController(QObject* parent)
+    : NoteViewController(Environment(), parent) {}
+
+NoteViewController::NoteViewController(Environment environment, QObject* parent)
+    : ViewController(parent)
+    , environment_(std::move(environment)) {
+    auto lockScreen = std::make_unique<SecretContentViewController>(
+        SecretContentViewController::Environment{environment_.secretService.passwordMemory(), {}});
+    lockScreen_ = lockScreen.get();
+    addChild(std::move(lockScreen));
+    saveTimer_.setSingleShot(true);
+    saveTimer_.setInterval(environment_.saveDelay);
+    connect(&saveTimer_, &QTimer::timeout, this, &NoteViewController::saveChanges);
+}
+
+NoteViewController::~NoteViewController() {
+    dismissLinkedFileAutocomplete();
+    if (linkedFilePreviewPopover_) {
+        linkedFilePreviewPopover_->close();
+    }
+    if (textView_) {
+        textView_->setDelegate(nullptr);
+    }
+    lockScreen_->setDelegate(nullptr);
+}
+
+NoteTextView* NoteViewController::textView() {
+    view();
+    return textView_;
+}
+
+QWidget* NoteViewController::loadView() {
+    auto* root = new QWidget;
+    auto* layout = new QGridLayout(root);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* text = new NoteTextView(root);
+    text->configureEditor();
+    layout->addWidget(text, 0, 0);
+    auto* fade = new EdgeTopFadeContainerView(root);
+    fade->setFixedHeight(topFadeHeight);
+    fade->setAttribute(Qt::WA_TransparentForMouseEvents);
+    layout->addWidget(fade, 0, 0, Qt::AlignTop);
+    textView_ = text;
+    topFadeView_ = fade;
+    return root;
+}
+
+void NoteViewController::setUpAppearance() {
+    textView_->mediaAttachmentNoteURL = fileModel_ ? fileModel_->url() : QUrl();
+    textView_->setTextFont(textView_->baseFont);
+    textView_->setDelegate(this);
+    ViewController::setUpAppearance();
+    installSecretContentViewController();
+}
+
+void NoteViewController::applyTheme() {
+    ViewController::applyTheme();
+    if (!isViewLoaded()) {
+        return;
+    }
+    QWidget* pane = view();
+    QPalette palette = pane->palette();
+    palette.setColor(QPalette::Window, isPreviewMode_ ? QColor(Qt::transparent)
+                                                      : ThemeService::shared().color(
+                                                            ThemeColorKey::commonBackground));
+    pane->setPalette(palette);
+    pane->setAutoFillBackground(!isPreviewMode_);
+    topFadeView_->setHidden(isPreviewMode_);
+    lockScreen_->setDrawsBackground(!isPreviewMode_);
+    lockScreen_->applyTheme();
+}
+
+void NoteViewController::viewDidLayout() {
+    if (textView_) {
+        textView_->updateAttachmentsIfNeeded();
+    }
+}
+
+void NoteViewController::installSecretContentViewController() {
+    if (lockScreen_->view()->parentWidget() == view()) {
+        return;
+    }
+    lockScreen_->setDelegate(this);
+    // Over the text and the fade: the lock screen fills the whole pane.
+    static_cast<QGridLayout*>(view()->layout())->addWidget(lockScreen_->view(), 0, 0);
+    updateSecretContentPresentation();
+}
+
+// --- State --------------------------------------------------------------------------------
+
+QString NoteViewController::previewUnavailableText() {
+    //: File preview placeholder
+    return tr("Preview is not available for this file.");
+}
+
+bool NoteViewController::isLocked() const {
+    return isSecretContent() && !isSecretUnlocked_;
+}
+
+void NoteViewController::setFileModel(std::shared_ptr<FileModel> fileModel) {
+    fileModel_ = std::move(fileModel);
+    if (isViewLoaded()) {
+        textView_->mediaAttachmentNoteURL = fileModel_ ? fileModel_->url() : QUrl();
+    }
+}
+
+void NoteViewController::bindFile(std::shared_ptr<FileModel> fileModel) {
+    view();
+    setFileModel(std::move(fileModel));
+}
+
+void NoteViewController::setPreviewMode(bool preview) {
+    const bool changed = preview != isPreviewMode_;
+    isPreviewMode_ = preview;
+    if (changed && isViewLoaded()) {
+        applyTheme();
+    }
+}
+
+void NoteViewController::clearSecretState() {
+    secretMetadata_.reset();
+    hasUnreadableSecret_ = false;
+    isSecretUnlocked_ = true;
+    secretPassword_.reset();
+}
+
+void NoteViewController::cancelPendingSave() {
+    saveTimer_.stop();
+}
+
+void NoteViewController::recordAccess() const {
+    if (fileModel_) {
+        ApplicationStateStore::updateLastAccess(standardizedPath(fileModel_->url()),
+                                                QDateTime::currentDateTime());
+    }
+}
+
+std::optional<FileTime> NoteViewController::currentModificationDate() const {
+    return fileModel_ ? SystemService::modificationDate(fileModel_->url()) : std::nullopt;
+}
+
+void NoteViewController::setContent(const QString& text,
+                                    const std::shared_ptr<PreparedMarkdownText>& prepared,
+                                    const std::optional<QList<Range>>& selectedRanges) {
+    isLoadingContent_ = true;
+    textView_->setContent(text, prepared, selectedRanges.value_or(QList<Range>()));
+}
+
+void NoteViewController::finishLoading(std::optional<FileTime> modifiedDate) {
+    isLoadingContent_ = false;
+    modifiedDate_ = modifiedDate;
+    shouldSaveData_ = false;
+    cancelPendingSave();
+    updateSecretContentPresentation();
+}
+
+// --- Loading -------------------------------------------------------------------------------
+
+void NoteViewController::forgetStalePassword(
+    const std::optional<QUrl>& previousURL,
+    const std::optional<SecretContentMetadata>& previousMetadata,
+    const std::optional<SecretContentState>& state) {
+    if (!previousMetadata || (previousURL && fileModel_ && *previousURL != fileModel_->url())) {
+        return;
+    }
+    const bool otherIdentity =
+        state && state->metadata && state->metadata->id != previousMetadata->id;
+    const bool noLongerSecret = state && !state->metadata && !state->isSecretPayload;
+    if (otherIdentity || noLongerSecret) {
+        environment_.secretService.passwordMemory().removeStoredPassword(previousMetadata->id);
+    }
+}
+
+void NoteViewController::show(std::shared_ptr<FileModel> fileModel, const QString& text,
+                              const std::optional<QList<Range>>& selectedRanges,
+                              std::optional<FileTime> modifiedDate,
+                              const std::shared_ptr<PreparedMarkdownText>& prepared) {
+    view();
+    isPlainTextMode_ = false;
+    textView_->setRendersMarkdown(true);
+    const std::optional<QUrl> previousURL =
+        fileModel_ ? std::optional(fileModel_->url()) : std::nullopt;
+    const auto previousMetadata = secretMetadata_;
+    const auto state = secretStateOf(*fileModel);
+    bindFile(std::move(fileModel));
+    forgetStalePassword(previousURL, previousMetadata, state);
+    // A file that turned into an envelope since it was read goes behind the
+    // lock screen, its earlier text unseen.
+    if (state && state->isSecretPayload &&
+        !(state->metadata && isSecretUnlocked_ && secretPassword_)) {
+        showLocked(fileModel_, modifiedDate);
+        return;
+    }
+    secretMetadata_ = state ? state->metadata : std::nullopt;
+    hasUnreadableSecret_ = false;
+    if (!isSecretContent()) {
+        isSecretUnlocked_ = true;
+        secretPassword_.reset();
+    }
+    recordAccess();
+    setContent(text, prepared, selectedRanges);
+    finishLoading(modifiedDate);
+}
+
+void NoteViewController::load(std::shared_ptr<FileModel> fileModel) {
+    view();
+    bindFile(std::move(fileModel));
+    const auto state = secretStateOf(*fileModel_);
+    if (state && state->isSecretPayload) {
+        showLocked(fileModel_, currentModificationDate());
+        return;
+    }
+    const auto text = readUtf8File(fileModel_->url().toLocalFile());
+    if (!text) {
+        return;
+    }
+    show(fileModel_, *text, fileModel_->selectedRanges(), currentModificationDate(), nullptr);
+}
+
+void NoteViewController::showPlainText(std::shared_ptr<FileModel> fileModel, const QString& text,
+                                       std::optional<FileTime> modifiedDate) {
+    view();
+    setPreviewMode(false);
+    isPlainTextMode_ = true;
+    bindFile(std::move(fileModel));
+    textView_->setRendersMarkdown(false);
+    textView_->mediaAttachmentNoteURL = QUrl();
+    textView_->mediaAttachmentSourceURL = QUrl();
+    clearSecretState();
+    setContent(text, nullptr, std::nullopt);
+    finishLoading(modifiedDate);
+}
+
+void NoteViewController::showPreview(std::shared_ptr<FileModel> fileModel,
+                                     const std::optional<QString>& text,
+                                     const std::optional<QUrl>& sourceURL,
+                                     std::optional<FileTime> modifiedDate) {
+    view();
+    setPreviewMode(true);
+    fileModel->setWillNotSave(true);
+    bindFile(std::move(fileModel));
+    textView_->mediaAttachmentSourceURL = sourceURL.value_or(QUrl());
+    const auto state = secretStateOf(*fileModel_);
+    if (state && state->isSecretPayload) {
+        showLocked(fileModel_, modifiedDate);
+        textView_->mediaAttachmentSourceURL = sourceURL.value_or(QUrl());
+        return;
+    }
+    clearSecretState();
+    textView_->setEditable(false);
+    recordAccess();
+    QString shown;
+    if (text) {
+        shown = *text;
+    } else {
+        shown = readUtf8File(fileModel_->url().toLocalFile()).value_or(previewUnavailableText());
+    }
+    setContent(shown, nullptr, std::nullopt);
+    finishLoading(modifiedDate);
+}
+
+void NoteViewController::showDraft(const QString& text, const std::optional<QUrl>& noteURL) {
+    view();
+    isDraft_ = true;
+    setPreviewMode(false);
+    isPlainTextMode_ = false;
+    textView_->setRendersMarkdown(true);
+    fileModel_.reset();
+    textView_->mediaAttachmentNoteURL = noteURL.value_or(QUrl());
+    textView_->mediaAttachmentSourceURL = QUrl();
+    clearSecretState();
+    setContent(text, nullptr, std::nullopt);
+    finishLoading(std::nullopt);
+}
+
+void NoteViewController::didSaveDraft(std::shared_ptr<FileModel> fileModel) {
+    isDraft_ = false;
+    bindFile(std::move(fileModel));
+    modifiedDate_ = currentModificationDate();
+    shouldSaveData_ = false;
+    cancelPendingSave();
+    recordAccess();
+    updateSecretContentPresentation();
+}
+
+void NoteViewController::reloadIfFileChanged() {
+    if (!fileModel_) {
+        return;
+    }
+    const auto current = currentModificationDate();
+    if (current == modifiedDate_ || shouldSaveData_) {
+        return;
+    }
+    if (isPlainTextMode_) {
+        const auto text = readUtf8File(fileModel_->url().toLocalFile());
+        if (!text || text->contains(QChar(u'\0'))) {
+            return;
+        }
+        showPlainText(fileModel_, *text, current);
+    } else if (isLocked()) {
+        showLocked(fileModel_, current);
+    } else {
+        load(fileModel_);
+    }
+}
+
+void NoteViewController::revealSearchMatch(const NoteSearchMatch& match) {
+    if (isLocked()) {
+        return;
+    }
+    if (const auto range = match.resolvedRange(textView()->string())) {
+        textView_->revealRange(*range);
+    }
+}
+
+// --- Saving ---------------------------------------------------------------------------------
+
+void NoteViewController::scheduleSave() {
+    saveTimer_.start();
+}
+
+void NoteViewController::saveChanges() {
+    if (isPreviewMode_ || !isViewLoaded()) {
+        return;
+    }
+    if (isDraft_) {
+        if (shouldSaveData_) {
+            shouldSaveData_ = false;
+            cancelPendingSave();
+            if (onDraftChange) {
+                onDraftChange(textView_->string());
+            }
+        }
+        return;
+    }
+    if (!shouldSaveData_ || isLocked() || !fileModel_) {
+        return;
+    }
+    const QString text = textView_->string();
+    const QString path = fileModel_->url().toLocalFile();
+    if (isPlainTextMode_) {
+        if (const auto written = writeFileAtomically(path, text.toUtf8()); !written) {
+            environment_.dialogs.showAlert(unableToSaveTitle(), written.error().description);
+            return;
+        }
+        NotificationCenter::defaultCenter().post(QString(notifications::searchableContentChanged),
+                                                 QVariant(fileModel_->url()));
+    } else if (isSecretContent()) {
+        if (!secretPassword_) {
+            return;
+        }
+        const auto written =
+            environment_.secretService.writeContent(text, path, *secretPassword_, secretMetadata_);
+        if (!written) {
+            environment_.dialogs.showSecretContentAlert(written.error().description());
+            return;
+        }
+    } else if (const auto saved = fileModel_->save(text); !saved) {
+        environment_.dialogs.showAlert(unableToSaveTitle(), saved.error().description);
+        return;
+    }
+    modifiedDate_ = currentModificationDate();
+    shouldSaveData_ = false;
+    cancelPendingSave();
+}
+
+void NoteViewController::saveDocument() {
+    if (isDraft_) {
+        if (onDraftSave) {
+            onDraftSave();
+        }
+        return;
+    }
+    saveSelections();
+    saveChanges();
+}
+
+void NoteViewController::saveSelections() {
+    if (isPreviewMode_ || isLocked() || !fileModel_ || !isViewLoaded()) {
+        return;
+    }
+    QList<StoredSelection> selections;
+    for (const Range& range : textView_->selectedRanges()) {
+        selections.append(StoredSelection{{QStringLiteral("location"), range.location},
+                                          {QStringLiteral("length"), range.length}});
+    }
+    fileModel_->setSelections(selections);
+}
+
+// --- Commands ---------------------------------------------------------------------------------
+
+bool NoteViewController::canInsertMarkdown() const {
+    if (isPreviewMode_ || isPlainTextMode_ || isLocked() || !textView_) {
+        return false;
+    }
+    if (!fileModel_ && !isDraft_) {
+        return false;
+    }
+    return textView_->isEditable();
+}
+
+void NoteViewController::insertMarkdown(MarkdownInsertItem item) {
+    if (!canInsertMarkdown()) {
+        return;
+    }
+    textView_->setFocus(Qt::OtherFocusReason);
+    const MarkdownInsertEdit edit =
+        MarkdownInsertEdit::make(item, textView_->string(), textView_->selectedRange());
+    if (!textView_->replaceCharacters(edit.range, edit.replacement)) {
+        return;
+    }
+    if (!textView_->isUpdatingContent() && !textView_->isPaintingAttachments()) {
+        textView_->updateAttachmentLayout();
+    }
+    textView_->setSelectedRange(edit.selectedRange);
+    shouldSaveData_ = true;
+    scheduleSave();
+}
+
+ContentFinder* NoteViewController::contentFinder() {
+    if (!finder_) {
+        finder_ = new NoteFinder(textView(), view(), this);
+        finder_->setRevealer([this](Range range) {
+            if (textView_) {
+                textView_->revealRange(range);
+            }
+        });
+    }
+    return finder_;
+}
+
+bool NoteViewController::canZoomIn() const {
+    return textView_ && canZoomInFrom(textView_->baseFont.pointSizeF());
+}
+
+bool NoteViewController::canZoomOut() const {
+    return textView_ && canZoomOutFrom(textView_->baseFont.pointSizeF());
+}
+
+void NoteViewController::zoomIn() {
+    adjustZoom(zoomStep);
+}
+
+void NoteViewController::zoomOut() {
+    adjustZoom(-zoomStep);
+}
+
+void NoteViewController::adjustZoom(double delta) {
+    if (textView()->adjustBaseFontSize(delta)) {
+        textView_->rerenderDocument(true);
+        view()->update();
+    }
+}
+
+// --- Text view delegate ---------------------------------------------------------------------
+
+bool NoteViewController::textViewShouldChangeText(TextView*, Range, const QString*) {
+    if (isLoadingContent_) {
+        return true;
+    }
+    if (isPreviewMode_) {
+        return false;
+    }
+    shouldSaveData_ = true;
+    scheduleSave();
+    return true;
+}
+
+void NoteViewController::textDidChange(TextView*) {
+    if (textView_->isUpdatingContent() || textView_->isPaintingAttachments() || isLoadingContent_ ||
+        isPreviewMode_) {
+        return;
+    }
+    textView_->updateAttachmentLayout();
+    updateLinkedFileAutocomplete();
+    shouldSaveData_ = true;
+    scheduleSave();
+}
+
+void NoteViewController::textViewDidChangeSelection(TextView*) {
+    if (textView_->isUpdatingContent() || textView_->isPaintingAttachments()) {
+        return;
+    }
+    if (textView_->textStorage()->editedMask().testFlag(TextStorage::EditedCharacters)) {
+        return;
+    }
+    textView_->updateAttachmentLayout();
+    if (std::exchange(suppressLinkedFileAutocompleteForNavigation_, false)) {
+        dismissLinkedFileAutocomplete();
+    } else {
+        updateLinkedFileAutocomplete();
+    }
+}
+
+bool NoteViewController::textViewDoCommand(TextView*, const QString& command) {
+    static const QSet<QString> caretMovements{
+        QStringLiteral("moveBackward"),
+        QStringLiteral("moveForward"),
+        QStringLiteral("moveLeft"),
+        QStringLiteral("moveRight"),
+        QStringLiteral("moveWordBackward"),
+        QStringLiteral("moveWordForward"),
+        QStringLiteral("moveWordLeft"),
+        QStringLiteral("moveWordRight"),
+        QStringLiteral("moveToBeginningOfLine"),
+        QStringLiteral("moveToEndOfLine"),
+        QStringLiteral("moveToLeftEndOfLine"),
+        QStringLiteral("moveToRightEndOfLine"),
+        QStringLiteral("moveToBeginningOfParagraph"),
+        QStringLiteral("moveToEndOfParagraph"),
+        QStringLiteral("moveToBeginningOfDocument"),
+        QStringLiteral("moveToEndOfDocument"),
+    };
+    if (isPlainTextMode_ || !caretMovements.contains(command)) {
+        return false;
+    }
+    // The selection change this move causes closes the list instead of
+    // updating it; the flag lives for this turn of the event loop only.
+    suppressLinkedFileAutocompleteForNavigation_ = true;
+    dispatch::runOnMainThread([self = QPointer(this)] {
+        if (self) {
+            self->suppressLinkedFileAutocompleteForNavigation_ = false;
+        }
+    });
+    return false;
+}
+
+bool NoteViewController::textViewClickedOnLink(TextView*, const QVariant& link,
+                                               std::int64_t characterIndex) {
+    if (isPlainTextMode_) {
+        return false;
+    }
+    QUrl url = link.toUrl();
+    if (!url.isValid() && link.canConvert<QString>()) {
+        url = QUrl(link.toString());
+    }
+    if (url.isValid() && MDFileLinkResolver::noteName(url)) {
+        return openFileLink(url, characterIndex);
+    }
+    return false;
+}
+
+void NoteViewController::textViewWillShowMenu(TextView*, QMenu& menu) {
+    static const QString identifier = QStringLiteral("com.corvantis.quillmar.editorMenu.add");
+    for (QAction* action : menu.actions()) {
+        if (action->objectName() == identifier) {
+            menu.removeAction(action);
+            delete action;
+        }
+    }
+    if (!canInsertMarkdown()) {
+        return;
+    }
+    QAction* first = menu.actions().value(0);
+    //: Note editor context menu
+    auto* add = new QMenu(tr("Add"), &menu);
+    add->setIcon(QIcon::fromTheme(QStringLiteral("list-add")));
+    addInsertMarkdownItems(*add, [self = QPointer(this)](MarkdownInsertItem item) {
+        if (self) {
+            self->insertMarkdown(item);
+        }
+    });
+    QAction* addAction = add->menuAction();
+    addAction->setObjectName(identifier);
+    menu.insertAction(first, addAction);
+    QAction* separator = menu.insertSeparator(first);
+    separator->setObjectName(identifier);
+}
+
+} // namespace quillmar

@@ -1,0 +1,279 @@
+#pragma once
+
+#include "documents/FileFinderWindow.h"
+#include "documents/NoteDialogs.h"
+#include "documents/SecretContentControlling.h"
+#include "documents/TextZoomControlling.h"
+#include "markdown/MDFileTokenContext.h"
+#include "markdown/MarkdownInsertEdit.h"
+#include "platform/core/FileTime.h"
+#include "platform/core/Range.h"
+#include "platform/text/TextViewDelegate.h"
+#include "secret/SecretContentEnvelope.h"
+#include "secret/SecretContentError.h"
+#include "secret/SecretContentMetadata.h"
+#include "secret/SecretContentService.h"
+#include "secret/views/SecretContentViewControllerDelegate.h"
+#include "sidebar/views/ContentFinder.h"
+#include "theme/EdgeFadeContainerView.h"
+#include "theme/ViewController.h"
+
+#include <QList>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QFrame;
+class QMenu;
+
+namespace quillmar {
+
+class EdgeTopFadeContainerView;
+class FileFinderWindow;
+class FileModel;
+class SectionModel;
+class NoteFinder;
+class NoteTextView;
+class PreparedMarkdownText;
+class SecretContentViewController;
+struct NoteSearchMatch;
+
+// The controller of one note in the main pane. It hosts a NoteTextView and
+// decides what it shows and whether it may be edited: a markdown note, a file
+// shown as plain text, a read-only preview, the draft (a note without a file
+// yet) or a secret note behind the lock screen. It writes edits back to the
+// file saveDelay after the last change, keeps the file model's caret
+// selections, zooms the text, and answers the secret-content, zoom and find
+// commands the main pane forwards to it.
+//
+// Saving never reports success it did not have: a write that fails shows
+// "Unable to Save File" and keeps the changes unsaved, so the next save (the
+// next edit, the Save command, a lock, leaving the note) tries again. A
+// secret note is written only sealed under its password, and never when the
+// file's envelope cannot be read.
+//
+// Main thread only.
+class NoteViewController : public ViewController,
+                           public SecretContentControlling,
+                           public TextZoomControlling,
+                           public ContentFinding,
+                           public SecretContentViewControllerDelegate,
+                           public TextViewDelegate {
+    Q_OBJECT
+public:
+    struct Environment {
+        // From the last edit to the write of the file.
+        std::chrono::milliseconds saveDelay{3000};
+        NoteDialogs dialogs = NoteDialogs::standard();
+        // Its password memory also serves the lock screen's biometric unlock.
+        SecretContentService secretService;
+        // The sources in order, where wiki links look for notes; none asks
+        // SourceService.
+        std::function<QList<std::shared_ptr<SectionModel>>()> sections;
+        // Opens a linked note in the main pane (the preview's "Open").
+        std::function<void(const QUrl&)> openLinkedNote;
+    };
+
+    explicit NoteViewController(QObject* parent = nullptr);
+    explicit NoteViewController(Environment environment, QObject* parent = nullptr);
+    ~NoteViewController() override;
+
+    // Loads the view when needed.
+    NoteTextView* textView();
+    EdgeTopFadeContainerView* topFadeView() const { return topFadeView_; }
+    SecretContentViewController* secretContentViewController() const { return lockScreen_; }
+
+    // --- Loading ----------------------------------------------------------------------
+    // A markdown note whose text was read already, with the selections to
+    // restore and the storage prepared off the main thread for a long note.
+    void show(std::shared_ptr<FileModel> fileModel, const QString& text,
+              const std::optional<QList<Range>>& selectedRanges,
+              std::optional<FileTime> modifiedDate,
+              const std::shared_ptr<PreparedMarkdownText>& prepared);
+    // A file of another kind shown as editable plain text.
+    void showPlainText(std::shared_ptr<FileModel> fileModel, const QString& text,
+                       std::optional<FileTime> modifiedDate);
+    // A secret file behind the lock screen; a file that is no longer secret
+    // is loaded normally. One whose envelope cannot be read stays locked, read
+    // only and never written, with "Unable to read this content." shown.
+    void showLocked(std::shared_ptr<FileModel> fileModel, std::optional<FileTime> modifiedDate);
+    // The draft, with the URL its media are placed beside.
+    void showDraft(const QString& text, const std::optional<QUrl>& noteURL);
+    // After the host saved the draft as a file: edits go on in that file.
+    void didSaveDraft(std::shared_ptr<FileModel> fileModel);
+    // A read-only preview; text none reads the file.
+    void showPreview(std::shared_ptr<FileModel> fileModel, const std::optional<QString>& text,
+                     const std::optional<QUrl>& sourceURL, std::optional<FileTime> modifiedDate);
+    // Reads the file and shows it; a secret file comes back locked. An
+    // unreadable file changes nothing.
+    void load(std::shared_ptr<FileModel> fileModel);
+    // Reloads when the file's modification date differs from the one last
+    // read or written, unless edits are unsaved (they win at the next save).
+    void reloadIfFileChanged();
+    // Reveals a search match of the current text; nothing while locked.
+    void revealSearchMatch(const NoteSearchMatch& match);
+
+    // --- Saving -------------------------------------------------------------------------
+    // Writes the text when it has unsaved changes.
+    void saveChanges();
+    // The Save command: the draft asks its host to save it as a note;
+    // otherwise the selections and the text are saved.
+    void saveDocument();
+    // Copies the text view's selections into the file model.
+    void saveSelections();
+    // Starts or restarts the delayed save.
+    void scheduleSave();
+    bool hasPendingSave() const { return saveTimer_.isActive(); }
+
+    // --- State ---------------------------------------------------------------------------
+    const std::shared_ptr<FileModel>& fileModel() const { return fileModel_; }
+    // Rebinds to another model of the same file (a move, a reselection).
+    void setFileModel(std::shared_ptr<FileModel> fileModel);
+    bool shouldSaveData() const { return shouldSaveData_; }
+    const std::optional<FileTime>& modifiedDate() const { return modifiedDate_; }
+    bool isLoadingContent() const { return isLoadingContent_; }
+    const std::optional<SecretContentMetadata>& secretMetadata() const { return secretMetadata_; }
+    bool isPreviewMode() const { return isPreviewMode_; }
+    bool isPlainTextMode() const { return isPlainTextMode_; }
+    bool isDraft() const { return isDraft_; }
+    // The secret note's text is hidden behind the lock screen.
+    bool isLocked() const;
+    bool hasSecretPassword() const { return secretPassword_.has_value(); }
+
+    // Set by the host: the draft's text at every save of the draft, and the
+    // Save command in draft mode.
+    std::function<void(const QString&)> onDraftChange;
+    std::function<void()> onDraftSave;
+
+    // --- Commands ------------------------------------------------------------------------
+    bool canInsertMarkdown() const;
+    // Wraps the selection in the construct or inserts its template, as an
+    // edit of the note; nothing when canInsertMarkdown() is false.
+    void insertMarkdown(MarkdownInsertItem item);
+    ContentFinder* contentFinder() override;
+
+    bool canToggleSecretContent() const override;
+    bool isSecretContent() const override;
+    bool isSecretContentUnlocked() const override;
+    void setSecretContentEnabled(bool enabled) override;
+    bool lockSecretContent() override;
+
+    bool canZoomIn() const override;
+    bool canZoomOut() const override;
+    void zoomIn() override;
+    void zoomOut() override;
+
+    // The outcome of trying a password on the locked note.
+    enum class UnlockOutcome { unlocked, incorrectPassword, failed };
+    // Verifies the password, then decrypts and shows the note. The note is
+    // unlocked only when both succeed; a failure keeps it locked with the
+    // error's description in failureDescription.
+    UnlockOutcome unlockSecretContent(const QString& password,
+                                      QString* failureDescription = nullptr);
+    void secretContentViewControllerDidProvidePassword(SecretContentViewController* controller,
+                                                       const QString& password) override;
+
+    void setUpAppearance() override;
+    void applyTheme() override;
+
+    // --- Linked notes -------------------------------------------------------------------------
+    // A click on a wiki link: the target's preview, or the caret in the link
+    // with the offer to create it. True when handled.
+    bool openFileLink(const QUrl& link, std::int64_t characterIndex);
+    // Shows, updates or closes the list of notes for the wiki link at the caret.
+    void updateLinkedFileAutocomplete();
+    void dismissLinkedFileAutocomplete();
+    // At most autocompleteLimit notes whose names contain the term, or one row
+    // to create it when none does.
+    QList<LinkedFileAutocompleteAction> autocompleteActions(const QString& term) const;
+    void applyAutocompleteAction(const LinkedFileAutocompleteAction& action);
+    FileFinderWindow* fileFinderWindow() const { return fileFinderWindow_; }
+    // The read-only preview of a linked note while it is shown.
+    NoteViewController* linkedFilePreview() const { return linkedFilePreview_.get(); }
+    QFrame* linkedFilePreviewPopover() const { return linkedFilePreviewPopover_; }
+    void openLinkedFilePreviewNote();
+    static constexpr qsizetype autocompleteLimit = 8;
+    // What a preview shows of a file that cannot be read.
+    static QString previewUnavailableText();
+
+    // --- Text view delegate ----------------------------------------------------------------
+    bool textViewShouldChangeText(TextView* view, Range range, const QString* replacement) override;
+    void textDidChange(TextView* view) override;
+    void textViewDidChangeSelection(TextView* view) override;
+    bool textViewDoCommand(TextView* view, const QString& command) override;
+    bool textViewClickedOnLink(TextView* view, const QVariant& link,
+                               std::int64_t characterIndex) override;
+    void textViewWillShowMenu(TextView* view, QMenu& menu) override;
+
+signals:
+    // The toolbar should validate its items again (lock state, modes).
+    void commandsChanged();
+
+protected:
+    QWidget* loadView() override;
+    void viewDidLayout() override;
+
+private:
+    void finishLoading(std::optional<FileTime> modifiedDate);
+    void setContent(const QString& text, const std::shared_ptr<PreparedMarkdownText>& prepared,
+                    const std::optional<QList<Range>>& selectedRanges);
+    void setPreviewMode(bool preview);
+    void bindFile(std::shared_ptr<FileModel> fileModel);
+    void forgetStalePassword(const std::optional<QUrl>& previousURL,
+                             const std::optional<SecretContentMetadata>& previousMetadata,
+                             const std::optional<SecretContentState>& state);
+    void clearSecretState();
+    void cancelPendingSave();
+    void recordAccess() const;
+    void updateSecretContentPresentation();
+    void installSecretContentViewController();
+    void clearLockScreenPassword();
+    void showLockScreenError(const QString& text);
+    void handleUnlockPassword(const QString& password);
+    void presentSecretContentSetup();
+    void presentTurnOffSecretContent();
+    void adjustZoom(double delta);
+    QList<std::shared_ptr<SectionModel>> sections() const;
+    void showLinkedFileAutocomplete(const MDFileTokenContext& context, bool force);
+    void linkedFileAutocompleteDidDismiss(FileFinderWindow* window);
+    std::expected<MDLinkedFileMatch, FileError> createLinkedNote(const QString& name);
+    void replaceLinkContent(Range range, const QString& title);
+    void showLinkedFilePreview(const MDLinkedFileMatch& match, std::int64_t characterIndex);
+    QRect rectForCharacterRange(Range range);
+    std::optional<QUrl> fileURL() const;
+    std::optional<FileTime> currentModificationDate() const;
+
+    Environment environment_;
+    QPointer<NoteTextView> textView_;
+    QPointer<EdgeTopFadeContainerView> topFadeView_;
+    // A child controller, owned through the children list.
+    SecretContentViewController* lockScreen_ = nullptr;
+    QPointer<NoteFinder> finder_;
+    QTimer saveTimer_;
+    QPointer<FileFinderWindow> fileFinderWindow_;
+    std::optional<MDFileTokenContext> linkedFileAutocompleteContext_;
+    bool suppressLinkedFileAutocompleteUpdate_ = false;
+    bool suppressLinkedFileAutocompleteForNavigation_ = false;
+    QPointer<QFrame> linkedFilePreviewPopover_;
+    std::unique_ptr<NoteViewController> linkedFilePreview_;
+
+    bool shouldSaveData_ = false;
+    std::optional<FileTime> modifiedDate_;
+    bool isLoadingContent_ = false;
+    std::optional<SecretContentMetadata> secretMetadata_;
+    // The file holds the secret marker but its envelope cannot be decoded:
+    // it is shown locked, can never be unlocked here, and is never written.
+    bool hasUnreadableSecret_ = false;
+    bool isSecretUnlocked_ = true;
+    std::optional<QString> secretPassword_;
+    bool isPreviewMode_ = false;
+    bool isPlainTextMode_ = false;
+    bool isDraft_ = false;
+    std::shared_ptr<FileModel> fileModel_;
+};
+
+} // namespace quillmar

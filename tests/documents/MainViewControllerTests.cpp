@@ -1,0 +1,249 @@
+#include "NotePaneFixture.h"
+#include "documents/FileContentReader.h"
+#include "documents/GenericFileViewController.h"
+#include "documents/StatusMessageView.h"
+#include "storage/FolderModel.h"
+#include "storage/Settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QThreadPool>
+
+namespace quillmar::test {
+namespace {
+
+using MainViewControllerTests = NotePaneFixture;
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// What the pane shows for each kind of file, as a person sees it.
+TEST_F(MainViewControllerTests, ShowsEachKindOfFileInItsController) {
+    source.write("Plan.md", "# Plan\n");
+    source.write("Note.MD", "# Plan\n");
+    source.write("data.bin", QByteArray("a\0b", 3));
+    source.write("chat.llm", "{}");
+    ASSERT_TRUE(QDir(source.path()).mkpath("Board.kanban"));
+
+    openFile("Plan.md");
+    ASSERT_NE(note(), nullptr);
+    EXPECT_FALSE(note()->isPlainTextMode());
+    EXPECT_EQ(textView()->string(), "# Plan\n");
+    EXPECT_TRUE(textView()->isEditable());
+
+    openFile("Note.MD");
+    ASSERT_NE(note(), nullptr);
+    EXPECT_TRUE(note()->isPlainTextMode());
+
+    openFile("data.bin");
+    EXPECT_NE(dynamic_cast<GenericFileViewController*>(pane->shownChild()), nullptr);
+
+    // Boards and chats show a note until their controllers are provided.
+    for (const QString name : {"chat.llm", "Board.kanban"}) {
+        openFile(name);
+        auto* message = qobject_cast<StatusMessageView*>(pane->shownChild()->view());
+        ASSERT_NE(message, nullptr) << name.toStdString();
+        EXPECT_FALSE(message->messageLabel()->text().isEmpty());
+        EXPECT_EQ(message->retryButton(), nullptr);
+    }
+    EXPECT_EQ(pane->childControllers().size(), 1u);
+}
+
+TEST_F(MainViewControllerTests, UnreadableNoteFailsWithRetryAndIsNeverWritten) {
+    const QByteArray latin1 = "caf\xe9 au lait";
+    source.write("Latin.md", latin1);
+    openFile("Latin.md");
+    ASSERT_NE(pane->retryView(), nullptr);
+    EXPECT_EQ(pane->shownChild(), nullptr);
+    EXPECT_EQ(pane->retryView()->messageLabel()->text(), FileContentReader::unableToLoadMessage());
+
+    // Closing and leaving write nothing over it.
+    pane->saveCurrentContent();
+    pane->closeCurrentFile(false, true);
+    EXPECT_EQ(readFile(sourcePath("Latin.md")), latin1);
+
+    openFile("Latin.md");
+    source.write("Latin.md", "caf\xc3\xa9");
+    QTest::mouseClick(pane->retryView()->retryButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([this] { return note() != nullptr; }));
+    EXPECT_EQ(textView()->string(), QStringLiteral(u"café"));
+    EXPECT_EQ(pane->retryView(), nullptr);
+}
+
+// Nothing here ever downloads a cloud placeholder: the note fails with Retry
+// instead of waiting for ever.
+TEST_F(MainViewControllerTests, CloudPlaceholderFailsWithRetry) {
+    source.write(".Remote.md.icloud", "placeholder");
+    openFile("Remote.md");
+    ASSERT_NE(pane->retryView(), nullptr);
+    EXPECT_NE(pane->retryView()->retryButton(), nullptr);
+}
+
+TEST_F(MainViewControllerTests, OpeningAnotherItemWhileLoadingShowsOnlyTheLast) {
+    // Long enough to be prepared in the background, so its read takes a while.
+    source.write("Long.md", QByteArray(1'200'000, 'a'));
+    source.write("Short.md", "short");
+    pane->open(TreeItem(fileModel("Long.md")));
+    pane->open(TreeItem(fileModel("Short.md")));
+    ASSERT_TRUE(waitUntil([this] { return note() != nullptr; }));
+    const auto generation = pane->loadGeneration();
+    // Let the long read finish and arrive late.
+    QTest::qWait(0);
+    ASSERT_TRUE(waitUntil([] {
+        QCoreApplication::processEvents();
+        return QThreadPool::globalInstance()->activeThreadCount() == 0;
+    }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pane->childControllers().size(), 1u);
+    EXPECT_EQ(textView()->string(), "short");
+    EXPECT_EQ(pane->loadGeneration(), generation);
+}
+
+TEST_F(MainViewControllerTests, ReselectingTheOpenItemOnlyRebinds) {
+    source.write("Plan.md", "text");
+    openFile("Plan.md");
+    NoteViewController* shown = note();
+    const auto generation = pane->loadGeneration();
+    auto again = fileModel("Plan.md");
+    pane->open(TreeItem(again));
+    EXPECT_EQ(note(), shown);
+    EXPECT_EQ(note()->fileModel(), again);
+    EXPECT_EQ(pane->loadGeneration(), generation);
+}
+
+TEST_F(MainViewControllerTests, TypingWritesOnceAfterTheLastKey) {
+    source.write("Plan.md", "");
+    openFile("Plan.md");
+    FileWriteCounter writes(source.path(), "Plan.md");
+    type("abc");
+    QTest::qWait(int(saveDelay.count() / 3));
+    type("def");
+    ASSERT_TRUE(waitForFile("Plan.md", "abcdef"));
+    EXPECT_FALSE(note()->shouldSaveData());
+    EXPECT_EQ(writes.count(), 1);
+    EXPECT_TRUE(alerts.isEmpty());
+}
+
+TEST_F(MainViewControllerTests, FailedSaveAlertsAndKeepsTheNoteDirty) {
+    source.write("Plan.md", "");
+    openFile("Plan.md");
+    // A folder where the note was: no write can replace it.
+    ASSERT_TRUE(QFile::remove(sourcePath("Plan.md")));
+    ASSERT_TRUE(QDir(source.path()).mkdir("Plan.md"));
+    type("x");
+    ASSERT_TRUE(waitUntil([this] { return !alerts.isEmpty(); }));
+    EXPECT_EQ(alerts.front(), "Unable to Save File");
+    EXPECT_TRUE(note()->shouldSaveData());
+
+    // Leaving would lose the edit: the note stays while it cannot be written.
+    source.write("Other.md", "other");
+    NoteViewController* shown = note();
+    pane->open(TreeItem(fileModel("Other.md")));
+    EXPECT_EQ(note(), shown);
+    EXPECT_EQ(textView()->string(), "x");
+
+    // Once the place is free again, the next save writes the edit.
+    ASSERT_TRUE(QDir(source.path()).rmdir("Plan.md"));
+    note()->saveChanges();
+    EXPECT_EQ(readFile(sourcePath("Plan.md")), "x");
+    EXPECT_FALSE(note()->shouldSaveData());
+}
+
+TEST_F(MainViewControllerTests, LeavingANoteWritesItsEdits) {
+    source.write("Plan.md", "");
+    source.write("Other.md", "other");
+    ASSERT_TRUE(QDir(source.path()).mkdir("Folder"));
+
+    openFile("Plan.md");
+    type("one");
+    // Selecting a plain folder closes the note: its edits are written first.
+    pane->open(
+        TreeItem(FolderModel::create(QUrl::fromLocalFile(sourcePath("Folder")), {}, false, false)));
+    EXPECT_EQ(readFile(sourcePath("Plan.md")), "one");
+    ASSERT_NE(note(), nullptr);
+    EXPECT_TRUE(note()->isDraft());
+
+    openFile("Plan.md");
+    textView()->setSelectedRange(Range(3, 0));
+    type("two");
+    openFile("Other.md");
+    EXPECT_EQ(readFile(sourcePath("Plan.md")), "onetwo");
+}
+
+TEST_F(MainViewControllerTests, TrashingTheOpenNoteClosesItWithoutWriting) {
+    source.write("Plan.md", "kept");
+    openFile("Plan.md");
+    type("x");
+    ASSERT_TRUE(QFile::remove(sourcePath("Plan.md")));
+    pane->handleItemTrashed(QUrl::fromLocalFile(sourcePath("Plan.md")));
+    ASSERT_TRUE(note()->isDraft());
+    QTest::qWait(int(saveDelay.count() * 2));
+    EXPECT_FALSE(QFile::exists(sourcePath("Plan.md")));
+}
+
+TEST_F(MainViewControllerTests, OutsideChangesReloadButOwnSavesDoNot) {
+    source.write("Plan.md", "first");
+    openFile("Plan.md");
+    NoteViewController* shown = note();
+    source.write("Plan.md", "changed elsewhere");
+    ASSERT_TRUE(waitUntil([this] { return textView()->string() == "changed elsewhere"; }));
+
+    textView()->setSelectedRange(Range(0, 0));
+    type(">");
+    ASSERT_TRUE(waitForFile("Plan.md", ">changed elsewhere"));
+    const auto date = shown->modifiedDate();
+    pane->refreshContentFromDisk();
+    EXPECT_EQ(shown->modifiedDate(), date);
+    EXPECT_EQ(textView()->string(), ">changed elsewhere");
+}
+
+TEST_F(MainViewControllerTests, DraftIsKeptAndSavedAsANamedNote) {
+    pane->showDraftEditor();
+    ASSERT_NE(note(), nullptr);
+    ASSERT_TRUE(note()->isDraft());
+    type("## Plan.");
+    QTest::keyClick(textView(), Qt::Key_Return);
+    type("body");
+    pane->saveCurrentContent();
+    EXPECT_EQ(support.read("Draft.md"), "## Plan.\nbody");
+
+    // A new pane starts with the kept draft.
+    pane.reset();
+    pane = std::make_unique<MainViewController>(environment());
+    pane->view()->resize(600, 400);
+    pane->showDraftEditor();
+    EXPECT_EQ(textView()->string(), "## Plan.\nbody");
+
+    pane->saveDocument();
+    EXPECT_EQ(readFile(sourcePath("Plan.md")), "## Plan.\nbody");
+    EXPECT_FALSE(QFile::exists(support.path() + "/Draft.md"));
+    ASSERT_NE(pane->fileModel(), nullptr);
+    EXPECT_FALSE(note()->isDraft());
+
+    // The same title again counts up.
+    pane->closeCurrentFile(false, true);
+    ASSERT_TRUE(note()->isDraft());
+    type("## Plan.");
+    pane->saveDocument();
+    EXPECT_TRUE(QFile::exists(sourcePath("Plan.1.md")));
+}
+
+TEST_F(MainViewControllerTests, CommandsWithoutASuitableChildAnswerFalse) {
+    source.write("data.bin", QByteArray("a\0b", 3));
+    openFile("data.bin");
+    EXPECT_FALSE(pane->canZoomIn());
+    EXPECT_FALSE(pane->canToggleSecretContent());
+    EXPECT_FALSE(pane->lockSecretContent());
+    EXPECT_FALSE(pane->isShowingNote());
+    pane->zoomIn();
+    pane->setSecretContentEnabled(true);
+    EXPECT_TRUE(secretAlerts.isEmpty());
+}
+
+} // namespace
+} // namespace quillmar::test

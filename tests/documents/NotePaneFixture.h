@@ -1,0 +1,72 @@
+#pragma once
+
+#include "documents/MainViewController.h"
+#include "documents/NoteViewController.h"
+#include "editor/NoteTextView.h"
+#include "platform/core/UserDefaults.h"
+#include "secret/SecretPasswordMemory.h"
+#include "storage/FileModel.h"
+#include "storage/SectionModel.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QStringList>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace quillmar::test {
+
+// Counts the files renamed into a folder under one name: every atomic save of
+// a note ends with such a rename.
+class FileWriteCounter {
+public:
+    FileWriteCounter(const QString& folder, const QString& name);
+    ~FileWriteCounter();
+    FileWriteCounter(const FileWriteCounter&) = delete;
+    FileWriteCounter& operator=(const FileWriteCounter&) = delete;
+
+    // The writes seen so far.
+    int count();
+
+private:
+    int descriptor_ = -1;
+    QString name_;
+    int count_ = 0;
+};
+
+// The centre pane over one source folder, with short delays, a draft folder of
+// its own and dialogs that record what they show and answer as told.
+class NotePaneFixture : public testing::Test {
+protected:
+    static constexpr std::chrono::milliseconds saveDelay{150};
+
+    void SetUp() override;
+    void TearDown() override;
+
+    // Opens the file at the path relative to the source and waits until a
+    // child shows it or the load failed.
+    void openFile(const QString& relativePath);
+    std::shared_ptr<FileModel> fileModel(const QString& relativePath) const;
+    QString sourcePath(const QString& relativePath = {}) const;
+
+    NoteViewController* note() const { return pane->shownNote(); }
+    NoteTextView* textView() const { return note()->textView(); }
+    // Types into the shown note's text view, which has the focus.
+    void type(const QString& text);
+    // Waits until the file holds exactly these bytes.
+    bool waitForFile(const QString& relativePath, const QByteArray& bytes) const;
+
+    MainViewController::Environment environment();
+
+    TemporaryFolder source;
+    TemporaryFolder support;
+    std::shared_ptr<SectionModel> section;
+    QStringList alerts;
+    QStringList secretAlerts;
+    QList<NoteDialogs::SecretPasswords> setupAnswers;
+    bool turnOffAnswer = true;
+    std::unique_ptr<MainViewController> pane;
+    std::unique_ptr<QWidget> window;
+};
+
+} // namespace quillmar::test

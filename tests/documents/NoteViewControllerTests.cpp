@@ -1,0 +1,112 @@
+#include "NotePaneFixture.h"
+#include "documents/TextZoomControlling.h"
+#include "platform/core/AtomicWrite.h"
+#include "storage/Settings.h"
+
+#include <QFile>
+#include <QTest>
+
+namespace quillmar::test {
+namespace {
+
+using NoteViewControllerTests = NotePaneFixture;
+
+TEST_F(NoteViewControllerTests, UnsavedEditsWinOverOutsideChanges) {
+    source.write("Plan.md", "mine");
+    openFile("Plan.md");
+    type("+");
+    source.write("Plan.md", "theirs");
+    note()->reloadIfFileChanged();
+    EXPECT_EQ(textView()->string(), "+mine");
+    ASSERT_TRUE(waitForFile("Plan.md", "+mine"));
+}
+
+TEST_F(NoteViewControllerTests, PlainTextThatGainedAZeroByteIsNotReloaded) {
+    source.write("notes.txt", "plain");
+    openFile("notes.txt");
+    ASSERT_TRUE(note()->isPlainTextMode());
+    ASSERT_TRUE(writeFileAtomically(sourcePath("notes.txt"), QByteArray("bin\0ary", 7)));
+    note()->reloadIfFileChanged();
+    EXPECT_EQ(textView()->string(), "plain");
+
+    source.write("notes.txt", "edited elsewhere");
+    note()->reloadIfFileChanged();
+    EXPECT_EQ(textView()->string(), "edited elsewhere");
+    EXPECT_TRUE(note()->isPlainTextMode());
+}
+
+TEST_F(NoteViewControllerTests, SelectionsComeBackWhenTheSameModelReopens) {
+    source.write("Plan.md", "one two three");
+    auto plan = fileModel("Plan.md");
+    pane->open(TreeItem(plan));
+    ASSERT_TRUE(waitUntil([this] { return note() != nullptr; }));
+    textView()->setSelectedRanges({Range(0, 3), Range(8, 5)});
+    note()->saveSelections();
+    ASSERT_TRUE(plan->selectedRanges());
+    EXPECT_EQ(*plan->selectedRanges(), (QList<Range>{Range(0, 3), Range(8, 5)}));
+
+    source.write("Other.md", "");
+    openFile("Other.md");
+    pane->open(TreeItem(plan));
+    ASSERT_TRUE(waitUntil([this] { return note() && textView()->string() == "one two three"; }));
+    const std::vector<Range> restored = textView()->selectedRanges();
+    EXPECT_EQ(restored, (std::vector<Range>{Range(0, 3), Range(8, 5)}));
+}
+
+TEST_F(NoteViewControllerTests, LoadingCancelsAPendingSave) {
+    source.write("Plan.md", "before");
+    openFile("Plan.md");
+    type("x");
+    ASSERT_TRUE(note()->hasPendingSave());
+    note()->show(note()->fileModel(), "reloaded", std::nullopt, std::nullopt, nullptr);
+    EXPECT_FALSE(note()->hasPendingSave());
+    EXPECT_FALSE(note()->shouldSaveData());
+    QTest::qWait(int(saveDelay.count() * 2));
+    EXPECT_EQ(source.read("Plan.md"), "before");
+}
+
+TEST_F(NoteViewControllerTests, ZoomStopsAtTheFontLimits) {
+    source.write("Plan.md", "text");
+    openFile("Plan.md");
+    for (int step = 0; step < 40; ++step) {
+        pane->zoomIn();
+    }
+    EXPECT_DOUBLE_EQ(textView()->baseFont.pointSizeF(), 34.0);
+    EXPECT_FALSE(pane->canZoomIn());
+    EXPECT_TRUE(pane->canZoomOut());
+    EXPECT_DOUBLE_EQ(Settings::noteBaseFontSize(), 34.0);
+    for (int step = 0; step < 40; ++step) {
+        pane->zoomOut();
+    }
+    EXPECT_DOUBLE_EQ(textView()->baseFont.pointSizeF(), 9.0);
+    EXPECT_FALSE(pane->canZoomOut());
+}
+
+TEST_F(NoteViewControllerTests, PreviewRefusesEditsAndSavesNothing) {
+    source.write("Plan.md", "read only");
+    NoteViewController preview(environment().note);
+    preview.view()->resize(400, 300);
+    preview.showPreview(fileModel("Plan.md"), std::nullopt, std::nullopt, std::nullopt);
+    EXPECT_TRUE(preview.isPreviewMode());
+    EXPECT_EQ(preview.textView()->string(), "read only");
+    EXPECT_FALSE(preview.textView()->replaceCharacters(Range(0, 0), "x"));
+    EXPECT_FALSE(preview.canInsertMarkdown());
+    EXPECT_FALSE(preview.canToggleSecretContent());
+    EXPECT_TRUE(preview.topFadeView()->isHidden());
+
+    preview.showPreview(fileModel("missing.md"), std::nullopt, std::nullopt, std::nullopt);
+    EXPECT_EQ(preview.textView()->string(), NoteViewController::previewUnavailableText());
+}
+
+TEST_F(NoteViewControllerTests, InsertingMarkdownEditsTheNote) {
+    source.write("Plan.md", "word");
+    openFile("Plan.md");
+    textView()->setSelectedRange(Range(0, 4));
+    pane->insertMarkdown(MarkdownInsertItem::inlineCode);
+    EXPECT_EQ(textView()->string(), "`word`");
+    EXPECT_TRUE(note()->shouldSaveData());
+    ASSERT_TRUE(waitForFile("Plan.md", "`word`"));
+}
+
+} // namespace
+} // namespace quillmar::test
