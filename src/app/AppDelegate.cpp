@@ -12,6 +12,7 @@
 #include "app/shell/CrashReporter.h"
 #include "app/shell/OpenAnythingController.h"
 #include "app/shell/SecureWebAddress.h"
+#include "documents/MainViewController.h"
 #include "hub/HubService.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/UserDefaults.h"
@@ -130,6 +131,11 @@ void AppDelegate::applicationDidFinishLaunching() {
     setUpHub();
 
     didFinishLaunching_ = true;
+    // Without an item to reopen, the centre pane shows the draft; the outline
+    // opens a remembered item itself once its source has loaded.
+    if (!UserDefaults::standard()->stringForKey(QString(Settings::Key::recentItem))) {
+        mainViewController_->showDraftEditor();
+    }
     const QList<QUrl> pending = std::exchange(pendingUnmanagedMarkdownURLs_, {});
     if (!pending.isEmpty()) {
         openMarkdownFiles(pending);
@@ -142,10 +148,10 @@ void AppDelegate::installPanes() {
     // the sources in the background.
     MainWindow::install(window_->leftView(), leftSidebar_->view());
     leftSidebar_->addButton()->setMenu(mainMenu_->addFileMenu());
-    //: Centre pane while no document view exists
-    MainWindow::install(window_->mainView(),
-                        new PanePlaceholder(QStringLiteral("mainPanePlaceholder"),
-                                            tr("Select a note in the sidebar.")));
+    mainViewController_ = std::make_unique<MainViewController>();
+    connect(mainViewController_.get(), &MainViewController::commandsChanged, this,
+            &AppDelegate::validateCommands);
+    MainWindow::install(window_->mainView(), mainViewController_->view());
     //: Right sidebar while the assistant view does not exist
     MainWindow::install(window_->rightView(),
                         new PanePlaceholder(QStringLiteral("rightPanePlaceholder"),
@@ -170,6 +176,7 @@ void AppDelegate::applicationWillTerminate() {
 }
 
 void AppDelegate::saveContent() {
+    mainViewController_->saveCurrentContent();
     saveWindowState();
 }
 
@@ -289,23 +296,34 @@ void AppDelegate::outlineDidSelect(const TreeItem& item) {
             navigationHistory_.push(url);
         }
     }
+    mainViewController_->open(item);
     validateCommands();
 }
 
-void AppDelegate::spaceOutlineDidSelectMatch(SpaceOutline&, const NoteSearchMatch&, const QUrl&) {}
-
-void AppDelegate::spaceOutlineDidTrashItem(SpaceOutline&, const QUrl&) {}
-
-void AppDelegate::spaceOutlineFocusItem(SpaceOutline&, const TreeItem&) {}
-
-void AppDelegate::spaceOutlineDidMoveItem(SpaceOutline&, const QUrl& from, const QUrl& to) {
-    navigationHistory_.itemDidMove(from, to);
+void AppDelegate::spaceOutlineDidSelectMatch(SpaceOutline& outline, const NoteSearchMatch& match,
+                                             const QUrl& file) {
+    mainViewController_->spaceOutlineDidSelectMatch(outline, match, file);
 }
 
-void AppDelegate::spaceOutlineDidRemoveReference(SpaceOutline&, const QUrl&) {}
+void AppDelegate::spaceOutlineDidTrashItem(SpaceOutline& outline, const QUrl& url) {
+    mainViewController_->spaceOutlineDidTrashItem(outline, url);
+}
 
-void AppDelegate::spaceOutlineDidClearSelection(SpaceOutline&) {
-    (void)UserDefaults::standard()->removeObject(QString(Settings::Key::recentItem));
+void AppDelegate::spaceOutlineFocusItem(SpaceOutline& outline, const TreeItem& item) {
+    mainViewController_->spaceOutlineFocusItem(outline, item);
+}
+
+void AppDelegate::spaceOutlineDidMoveItem(SpaceOutline& outline, const QUrl& from, const QUrl& to) {
+    navigationHistory_.itemDidMove(from, to);
+    mainViewController_->spaceOutlineDidMoveItem(outline, from, to);
+}
+
+void AppDelegate::spaceOutlineDidRemoveReference(SpaceOutline& outline, const QUrl& url) {
+    mainViewController_->spaceOutlineDidRemoveReference(outline, url);
+}
+
+void AppDelegate::spaceOutlineDidClearSelection(SpaceOutline& outline) {
+    mainViewController_->spaceOutlineDidClearSelection(outline);
 }
 
 void AppDelegate::openAnythingDidChoose(const std::shared_ptr<FileModel>& file) {

@@ -28,6 +28,7 @@ class HubToolbar;
 class ItemToolbar;
 class LeftSidebarViewController;
 class MainMenu;
+class MainViewController;
 class MainToolbar;
 class MainWindow;
 class OpenAnythingController;
@@ -88,6 +89,7 @@ public:
     ItemToolbar* currentToolbar() const { return currentToolbar_; }
     LeftSidebarViewController& leftSidebarViewController() const { return *leftSidebar_; }
     SpaceOutline& spaceOutline() const;
+    MainViewController& mainViewController() const { return *mainViewController_; }
     OpenAnythingController& openAnythingController() const { return *openAnythingController_; }
     NavigationHistory& navigationHistory() { return navigationHistory_; }
     ApplicationActivity& activity() const { return *activity_; }
@@ -194,6 +196,7 @@ private:
     HubToolbar* hubToolbar_ = nullptr;
     ItemToolbar* currentToolbar_ = nullptr;
     std::unique_ptr<LeftSidebarViewController> leftSidebar_;
+    std::unique_ptr<MainViewController> mainViewController_;
     std::unique_ptr<OpenAnythingController> openAnythingController_;
     QPointer<QWidget> hubContentView_;
     MainSplitViewSizing mainSplitViewSizing_;
