@@ -13,6 +13,8 @@
 #include "app/shell/OpenAnythingController.h"
 #include "app/shell/SecureWebAddress.h"
 #include "documents/MainViewController.h"
+#include "documents/NoteViewController.h"
+#include "editor/NoteTextView.h"
 #include "hub/HubService.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/UserDefaults.h"
@@ -58,6 +60,7 @@ AppDelegate::AppDelegate(Options options)
     : options_(std::move(options))
     , window_(std::make_unique<MainWindow>())
     , leftSidebar_(std::make_unique<LeftSidebarViewController>())
+    , mainViewController_(std::make_unique<MainViewController>())
     , openAnythingController_(std::make_unique<OpenAnythingController>())
     , appUpdater_(std::make_unique<AppUpdater>())
     , activity_(ApplicationActivity::followingGuiApplication()) {
@@ -69,7 +72,10 @@ AppDelegate::AppDelegate(Options options)
     window_->addToolBar(toolbar_);
     currentToolbar_ = toolbar_;
     secretAutoLockTimer_ = std::make_unique<SecretAutoLockTimer>(
-        this, *activity_, [] { return false; }, options_.autoLock);
+        this, *activity_, [this] { return mainViewController_->isSecretContentUnlocked(); },
+        options_.autoLock);
+    connect(mainViewController_.get(), &MainViewController::commandsChanged, this,
+            &AppDelegate::validateCommands);
     activationSourceListUpdate_.setSingleShot(true);
     activationSourceListUpdate_.setInterval(activationRefreshDelay);
     connect(&activationSourceListUpdate_, &QTimer::timeout, this, [] {
@@ -113,6 +119,12 @@ void AppDelegate::applicationDidFinishLaunching() {
     // when it lies outside every source.
     spaceOutline().setSpaceOutlineDelegate(this);
     spaceOutline().restoreRecentItem();
+    // The open note's inline widgets are laid out once the window has its size.
+    Global::runOnMain(0.2, [self = QPointer(this)] {
+        if (self && self->mainViewController_->shownNote()) {
+            self->mainViewController_->shownNote()->textView()->paintVisibleAttachments();
+        }
+    });
 
     appUpdater_->setAutomaticallyChecksForUpdates(true);
     appUpdater_->setUpdateCheckInterval(std::chrono::seconds(3600));
@@ -131,14 +143,15 @@ void AppDelegate::applicationDidFinishLaunching() {
     setUpHub();
 
     didFinishLaunching_ = true;
-    // Without an item to reopen, the centre pane shows the draft; the outline
-    // opens a remembered item itself once its source has loaded.
-    if (!UserDefaults::standard()->stringForKey(QString(Settings::Key::recentItem))) {
-        mainViewController_->showDraftEditor();
-    }
+    // Files handed in win; else the outline reopens the remembered item once
+    // its source has loaded (a remembered item that is gone leaves the pane
+    // empty); else the person starts in a draft, ready to type.
     const QList<QUrl> pending = std::exchange(pendingUnmanagedMarkdownURLs_, {});
     if (!pending.isEmpty()) {
         openMarkdownFiles(pending);
+    } else if (!UserDefaults::standard()->stringForKey(QString(Settings::Key::recentItem))) {
+        mainViewController_->showDraftEditor();
+        mainViewController_->focusContent();
     }
     validateCommands();
 }
@@ -148,9 +161,6 @@ void AppDelegate::installPanes() {
     // the sources in the background.
     MainWindow::install(window_->leftView(), leftSidebar_->view());
     leftSidebar_->addButton()->setMenu(mainMenu_->addFileMenu());
-    mainViewController_ = std::make_unique<MainViewController>();
-    connect(mainViewController_.get(), &MainViewController::commandsChanged, this,
-            &AppDelegate::validateCommands);
     MainWindow::install(window_->mainView(), mainViewController_->view());
     //: Right sidebar while the assistant view does not exist
     MainWindow::install(window_->rightView(),
@@ -167,7 +177,10 @@ void AppDelegate::applicationWillTerminate() {
     }
     // The window's state keeps the right pane as the user chose it, not as
     // the Hub left it.
-    if (isHubSelected()) {
+    if (isRightSidebarSuspendedForChat_) {
+        window_->rightView()->setHidden(rightSidebarWasHiddenBeforeChat_);
+        mainSplitViewSizing_.apply(*window_->mainSplitView());
+    } else if (isHubSelected()) {
         window_->rightView()->setHidden(rightSidebarWasHiddenBeforeHub_);
         mainSplitViewSizing_.apply(*window_->mainSplitView());
     }
@@ -201,6 +214,7 @@ void AppDelegate::settingsDidChange(const Notification& notification) {
 
 void AppDelegate::activeChanged(bool active) {
     if (active) {
+        mainViewController_->refreshContentFromDisk();
         activationSourceListUpdate_.start();
     } else {
         activationSourceListUpdate_.stop();
@@ -287,6 +301,8 @@ void AppDelegate::spaceOutlineDidSelectItem(SpaceOutline&, const TreeItem& item)
 }
 
 void AppDelegate::outlineDidSelect(const TreeItem& item) {
+    mainViewController_->open(item);
+    updateRightSidebarForChatFile();
     if (const auto* file = std::get_if<std::shared_ptr<FileModel>>(&item)) {
         navigationHistory_.push((*file)->url());
     } else if (const auto* folder = std::get_if<std::shared_ptr<FolderModel>>(&item)) {
@@ -296,7 +312,6 @@ void AppDelegate::outlineDidSelect(const TreeItem& item) {
             navigationHistory_.push(url);
         }
     }
-    mainViewController_->open(item);
     validateCommands();
 }
 
@@ -307,23 +322,28 @@ void AppDelegate::spaceOutlineDidSelectMatch(SpaceOutline& outline, const NoteSe
 
 void AppDelegate::spaceOutlineDidTrashItem(SpaceOutline& outline, const QUrl& url) {
     mainViewController_->spaceOutlineDidTrashItem(outline, url);
+    updateRightSidebarForChatFile();
 }
 
 void AppDelegate::spaceOutlineFocusItem(SpaceOutline& outline, const TreeItem& item) {
     mainViewController_->spaceOutlineFocusItem(outline, item);
+    updateRightSidebarForChatFile();
 }
 
 void AppDelegate::spaceOutlineDidMoveItem(SpaceOutline& outline, const QUrl& from, const QUrl& to) {
     navigationHistory_.itemDidMove(from, to);
     mainViewController_->spaceOutlineDidMoveItem(outline, from, to);
+    updateRightSidebarForChatFile();
 }
 
 void AppDelegate::spaceOutlineDidRemoveReference(SpaceOutline& outline, const QUrl& url) {
     mainViewController_->spaceOutlineDidRemoveReference(outline, url);
+    updateRightSidebarForChatFile();
 }
 
 void AppDelegate::spaceOutlineDidClearSelection(SpaceOutline& outline) {
     mainViewController_->spaceOutlineDidClearSelection(outline);
+    updateRightSidebarForChatFile();
 }
 
 void AppDelegate::openAnythingDidChoose(const std::shared_ptr<FileModel>& file) {

@@ -29,6 +29,7 @@ class ItemToolbar;
 class LeftSidebarViewController;
 class MainMenu;
 class MainViewController;
+enum class MarkdownInsertItem;
 class MainToolbar;
 class MainWindow;
 class OpenAnythingController;
@@ -134,6 +135,15 @@ public:
     void addFile(int kind);
     void addFolder();
     void searchForItem();
+    void saveDocument();
+    void zoomIn();
+    void zoomOut();
+    void insertMarkdown(MarkdownInsertItem item);
+    void toggleSecretContent();
+    // Puts the keyboard focus into the open document.
+    void gotoChatbox();
+    // An item of the Find menu, by its find-bar action.
+    void performFindPanelAction(int action);
     // The toolbar's Notes/Hub switch.
     void changeSection(bool isHub);
     // Re-fonts every window in the interface font at its size times scale.
@@ -170,10 +180,16 @@ private:
     bool isHubSelected() const;
     bool supportsMarkdownInsertion() const;
     bool isSecretContent() const;
+    // The open document takes focus and markdown insertions: a note.
+    bool canInsertMarkdown() const;
 
     // Window
     // The split view's panes changed size or visibility.
     void splitViewDidResizeSubviews();
+    // The right pane steps aside while a chat file is open in the centre
+    // (the chat is then the document itself) and comes back as it was.
+    void updateRightSidebarForChatFile();
+    void updateRightSidebarToggleEnabled();
     void saveWindowState() const;
     void restoreWindowState();
     // Once in the application's life: a right pane left at the inflated
@@ -209,6 +225,8 @@ private:
     bool didFinishLaunching_ = false;
     bool didTerminate_ = false;
     bool rightSidebarWasHiddenBeforeHub_ = false;
+    bool rightSidebarWasHiddenBeforeChat_ = false;
+    bool isRightSidebarSuspendedForChat_ = false;
     QList<QUrl> pendingUnmanagedMarkdownURLs_;
 };
 

@@ -10,10 +10,15 @@
 #include "app/shell/AppUpdateStatus.h"
 #include "app/shell/AppUpdater.h"
 #include "app/shell/OpenAnythingController.h"
+#include "documents/MainViewController.h"
+#include "documents/NoteViewController.h"
 #include "hub/HubService.h"
+#include "markdown/MarkdownInsertEdit.h"
 #include "settings/Preferencer.h"
 #include "sidebar/outline/LeftSidebarViewController.h"
 #include "sidebar/outline/SpaceOutline.h"
+#include "sidebar/views/ContentFindController.h"
+#include "sidebar/views/FindToolbarItem.h"
 #include "storage/Settings.h"
 
 #include <QAction>
@@ -47,6 +52,18 @@ void AppDelegate::connectCommands() {
     connect(menu.minimize, &QAction::triggered, window_.get(), &QWidget::showMinimized);
     connect(menu.showMainWindow, &QAction::triggered, this,
             &AppDelegate::applicationShouldHandleReopen);
+    connect(menu.saveDocument, &QAction::triggered, this, &AppDelegate::saveDocument);
+    connect(menu.zoomIn, &QAction::triggered, this, &AppDelegate::zoomIn);
+    connect(menu.zoomOut, &QAction::triggered, this, &AppDelegate::zoomOut);
+    connect(menu.toggleSecretContent, &QAction::triggered, this, &AppDelegate::toggleSecretContent);
+    connect(menu.gotoChatbox, &QAction::triggered, this, &AppDelegate::gotoChatbox);
+    connect(menu.insertMarkdownMenu(), &QMenu::triggered, this, [this](QAction* item) {
+        insertMarkdown(static_cast<MarkdownInsertItem>(item->data().toInt()));
+    });
+    for (QAction* item : menu.findItems()) {
+        connect(item, &QAction::triggered, this,
+                [this, item] { performFindPanelAction(item->data().toInt()); });
+    }
     connect(menu.checkForUpdates, &QAction::triggered, appUpdater_.get(),
             &AppUpdater::checkForUpdates);
     connect(menu.about, &QAction::triggered, this, &AppDelegate::showAbout);
@@ -60,7 +77,10 @@ MainToolbar* AppDelegate::makeToolbar() {
         .isHubHidden = &Settings::hideHub,
         .supportsMarkdownInsertion = [this] { return supportsMarkdownInsertion(); },
         .isSecretContent = [this] { return isSecretContent(); },
-        .findItem = [] { return static_cast<QAction*>(nullptr); },
+        .findItem = [this]() -> QAction* {
+            ContentFindController* find = mainViewController_->findController();
+            return find ? find->toolbarItem() : nullptr;
+        },
     };
     auto* toolbar =
         new MainToolbar(*mainMenu_, *window_->mainSplitView(), std::move(state), window_.get());
@@ -98,28 +118,42 @@ bool AppDelegate::isHubSelected() const {
 }
 
 bool AppDelegate::supportsMarkdownInsertion() const {
-    return true;
+    return mainViewController_->supportsMarkdownInsertion();
 }
 
 bool AppDelegate::isSecretContent() const {
-    return false;
+    return mainViewController_->isSecretContent();
+}
+
+bool AppDelegate::canInsertMarkdown() const {
+    const NoteViewController* note = mainViewController_->shownNote();
+    return note && note->canInsertMarkdown();
 }
 
 void AppDelegate::validateCommands() {
     MainMenu& menu = *mainMenu_;
+    MainViewController& pane = *mainViewController_;
     const bool notes = !isHubSelected();
     menu.navigateBack->setEnabled(notes && navigationHistory_.canGoBack());
     menu.navigateForward->setEnabled(notes && navigationHistory_.canGoForward());
-    menu.toggleSidebarRight->setEnabled(notes);
-    // Commands whose pane is not part of the window yet.
-    for (QAction* action : {menu.saveDocument, menu.find, menu.zoomIn, menu.zoomOut,
-                            menu.toggleSecretContent, menu.gotoChatbox}) {
-        action->setEnabled(false);
-    }
-    menu.insertMarkdownMenu()->setEnabled(false);
+    menu.saveDocument->setEnabled(notes && pane.isShowingNote());
+    menu.zoomIn->setEnabled(notes && pane.canZoomIn());
+    menu.zoomOut->setEnabled(notes && pane.canZoomOut());
+    menu.toggleSecretContent->setEnabled(notes && pane.canToggleSecretContent());
+    menu.gotoChatbox->setEnabled(notes);
+    menu.insertMarkdownMenu()->setEnabled(notes && canInsertMarkdown());
     if (QAction* insert = toolbar_->item(MainToolbar::noteInsert)) {
         insert->setEnabled(menu.insertMarkdownMenu()->isEnabled());
     }
+    ContentFindController* find = pane.findController();
+    for (QAction* item : menu.findItems()) {
+        item->setEnabled(notes && find &&
+                         find->validateFindPanelAction(item->data().toInt()).value_or(true));
+    }
+    if (find && find->toolbarItem()) {
+        find->toolbarItem()->validate();
+    }
+    updateRightSidebarToggleEnabled();
     menu.checkForUpdates->setEnabled(appUpdater_->isStarted());
     toolbar_->updateSecretContentItem();
     toolbar_->scheduleInsertMarkdownItemUpdate();
@@ -199,12 +233,56 @@ void AppDelegate::toggleSidebarLeft() {
 }
 
 void AppDelegate::toggleSidebarRight() {
-    if (isHubSelected()) {
+    if (isHubSelected() || isRightSidebarSuspendedForChat_) {
         return;
     }
     QWidget* pane = window_->rightView();
     pane->setHidden(!pane->isHidden());
     splitViewDidResizeSubviews();
+}
+
+void AppDelegate::saveDocument() {
+    mainViewController_->saveDocument();
+}
+
+void AppDelegate::zoomIn() {
+    if (!isHubSelected()) {
+        mainViewController_->zoomIn();
+        validateCommands();
+    }
+}
+
+void AppDelegate::zoomOut() {
+    if (!isHubSelected()) {
+        mainViewController_->zoomOut();
+        validateCommands();
+    }
+}
+
+void AppDelegate::insertMarkdown(MarkdownInsertItem item) {
+    if (!isHubSelected()) {
+        mainViewController_->insertMarkdown(item);
+        validateCommands();
+    }
+}
+
+void AppDelegate::toggleSecretContent() {
+    if (!isHubSelected()) {
+        mainViewController_->setSecretContentEnabled(!mainViewController_->isSecretContent());
+        validateCommands();
+    }
+}
+
+void AppDelegate::gotoChatbox() {
+    if (!isHubSelected()) {
+        mainViewController_->focusContent();
+    }
+}
+
+void AppDelegate::performFindPanelAction(int action) {
+    if (ContentFindController* find = mainViewController_->findController()) {
+        find->performFindPanelAction(action);
+    }
 }
 
 void AppDelegate::showAbout() {

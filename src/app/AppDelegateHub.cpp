@@ -6,6 +6,7 @@
 #include "app/MainWindow.h"
 #include "app/PanePlaceholder.h"
 #include "app/shell/OpenAnythingController.h"
+#include "documents/MainViewController.h"
 #include "hub/HubService.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/UserDefaults.h"
@@ -79,13 +80,15 @@ void AppDelegate::showSection(bool isHub) {
     } else {
         right->setHidden(rightSidebarWasHiddenBeforeHub_);
     }
-    MainWindow::installedView(window_->mainView())->setHidden(isHub);
+    mainViewController_->view()->setHidden(isHub);
     hubContentView_->setVisible(isHub);
     splitViewDidResizeSubviews();
     switchToolbar(isHub);
     refreshSectionSwitchers();
     if (isHub) {
         hubContentView_->setFocus(Qt::OtherFocusReason);
+    } else {
+        mainViewController_->focusContent();
     }
     validateCommands();
 }

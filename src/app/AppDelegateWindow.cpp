@@ -2,12 +2,17 @@
 // across launches.
 
 #include "app/AppDelegate.h"
+#include "app/MainMenu.h"
 #include "app/MainToolbar.h"
 #include "app/MainWindow.h"
+#include "documents/MainViewController.h"
 #include "platform/core/UserDefaults.h"
+#include "storage/FileModel.h"
 #include "theme/InterfaceFonts.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QFileInfo>
 #include <QSplitter>
 
 namespace quillmar {
@@ -33,6 +38,38 @@ constexpr int resetRightSidebarWidth = 250;
 void AppDelegate::splitViewDidResizeSubviews() {
     mainSplitViewSizing_.apply(*window_->mainSplitView());
     toolbar_->updateBackButtonSeparator();
+}
+
+void AppDelegate::updateRightSidebarForChatFile() {
+    const std::shared_ptr<FileModel>& file = mainViewController_->fileModel();
+    const bool isChatFile =
+        file && QFileInfo(file->url().path()).suffix().compare(u"llm", Qt::CaseInsensitive) == 0;
+    if (isChatFile == isRightSidebarSuspendedForChat_) {
+        return;
+    }
+    isRightSidebarSuspendedForChat_ = isChatFile;
+    QWidget* right = window_->rightView();
+    if (!isHubSelected()) {
+        if (isChatFile) {
+            rightSidebarWasHiddenBeforeChat_ = right->isHidden();
+            right->hide();
+        } else {
+            right->setHidden(rightSidebarWasHiddenBeforeChat_);
+        }
+        splitViewDidResizeSubviews();
+    } else if (isChatFile) {
+        // The Hub hides the right pane anyway; leaving it must keep the pane
+        // hidden for the chat.
+        rightSidebarWasHiddenBeforeChat_ = rightSidebarWasHiddenBeforeHub_;
+        rightSidebarWasHiddenBeforeHub_ = true;
+    } else {
+        rightSidebarWasHiddenBeforeHub_ = rightSidebarWasHiddenBeforeChat_;
+    }
+    updateRightSidebarToggleEnabled();
+}
+
+void AppDelegate::updateRightSidebarToggleEnabled() {
+    mainMenu_->toggleSidebarRight->setEnabled(!isHubSelected() && !isRightSidebarSuspendedForChat_);
 }
 
 void AppDelegate::applyInterfaceFontScale(double scale) {

@@ -3,6 +3,7 @@
 #include "app/ToolbarIcons.h"
 #include "markdown/MarkdownInsertEdit.h"
 #include "platform/core/NotificationCenter.h"
+#include "sidebar/views/ContentFindController.h"
 #include "storage/Notifications.h"
 #include "theme/ItemTypeIcons.h"
 
@@ -57,6 +58,22 @@ MainMenu::MainMenu(QMenuBar* menuBar)
     QMenu* edit = menuBar_->addMenu(text("&Edit"));
     //: Main menu, Edit
     find = add(edit, "performFindPanelAction", text("&Find..."), QKeySequence::Find);
+    find->setData(ContentFindController::ShowFindInterface);
+    //: Main menu, Edit
+    findAndReplace =
+        add(edit, "findAndReplace", text("Find and &Replace..."), QKeySequence::Replace);
+    findAndReplace->setData(ContentFindController::ShowReplaceInterface);
+    //: Main menu, Edit
+    findNext = add(edit, "findNext", text("Find &Next"), QKeySequence::FindNext);
+    findNext->setData(ContentFindController::NextMatch);
+    //: Main menu, Edit
+    findPrevious = add(edit, "findPrevious", text("Find Pre&vious"), QKeySequence::FindPrevious);
+    findPrevious->setData(ContentFindController::PreviousMatch);
+    //: Main menu, Edit
+    useSelectionForFind = add(edit, "useSelectionForFind", text("&Use Selection for Find"),
+                              QKeySequence(Qt::CTRL | Qt::Key_E));
+    useSelectionForFind->setData(ContentFindController::SetSearchString);
+    edit->addSeparator();
     //: Main menu, Edit: focuses the sidebar's search field
     searchForItem = add(edit, "searchForItem", text("Search in &Sidebar"),
                         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));

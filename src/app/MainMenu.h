@@ -36,8 +36,12 @@ public:
     QAction* openAnything = nullptr;
     QAction* saveDocument = nullptr;
     QAction* quit = nullptr;
-    // Edit
+    // Edit; the find items carry their find-bar action as data.
     QAction* find = nullptr;
+    QAction* findAndReplace = nullptr;
+    QAction* findNext = nullptr;
+    QAction* findPrevious = nullptr;
+    QAction* useSelectionForFind = nullptr;
     QAction* searchForItem = nullptr;
     QAction* openSettings = nullptr;
     // View
@@ -60,6 +64,10 @@ public:
 
     // Every command action above, in menu order.
     QList<QAction*> commands() const;
+    // The items of the find bar, in menu order.
+    QList<QAction*> findItems() const {
+        return {find, findAndReplace, findNext, findPrevious, useSelectionForFind};
+    }
 
     // Draws the Add and insert items' icons in the theme's colours.
     void applyTheme();

@@ -28,6 +28,13 @@ public:
             process.waitForFinished();
         }
     }
+    // Shows the window on an X display instead of the offscreen platform.
+    void useDisplay(const QString& display) {
+        QProcessEnvironment environment = process.processEnvironment();
+        environment.insert("DISPLAY", display);
+        environment.insert("QT_QPA_PLATFORM", "xcb");
+        process.setProcessEnvironment(environment);
+    }
     void start(const QStringList& arguments = {}) {
         process.start(QStringLiteral(QUILLMAR_BINARY_DIR "/src/app/quillmar"), arguments);
     }

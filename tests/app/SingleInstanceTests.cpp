@@ -5,6 +5,7 @@
 #include <QFile>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace quillmar::test {
 namespace {
@@ -32,8 +33,13 @@ TEST(SingleInstance, ASecondLaunchHandsItsFileToTheFirstAndExitsAndSigtermQuitsC
     ASSERT_TRUE(waitUntil([&] { return first.finished(); }, 60000));
     EXPECT_EQ(first.process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first.process.exitCode(), 0);
-    EXPECT_TRUE(
-        home.read(".config/com.corvantis.Quillmar/defaults.json").contains("main_window_geometry"));
+    // The first instance opened the handed-over note: it is the item to
+    // reopen next time.
+    const auto defaults = nlohmann::json::parse(
+        home.read(".config/com.corvantis.Quillmar/defaults.json").toStdString(), nullptr, false);
+    ASSERT_TRUE(defaults.is_object());
+    EXPECT_TRUE(defaults.contains("main_window_geometry"));
+    EXPECT_EQ(defaults.value("recent_item", ""), note.toStdString());
     EXPECT_FALSE(quillmarIsRunning());
 }
 

@@ -552,6 +552,9 @@ void SpaceOutline::reportChosen(const QModelIndex& row) {
     if (!delegate_) {
         return;
     }
+    // What the person chose now wins over the remembered item still waiting
+    // for its source.
+    willLoadFile_.reset();
     switch (model_->kind(row)) {
     case SpaceOutlineModel::NodeKind::match: {
         const auto match = model_->matchItem(row);

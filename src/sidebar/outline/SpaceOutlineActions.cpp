@@ -460,6 +460,9 @@ void SpaceOutline::revealItem(const QUrl& url) {
 }
 
 void SpaceOutline::select(const TreeItem& item) {
+    // An item opened now (a file handed in, back and forward, quick open)
+    // wins over the remembered item still waiting for its source.
+    willLoadFile_.reset();
     const QModelIndex row =
         rowOf(std::visit([](const auto& model) -> const void* { return model.get(); }, item));
     if (row.isValid()) {
