@@ -3,6 +3,8 @@
 #include "assistant/ChatModel.h"
 #include "assistant/ChatModelCodec.h"
 #include "platform/core/AtomicWrite.h"
+#include "platform/core/FileReading.h"
+#include "platform/core/StrictJson.h"
 #include "storage/ItemNames.h"
 #include "storage/Logger.h"
 #include "storage/SecretContentAccess.h"
@@ -34,11 +36,8 @@ constexpr qsizetype namePatternLength = 23;
 constexpr qsizetype titleLength = 48;
 
 std::optional<QByteArray> readFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return std::nullopt;
-    }
-    return file.readAll();
+    auto bytes = readFileBytes(path);
+    return bytes ? std::optional(std::move(*bytes)) : std::nullopt;
 }
 
 std::optional<json> readJSON(const QString& path) {
@@ -46,8 +45,8 @@ std::optional<json> readJSON(const QString& path) {
     if (!bytes) {
         return std::nullopt;
     }
-    json value = json::parse(bytes->begin(), bytes->end(), nullptr, false);
-    return value.is_discarded() ? std::nullopt : std::optional(std::move(value));
+    auto value = parseJsonStrictly(*bytes);
+    return value ? std::optional(std::move(*value)) : std::nullopt;
 }
 
 std::expected<void, FileError> writeJSON(const QString& path, const json& value) {
