@@ -1,6 +1,7 @@
 #include "agents/JSONValue.h"
 
 #include "agents/JSONValueCoding.h"
+#include "platform/core/StrictJson.h"
 
 #include <QVariantHash>
 #include <QVariantList>
@@ -139,14 +140,14 @@ QByteArray JSONValue::compactJSON() const {
 }
 
 std::optional<JSONValue> JSONValue::parse(QByteArrayView json, QString* error) {
-    const nlohmann::json parsed = nlohmann::json::parse(json.begin(), json.end(), nullptr, false);
-    if (parsed.is_discarded()) {
+    const auto parsed = parseJsonStrictly(json);
+    if (!parsed) {
         if (error) {
-            *error = QStringLiteral("The data is not valid JSON");
+            *error = parsed.error().description;
         }
         return std::nullopt;
     }
-    auto value = jsoncoding::decode(parsed);
+    auto value = jsoncoding::decode(*parsed);
     if (!value) {
         if (error) {
             *error = value.error();

@@ -1,6 +1,7 @@
 #include "agents/MCPMessage.h"
 
 #include "agents/JSONValueCoding.h"
+#include "platform/core/StrictJson.h"
 
 namespace quillmar {
 
@@ -85,10 +86,11 @@ QByteArray MCPMessage::encoded() const {
 }
 
 std::expected<MCPMessage, QString> MCPMessage::decode(QByteArrayView text) {
-    const Json json = Json::parse(text.begin(), text.end(), nullptr, false);
-    if (json.is_discarded()) {
-        return std::unexpected(QStringLiteral("The data is not valid JSON"));
+    const auto parsed = parseJsonStrictly(text);
+    if (!parsed) {
+        return std::unexpected(parsed.error().description);
     }
+    const Json& json = *parsed;
     if (!json.is_object()) {
         return std::unexpected(QStringLiteral("The message is not a JSON object"));
     }

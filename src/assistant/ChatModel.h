@@ -21,6 +21,7 @@ class FileModel;
 class LLMClient;
 class LLMService;
 class StreamTextAccumulator;
+class ToolCallAccumulator;
 struct ChatStreamResult;
 namespace responses {
 struct ResponseStreamEvent;
@@ -155,7 +156,8 @@ private:
     void showAnswerText(const QString& wholeText);
     void handleChatChunk(const QUuid& id, const ChatStreamResult& chunk,
                          const std::shared_ptr<StreamTextAccumulator>& reasoning,
-                         const std::shared_ptr<StreamTextAccumulator>& answer);
+                         const std::shared_ptr<StreamTextAccumulator>& answer,
+                         const std::shared_ptr<ToolCallAccumulator>& toolCalls);
     // How a protocol carries on a reply whose stream asked for tools: with
     // the pending native calls, or with one call written as answer text.
     using RunCalls = void (ChatModel::*)(const QUuid&, QList<MCPMessagePointer>, const QString&);

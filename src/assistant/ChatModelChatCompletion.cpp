@@ -8,6 +8,7 @@
 #include "assistant/StreamTextAccumulator.h"
 #include "assistant/tools/NoteAssistantToolCall.h"
 #include "assistant/tools/NoteAssistantToolPrompt.h"
+#include "llm/chat/ToolCallAccumulator.h"
 #include "llm/client/LLMClient.h"
 #include "llm/wire/Wire.h"
 #include "platform/core/Dispatch.h"
@@ -93,21 +94,24 @@ void ChatModel::sendChatCompletion(const std::shared_ptr<LLMClient>& client) {
     beginReply(QStringLiteral("text"), toolNames);
     const auto answer = std::make_shared<StreamTextAccumulator>();
     const auto reasoning = std::make_shared<StreamTextAccumulator>();
+    // Read and changed on the main thread only, like the reply's records.
+    const auto toolCalls = std::make_shared<ToolCallAccumulator>();
     const QUuid id = beginStream();
     const auto self = shared_from_this();
     currentChatSession_ = client->chatsStream(
         query,
-        [self, id, answer, reasoning](ClientResult<ChatStreamResult> result) {
+        [self, id, answer, reasoning, toolCalls](ClientResult<ChatStreamResult> result) {
             if (!result && result.error().isCancelled()) {
                 return;
             }
-            dispatch::runOnMainThread([self, id, answer, reasoning, result = std::move(result)] {
-                if (!result) {
-                    self->finishStream(id, result.error().localizedDescription(), true);
-                    return;
-                }
-                self->handleChatChunk(id, *result, reasoning, answer);
-            });
+            dispatch::runOnMainThread(
+                [self, id, answer, reasoning, toolCalls, result = std::move(result)] {
+                    if (!result) {
+                        self->finishStream(id, result.error().localizedDescription(), true);
+                        return;
+                    }
+                    self->handleChatChunk(id, *result, reasoning, answer, toolCalls);
+                });
         },
         streamCompletion(id, answer, {&ChatModel::runNativeCalls, &ChatModel::runTextToolCall}));
 }
@@ -131,7 +135,8 @@ ChatModel::streamCompletion(const QUuid& id, const std::shared_ptr<StreamTextAcc
 
 void ChatModel::handleChatChunk(const QUuid& id, const ChatStreamResult& chunk,
                                 const std::shared_ptr<StreamTextAccumulator>& reasoning,
-                                const std::shared_ptr<StreamTextAccumulator>& answer) {
+                                const std::shared_ptr<StreamTextAccumulator>& answer,
+                                const std::shared_ptr<ToolCallAccumulator>& toolCalls) {
     if (!isActiveStream(id)) {
         return;
     }
@@ -146,8 +151,12 @@ void ChatModel::handleChatChunk(const QUuid& id, const ChatStreamResult& chunk,
     if (const auto reasoningText = delta.reasoning(); reasoningText && reply) {
         reply->reasoningContent = reasoning->append(*reasoningText);
     }
+    // The accumulator joins the pieces, whichever of id and name a vendor
+    // repeats or leaves out; each record mirrors its call as collected.
     for (const auto& piece : delta.toolCalls.value_or(
              std::vector<ChatStreamResult::Choice::ChoiceDelta::ChoiceDeltaToolCall>{})) {
+        toolCalls->add(piece);
+        const auto call = toolCalls->toolCall(piece.index);
         MCPMessagePointer record;
         if (reply) {
             const auto found = reply->tools.find(piece.index);
@@ -158,11 +167,11 @@ void ChatModel::handleChatChunk(const QUuid& id, const ChatStreamResult& chunk,
         if (!record) {
             record = std::make_shared<MCPMessageModel>();
         }
-        if (piece.id && piece.function && piece.function->name) {
-            record->id = *piece.id;
-            record->name = *piece.function->name;
-            record->called = false;
-            record->arguments.clear();
+        const bool named = record->name.isEmpty() && !call->function.name.isEmpty();
+        record->id = call->id;
+        record->name = call->function.name;
+        record->arguments = call->function.arguments;
+        if (named) {
             // Shown at once: a block posted for later could land after the
             // stream's end and overwrite the finished reply.
             if (reply) {
@@ -175,9 +184,6 @@ void ChatModel::handleChatChunk(const QUuid& id, const ChatStreamResult& chunk,
                 view->reloadLastMessageRow(false);
             }
             updateLoadingMarks(false);
-        }
-        if (piece.function && piece.function->arguments) {
-            record->arguments += *piece.function->arguments;
         }
         if (reply) {
             reply->tools[piece.index] = record;
@@ -199,6 +205,11 @@ void ChatModel::completeStream(const QUuid& id,
     if (!messages.isEmpty()) {
         for (const auto& [index, record] : messages.last()->tools) {
             if (!record->called) {
+                // A vendor that sends no ids still needs its call and the
+                // call's result paired in the next round.
+                if (record->id.isEmpty()) {
+                    record->id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+                }
                 pending.append(record);
             }
         }

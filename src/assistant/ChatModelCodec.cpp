@@ -1,6 +1,7 @@
 #include "assistant/ChatModelCodec.h"
 
 #include "assistant/ChatModel.h"
+#include "platform/core/StrictJson.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -258,11 +259,11 @@ json ChatModelCodec::encode(const ChatModel& chat) {
 }
 
 std::expected<std::shared_ptr<ChatModel>, QString> ChatModelCodec::decode(QByteArrayView bytes) {
-    const json record = json::parse(bytes.begin(), bytes.end(), nullptr, false);
-    if (record.is_discarded()) {
-        return std::unexpected(notAChatRecord(QStringLiteral("not JSON")));
+    const auto record = parseJsonStrictly(bytes);
+    if (!record) {
+        return std::unexpected(notAChatRecord(record.error().description));
     }
-    return decode(record);
+    return decode(*record);
 }
 
 std::expected<std::shared_ptr<ChatModel>, QString> ChatModelCodec::decode(const json& record) {

@@ -12,6 +12,8 @@
 #include "assistant/tools/NoteAssistantToolService.h"
 #include "llm/client/LLMClient.h"
 #include "platform/core/Dispatch.h"
+#include "platform/core/FileReading.h"
+#include "platform/core/StrictJson.h"
 #include "storage/FileModel.h"
 #include "storage/KeychainStore.h"
 #include "storage/Logger.h"
@@ -19,7 +21,6 @@
 #include "storage/SettingsWindowOpener.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QHostAddress>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -251,8 +252,8 @@ LLMService::clientConfiguration(const VendorModel& vendor) const {
 
 void LLMService::callTool(const QString& name, const QString& argumentsJSON,
                           std::function<void(QJsonObject)> completion) const {
-    const QJsonDocument parsed = QJsonDocument::fromJson(argumentsJSON.toUtf8());
-    const QJsonObject arguments = parsed.isObject() ? parsed.object() : QJsonObject();
+    const auto parsed = parseQtJsonStrictly(argumentsJSON.toUtf8());
+    const QJsonObject arguments = parsed && parsed->isObject() ? parsed->object() : QJsonObject();
     dispatch::runInBackground([this, name, arguments, completion = std::move(completion)] {
         QJsonObject result = callToolNow(name, arguments);
         dispatch::runOnMainThread([completion, result = std::move(result)] { completion(result); });
@@ -296,16 +297,12 @@ QString LLMService::attachedFileText(const QString& path) {
     if (!AttachedFiles::isApproved(path)) {
         return couldNotReadFile;
     }
-    QFile file(path);
-    if (file.size() > AttachedFiles::maximumBytes || !file.open(QIODevice::ReadOnly)) {
-        return couldNotReadFile;
-    }
-    const QByteArray bytes = file.read(AttachedFiles::maximumBytes + 1);
-    if (bytes.size() > AttachedFiles::maximumBytes) {
+    const auto bytes = readFileBytes(path, AttachedFiles::maximumBytes + 1);
+    if (!bytes || bytes->size() > AttachedFiles::maximumBytes) {
         return couldNotReadFile;
     }
     QStringDecoder decoder(QStringDecoder::Utf8);
-    QString text = decoder.decode(bytes);
+    QString text = decoder.decode(*bytes);
     return decoder.hasError() ? couldNotReadFile : text;
 }
 

@@ -3,6 +3,8 @@
 #include "assistant/ChatModel.h"
 #include "assistant/ChatModelCodec.h"
 #include "platform/core/AtomicWrite.h"
+#include "platform/core/FileReading.h"
+#include "platform/core/StrictJson.h"
 #include "storage/ItemNames.h"
 #include "storage/Logger.h"
 #include "storage/SecretContentAccess.h"
@@ -34,11 +36,8 @@ constexpr qsizetype namePatternLength = 23;
 constexpr qsizetype titleLength = 48;
 
 std::optional<QByteArray> readFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return std::nullopt;
-    }
-    return file.readAll();
+    auto bytes = readFileBytes(path);
+    return bytes ? std::optional(std::move(*bytes)) : std::nullopt;
 }
 
 std::optional<json> readJSON(const QString& path) {
@@ -46,8 +45,8 @@ std::optional<json> readJSON(const QString& path) {
     if (!bytes) {
         return std::nullopt;
     }
-    json value = json::parse(bytes->begin(), bytes->end(), nullptr, false);
-    return value.is_discarded() ? std::nullopt : std::optional(std::move(value));
+    auto value = parseJsonStrictly(*bytes);
+    return value ? std::optional(std::move(*value)) : std::nullopt;
 }
 
 std::expected<void, FileError> writeJSON(const QString& path, const json& value) {
@@ -81,6 +80,13 @@ QString firstGraphemes(const QString& text, qsizetype count) {
         }
     }
     return text;
+}
+
+// A history folder's name as the store makes it: a lower-case UUID. Names
+// from "map.json" are checked before a folder is deleted by them.
+bool isHistoryFolderName(const QString& name) {
+    const QUuid uuid = QUuid::fromString(name);
+    return !uuid.isNull() && uuid.toString(QUuid::WithoutBraces) == name;
 }
 
 QFileInfoList listedChatFiles(const QString& folder) {
@@ -284,10 +290,14 @@ std::optional<QString> NoteAssistantHistoryStore::activeChatPath(const QUrl& ite
 
 bool NoteAssistantHistoryStore::isSecretItem(const QUrl& item) const {
     const auto secrets = InstalledService<SecretContentAccess>::get();
-    if (!secrets || QFileInfo(item.toLocalFile()).isDir()) {
+    if (!secrets) {
         return false;
     }
-    const auto state = secrets->readSecretPayload(item.toLocalFile());
+    // A board is a folder; it is secret when its main document is.
+    const QString path = QFileInfo(item.toLocalFile()).isDir()
+                             ? QDir(item.toLocalFile()).filePath(QStringLiteral("main.json"))
+                             : item.toLocalFile();
+    const auto state = secrets->readSecretPayload(path);
     return state && (state->isSecretPayload || state->metadataIsSecret.value_or(false));
 }
 
@@ -310,6 +320,33 @@ void NoteAssistantHistoryStore::moveHistory(const QUrl& from, const QUrl& to) {
         }
         map.remove(entry.key());
         map.insert(newKey, entry.value());
+        changed = true;
+    }
+    if (changed) {
+        saveMap();
+    }
+}
+
+void NoteAssistantHistoryStore::removeHistory(const QUrl& url) {
+    const std::lock_guard lock(mutex_);
+    auto& map = loadMap();
+    const QString path = standardizedPath(url);
+    const QString prefix = path + u'/';
+    const auto root = root_();
+    bool changed = false;
+    for (auto entry = map.begin(); entry != map.end();) {
+        if (entry.key() != path && !entry.key().startsWith(prefix)) {
+            ++entry;
+            continue;
+        }
+        if (root && isHistoryFolderName(entry.value())) {
+            const QString folder = QDir(root->toLocalFile()).filePath(entry.value());
+            if (!QDir(folder).removeRecursively()) {
+                Logger::error(QStringLiteral("Could not remove the folder %1").arg(folder),
+                              "removeHistory(for:)", __LINE__);
+            }
+        }
+        entry = map.erase(entry);
         changed = true;
     }
     if (changed) {

@@ -24,8 +24,9 @@ class ChatModel;
 //
 // Bad files lose nothing: a chat file that does not decode is never
 // overwritten by a save and never recorded as active, and the assistant's
-// chats about a secret item are never stored (they would hold its text in the
-// clear).
+// chats about a secret item (a secret file, or a board whose "main.json" is
+// secret) are never stored: they would hold its text in the clear. Making an
+// item secret deletes the chats stored before (removeHistory()).
 class NoteAssistantHistoryStore final : public AssistantHistoryMover {
 public:
     // The folder that holds the history; none when there is no place for it.
@@ -36,6 +37,10 @@ public:
     explicit NoteAssistantHistoryStore(RootProvider root);
 
     void moveHistory(const QUrl& from, const QUrl& to) override;
+    // Deletes the folders of the item's entries (and of those below it) and
+    // drops the entries from the map. Only folders named as the store names
+    // them are deleted, whatever "map.json" says.
+    void removeHistory(const QUrl& url) override;
     // The item's chats, newest first; may migrate a legacy "chat.json" and
     // record the active chat first.
     QList<NoteAssistantHistoryEntry> entries(const QUrl& item);

@@ -1,7 +1,7 @@
 #include "documents/DraftStore.h"
 
 #include "platform/core/AtomicWrite.h"
-#include "storage/FileReading.h"
+#include "platform/core/FileReading.h"
 #include "storage/SystemService.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 #include "documents/FileContentReader.h"
 
+#include "platform/core/FileReading.h"
 #include "platform/core/StrictUtf8.h"
 #include "secret/SecretContentEnvelope.h"
-#include "storage/FileReading.h"
 #include "storage/ICloudPlaceholders.h"
 #include "storage/PathComponents.h"
 #include "storage/SystemService.h"

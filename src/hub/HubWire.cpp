@@ -1,5 +1,7 @@
 #include "hub/HubWire.h"
 
+#include "platform/core/StrictJson.h"
+
 #include <cstdint>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -108,8 +110,11 @@ std::optional<QString> string(const Json& value) {
     return toQString(value);
 }
 
+// Anything that is not exactly one JSON value reads as a discarded value,
+// which no decoder below accepts.
 Json parse(const QByteArray& bytes) {
-    return Json::parse(bytes.begin(), bytes.end(), nullptr, false);
+    auto json = parseJsonStrictly(bytes);
+    return json ? std::move(*json) : Json(Json::value_t::discarded);
 }
 
 } // namespace

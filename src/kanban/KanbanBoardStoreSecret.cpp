@@ -4,6 +4,7 @@
 #include "kanban/KanbanPackageLayout.h"
 #include "secret/SecretContentCrypto.h"
 #include "secret/SecretContentEnvelope.h"
+#include "storage/AssistantHistoryMover.h"
 
 namespace quillmar {
 
@@ -71,6 +72,10 @@ auto KanbanBoardStore::enableSecretContent(const QUrl& packageURL, const QString
     }
     if (!kept) {
         return std::unexpected(SecretContentError(SecretContentError::Code::metadataUnavailable));
+    }
+    // The assistant's chats about the board hold its cards in the clear.
+    if (const auto history = InstalledService<AssistantHistoryMover>::get()) {
+        history->removeHistory(packageURL);
     }
     return *kept;
 }

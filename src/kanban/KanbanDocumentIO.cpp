@@ -2,6 +2,7 @@
 
 #include "kanban/KanbanSecretKeyCache.h"
 #include "platform/core/AtomicWrite.h"
+#include "platform/core/FileReading.h"
 #include "platform/core/NotificationCenter.h"
 #include "secret/SecretContentCrypto.h"
 #include "secret/SecretContentEnvelope.h"
@@ -9,7 +10,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 #include <cerrno>
@@ -19,14 +19,6 @@ namespace quillmar {
 namespace {
 
 using Code = KanbanBoardStoreError::Code;
-
-FileError readError(const QString& path) {
-    const int code = errno != 0 ? errno : EIO;
-    //: Error description when a kanban board file could not be read; %1 is its path
-    return FileError::fromErrno(
-        code, path,
-        QCoreApplication::translate("KanbanBoardStore", "Could not read the file “%1”."));
-}
 
 } // namespace
 
@@ -65,17 +57,11 @@ auto KanbanDocumentIO::read(const QString& path, const Password& password) const
         }
         return text->toUtf8();
     }
-    QFile file(path);
-    errno = 0;
-    if (!file.open(QIODevice::ReadOnly)) {
-        return std::unexpected(readError(path));
+    auto bytes = readFileBytes(path);
+    if (!bytes) {
+        return std::unexpected(bytes.error());
     }
-    errno = 0;
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        return std::unexpected(readError(path));
-    }
-    return bytes;
+    return std::move(*bytes);
 }
 
 auto KanbanDocumentIO::isPackageSecret() const -> Result<bool> {
@@ -83,13 +69,11 @@ auto KanbanDocumentIO::isPackageSecret() const -> Result<bool> {
     if (!QFileInfo::exists(path)) {
         return false;
     }
-    QFile file(path);
-    errno = 0;
-    if (!file.open(QIODevice::ReadOnly)) {
-        return std::unexpected(readError(path));
+    const auto head = readFileBytes(path, SecretContentEnvelope::secretContentMarker.size());
+    if (!head) {
+        return std::unexpected(head.error());
     }
-    return SecretContentEnvelope::startsWithMarker(
-        file.read(SecretContentEnvelope::secretContentMarker.size()));
+    return SecretContentEnvelope::startsWithMarker(*head);
 }
 
 auto KanbanDocumentIO::write(const QByteArray& json, const QString& path,

@@ -1,5 +1,7 @@
 #include "kanban/KanbanDocuments.h"
 
+#include "platform/core/StrictJson.h"
+
 #include <nlohmann/json.hpp>
 
 namespace quillmar {
@@ -32,11 +34,11 @@ QByteArray dump(const json& object) {
 }
 
 std::optional<json> parseObject(QByteArrayView bytes) {
-    json value = json::parse(bytes.begin(), bytes.end(), nullptr, false);
-    if (value.is_discarded() || !value.is_object()) {
+    auto value = parseJsonStrictly(bytes);
+    if (!value || !value->is_object()) {
         return std::nullopt;
     }
-    return value;
+    return std::move(*value);
 }
 
 // A field's value: absent or null gives an empty optional, the wrong type

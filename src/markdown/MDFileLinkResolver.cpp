@@ -149,6 +149,9 @@ std::expected<MDLinkedFileMatch, FileError> MDFileLinkResolver::createNote(const
         sanitizedItemName(sanitizedItemName(name, u"md"_s, fallback), u"md"_s, fallback);
     const QString folderPath = standardized(folder);
     const QDir directory(folderPath);
+    if (const auto refusal = itemNameRefusal(baseName)) {
+        return std::unexpected(FileError{0, directory.filePath(baseName + u".md"_s), *refusal});
+    }
     for (qsizetype number = 0;; ++number) {
         const QString fileName = number == 0 ? baseName + u".md"_s
                                              : baseName + u'.' + QString::number(number) + u".md"_s;

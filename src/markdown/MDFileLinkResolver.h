@@ -51,7 +51,8 @@ public:
     // Creates an empty note for a requested name in folder: the name made a
     // file-name component ("/" and line breaks become blanks, a doubled ".md"
     // is dropped, empty gives "Untitled"), numbered "name.1.md", "name.2.md",
-    // ... when taken. Never replaces an existing item.
+    // ... when taken. Never replaces an existing item. A name starting with
+    // "." is refused (itemNameRefusal()): the note would be hidden.
     static std::expected<MDLinkedFileMatch, FileError> createNote(const QString& name,
                                                                   const QString& folder);
 

@@ -40,6 +40,24 @@ bool liesIn(Range range, QStringView text) {
     return range.location >= 0 && range.length >= 0 && range.end() <= text.size();
 }
 
+// The length of the line break that starts at index: 2 for "\r\n", which is
+// one break, 1 for any other, 0 for none. Removing a break removes it whole,
+// so a note with CRLF line ends never keeps a stray "\r".
+qsizetype breakLengthAt(QStringView text, qsizetype index) {
+    if (index < 0 || index >= text.size() || !isLineTerminator(text[index].unicode())) {
+        return 0;
+    }
+    return text[index] == u'\r' && index + 1 < text.size() && text[index + 1] == u'\n' ? 2 : 1;
+}
+
+// The length of the line break that ends just before index, as above.
+qsizetype breakLengthBefore(QStringView text, qsizetype index) {
+    if (index <= 0 || index > text.size() || !isLineTerminator(text[index - 1].unicode())) {
+        return 0;
+    }
+    return text[index - 1] == u'\n' && index >= 2 && text[index - 2] == u'\r' ? 2 : 1;
+}
+
 // Whether the line holding cell still contains a "|" once deleted is gone.
 bool keepsAPipe(QStringView text, Range cell, Range deleted) {
     const LineBounds line = lineBounds(text, Range(cell.location, 0));
@@ -155,17 +173,12 @@ std::optional<MarkdownTableEdit> MarkdownTableEdit::deleteRow(qsizetype index, c
         return std::nullopt;
     }
     const Range line = lineRange(noteText, Range(firstCell.location, 0));
-    if (!line.isEmpty()) {
-        const QChar last = noteText[line.end() - 1];
-        if (!last.isSurrogate() && isNewline(last)) {
-            return MarkdownTableEdit{line, {}};
-        }
-    }
-    // The text's last line: the break that ended the previous row goes too.
-    if (line.location == 0) {
+    if (breakLengthBefore(noteText, line.end()) > 0) {
         return MarkdownTableEdit{line, {}};
     }
-    return MarkdownTableEdit{Range(line.location - 1, line.length + 1), {}};
+    // The text's last line: the break that ended the previous row goes too.
+    const qsizetype previousBreak = breakLengthBefore(noteText, line.location);
+    return MarkdownTableEdit{Range(line.location - previousBreak, line.length + previousBreak), {}};
 }
 
 std::optional<MarkdownTableEdit>
@@ -260,20 +273,17 @@ Range MarkdownTableEdit::deleteTable(const MDToken& token, QStringView noteText)
     if (!fitsText(token, noteText)) {
         return {};
     }
-    const std::int64_t start = token.range().location;
-    const std::int64_t length = token.range().length;
-    const std::int64_t end = token.range().end();
-    const auto isLineFeed = [&](std::int64_t index) {
-        return index >= 0 && index < noteText.size() && noteText[index] == u'\n';
-    };
-    const bool blankBefore = isLineFeed(start - 1) && isLineFeed(start - 2);
-    if (isLineFeed(end)) {
-        const std::int64_t extra = blankBefore && isLineFeed(end + 1) ? 2 : 1;
-        return Range(start, length + extra);
+    const qsizetype start = token.range().location;
+    const qsizetype length = token.range().length;
+    const qsizetype end = token.range().end();
+    const qsizetype before = breakLengthBefore(noteText, start);
+    const qsizetype blankLineBefore = before > 0 ? breakLengthBefore(noteText, start - before) : 0;
+    if (const qsizetype after = breakLengthAt(noteText, end); after > 0) {
+        const qsizetype extra = blankLineBefore > 0 ? breakLengthAt(noteText, end + after) : 0;
+        return Range(start, length + after + extra);
     }
-    if (isLineFeed(start - 1)) {
-        const std::int64_t extra = blankBefore ? 2 : 1;
-        return Range(start - extra, length + extra);
+    if (before > 0) {
+        return Range(start - before - blankLineBefore, length + before + blankLineBefore);
     }
     return Range(start, length);
 }

@@ -1,9 +1,10 @@
 #include "secret/SecretContentEnvelope.h"
 
+#include "platform/core/FileReading.h"
+#include "platform/core/StrictJson.h"
 #include "platform/core/StrictUtf8.h"
 #include "secret/StrictBase64.h"
 
-#include <QFile>
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -95,9 +96,8 @@ bool SecretContentEnvelope::startsWithMarker(QByteArrayView firstBytes) {
 }
 
 bool SecretContentEnvelope::fileStartsWithMarker(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) &&
-           startsWithMarker(file.read(secretContentMarker.size()));
+    const auto head = readFileBytes(path, secretContentMarker.size());
+    return head && startsWithMarker(*head);
 }
 
 QString SecretContentEnvelope::encode(const EncryptedPayload& payload) {
@@ -115,10 +115,11 @@ std::optional<EncryptedPayload> SecretContentEnvelope::decode(QStringView text) 
     if (!body) {
         return std::nullopt;
     }
-    const json object = json::parse(body->cbegin(), body->cend(), nullptr, false);
-    if (!object.is_object()) {
+    const auto parsed = parseJsonStrictly(*body);
+    if (!parsed || !parsed->is_object()) {
         return std::nullopt;
     }
+    const json& object = *parsed;
     const auto metadata = metadataFromJson(object.value("metadata", json()));
     const auto ciphertext = stringValue(object, "ciphertext");
     if (!metadata || !ciphertext) {
@@ -136,15 +137,11 @@ SecretContentState SecretContentEnvelope::stateOf(QStringView text) {
 }
 
 std::optional<QString> SecretContentEnvelope::readUtf8File(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const auto bytes = readFileBytes(path);
+    if (!bytes) {
         return std::nullopt;
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        return std::nullopt;
-    }
-    return decodeStrictUtf8(bytes, InitialByteOrderMark::keep);
+    return decodeStrictUtf8(*bytes, InitialByteOrderMark::keep);
 }
 
 std::optional<SecretContentState> SecretContentEnvelope::readSecretPayload(const QString& path) {

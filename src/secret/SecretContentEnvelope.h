@@ -40,13 +40,14 @@ public:
     // The whole envelope text for a payload.
     static QString encode(const EncryptedPayload& payload);
     // Decodes an envelope text; absent without the prefix, or when the body
-    // is not strict Base64 of a payload with all nine metadata keys.
+    // is not strict Base64 of exactly one JSON payload (nothing after it, no
+    // deep nesting) with all nine metadata keys.
     static std::optional<EncryptedPayload> decode(QStringView text);
     // The state of a text already read from a file.
     static SecretContentState stateOf(QStringView text);
 
-    // Reads a whole file as UTF-8; absent when it is missing, unreadable or
-    // not valid UTF-8.
+    // Reads a whole file as UTF-8; absent when it is missing, unreadable, not
+    // a regular file or not valid UTF-8.
     static std::optional<QString> readUtf8File(const QString& path);
     // The secret state of a file; absent when it cannot be read as UTF-8.
     static std::optional<SecretContentState> readSecretPayload(const QString& path);

@@ -3,6 +3,7 @@
 #include "platform/core/AtomicWrite.h"
 #include "secret/SecretContentCrypto.h"
 #include "secret/SecretContentEnvelope.h"
+#include "storage/AssistantHistoryMover.h"
 
 #include <QDirIterator>
 #include <QFileInfo>
@@ -92,6 +93,10 @@ SecretContentService::enableSecretContent(const QString& path, const QString& pa
             memory_.removeStoredPassword(metadata.id);
         }
         return std::unexpected(SecretContentError::Code::unableToEncryptContent);
+    }
+    // The assistant's chats about the item hold its text in the clear.
+    if (const auto history = InstalledService<AssistantHistoryMover>::get()) {
+        history->removeHistory(QUrl::fromLocalFile(path));
     }
     return metadata;
 }

@@ -22,8 +22,9 @@ public:
     const SecretPasswordMemory& passwordMemory() const { return memory_; }
 
     // Seals the file's text under the password and returns the new metadata;
-    // remembers the password when biometric unlock is available. Callers
-    // enable only files that are not secret yet.
+    // remembers the password when biometric unlock is available, and deletes
+    // the assistant's history of the file, which holds its text in the clear.
+    // Callers enable only files that are not secret yet.
     std::expected<SecretContentMetadata, SecretContentError>
     enableSecretContent(const QString& path, const QString& password) const;
     // Writes the plain text back and forgets the remembered password. A file

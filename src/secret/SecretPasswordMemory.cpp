@@ -1,5 +1,6 @@
 #include "secret/SecretPasswordMemory.h"
 
+#include "platform/core/StrictJson.h"
 #include "platform/core/UserDefaults.h"
 #include "secret/SecretContentCrypto.h"
 #include "storage/KeychainStore.h"
@@ -43,10 +44,11 @@ SecretPasswordMemory::PasswordUsageMap SecretPasswordMemory::loadPasswordUsage()
     if (!data) {
         return {};
     }
-    const auto object = nlohmann::json::parse(data->cbegin(), data->cend(), nullptr, false);
-    if (!object.is_object()) {
+    const auto parsed = parseJsonStrictly(*data);
+    if (!parsed || !parsed->is_object()) {
         return {};
     }
+    const nlohmann::json& object = *parsed;
     PasswordUsageMap usage;
     for (const auto& [id, time] : object.items()) {
         if (!time.is_number()) {

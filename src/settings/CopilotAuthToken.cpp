@@ -1,6 +1,7 @@
 #include "settings/CopilotAuthToken.h"
 
 #include "platform/core/Dispatch.h"
+#include "platform/core/StrictJson.h"
 #include "settings/GitHubEndpoints.h"
 #include "settings/GitHubSession.h"
 #include "storage/Logger.h"
@@ -15,10 +16,11 @@
 namespace quillmar {
 
 std::expected<AuthTokenResponse, QString> AuthTokenResponse::decode(const QByteArray& body) {
-    const auto json = nlohmann::json::parse(body.constBegin(), body.constEnd(), nullptr, false);
-    if (json.is_discarded()) {
-        return std::unexpected(QStringLiteral("The data is not valid JSON."));
+    const auto parsed = parseJsonStrictly(body);
+    if (!parsed) {
+        return std::unexpected(parsed.error().description);
     }
+    const nlohmann::json& json = *parsed;
     if (!json.is_object()) {
         return std::unexpected(QStringLiteral("Expected a JSON object."));
     }

@@ -1,6 +1,7 @@
 #include "settings/GitHubDeviceLogin.h"
 
 #include "assistant/LLMService.h"
+#include "platform/core/StrictJson.h"
 #include "settings/GitHubEndpoints.h"
 #include "settings/GitHubSession.h"
 #include "storage/Logger.h"
@@ -19,10 +20,11 @@ namespace {
 // The string values under keys, in order; every key is required.
 std::expected<QStringList, QString> requiredStrings(const QByteArray& body,
                                                     std::initializer_list<const char*> keys) {
-    const auto json = nlohmann::json::parse(body.constBegin(), body.constEnd(), nullptr, false);
-    if (json.is_discarded()) {
-        return std::unexpected(QStringLiteral("The data is not valid JSON."));
+    const auto parsed = parseJsonStrictly(body);
+    if (!parsed) {
+        return std::unexpected(parsed.error().description);
     }
+    const nlohmann::json& json = *parsed;
     if (!json.is_object()) {
         return std::unexpected(QStringLiteral("Expected a JSON object."));
     }

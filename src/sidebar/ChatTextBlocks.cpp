@@ -1,5 +1,7 @@
 #include "sidebar/ChatTextBlocks.h"
 
+#include "platform/core/StrictJson.h"
+
 #include <nlohmann/json.hpp>
 #include <optional>
 
@@ -36,10 +38,11 @@ std::optional<TextBlock> chatMessageTextBlock(const json& message) {
 } // namespace
 
 std::vector<TextBlock> chatTextBlocks(QByteArrayView bytes) {
-    const json record = json::parse(bytes.begin(), bytes.end(), nullptr, false);
-    if (record.is_discarded() || !record.is_object()) {
+    const auto parsed = parseJsonStrictly(bytes);
+    if (!parsed || !parsed->is_object()) {
         return {};
     }
+    const json& record = *parsed;
     const auto messages = record.find("messages");
     if (messages == record.end() || !messages->is_array() ||
         !std::ranges::all_of(*messages, [](const json& message) { return message.is_object(); })) {

@@ -2,12 +2,15 @@
 
 #include "platform/core/ApplicationIdentity.h"
 #include "platform/core/AtomicWrite.h"
-#include "storage/FileReading.h"
+#include "platform/core/FileMove.h"
+#include "platform/core/FileReading.h"
+#include "platform/core/StrictJson.h"
 #include "storage/ItemNames.h"
 #include "storage/Logger.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QSet>
 #include <algorithm>
 #include <chrono>
 #include <mutex>
@@ -30,6 +33,12 @@ struct Store {
     std::optional<FileStates> fileStates;
     bool lastFileStatesWriteFailed = false;
     std::optional<SourceState> sourceState;
+    // State files found but not parsed, by name: each is moved aside before
+    // the first write, so its content is kept.
+    QSet<QString> unparsableFiles;
+    // State files found but not read (no access, not a regular file): never
+    // replaced while the application runs.
+    QSet<QString> unreadableFiles;
 };
 
 Store& store() {
@@ -74,8 +83,7 @@ const json* member(const json& object, const char* key) {
     return found == object.end() ? nullptr : &*found;
 }
 
-std::optional<FileStates> decodeFileStates(const QByteArray& bytes) {
-    const json root = json::parse(bytes.begin(), bytes.end(), nullptr, false);
+std::optional<FileStates> decodeFileStates(const json& root) {
     const json* entries = root.is_object() ? member(root, "fileExpansion") : nullptr;
     if (!entries || !entries->is_object()) {
         return std::nullopt;
@@ -109,8 +117,7 @@ json encodeFileStates(const FileStates& states) {
     return {{"fileExpansion", entries}};
 }
 
-std::optional<SourceState> decodeSourceState(const QByteArray& bytes) {
-    const json root = json::parse(bytes.begin(), bytes.end(), nullptr, false);
+std::optional<SourceState> decodeSourceState(const json& root) {
     if (!root.is_object()) {
         return std::nullopt;
     }
@@ -132,20 +139,37 @@ json encodeSourceState(const SourceState& state) {
             {"sourceExpansion", encodeFlags(state.sourceExpansion)}};
 }
 
-std::optional<QByteArray> readStateFile(const QString& name) {
+// The parsed state file; none when there is no cache folder or file, or when
+// the file cannot be read or parsed, which is logged and remembered for save().
+// Call with the lock held.
+std::optional<json> readStateFile(Store& state, const QString& name) {
     const auto folder = ApplicationStateStore::cacheDirectoryPath();
     if (!folder) {
         return std::nullopt;
     }
-    auto bytes = readFileBytes(*folder + u'/' + name);
-    return bytes ? std::optional<QByteArray>(std::move(*bytes)) : std::nullopt;
+    const QString path = *folder + u'/' + name;
+    const auto bytes = readFileBytes(path);
+    if (!bytes) {
+        if (bytes.error().code != ENOENT) {
+            Logger::error(bytes.error().description, "load(_:)", __LINE__);
+            state.unreadableFiles.insert(name);
+        }
+        return std::nullopt;
+    }
+    auto root = parseJsonStrictly(*bytes);
+    if (!root) {
+        Logger::error(path + u' ' + root.error().description, "load(_:)", __LINE__);
+        state.unparsableFiles.insert(name);
+        return std::nullopt;
+    }
+    return std::move(*root);
 }
 
 // Call with the lock held.
 FileStates& loadFileStates(Store& state) {
     if (!state.fileStates) {
-        const auto bytes = readStateFile(fileStatesFileName);
-        state.fileStates = (bytes ? decodeFileStates(*bytes) : std::nullopt).value_or(FileStates());
+        const auto root = readStateFile(state, fileStatesFileName);
+        state.fileStates = (root ? decodeFileStates(*root) : std::nullopt).value_or(FileStates());
     }
     return *state.fileStates;
 }
@@ -153,22 +177,31 @@ FileStates& loadFileStates(Store& state) {
 // Call with the lock held.
 SourceState& loadSourceState(Store& state) {
     if (!state.sourceState) {
-        const auto bytes = readStateFile(sourceStatesFileName);
+        const auto root = readStateFile(state, sourceStatesFileName);
         state.sourceState =
-            (bytes ? decodeSourceState(*bytes) : std::nullopt).value_or(SourceState());
+            (root ? decodeSourceState(*root) : std::nullopt).value_or(SourceState());
     }
     return *state.sourceState;
 }
 
 // Writes the encoded state to the file in the cache folder; whether it worked.
-bool save(const json& value, const QString& name) {
+// Call with the lock held.
+bool save(Store& state, const json& value, const QString& name) {
     const auto folder = ApplicationStateStore::cacheDirectoryPath();
-    if (!folder) {
+    if (!folder || state.unreadableFiles.contains(name)) {
         return false;
     }
+    const QString path = *folder + u'/' + name;
+    if (state.unparsableFiles.contains(name)) {
+        if (const auto moved = moveUnreadableFileAside(path); !moved) {
+            Logger::error(moved.error().description, "save(_:to:)", __LINE__);
+            return false;
+        }
+        state.unparsableFiles.remove(name);
+    }
     const std::string text = value.dump(2, ' ', false, json::error_handler_t::replace);
-    const auto written = writeFileAtomically(*folder + u'/' + name,
-                                             QByteArrayView(text.data(), qsizetype(text.size())));
+    const auto written =
+        writeFileAtomically(path, QByteArrayView(text.data(), qsizetype(text.size())));
     if (!written) {
         Logger::error(written.error().description, "save(_:to:)", __LINE__);
         return false;
@@ -188,7 +221,7 @@ template <typename Edit> void changeFileStates(Edit edit) {
         return;
     }
     current = std::move(updated);
-    state.lastFileStatesWriteFailed = !save(encodeFileStates(current), fileStatesFileName);
+    state.lastFileStatesWriteFailed = !save(state, encodeFileStates(current), fileStatesFileName);
 }
 
 // Applies edit to the source state under the lock and always writes it.
@@ -197,7 +230,7 @@ template <typename Edit> void changeSourceState(Edit edit) {
     const std::lock_guard lock(state.mutex);
     SourceState& current = loadSourceState(state);
     edit(current);
-    save(encodeSourceState(current), sourceStatesFileName);
+    save(state, encodeSourceState(current), sourceStatesFileName);
 }
 
 bool liesAtOrBelow(const QString& path, const QString& base) {
@@ -344,6 +377,8 @@ void ApplicationStateStore::discardCachedState() {
     state.fileStates.reset();
     state.sourceState.reset();
     state.lastFileStatesWriteFailed = false;
+    state.unparsableFiles.clear();
+    state.unreadableFiles.clear();
 }
 
 } // namespace quillmar

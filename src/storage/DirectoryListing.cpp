@@ -1,6 +1,7 @@
 #include "storage/DirectoryListing.h"
 
 #include "platform/core/FileError.h"
+#include "platform/core/StrictUtf8.h"
 #include "storage/ItemNames.h"
 #include "storage/Logger.h"
 #include "storage/PathComponents.h"
@@ -131,6 +132,9 @@ DirectoryListing listDirectory(const QUrl& folder) {
         }
         NamedEntry entry{QFile::decodeName(item->d_name), {}};
         entry.entry.url = localFileUrl(folderPrefix + entry.name);
+        if (!decodeStrictUtf8(item->d_name, InitialByteOrderMark::keep)) {
+            entry.entry.undecodableNativePath = prefix + item->d_name;
+        }
         if (item->d_type == DT_DIR) {
             entry.entry.kind = directoryKind(entry.name);
         } else if (item->d_type == DT_LNK || item->d_type == DT_UNKNOWN) {

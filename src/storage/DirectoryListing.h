@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QStringView>
 #include <QUrl>
@@ -31,6 +32,10 @@ enum class DirectoryEntryKind { Folder = 0, KanbanPackage = 1, File = 2 };
 struct DirectoryEntry {
     QUrl url;
     DirectoryEntryKind kind = DirectoryEntryKind::File;
+    // Set when the entry's name is not valid UTF-8: its real path in the file
+    // system's bytes, since the URL can only hold a stand-in (U+FFFD for each
+    // bad byte).
+    std::optional<QByteArray> undecodableNativePath;
 };
 
 struct DirectoryListing {

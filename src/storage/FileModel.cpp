@@ -1,11 +1,13 @@
 #include "storage/FileModel.h"
 
+#include "platform/core/AtomicWrite.h"
 #include "platform/core/Dispatch.h"
+#include "platform/core/FileReading.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/core/StrictJson.h"
 #include "storage/ChatDocument.h"
 #include "storage/ChatDocumentCodec.h"
 #include "storage/ChatFileWriter.h"
-#include "storage/FileReading.h"
 #include "storage/ItemNames.h"
 #include "storage/ItemRename.h"
 #include "storage/Logger.h"
@@ -13,10 +15,13 @@
 #include "storage/OpenChatRegistry.h"
 #include "storage/PathComponents.h"
 #include "storage/SecretContentAccess.h"
+#include "storage/SystemService.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QRegularExpression>
 #include <QThread>
+#include <cerrno>
 #include <nlohmann/json.hpp>
 #include <utility>
 
@@ -77,14 +82,41 @@ bool isBlankChatFile(const QString& text) {
     if (text.trimmed().isEmpty()) {
         return true;
     }
-    const nlohmann::json parsed = nlohmann::json::parse(text.toStdString(), nullptr, false);
-    return parsed.is_object() && parsed.empty();
+    const auto parsed = parseJsonStrictly(text.toUtf8());
+    return parsed && parsed->is_object() && parsed->empty();
 }
 
 } // namespace
 
 std::shared_ptr<FileModel> FileModel::create(QUrl url) {
     return std::make_shared<FileModel>(Passkey{}, std::move(url));
+}
+
+std::shared_ptr<FileModel> FileModel::createNew(const QUrl& folder, QString baseName,
+                                                QString pathExtension) {
+    auto model = create(SystemService::freeItemUrl(folder, baseName, pathExtension));
+    model->newFileBaseName_ = std::move(baseName);
+    return model;
+}
+
+void FileModel::setUndecodableNativePath(QByteArray nativePath) {
+    undecodableNativePath_ = std::move(nativePath);
+}
+
+QByteArray FileModel::nativePath() const {
+    return undecodableNativePath_.value_or(QFile::encodeName(url_.toLocalFile()));
+}
+
+std::optional<QString> FileModel::readOnlyReason() const {
+    if (!undecodableNativePath_) {
+        return std::nullopt;
+    }
+    //: Message when a file whose name is not valid UTF-8 is opened; %1 is the name as shown
+    return QCoreApplication::translate("FileModel",
+                                       "The name of “%1” is not valid UTF-8, so the file is opened "
+                                       "read-only: saving it would create a second file. Rename "
+                                       "it in the file manager to edit it.")
+        .arg(lastPathComponent(url_));
 }
 
 FileModel::FileModel(Passkey, QUrl url)
@@ -107,14 +139,15 @@ std::optional<QList<Range>> FileModel::selectedRanges() const {
     return ranges;
 }
 
-void FileModel::rename(const QString& name) {
+std::expected<void, QString> FileModel::rename(const QString& name) {
     const auto target =
         renameItemInPlace(url_, name, pathExtension(lastPathComponent(url_)), false);
     if (!target) {
-        return;
+        return std::unexpected(target.error());
     }
     const QUrl from = std::exchange(url_, *target);
     postItemRenamed(QVariant::fromValue(this), from, url_);
+    return {};
 }
 
 QString FileModel::displayName() const {
@@ -171,7 +204,7 @@ std::expected<std::shared_ptr<ChatDocument>, FileError> FileModel::loadChatModel
             return codec->makeEmptyChat();
         }
     }
-    const auto text = readUtf8File(path);
+    const auto text = readUtf8FileAt(nativePath());
     if (!text) {
         return std::unexpected(text.error());
     }
@@ -210,10 +243,9 @@ std::expected<void, FileError> FileModel::save() {
     }
     switch (kind()) {
     case FileKind::Note:
-        return finishSave(writeFileTextKeepingSecrets(QString(), url_.toLocalFile(), std::nullopt));
+        return finishSave(writeText(QString()));
     case FileKind::Chat:
-        return finishSave(
-            writeFileTextKeepingSecrets(QStringLiteral("{}"), url_.toLocalFile(), std::nullopt));
+        return finishSave(writeText(QStringLiteral("{}")));
     case FileKind::Other:
         break;
     }
@@ -226,7 +258,7 @@ std::expected<void, FileError> FileModel::save(const QString& noteText) {
     }
     switch (kind()) {
     case FileKind::Note:
-        return finishSave(writeFileTextKeepingSecrets(noteText, url_.toLocalFile(), std::nullopt));
+        return finishSave(writeText(noteText));
     case FileKind::Chat:
         return finishSave(std::unexpected(wrongContentError(url_.toLocalFile())));
     case FileKind::Other:
@@ -252,7 +284,39 @@ std::expected<void, FileError> FileModel::save(const ChatDocument& chat) {
     if (!text) {
         return finishSave(std::unexpected(text.error()));
     }
-    return finishSave(writeFileTextKeepingSecrets(*text, path, std::nullopt));
+    return finishSave(writeText(*text));
+}
+
+std::expected<void, FileError> FileModel::writeText(const QString& text) {
+    if (const auto reason = readOnlyReason()) {
+        return std::unexpected(FileError{EILSEQ, url_.toLocalFile(), *reason});
+    }
+    if (newFileBaseName_) {
+        return createOnDisk(text.toUtf8());
+    }
+    return writeFileTextKeepingSecrets(text, url_.toLocalFile(), std::nullopt);
+}
+
+// The first save of a new file: a name taken since the model was made is
+// left to whoever took it, and the file goes to the next free name.
+std::expected<void, FileError> FileModel::createOnDisk(const QByteArray& bytes) {
+    const QUrl folder = url_.adjusted(QUrl::RemoveFilename);
+    const QString extension = pathExtension(lastPathComponent(url_));
+    // Every attempt lost a race for a free name; give up after many.
+    constexpr int mostAttempts = 100;
+    std::expected<void, FileError> created;
+    for (int attempt = 0; attempt < mostAttempts; ++attempt) {
+        created = createFileAtomically(url_.toLocalFile(), bytes);
+        if (created) {
+            newFileBaseName_.reset();
+            return created;
+        }
+        if (created.error().code != EEXIST) {
+            return created;
+        }
+        url_ = SystemService::freeItemUrl(folder, *newFileBaseName_, extension);
+    }
+    return created;
 }
 
 std::expected<void, FileError> FileModel::finishSave(std::expected<void, FileError> outcome) const {

@@ -31,11 +31,29 @@ class FileModel : public std::enable_shared_from_this<FileModel> {
 
 public:
     static std::shared_ptr<FileModel> create(QUrl url);
+    // A model for a new file that is not on disk yet, at the first free name
+    // of baseName and the extension in folder (SystemService::freeItemUrl()).
+    // Its first save creates the file exclusively: an item that appeared at
+    // that path meanwhile (put there by a sync tool, say) is never replaced,
+    // and the file takes the next free name instead, so url() may change.
+    static std::shared_ptr<FileModel> createNew(const QUrl& folder, QString baseName,
+                                                QString pathExtension);
     FileModel(Passkey, QUrl url);
 
     const QUrl& url() const { return url_; }
     // A rename or move gives the same object its new URL.
     void setUrl(QUrl url) { url_ = std::move(url); }
+
+    // For a file whose name on disk is not valid UTF-8: its real path in the
+    // file system's bytes. The URL then holds a stand-in (U+FFFD for each bad
+    // byte) that names no file on disk.
+    void setUndecodableNativePath(QByteArray nativePath);
+    // The path to read the file by, in the file system's bytes.
+    QByteArray nativePath() const;
+    // Why the file may be read but never written, for the user; none when it
+    // may be saved. A file whose name is not valid UTF-8 is read-only, since
+    // a write by its URL would create a second file beside it.
+    std::optional<QString> readOnlyReason() const;
 
     // Absent until a document controller stores the selections of the open note.
     const std::optional<QList<StoredSelection>>& selections() const { return selections_; }
@@ -55,9 +73,10 @@ public:
     // extension (a name typed with it loses it), carries every record of it
     // to the new path, takes the new URL and then posts "SourceListUpdated"
     // with this model and the old and new URLs. An unchanged name only posts,
-    // without user info. A failed move is logged and changes nothing. Main
-    // thread.
-    void rename(const QString& name);
+    // without user info. A name that would hide the file (itemNameRefusal())
+    // and a failed move change nothing; the error, the user's message, is
+    // logged too. Main thread.
+    std::expected<void, QString> rename(const QString& name);
 
     // The file's name without extension; the whole name when that is empty;
     // "Untitled" when that is empty too.
@@ -84,7 +103,9 @@ public:
     // overwrite it with an empty chat), or when no chat codec is installed.
     std::expected<std::shared_ptr<ChatDocument>, FileError> loadChatModel();
 
-    // Writes the file atomically unless willNotSave() is set, then posts
+    // Writes the file atomically unless willNotSave() is set (a read-only file,
+    // see readOnlyReason(), fails with that reason and writes nothing; a new
+    // one is created as createNew() says), then posts
     // "SearchableContentChanged" with the file's URL, whatever the outcome.
     // What is written depends on the extension, exactly "md" or "llm":
     // - save(): an empty note, or a chat file holding an empty JSON object;
@@ -105,8 +126,13 @@ private:
     enum class FileKind { Note, Chat, Other };
     FileKind kind() const;
     std::expected<void, FileError> finishSave(std::expected<void, FileError> outcome) const;
+    std::expected<void, FileError> writeText(const QString& text);
+    std::expected<void, FileError> createOnDisk(const QByteArray& bytes);
 
     QUrl url_;
+    std::optional<QByteArray> undecodableNativePath_;
+    // Set for a new file until its first save put it on disk.
+    std::optional<QString> newFileBaseName_;
     std::optional<QList<StoredSelection>> selections_;
     bool willNotSave_ = false;
     std::shared_ptr<ChatDocument> chatModel_;

@@ -71,7 +71,11 @@ void FolderModel::load() {
     items_.reserve(static_cast<qsizetype>(listing.entries.size()));
     for (DirectoryEntry& entry : listing.entries) {
         if (entry.kind == DirectoryEntryKind::File) {
-            items_.append(FileModel::create(std::move(entry.url)));
+            auto file = FileModel::create(std::move(entry.url));
+            if (entry.undecodableNativePath) {
+                file->setUndecodableNativePath(std::move(*entry.undecodableNativePath));
+            }
+            items_.append(std::move(file));
         } else {
             items_.append(create(std::move(entry.url), {}, false, false));
         }
@@ -243,9 +247,9 @@ QString FolderModel::nameWithoutEmoji() const {
     return untitledIfEmpty(name);
 }
 
-void FolderModel::rename(const QString& name) {
+std::expected<void, QString> FolderModel::rename(const QString& name) {
     if (isRoot_) {
-        return;
+        return {};
     }
     QString cleaned = sanitizedItemName(name, QStringLiteral("Untitled"));
     if (!leadingEmoji(cleaned)) {
@@ -253,31 +257,32 @@ void FolderModel::rename(const QString& name) {
             cleaned.prepend(*emoji);
         }
     }
-    applyName(cleaned);
+    return applyName(cleaned);
 }
 
-void FolderModel::setEmoji(const std::optional<QString>& emoji) {
+std::expected<void, QString> FolderModel::setEmoji(const std::optional<QString>& emoji) {
     if (isRoot_) {
-        return;
+        return {};
     }
     const QString cleaned = sanitizedItemName(nameWithoutEmoji(), QStringLiteral("Untitled"));
-    applyName(emoji ? *emoji + cleaned : cleaned);
+    return applyName(emoji ? *emoji + cleaned : cleaned);
 }
 
-void FolderModel::applyName(const QString& name) {
+std::expected<void, QString> FolderModel::applyName(const QString& name) {
     if (isRoot_) {
-        return;
+        return {};
     }
     const QString extension = isKanbanPackage() ? QStringLiteral("kanban") : QString();
     const auto target = renameItemInPlace(url_, name, extension, true);
     if (!target) {
-        return;
+        return std::unexpected(target.error());
     }
     const QUrl from = std::exchange(url_, *target);
     if (from != url_) {
         isLoaded_ = false;
     }
     postItemRenamed(QVariant::fromValue(this), from, url_);
+    return {};
 }
 
 QHash<QString, bool> FolderModel::folderExpansion() {

@@ -8,6 +8,7 @@
 #include <QMetaType>
 #include <QString>
 #include <QUrl>
+#include <expected>
 #include <memory>
 #include <optional>
 #include <unordered_set>
@@ -73,17 +74,19 @@ public:
 
     // Renames the folder on disk from a typed name, keeping its leading emoji
     // unless the name brings its own. Nothing for a root folder.
-    void rename(const QString& name);
+    std::expected<void, QString> rename(const QString& name);
     // Renames the folder to emoji followed by its name without emoji; none
     // removes the emoji. Nothing for a root folder.
-    void setEmoji(const std::optional<QString>& emoji);
+    std::expected<void, QString> setEmoji(const std::optional<QString>& emoji);
     // Renames the folder's directory to the first free form of name (a board
     // keeps its ".kanban" extension), carries every record of it and below it
     // to the new path, and then posts "SourceListUpdated" with this folder
     // and the old and new URLs. An unchanged name only posts, without user
-    // info. A failed move is logged and changes nothing. The folder is listed
-    // again at its next use. Main thread; nothing for a root folder.
-    void applyName(const QString& name);
+    // info. A name that would hide the folder (itemNameRefusal()) and a failed
+    // move change nothing; the error, the user's message, is logged too. The
+    // folder is listed again at its next use. Main thread; nothing for a root
+    // folder.
+    std::expected<void, QString> applyName(const QString& name);
 
     // The process-wide map from standardized folder path to true for every
     // expanded folder. Read from the state store on first use. Thread safe.

@@ -3,6 +3,7 @@
 #include "platform/core/TextBoundaries.h"
 #include "storage/StringHelper.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <algorithm>
 
@@ -84,6 +85,17 @@ QString sanitizedItemName(const QString& name, const QString& pathExtension,
     }
     const qsizetype reserved = extension.toUtf8().size() + 1;
     return orFallback(truncatedToBytes(base, MaximumItemNameBytes - reserved), fallback);
+}
+
+std::optional<QString> itemNameRefusal(const QString& cleanedName) {
+    if (!cleanedName.startsWith(u'.')) {
+        return std::nullopt;
+    }
+    //: Message when a typed or derived name starts with a dot; %1 is the name
+    return QCoreApplication::translate("ItemNames",
+                                       "The name “%1” starts with “.”, which would hide the item. "
+                                       "Choose a name that does not start with a dot.")
+        .arg(cleanedName);
 }
 
 QString standardizedPath(const QUrl& url) {

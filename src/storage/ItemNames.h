@@ -24,6 +24,12 @@ QString sanitizedItemName(const QString& name, const QString& fallback);
 QString sanitizedItemName(const QString& name, const QString& pathExtension,
                           const QString& fallback);
 
+// Why an item may not take a cleaned name, for the user; none when it may. A
+// name that starts with "." would hide the item: the sidebar, file choosers
+// and file managers leave such names out, so a typed or derived name (a
+// rename, a legacy display name, a wiki link) is refused instead.
+std::optional<QString> itemNameRefusal(const QString& cleanedName);
+
 // The path that identifies an item: the URL's path with "." and ".." resolved,
 // doubled and trailing "/" removed, symbolic links not resolved.
 QString standardizedPath(const QUrl& url);

@@ -11,9 +11,13 @@
 
 namespace quillmar {
 
-std::optional<QUrl> renameItemInPlace(const QUrl& url, const QString& name,
-                                      const QString& extension, bool isDirectory) {
+std::expected<QUrl, QString> renameItemInPlace(const QUrl& url, const QString& name,
+                                               const QString& extension, bool isDirectory) {
     const QString base = sanitizedItemName(name, extension, QStringLiteral("Untitled"));
+    if (const auto refusal = itemNameRefusal(base)) {
+        Logger::console(*refusal);
+        return std::unexpected(*refusal);
+    }
     const QUrl target = SystemService::freeRenameUrl(url, base, extension);
     if (standardizedPath(target) == standardizedPath(url)) {
         return url;
@@ -21,7 +25,7 @@ std::optional<QUrl> renameItemInPlace(const QUrl& url, const QString& name,
     const auto moved = moveItemWithoutReplacing(url.toLocalFile(), target.toLocalFile());
     if (!moved) {
         Logger::console(moved.error().description);
-        return std::nullopt;
+        return std::unexpected(moved.error().description);
     }
     carryRecordsOfMovedItem(url, target, isDirectory);
     return target;

@@ -2,14 +2,16 @@
 
 #include "platform/core/FileError.h"
 #include "platform/core/FileMove.h"
+#include "platform/core/FileReading.h"
+#include "platform/core/StrictJson.h"
 #include "storage/DirectoryListing.h"
-#include "storage/FileReading.h"
 #include "storage/ItemNames.h"
 #include "storage/Logger.h"
 #include "storage/PathComponents.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <cerrno>
 #include <dirent.h>
 #include <memory>
@@ -23,6 +25,13 @@ namespace quillmar {
 namespace {
 
 using VisitedDirectories = std::unordered_set<DirectoryIdentity, DirectoryIdentityHash>;
+
+// One conversion: the source's root with its links resolved, which no folder
+// visited may lie outside, and the folders visited so far.
+struct Walk {
+    QString root;
+    VisitedDirectories visited;
+};
 
 const QString metadataName = QStringLiteral("meta.json");
 
@@ -60,11 +69,49 @@ std::optional<DirectoryIdentity> directoryIdentity(const QUrl& folder) {
                              static_cast<std::uint64_t>(status.st_ino)};
 }
 
-// Converting follows links to folders; a folder met twice (a link pointing
-// back up the tree) is converted once, so a loop of links ends.
-void migrate(const QUrl& folder, VisitedDirectories& visited) {
+// A link to a folder is followed only while it stays inside the source.
+bool staysInsideSource(const QUrl& entry, const QString& root) {
+    const QFileInfo info(standardizedPath(entry));
+    if (!info.isSymLink()) {
+        return true;
+    }
+    const QString target = info.canonicalFilePath();
+    return !target.isEmpty() && (target == root || target.startsWith(root + u'/'));
+}
+
+// The "names" object of the folder's "meta.json" when the file has the shape
+// the old layout wrote: a JSON object whose "names" is an object of strings.
+// None for anything else, which is not ours to convert or remove.
+std::optional<QHash<QString, QString>> legacyMetadata(const QUrl& folder) {
+    const auto bytes = readFileBytes(metadataPath(folder));
+    if (!bytes) {
+        return std::nullopt;
+    }
+    const auto root = parseJsonStrictly(*bytes);
+    if (!root || !root->is_object()) {
+        return std::nullopt;
+    }
+    const auto names = root->find("names");
+    if (names == root->end() || !names->is_object()) {
+        return std::nullopt;
+    }
+    QHash<QString, QString> displayNames;
+    for (const auto& [entry, displayName] : names->items()) {
+        if (!displayName.is_string()) {
+            return std::nullopt;
+        }
+        displayNames.insert(QString::fromStdString(entry),
+                            QString::fromStdString(displayName.get<std::string>()));
+    }
+    return displayNames;
+}
+
+// Converting follows links to folders inside the source; a folder met twice
+// (a link pointing back up the tree) is converted once, so a loop of links
+// ends.
+void migrate(const QUrl& folder, Walk& walk) {
     if (const auto identity = directoryIdentity(folder);
-        identity && !visited.insert(*identity).second) {
+        identity && !walk.visited.insert(*identity).second) {
         return;
     }
     const QHash<QString, QString> names = legacyDisplayNames(folder);
@@ -76,8 +123,11 @@ void migrate(const QUrl& folder, VisitedDirectories& visited) {
     for (const QUrl& entry : entries) {
         const QString name = lastPathComponent(entry);
         if (isDirectory(entry)) {
+            if (!staysInsideSource(entry, walk.root)) {
+                continue;
+            }
             if (!isUuid(name)) {
-                migrate(entry, visited);
+                migrate(entry, walk);
                 continue;
             }
             const QString displayName =
@@ -85,7 +135,7 @@ void migrate(const QUrl& folder, VisitedDirectories& visited) {
             migrate(displayName.isEmpty()
                         ? entry
                         : legacyRename(entry, displayName, QString(), name, taken),
-                    visited);
+                    walk);
             continue;
         }
         const QString base = deletingPathExtension(name);
@@ -103,36 +153,20 @@ void migrate(const QUrl& folder, VisitedDirectories& visited) {
 } // namespace
 
 bool hasLegacyMetadata(const QUrl& folder) {
-    return QFile::exists(metadataPath(folder));
+    return legacyMetadata(folder).has_value();
 }
 
 void migrateLegacyMetaJSON(const QUrl& folder) {
-    VisitedDirectories visited;
-    migrate(folder, visited);
+    const QString root = QFileInfo(standardizedPath(folder)).canonicalFilePath();
+    if (root.isEmpty()) {
+        return;
+    }
+    Walk walk{root, {}};
+    migrate(folder, walk);
 }
 
 QHash<QString, QString> legacyDisplayNames(const QUrl& folder) {
-    const auto bytes = readFileBytes(metadataPath(folder));
-    if (!bytes) {
-        return {};
-    }
-    const nlohmann::json root = nlohmann::json::parse(bytes->begin(), bytes->end(), nullptr, false);
-    if (!root.is_object()) {
-        return {};
-    }
-    const auto names = root.find("names");
-    if (names == root.end() || !names->is_object()) {
-        return {};
-    }
-    QHash<QString, QString> displayNames;
-    for (const auto& [entry, displayName] : names->items()) {
-        if (!displayName.is_string()) {
-            return {};
-        }
-        displayNames.insert(QString::fromStdString(entry),
-                            QString::fromStdString(displayName.get<std::string>()));
-    }
-    return displayNames;
+    return legacyMetadata(folder).value_or(QHash<QString, QString>());
 }
 
 QList<QUrl> legacyEntries(const QUrl& folder) {
@@ -174,6 +208,10 @@ QUrl legacyRename(const QUrl& entry, const QString& displayName, const QString& 
     const QString base = extension.isEmpty()
                              ? sanitizedItemName(displayName, fallback)
                              : sanitizedItemName(displayName, pathExtension, fallback);
+    if (const auto refusal = itemNameRefusal(base)) {
+        Logger::console(*refusal);
+        return entry;
+    }
     const QString suffix = extension.isEmpty() ? QString() : u'.' + extension;
     for (int counter = 0;; ++counter) {
         const QString candidate =
@@ -203,6 +241,9 @@ QUrl legacyRename(const QUrl& entry, const QString& displayName, const QString& 
 }
 
 void removeLegacyMetadata(const QUrl& folder) {
+    if (!legacyMetadata(folder)) {
+        return;
+    }
     const QString path = metadataPath(folder);
     if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT) {
         //: Log line when the old layout's "meta.json" could not be removed; %1 is its path

@@ -12,13 +12,17 @@ namespace quillmar {
 // display names in a "meta.json" in each folder ({"names": {entry name:
 // display name}}). These functions convert such a folder in place, once:
 // every UUID-named item with a display name on record is renamed to it,
-// every folder below is converted the same way and every "meta.json" is
-// removed. Hidden entries are never touched. A rename never replaces an
-// existing item. Failures are written to the console log and the conversion
-// goes on. Synchronous, on the caller's thread.
+// every folder below is converted the same way and every "meta.json" of that
+// shape is removed; a "meta.json" of any other shape (not JSON, no "names"
+// object of strings) belongs to someone else and is neither read nor removed.
+// Links to folders are followed only while they stay inside the source.
+// Hidden entries are never touched, and a display name starting with "." is
+// refused (itemNameRefusal()) since it would hide the item. A rename never
+// replaces an existing item. Failures are written to the console log and the
+// conversion goes on. Synchronous, on the caller's thread.
 
-// Whether the folder holds a file named "meta.json"; callers convert a root
-// folder only then.
+// Whether the folder holds a "meta.json" of the old layout's shape; callers
+// convert a root folder only then.
 bool hasLegacyMetadata(const QUrl& folder);
 
 // Converts the folder and everything below it, then removes its "meta.json".
@@ -38,12 +42,13 @@ QList<QUrl> legacyEntries(const QUrl& folder);
 // that is not blank. Names in takenNames (lower-cased) are in use; takenNames
 // is kept up to date. A name that turns out to be taken on disk (a hidden
 // item) is skipped like a taken one. Returns the entry's URL after the
-// attempt: unchanged when the first free form is its current name or the
-// move failed.
+// attempt: unchanged when the first free form is its current name, the name
+// is refused or the move failed.
 QUrl legacyRename(const QUrl& entry, const QString& displayName, const QString& pathExtension,
                   const QString& fallback, QSet<QString>& takenNames);
 
-// Removes the folder's "meta.json" when there is one.
+// Removes the folder's "meta.json" when there is one of the old layout's
+// shape.
 void removeLegacyMetadata(const QUrl& folder);
 
 } // namespace quillmar

@@ -1,5 +1,7 @@
 #include "storage/NoteSearchOptions.h"
 
+#include "platform/core/StrictJson.h"
+
 #include <nlohmann/json.hpp>
 
 namespace quillmar {
@@ -18,10 +20,11 @@ QByteArray NoteSearchOptions::encoded() const {
 }
 
 std::optional<NoteSearchOptions> NoteSearchOptions::decoded(QByteArrayView json) {
-    const auto object = nlohmann::json::parse(json.begin(), json.end(), nullptr, false);
-    if (!object.is_object()) {
+    const auto parsed = parseJsonStrictly(json);
+    if (!parsed || !parsed->is_object()) {
         return std::nullopt;
     }
+    const nlohmann::json& object = *parsed;
     const auto flag = [&object](const char* key) -> std::optional<bool> {
         const auto member = object.find(key);
         if (member == object.end() || !member->is_boolean()) {

@@ -1,10 +1,12 @@
 #include "storage/SectionSettingsStore.h"
 
 #include "platform/core/AtomicWrite.h"
-#include "storage/FileReading.h"
+#include "platform/core/FileReading.h"
+#include "platform/core/StrictJson.h"
 #include "storage/ItemNames.h"
 #include "storage/Logger.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -157,8 +159,9 @@ QList<Pin> decodedPins(const json& settings) {
     return pins;
 }
 
-// The file's top-level object: empty when the file is missing, is not JSON or
-// is no object; an error when it exists but cannot be read.
+// The file's top-level object: empty when the file is missing; an error when
+// it exists but cannot be read, is not a regular file, or does not hold one
+// JSON object, so that such a file is never replaced.
 std::expected<json, FileError> readSettings(const QString& path) {
     const auto bytes = readFileBytes(path);
     if (!bytes) {
@@ -167,8 +170,19 @@ std::expected<json, FileError> readSettings(const QString& path) {
         }
         return std::unexpected(bytes.error());
     }
-    json settings = json::parse(bytes->begin(), bytes->end(), nullptr, false);
-    return settings.is_object() ? settings : json::object();
+    auto settings = parseJsonStrictly(*bytes);
+    if (!settings) {
+        return std::unexpected(FileError{0, path, path + u' ' + settings.error().description});
+    }
+    if (!settings->is_object()) {
+        //: Log detail when a source's settings file holds JSON that is not an object; %1 is its
+        //: path
+        return std::unexpected(FileError{
+            0, path,
+            QCoreApplication::translate("SectionSettingsStore", "“%1” does not hold a JSON object.")
+                .arg(path)});
+    }
+    return std::move(*settings);
 }
 
 std::optional<QString> pinSuffix(const QString& pinPath, const QString& movedPath) {

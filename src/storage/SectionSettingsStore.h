@@ -47,7 +47,8 @@ public:
     static void setFolderLockTimeout(std::chrono::milliseconds timeout);
 
     // The pins of the source at folder whose items exist, in pinning order. A
-    // missing or unreadable file, or one that is not a JSON object, has none.
+    // missing or unreadable file, or one that is not exactly one JSON object,
+    // has none.
     static QList<PinnedItem> pinnedItems(const QUrl& folder);
 
     // Pins path (appended, dated now) or unpins it in pins; pinning a pinned
@@ -55,9 +56,10 @@ public:
     static void setPinned(bool pinned, const QString& path, QList<Pin>& pins);
 
     // Runs edit on the source's pins and writes the file when they changed. A
-    // file that is not valid JSON is replaced by one holding only the pins; a
-    // file that exists but cannot be read is left alone and the edit dropped.
-    // Failures are written to the console log. edit must not call the store.
+    // file that exists but cannot be read, is not a regular file or is not
+    // exactly one JSON object (nested at most maximumJsonDepth levels) is left
+    // alone and the edit dropped, so nothing in it is lost. Failures are
+    // written to the console log. edit must not call the store.
     static void update(const QUrl& folder, const std::function<void(QList<Pin>&)>& edit);
 
     // Carries the pins of the item moved from from to to, and of everything

@@ -130,7 +130,7 @@ QUrl SystemService::freeRenameUrl(const QUrl& item, const QString& baseName,
 std::shared_ptr<FileModel> SystemService::newFileModel(const FolderModel& folder,
                                                        const QString& pathExtension) {
     const QString base = sanitizedItemName(untitled, pathExtension, untitled);
-    return FileModel::create(freeItemUrl(folder.url(), base, pathExtension));
+    return FileModel::createNew(folder.url(), base, pathExtension);
 }
 
 std::shared_ptr<FolderModel> SystemService::createFolder(const FolderModel& folder) {
@@ -231,6 +231,10 @@ std::expected<void, FileError> SystemService::saveChat(const ChatDocument& chat,
                                                        const FileModel& file,
                                                        const std::optional<QString>& password) {
     const QString path = file.url().toLocalFile();
+    if (const auto reason = file.readOnlyReason()) {
+        Logger::console(*reason);
+        return std::unexpected(FileError{EILSEQ, path, *reason});
+    }
     const auto text = chatRecordText(chat, path);
     const auto outcome = text ? writeFileTextKeepingSecrets(*text, path, password)
                               : std::expected<void, FileError>(std::unexpected(text.error()));

@@ -32,7 +32,9 @@ public:
     SystemService() = delete;
 
     // A file model for a new "Untitled" file with the extension under a free
-    // name in folder. Nothing is written: the file appears at its first save.
+    // name in folder. Nothing is written: the file appears at its first save,
+    // which never replaces an item that took the name meanwhile
+    // (FileModel::createNew()).
     static std::shared_ptr<FileModel> newFileModel(const FolderModel& folder,
                                                    const QString& pathExtension);
     // Creates a new "Untitled" folder under a free name and returns its model
@@ -76,8 +78,9 @@ public:
     static std::expected<QString, FileError> chatText(const ChatDocument& chat);
     // Saves the chat to its file through the chat file writer
     // (writeFileTextKeepingSecrets()): sealed again with password when the file is
-    // secret, else as plain UTF-8, atomically. Failures are written to the
-    // console log and returned.
+    // secret, else as plain UTF-8, atomically. A read-only file
+    // (FileModel::readOnlyReason()) is not written. Failures are written to
+    // the console log and returned.
     static std::expected<void, FileError> saveChat(const ChatDocument& chat, const FileModel& file,
                                                    const std::optional<QString>& password);
 

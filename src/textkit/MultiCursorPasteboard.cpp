@@ -1,6 +1,7 @@
 // Copy, cut and paste with several carets, input-method composition with
 // several carets, and leaving multi-caret mode with Escape.
 
+#include "platform/core/StrictJson.h"
 #include "platform/text/LayoutManager.h"
 #include "platform/text/TextStorage.h"
 #include "textkit/MultiCursorTextView.h"
@@ -22,11 +23,11 @@ namespace {
 // The line counts of the multiple-selection form, or none when the data is not
 // a JSON array of non-negative integers.
 std::optional<std::vector<std::int64_t>> lineCounts(const QByteArray& data) {
-    const QJsonDocument document = QJsonDocument::fromJson(data);
-    if (!document.isArray())
+    const auto document = parseQtJsonStrictly(data);
+    if (!document || !document->isArray())
         return std::nullopt;
     std::vector<std::int64_t> counts;
-    for (const QJsonValue& value : document.array()) {
+    for (const QJsonValue& value : document->array()) {
         const double number = value.toDouble(-1);
         if (!value.isDouble() || number < 0 || number != std::floor(number))
             return std::nullopt;

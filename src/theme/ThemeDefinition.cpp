@@ -1,5 +1,6 @@
 #include "theme/ThemeDefinition.h"
 
+#include "platform/core/StrictJson.h"
 #include "theme/HexColor.h"
 
 #include <nlohmann/json.hpp>
@@ -24,11 +25,11 @@ QString describe(ThemeDefinitionError error) {
 
 std::expected<ThemeDefinition, ThemeDefinitionError>
 ThemeDefinition::parse(const QByteArray& json) {
-    const nlohmann::json root =
-        nlohmann::json::parse(json.cbegin(), json.cend(), nullptr, /*allow_exceptions=*/false);
-    if (root.is_discarded()) {
+    const auto parsed = parseJsonStrictly(json);
+    if (!parsed) {
         return std::unexpected(ThemeDefinitionError::notJson);
     }
+    const nlohmann::json& root = *parsed;
     if (!root.is_object()) {
         return std::unexpected(ThemeDefinitionError::notAnObject);
     }

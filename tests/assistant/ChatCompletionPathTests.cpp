@@ -57,13 +57,19 @@ protected:
         vendor->subPath = QStringLiteral("/v1");
         vendor_ = vendor;
         Global::configuredVendors().append(vendor);
-        chat_->vendor = vendor->id;
+        startChat();
+    }
+    void TearDown() override { Global::configuredVendors().removeAll(vendor_); }
+
+    // A new chat with one user message, bound to the vendor.
+    void startChat() {
+        chat_ = ChatModel::make();
+        chat_->vendor = vendor_->id;
         chat_->model = QStringLiteral("m");
         chat_->setService(service_);
         chat_->messages.append(MessageModel::make(QStringLiteral("user"), QStringLiteral("Go"),
                                                   QStringLiteral("text"), QString(), true));
     }
-    void TearDown() override { Global::configuredVendors().removeAll(vendor_); }
 
     void send(LoopbackHttpServer& server) {
         vendor_->host = QStringLiteral("http://127.0.0.1:%1").arg(server.port());
@@ -129,6 +135,44 @@ TEST_F(ChatCompletionPath, RunsBothStreamedCallsAndSendsTheirPairsInOrder) {
     ASSERT_EQ(reply.toolHistory->size(), 2);
     EXPECT_EQ(reply.toolHistory->at(0)->name, QStringLiteral("alpha"));
     EXPECT_TRUE(reply.toolHistory->at(1)->called);
+}
+
+TEST_F(ChatCompletionPath, StreamedArgumentsAreJoinedWhateverTheVendorRepeatsOrLeavesOut) {
+    // One call in two pieces, from a vendor that repeats the id and the name
+    // with every piece, and from one that never sends an id.
+    const auto piece = [](const char* id, const char* arguments) {
+        json call{{"index", 0},
+                  {"type", "function"},
+                  {"function", {{"name", "alpha"}, {"arguments", arguments}}}};
+        if (id) {
+            call["id"] = id;
+        }
+        return chunk({{"tool_calls", json::array({call})}});
+    };
+    for (const char* id : {"call_a", static_cast<const char*>(nullptr)}) {
+        SCOPED_TRACE(id ? "repeated id and name" : "no id");
+        startChat();
+        LoopbackHttpServer server([&](const auto& exchange) {
+            if (server.requests().size() == 1) {
+                stream(exchange, piece(id, "{\"x\":") + piece(id, "1}"));
+            } else {
+                stream(exchange, chunk({{"content", "done"}}));
+            }
+        });
+        send(server);
+        ASSERT_TRUE(test::waitUntil([&] { return finished(); }));
+        ASSERT_EQ(server.requests().size(), 2u);
+        const json messages = json::parse(server.requests()[1].body.toStdString())["messages"];
+        ASSERT_EQ(messages.size(), 3u);
+        const json& call = messages[1]["tool_calls"][0];
+        EXPECT_EQ(call["function"]["arguments"], "{\"x\":1}");
+        EXPECT_EQ(call["function"]["name"], "alpha");
+        EXPECT_FALSE(call["id"].get<std::string>().empty());
+        if (id) {
+            EXPECT_EQ(call["id"], id);
+        }
+        EXPECT_EQ(messages[2]["tool_call_id"], call["id"]);
+    }
 }
 
 TEST_F(ChatCompletionPath, AModelThatAlwaysCallsAToolStopsAtTheCap) {

@@ -197,6 +197,50 @@ TEST_F(NoteAssistantHistory, ChatsAboutSecretNotesAreNotStored) {
     EXPECT_TRUE(folders().isEmpty());
 }
 
+// Only a board's main document is secret.
+class SecretBoards final : public SecretContentAccess {
+public:
+    std::optional<SecretPayloadState> readSecretPayload(const QString& path) const override {
+        const bool secret = path.endsWith(u"/main.json");
+        return SecretPayloadState{secret, secret};
+    }
+    std::expected<void, FileError> writeContent(const QString&, const QString&,
+                                                const QString&) const override {
+        return {};
+    }
+};
+
+TEST_F(NoteAssistantHistory, RemovingAnItemsHistoryDeletesItsChatsAndThoseBelowIt) {
+    for (const char* path : {"note.md", "B.kanban", "B.kanban/inner.md", "Bx.md"}) {
+        store_->saveActiveChat(*chatSaying(path), item(path));
+    }
+    const QString mapPath = QDir(root()).filePath("map.json");
+    const auto key = [&](const char* path) { return folder_.filePath(path).toStdString(); };
+    json map = readJSON(mapPath);
+    const QString kept = QString::fromStdString(map[key("Bx.md")]);
+    // A map entry naming a folder outside the store is dropped, never followed.
+    folder_.write("outside/keep.txt", "keep");
+    map[key("hostile.md")] = "../outside";
+    folder_.write("AssistantHistory/map.json", QByteArray::fromStdString(map.dump()));
+    store_ = makeStore();
+
+    store_->removeHistory(item("note.md"));
+    store_->removeHistory(item("B.kanban"));
+    store_->removeHistory(item("hostile.md"));
+    EXPECT_EQ(folders(), QStringList{kept});
+    EXPECT_EQ(readJSON(mapPath), (json{{key("Bx.md"), kept.toStdString()}}));
+    EXPECT_EQ(folder_.read("outside/keep.txt"), "keep");
+    EXPECT_TRUE(store_->loadActiveChat(item("note.md"))->messages.isEmpty());
+
+    // A board whose main document is secret keeps no chats either.
+    QDir().mkpath(folder_.filePath("B.kanban"));
+    const auto previous = InstalledService<SecretContentAccess>::get();
+    InstalledService<SecretContentAccess>::install(std::make_shared<SecretBoards>());
+    store_->saveActiveChat(*chatSaying("the cards"), item("B.kanban"));
+    InstalledService<SecretContentAccess>::install(previous);
+    EXPECT_EQ(folders(), QStringList{kept});
+}
+
 TEST(NoteAssistantHistoryNames, ValidNamesAndCreationDates) {
     EXPECT_TRUE(NoteAssistantHistoryStore::isValidChatFileName("2025-03-07_14-05-09-123.json"));
     for (const char* name : {"active.json", "map.json", "chat.json", "a/b.json", "x.txt"}) {

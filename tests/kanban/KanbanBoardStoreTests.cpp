@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QObject>
 #include <functional>
+#include <sys/stat.h>
 
 namespace quillmar {
 namespace {
@@ -81,6 +82,38 @@ TEST_F(KanbanBoardStoreTest, LoadsDamagedAndIncompletePackagesAndRewritesOnlyWha
         EXPECT_EQ(QDir(root).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                   QStringList{QString::fromLatin1(c.fixture)});
     }
+}
+
+TEST_F(KanbanBoardStoreTest, SpecialAndTrailingJunkDocumentsLoadAsDamagedAndStayInPlace) {
+    const QUrl package = copyFixture("cards.kanban");
+    const auto makeFifo = [&](const QString& relativePath) {
+        const QString path = pathIn(package, relativePath);
+        ASSERT_TRUE(QFile::remove(path));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    };
+    // A FIFO would hold the loading thread in open(). (A link to a device
+    // leads out of the package and is refused as such.)
+    makeFifo("main.json");
+    makeFifo("boards/A/present.json");
+    const QByteArray junk("{\"body\": \"keep me\"}\0junk", 25);
+    QFile newer(pathIn(package, "boards/A/newer.json"));
+    ASSERT_TRUE(newer.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    newer.write(junk);
+    newer.close();
+
+    const auto board = store_.loadBoard(package, std::nullopt);
+    ASSERT_TRUE(board) << board.error().description().toStdString();
+    EXPECT_EQ(describe(*board),
+              "A 'Cards': present - -, newer - -, damaged - -, wrongtype - systemBlue\n");
+
+    EXPECT_FALSE(store_.saveBoardOrder(*board, package, std::nullopt));
+    for (const char* fifo : {"main.json", "boards/A/present.json"}) {
+        struct stat status {};
+        ASSERT_EQ(::lstat(QFile::encodeName(pathIn(package, fifo)).constData(), &status), 0);
+        EXPECT_TRUE(S_ISFIFO(status.st_mode)) << fifo;
+    }
+    ASSERT_TRUE(newer.open(QIODevice::ReadOnly));
+    EXPECT_EQ(newer.readAll(), junk);
 }
 
 TEST_F(KanbanBoardStoreTest, CreatesAnEmptyPackageOnlyWhereNothingIsYet) {

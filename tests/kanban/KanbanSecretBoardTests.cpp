@@ -1,6 +1,7 @@
 #include "KanbanTestSupport.h"
 #include "platform/core/NotificationCenter.h"
 #include "secret/SecretContentEnvelope.h"
+#include "storage/AssistantHistoryMover.h"
 #include "storage/Notifications.h"
 
 #include <QDir>
@@ -100,6 +101,21 @@ TEST_F(KanbanSecretBoardTest, EnablingSealsEveryDocumentUnderAHeaderOfItsOwn) {
                     .startsWith("{"));
 
     EXPECT_EQ(describe(store_.loadBoard(package_, password).value()), plainBoard_);
+}
+
+class RecordingHistory final : public AssistantHistoryMover {
+public:
+    void moveHistory(const QUrl&, const QUrl&) override {}
+    void removeHistory(const QUrl& url) override { removed.append(url); }
+    QList<QUrl> removed;
+};
+
+TEST_F(KanbanSecretBoardTest, EnablingDeletesTheAssistantHistoryOfTheBoard) {
+    const auto history = std::make_shared<RecordingHistory>();
+    InstalledService<AssistantHistoryMover>::install(history);
+    enable();
+    InstalledService<AssistantHistoryMover>::install(nullptr);
+    EXPECT_TRUE(history->removed.contains(package_));
 }
 
 TEST_F(KanbanSecretBoardTest, EnablingAgainSealsOnlyWhatIsStillPlain) {

@@ -166,10 +166,30 @@ TEST(TableEdit, CellBeyondTheRowAppendsEmptyCellsFirst) {
 TEST(TableEdit, RowDeletionKeepsOneBodyRowAndItsLineBreaks) {
     const QString single = u"| a | b |\n| --- | --- |\n| 1 | 2 |\n"_s;
     EXPECT_FALSE(MarkdownTableEdit::deleteRow(0, table(single), single));
-    const QString lastLine = u"| a | b |\n| --- | --- |\n| 1 | 2 |\n| 3 | 4 |"_s;
-    const auto edit = MarkdownTableEdit::deleteRow(1, table(lastLine), lastLine);
-    ASSERT_TRUE(edit);
-    EXPECT_EQ(applied(lastLine, *edit), u"| a | b |\n| --- | --- |\n| 1 | 2 |"_s);
+    // Each row with the text written with LF and with CRLF line ends: a
+    // break goes whole, never leaving a stray "\r".
+    const struct {
+        qsizetype row;
+        QString text;
+        QString expected;
+    } cases[] = {
+        {1, u"| a | b |\n| --- | --- |\n| 1 | 2 |\n| 3 | 4 |"_s,
+         u"| a | b |\n| --- | --- |\n| 1 | 2 |"_s},
+        {0, u"| a | b |\n| --- | --- |\n| 1 | 2 |\n| 3 | 4 |\n"_s,
+         u"| a | b |\n| --- | --- |\n| 3 | 4 |\n"_s},
+        {1, u"| a | b |\n| --- | --- |\n| 1 | 2 |\n| 3 | 4 |\n\nafter"_s,
+         u"| a | b |\n| --- | --- |\n| 1 | 2 |\n\nafter"_s},
+    };
+    for (const auto& c : cases) {
+        for (const QString& text : {c.text, QString(c.text).replace(u"\n"_s, u"\r\n"_s)}) {
+            const auto edit = MarkdownTableEdit::deleteRow(c.row, table(text), text);
+            ASSERT_TRUE(edit) << text.toStdString();
+            const QString expected =
+                text.contains(u'\r') ? QString(c.expected).replace(u"\n"_s, u"\r\n"_s) : c.expected;
+            EXPECT_EQ(applied(text, *edit), expected);
+        }
+    }
+    const QString lastLine = cases[0].text;
     EXPECT_FALSE(MarkdownTableEdit::deleteRow(2, table(lastLine), lastLine));
 }
 
@@ -200,10 +220,13 @@ TEST(TableEdit, RefusesWhatItCannotDo) {
 }
 
 TEST(TableEdit, DeletingATableLeavesOneBlankLine) {
-    const QString between = u"a\n\n| x | y |\n| --- | --- |\n\nb"_s;
-    const Range middle = MarkdownTableEdit::deleteTable(table(between), between);
-    EXPECT_EQ(QString(between).remove(middle.location, middle.length), u"a\n\nb"_s);
-    const QString atEnd = u"a\n\n| x | y |\n| --- | --- |"_s;
-    const Range last = MarkdownTableEdit::deleteTable(table(atEnd), atEnd);
-    EXPECT_EQ(QString(atEnd).remove(last.location, last.length), u"a"_s);
+    for (const QString& lineEnd : {u"\n"_s, u"\r\n"_s}) {
+        const auto lines = [&](QString text) { return text.replace(u"\n"_s, lineEnd); };
+        const QString between = lines(u"a\n\n| x | y |\n| --- | --- |\n\nb"_s);
+        const Range middle = MarkdownTableEdit::deleteTable(table(between), between);
+        EXPECT_EQ(QString(between).remove(middle.location, middle.length), lines(u"a\n\nb"_s));
+        const QString atEnd = lines(u"a\n\n| x | y |\n| --- | --- |"_s);
+        const Range last = MarkdownTableEdit::deleteTable(table(atEnd), atEnd);
+        EXPECT_EQ(QString(atEnd).remove(last.location, last.length), u"a"_s);
+    }
 }

@@ -97,6 +97,14 @@ TEST(WikiLinks, CreatesNotesUnderFreeNames) {
     const auto failed = MDFileLinkResolver::createNote(u"x"_s, folder.filePath(u"missing"_s));
     ASSERT_FALSE(failed);
     EXPECT_FALSE(failed.error().description.isEmpty());
+
+    // A leading dot would hide the new note from the sidebar: refused.
+    for (const QString& name : {u".hidden"_s, u" .plan.md"_s, u"..."_s}) {
+        const auto hidden = MDFileLinkResolver::createNote(name, folder.path());
+        ASSERT_FALSE(hidden) << name.toStdString();
+        EXPECT_TRUE(hidden.error().description.contains(u'.'));
+    }
+    EXPECT_TRUE(QDir(folder.path()).entryList({u".*"_s}, QDir::Files | QDir::Hidden).isEmpty());
 }
 
 TEST(WikiLinks, FindsTheLinkBeingTypedAtTheCaret) {

@@ -5,6 +5,7 @@
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <sys/stat.h>
 
 namespace quillmar {
 namespace {
@@ -35,6 +36,13 @@ nlohmann::json validMetadataJson() {
 TEST(SecretContentEnvelope, ReadsTheStateOfFiles) {
     TemporaryFolder folder;
     const QString envelope = makeEnvelope("body", password, makeSecretMetadata(password));
+    const QByteArray body =
+        QByteArray::fromBase64(envelope.sliced(SecretContentEnvelope::prefix.size()).toLatin1());
+    // All nine keys, and a tenth nested past any sane depth.
+    QByteArray metadata = QByteArray::fromStdString(validMetadataJson().dump());
+    metadata.chop(1);
+    metadata += ",\"futureKey\":" + QByteArray(10000, '[') + QByteArray(10000, ']') + '}';
+    const QByteArray deepMetadata = "{\"metadata\":" + metadata + ",\"ciphertext\":\"AAAA\"}";
     struct Case {
         const char* name;
         QByteArray bytes;
@@ -51,6 +59,13 @@ TEST(SecretContentEnvelope, ReadsTheStateOfFiles) {
         {"body not JSON", "QuillmarSecretContent:v1:" + QByteArray("[1,2]").toBase64(), true,
          false},
         {"valid envelope", envelope.toUtf8(), true, true},
+        {"NUL and junk after the body",
+         "QuillmarSecretContent:v1:" + (body + QByteArray("\0\0\0junk", 7)).toBase64(), true,
+         false},
+        {"second value after the body", "QuillmarSecretContent:v1:" + (body + " {}").toBase64(),
+         true, false},
+        {"metadata nested ten thousand levels",
+         "QuillmarSecretContent:v1:" + deepMetadata.toBase64(), true, false},
     };
     for (const Case& c : cases) {
         const auto state =
@@ -67,6 +82,16 @@ TEST(SecretContentEnvelope, UnreadableFilesHaveNoState) {
     EXPECT_FALSE(SecretContentEnvelope::readSecretPayload(
         folder.write("image.md", QByteArray("\x89PNG\r\n\x1a\n\xff\xfe", 10))));
     EXPECT_FALSE(SecretContentEnvelope::readSecretPayload(folder.write("cut.md", "ab\xe2\x82")));
+
+    // Neither hangs: a FIFO waits for a writer on open, a device never ends.
+    const QString fifo = folder.filePath("fifo.md");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString device = folder.filePath("device.md");
+    ASSERT_TRUE(QFile::link("/dev/zero", device));
+    for (const QString& path : {fifo, device}) {
+        EXPECT_FALSE(SecretContentEnvelope::readSecretPayload(path));
+        EXPECT_FALSE(SecretContentEnvelope::fileStartsWithMarker(path));
+    }
 }
 
 TEST(SecretContentEnvelope, RequiresAllNineMetadataKeysAndIgnoresExtraOnes) {

@@ -3,6 +3,7 @@
 #include "WithoutFileAccessOverride.h"
 #include "secret/SecretContentCrypto.h"
 #include "secret/SecretContentEnvelope.h"
+#include "storage/AssistantHistoryMover.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -59,6 +60,24 @@ TEST_F(SecretContentServiceTest, EnablesAndDisablesSecretContent) {
     EXPECT_FALSE(rememberedPassword(metadata->id));
     EXPECT_FALSE(rememberedLastUse(metadata->id));
     EXPECT_FALSE(defaults_->objectForKey(SecretPasswordMemory::usageDefaultsKey).isValid());
+}
+
+class RecordingHistory final : public AssistantHistoryMover {
+public:
+    void moveHistory(const QUrl&, const QUrl&) override {}
+    void removeHistory(const QUrl& url) override { removed.append(url); }
+    QList<QUrl> removed;
+};
+
+TEST_F(SecretContentServiceTest, EnablingDeletesTheAssistantHistoryOfTheFile) {
+    const auto history = std::make_shared<RecordingHistory>();
+    InstalledService<AssistantHistoryMover>::install(history);
+    const QString path = writeNote();
+    EXPECT_FALSE(service(false).enableSecretContent(path, QString()));
+    EXPECT_TRUE(history->removed.isEmpty()) << "nothing was sealed";
+    EXPECT_TRUE(service(false).enableSecretContent(path, password));
+    InstalledService<AssistantHistoryMover>::install(nullptr);
+    EXPECT_EQ(history->removed, QList<QUrl>{QUrl::fromLocalFile(path)});
 }
 
 TEST_F(SecretContentServiceTest, EnablingWithoutBiometricsRemembersNothing) {

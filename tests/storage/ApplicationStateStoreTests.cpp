@@ -4,8 +4,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <sys/stat.h>
 
 namespace quillmar {
 namespace {
@@ -126,6 +128,40 @@ TEST_F(StateStore, AFileWithoutEveryKeyReadsAsEmptyAndIsReplaced) {
     const auto written = parsed("file_states.json");
     EXPECT_EQ(written["fileExpansion"].size(), 1u);
     EXPECT_TRUE(written["fileExpansion"].contains("/n/new.md"));
+}
+
+TEST_F(StateStore, DamagedOrSpecialFilesAreNeverReplaced) {
+    ASSERT_TRUE(QDir().mkpath(state.cachePath()));
+    const QByteArray damaged[] = {
+        "{ broken",
+        QByteArray(R"({"fileExpansion": {}})") + '\0' + "junk",
+        QByteArray(20000, '[') + QByteArray(20000, ']'),
+    };
+    for (const QByteArray& content : damaged) {
+        test::IsolatedState::restart();
+        QFile::remove(statePath("file_states.json.unreadable"));
+        QFile file(statePath("file_states.json"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+        file.close();
+
+        EXPECT_TRUE(Store::fileStates().isEmpty());
+        Store::setHeaderFolded(true, "h", "/n/a.md");
+        EXPECT_EQ(stateFile("file_states.json.unreadable"), content);
+        EXPECT_TRUE(parsed("file_states.json")["fileExpansion"].contains("/n/a.md"));
+    }
+
+    // A FIFO would hold the reader in open(); a device would never end.
+    test::IsolatedState::restart();
+    ASSERT_TRUE(QFile::remove(statePath("file_states.json")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(statePath("file_states.json")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link("/dev/zero", statePath("source_states.json")));
+    EXPECT_TRUE(Store::fileStates().isEmpty());
+    EXPECT_TRUE(Store::isSourceExpanded("pinned_items", true));
+    Store::setHeaderFolded(true, "h", "/n/a.md");
+    Store::setSourceExpanded(false, "pinned_items");
+    EXPECT_FALSE(QFileInfo(statePath("file_states.json")).isFile());
+    EXPECT_EQ(QFileInfo(statePath("source_states.json")).symLinkTarget(), "/dev/zero");
 }
 
 TEST_F(StateStore, AFailedWriteIsRetriedByTheNextChange) {

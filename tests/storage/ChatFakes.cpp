@@ -1,6 +1,6 @@
 #include "ChatFakes.h"
 
-#include "storage/FileReading.h"
+#include "platform/core/FileReading.h"
 
 namespace quillmar::test {
 

@@ -46,9 +46,14 @@ TEST(LegacyMetadataMigration, TurnsTheFixtureLayoutIntoDisplayNames) {
     section.rootFolder();
 
     const QString of = QStringLiteral("content of ");
+    QFile numbers(test::testDataPath("fixtures/legacy-source/Numbers/meta.json"));
+    ASSERT_TRUE(numbers.open(QIODevice::ReadOnly));
+    const QByteArray fixtureNumbers = numbers.readAll();
     const QMap<QString, QByteArray> expected{
         {".secret.md", "hidden secret"},
-        {".secret.1.md", (of + "9A000000-0000-4000-8000-000000000006.md").toUtf8()},
+        // A display name starting with "." would hide the note: refused.
+        {"9A000000-0000-4000-8000-000000000006.md",
+         (of + "9A000000-0000-4000-8000-000000000006.md").toUtf8()},
         {"Shopping list.md", (of + "3F2504E0-4F89-11D3-9A0C-0305E82C3301.md").toUtf8()},
         {"Notes.1.md", (of + "9A000000-0000-4000-8000-000000000001.md").toUtf8()},
         {"notes.md", "plain notes"},
@@ -62,6 +67,8 @@ TEST(LegacyMetadataMigration, TurnsTheFixtureLayoutIntoDisplayNames) {
         {"E3333333-3333-4333-8333-333333333333/Inner/Deep note.md", "deep"},
         {"Numbers/A5555555-5555-4555-8555-555555555555.md", "a"},
         {"Numbers/B6666666-6666-4666-8666-666666666666.md", "b"},
+        // Not the old layout's shape (a number among the names): kept.
+        {"Numbers/meta.json", fixtureNumbers},
     };
     QMap<QString, QByteArray> tree = treeOf(source.path());
     // The two notes named Errands take the name in listing order.
@@ -83,13 +90,53 @@ TEST(LegacyMetadataMigration, RerunOnAConvertedFolderChangesNothing) {
               (QStringList{"3F2504E0-4F89-11D3-9A0C-0305E82C3301.md", "Plan.md"}));
 }
 
-TEST(LegacyMetadataMigration, UnreadableMetadataRenamesNothingAndIsRemoved) {
+TEST(LegacyMetadataMigration, MetadataOfAnyOtherShapeIsNeitherUsedNorRemoved) {
+    const QByteArray foreign[] = {
+        "{ not json",
+        "{}",
+        R"({"names": ["3F2504E0-4F89-11D3-9A0C-0305E82C3301.md"]})",
+        R"({"names": {"3F2504E0-4F89-11D3-9A0C-0305E82C3301.md": 1}})",
+        QByteArray(R"({"names": {"3F2504E0-4F89-11D3-9A0C-0305E82C3301.md": "N"}})") + '\0' + "x",
+    };
+    for (const QByteArray& content : foreign) {
+        SCOPED_TRACE(content.toStdString());
+        TemporaryFolder source;
+        source.write("meta.json", content);
+        source.write("Sub/meta.json", content);
+        source.write("3F2504E0-4F89-11D3-9A0C-0305E82C3301.md", "u");
+        const QUrl root = QUrl::fromLocalFile(source.path());
+        EXPECT_FALSE(hasLegacyMetadata(root));
+        EXPECT_TRUE(legacyDisplayNames(root).isEmpty());
+        migrateLegacyMetaJSON(root);
+        removeLegacyMetadata(root);
+        EXPECT_EQ(treeOf(source.path()),
+                  (QMap<QString, QByteArray>{{"3F2504E0-4F89-11D3-9A0C-0305E82C3301.md", "u"},
+                                             {"meta.json", content},
+                                             {"Sub/meta.json", content}}));
+    }
+}
+
+TEST(LegacyMetadataMigration, LinksLeavingTheSourceAreNotFollowed) {
+    TemporaryFolder outside;
+    outside.write("meta.json", R"({"names": {"3F2504E0-4F89-11D3-9A0C-0305E82C3301.md": "N"}})");
+    outside.write("3F2504E0-4F89-11D3-9A0C-0305E82C3301.md", "n");
     TemporaryFolder source;
-    source.write("meta.json", "{ not json");
-    source.write("3F2504E0-4F89-11D3-9A0C-0305E82C3301.md", "u");
-    EXPECT_TRUE(legacyDisplayNames(QUrl::fromLocalFile(source.path())).isEmpty());
+    source.write("meta.json", R"({"names": {}})");
+    source.write("Inside/meta.json",
+                 R"({"names": {"C1111111-1111-4111-8111-111111111111.md": "I"}})");
+    source.write("Inside/C1111111-1111-4111-8111-111111111111.md", "i");
+    ASSERT_TRUE(QFile::link(outside.path(), source.filePath("Away")));
+    ASSERT_TRUE(
+        QFile::link(outside.path(), source.filePath("E3333333-3333-4333-8333-333333333333")));
+    ASSERT_TRUE(QFile::link(source.filePath("Inside"), source.filePath("Alias")));
+
     migrateLegacyMetaJSON(QUrl::fromLocalFile(source.path()));
-    EXPECT_EQ(treeOf(source.path()).keys(), QStringList{"3F2504E0-4F89-11D3-9A0C-0305E82C3301.md"});
+    EXPECT_EQ(treeOf(outside.path()).keys(),
+              (QStringList{"3F2504E0-4F89-11D3-9A0C-0305E82C3301.md", "meta.json"}));
+    EXPECT_TRUE(QFileInfo(source.filePath("E3333333-3333-4333-8333-333333333333")).isSymLink());
+    EXPECT_TRUE(QFile::exists(source.filePath("Inside/I.md")));
+    EXPECT_FALSE(QFile::exists(source.filePath("Inside/meta.json")));
+    EXPECT_FALSE(QFile::exists(source.filePath("meta.json")));
 }
 
 TEST(LegacyMetadataMigration, LinkLoopsAreConvertedOnce) {
@@ -97,7 +144,7 @@ TEST(LegacyMetadataMigration, LinkLoopsAreConvertedOnce) {
     source.write("Sub/meta.json", R"({"names": {"3F2504E0-4F89-11D3-9A0C-0305E82C3301.md": "N"}})");
     source.write("Sub/3F2504E0-4F89-11D3-9A0C-0305E82C3301.md", "n");
     ASSERT_TRUE(QFile::link(source.path(), source.filePath("Sub/up")));
-    source.write("meta.json", "{}");
+    source.write("meta.json", R"({"names": {}})");
 
     migrateLegacyMetaJSON(QUrl::fromLocalFile(source.path()));
     EXPECT_TRUE(QFile::exists(source.filePath("Sub/N.md")));

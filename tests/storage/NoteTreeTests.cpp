@@ -1,4 +1,5 @@
 #include "IsolatedState.h"
+#include "platform/core/FileReading.h"
 #include "storage/DirectoryListing.h"
 #include "storage/FileModel.h"
 #include "storage/FolderModel.h"
@@ -8,7 +9,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace quillmar {
 namespace {
@@ -106,6 +109,35 @@ TEST_F(NoteTree, ListedUrlsEqualLocalFileUrls) {
         EXPECT_EQ(url, QUrl::fromLocalFile(url.toLocalFile())) << qPrintable(url.toString());
         EXPECT_TRUE(names.contains(url.fileName())) << qPrintable(url.fileName());
     }
+}
+
+TEST_F(NoteTree, FilesNamedInAnythingButUtf8AreReadOnly) {
+    source.write("fine.md", "fine");
+    // "café.md" in Latin-1: no QString names it faithfully.
+    const QByteArray latin1 = QFile::encodeName(source.path()) + "/caf\xe9.md";
+    const int fd = ::open(latin1.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "original", 8), 8);
+    ::close(fd);
+
+    const auto files = rootAt(source.path())->allFiles();
+    ASSERT_EQ(files.size(), 2);
+    const auto& readOnly = files[0]->readOnlyReason() ? files[0] : files[1];
+    const auto& writable = files[0]->readOnlyReason() ? files[1] : files[0];
+    EXPECT_FALSE(writable->readOnlyReason());
+    ASSERT_TRUE(readOnly->readOnlyReason());
+    EXPECT_EQ(readOnly->nativePath(), latin1);
+    EXPECT_EQ(readUtf8FileAt(readOnly->nativePath()), QStringLiteral("original"));
+
+    const auto saved = readOnly->save(QStringLiteral("changed"));
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error().description, *readOnly->readOnlyReason());
+    EXPECT_FALSE(readOnly->save());
+    EXPECT_EQ(readFileBytesAt(latin1), QByteArray("original"));
+    EXPECT_FALSE(QFile::exists(readOnly->url().toLocalFile())) << "no second file";
+    EXPECT_TRUE(writable->save(QStringLiteral("still fine")));
+    // Qt cannot remove what it cannot name.
+    EXPECT_EQ(::unlink(latin1.constData()), 0);
 }
 
 TEST_F(NoteTree, ListsThroughSymbolicLinksAtTheirTargets) {

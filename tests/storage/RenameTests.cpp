@@ -83,6 +83,30 @@ TEST_F(Rename, FilesTakeFreeNamesAndKeepTheirExtension) {
     EXPECT_EQ(first.read("Info"), "taken");
 }
 
+TEST_F(Rename, NamesThatWouldHideTheItemAreRefusedWithAMessage) {
+    const auto note = file("note.md");
+    const auto work = folder("🚀.Work");
+    const auto board = folder("Board.kanban");
+    SourceListObserver observer;
+    for (const char* name : {".hidden", " .hidden", ".hidden.md", "..x"}) {
+        const auto renamed = note->rename(name);
+        ASSERT_FALSE(renamed) << name;
+        EXPECT_TRUE(renamed.error().contains(u'.')) << renamed.error().toStdString();
+    }
+    EXPECT_FALSE(work->setEmoji(std::nullopt));
+    EXPECT_FALSE(board->rename(".tasks"));
+    EXPECT_EQ(nameOf(note->url()), "note.md");
+    EXPECT_EQ(nameOf(work->url()), "🚀.Work");
+    EXPECT_EQ(nameOf(board->url()), "Board.kanban");
+    EXPECT_TRUE(observer.received.isEmpty());
+    EXPECT_TRUE(QDir(first.path())
+                    .entryList({".*"}, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                    .isEmpty());
+
+    ASSERT_TRUE(note->rename("Hidden no more"));
+    EXPECT_EQ(nameOf(note->url()), "Hidden no more.md");
+}
+
 TEST_F(Rename, CaseOnlyRenamesNeverReplaceAnotherFile) {
     const auto lower = file("note.md");
     SourceListObserver observer;

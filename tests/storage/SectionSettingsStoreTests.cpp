@@ -96,16 +96,45 @@ TEST(SectionSettingsStore, MalformedAndEscapingPinsAreSkippedAndForeignKeysKept)
     EXPECT_EQ(settings["pinned"][2]["pinned_at"], "2025-01-31T07:05:09.120Z");
 }
 
-TEST(SectionSettingsStore, InvalidJsonIsReplacedButAnUnreadableFileIsKept) {
-    TemporaryFolder source;
-    source.write(".quillmar.json", "{ broken");
-    pin(source, "a.md");
-    EXPECT_EQ(pinPaths(settingsOf(source)), QStringList{"a.md"});
+TEST(SectionSettingsStore, UnparsableOrSpecialFilesAreNeverReplaced) {
+    const QByteArray deep = QByteArray(20000, '[') + QByteArray(20000, ']');
+    const struct {
+        const char* name;
+        QByteArray content;
+    } unparsable[] = {
+        {"not JSON", "{ broken"},
+        {"not an object", R"(["a.md"])"},
+        {"NUL and junk after the object", QByteArray("{\"theme\": 1}\0junk", 17)},
+        {"nested past the limit", R"({"theme": )" + deep + "}"},
+    };
+    for (const auto& row : unparsable) {
+        SCOPED_TRACE(row.name);
+        TemporaryFolder source;
+        source.write("a.md", "");
+        source.write(".quillmar.json", row.content);
+        EXPECT_TRUE(Store::pinnedItems(QUrl::fromLocalFile(source.path())).isEmpty());
+        pin(source, "a.md");
+        EXPECT_EQ(source.read(".quillmar.json"), row.content);
+    }
 
-    TemporaryFolder other;
-    ASSERT_TRUE(QDir().mkpath(other.filePath(".quillmar.json")));
-    pin(other, "a.md");
-    EXPECT_TRUE(QFileInfo(other.filePath(".quillmar.json")).isDir());
+    // A folder, a FIFO (whose open would wait for a writer) and a device
+    // (endless bytes) in the file's place are read as nothing and left there;
+    // later pin operations still run.
+    TemporaryFolder folder;
+    ASSERT_TRUE(QDir().mkpath(folder.filePath(".quillmar.json")));
+    TemporaryFolder fifo;
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo.filePath(".quillmar.json")).constData(), 0600), 0);
+    TemporaryFolder device;
+    ASSERT_TRUE(QFile::link("/dev/zero", device.filePath(".quillmar.json")));
+    for (const TemporaryFolder* source : {&folder, &fifo, &device}) {
+        source->write("a.md", "");
+        EXPECT_TRUE(Store::pinnedItems(QUrl::fromLocalFile(source->path())).isEmpty());
+        pin(*source, "a.md");
+        pin(*source, "a.md");
+    }
+    EXPECT_TRUE(QFileInfo(folder.filePath(".quillmar.json")).isDir());
+    EXPECT_EQ(QFileInfo(fifo.filePath(".quillmar.json")).isFile(), false);
+    EXPECT_EQ(QFileInfo(device.filePath(".quillmar.json")).symLinkTarget(), "/dev/zero");
 }
 
 TEST(SectionSettingsStore, RenameInOneSourceKeepsDatesAndPlaces) {

@@ -21,7 +21,9 @@ public:
             events->append(QStringLiteral("history"));
         }
     }
+    void removeHistory(const QUrl& url) override { removals.append(url); }
     QList<std::pair<QUrl, QUrl>> moves;
+    QList<QUrl> removals;
     // Where the calls of several fakes are recorded in order, when set.
     QStringList* events = nullptr;
 };

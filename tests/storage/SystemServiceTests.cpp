@@ -62,6 +62,31 @@ TEST_F(SystemServiceTest, NewItemsTakeFreeUntitledNames) {
     EXPECT_TRUE(QFile::exists(first.filePath("Untitled.1.kanban/main.json")));
 }
 
+TEST_F(SystemServiceTest, ANewNoteNeverReplacesAFileThatTookItsNameMeanwhile) {
+    const auto folder = folderAt(first.path());
+    const auto note = SystemService::newFileModel(*folder, "md");
+    const auto chat = SystemService::newFileModel(*folder, "llm");
+    ASSERT_EQ(note->url(), urlIn(first, "Untitled.md"));
+    // A sync tool puts files, and a dangling link, where the new ones go.
+    first.write("Untitled.md", "synced");
+    ASSERT_TRUE(QFile::link(first.filePath("nowhere"), first.filePath("Untitled.1.md")));
+    first.write("Untitled.llm", "{\"synced\": true}");
+
+    ASSERT_TRUE(note->save(QStringLiteral("mine")));
+    EXPECT_EQ(note->url(), urlIn(first, "Untitled.2.md"));
+    ASSERT_TRUE(chat->save());
+    EXPECT_EQ(chat->url(), urlIn(first, "Untitled.1.llm"));
+    EXPECT_EQ(first.read("Untitled.md"), "synced");
+    EXPECT_EQ(first.read("Untitled.llm"), "{\"synced\": true}");
+    EXPECT_TRUE(QFileInfo(first.filePath("Untitled.1.md")).isSymLink());
+    EXPECT_EQ(first.read("Untitled.2.md"), "mine");
+
+    // Once on disk, the note is saved over itself as usual.
+    ASSERT_TRUE(note->save(QStringLiteral("mine, later")));
+    EXPECT_EQ(note->url(), urlIn(first, "Untitled.2.md"));
+    EXPECT_EQ(first.read("Untitled.2.md"), "mine, later");
+}
+
 TEST_F(SystemServiceTest, MovesTakeFreeNamesAndNeverReplace) {
     first.write("Plan.md", "moved plan");
     first.write("Ideas/a.md", "");

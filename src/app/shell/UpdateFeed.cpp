@@ -1,6 +1,7 @@
 #include "app/shell/UpdateFeed.h"
 
 #include "app/shell/SecureWebAddress.h"
+#include "platform/core/StrictJson.h"
 #include "platform/core/UserDefaults.h"
 
 #include <QCoreApplication>
@@ -34,9 +35,10 @@ std::optional<QUrl> parseAddress(const QString& text) {
 }
 
 std::expected<Release, QString> parse(const QByteArray& document) {
-    const auto json = nlohmann::json::parse(document.begin(), document.end(), nullptr, false);
-    if (!json.is_object())
+    const auto parsed = parseJsonStrictly(document);
+    if (!parsed || !parsed->is_object())
         return std::unexpected(invalidFeed());
+    const nlohmann::json& json = *parsed;
     const auto version = stringField(json, "version");
     const auto link = stringField(json, "url");
     if (!version || !link)

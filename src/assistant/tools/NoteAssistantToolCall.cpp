@@ -1,6 +1,7 @@
 #include "assistant/tools/NoteAssistantToolCall.h"
 
 #include "assistant/tools/NoteAssistantToolDefinition.h"
+#include "platform/core/StrictJson.h"
 
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -20,10 +21,11 @@ std::optional<NoteAssistantToolCall> callFromCandidate(const QString& candidate)
     if (trimmed.isEmpty()) {
         return std::nullopt;
     }
-    const QJsonDocument document = QJsonDocument::fromJson(trimmed.toUtf8());
-    if (!document.isObject()) {
+    const auto parsed = parseQtJsonStrictly(trimmed.toUtf8());
+    if (!parsed || !parsed->isObject()) {
         return std::nullopt;
     }
+    const QJsonDocument& document = *parsed;
     const QJsonValue name = document.object().value(QStringLiteral("name"));
     if (!name.isString() || !isNoteAssistantToolName(name.toString())) {
         return std::nullopt;

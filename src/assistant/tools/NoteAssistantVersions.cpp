@@ -2,7 +2,7 @@
 
 #include "assistant/tools/NoteAssistantFileRecord.h"
 #include "assistant/tools/NoteAssistantPaths.h"
-#include "storage/FileReading.h"
+#include "platform/core/FileReading.h"
 #include "storage/StringDigest.h"
 
 #include <QFileInfo>

@@ -10,12 +10,12 @@
 #include "assistant/tools/NoteAssistantVersions.h"
 #include "kanban/KanbanBoardStore.h"
 #include "platform/core/AtomicWrite.h"
+#include "platform/core/StrictJson.h"
 #include "secret/SecretContentEnvelope.h"
 #include "storage/PathComponents.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QJsonDocument>
 #include <QStringConverter>
 #include <filesystem>
 
@@ -35,12 +35,11 @@ QJsonObject validateJSON(const QString& content) {
     if (encoder.hasError()) {
         return toolFailure(QStringLiteral("Content is not valid UTF-8."));
     }
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError) {
-        return toolFailure(QStringLiteral("Invalid JSON: ") + error.errorString());
+    const auto document = parseQtJsonStrictly(bytes);
+    if (!document) {
+        return toolFailure(QStringLiteral("Invalid JSON: ") + document.error().description);
     }
-    if (!document.isObject() && !document.isArray()) {
+    if (!document->isObject() && !document->isArray()) {
         return toolFailure(QStringLiteral("Invalid JSON: ") +
                            QStringLiteral("the top level is not an array or an object"));
     }

@@ -23,8 +23,15 @@ std::vector<ToolCallAccumulator::ToolCall> ToolCallAccumulator::toolCalls() cons
     std::vector<ToolCall> calls;
     calls.reserve(calls_.size());
     for (const auto& [index, call] : calls_)
-        calls.push_back({call.id, {call.arguments, call.name}});
+        calls.push_back(call.param());
     return calls;
+}
+
+std::optional<ToolCallAccumulator::ToolCall> ToolCallAccumulator::toolCall(qint64 index) const {
+    const auto found = calls_.find(index);
+    if (found == calls_.end())
+        return std::nullopt;
+    return found->second.param();
 }
 
 } // namespace quillmar

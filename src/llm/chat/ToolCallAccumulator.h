@@ -3,6 +3,7 @@
 #include "llm/chat/ChatStreamResult.h"
 
 #include <map>
+#include <optional>
 
 namespace quillmar {
 
@@ -25,12 +26,17 @@ public:
     // arrived has "{}"; the id is empty when the vendor sent none, and the
     // caller assigns one before answering the call.
     std::vector<ToolCall> toolCalls() const;
+    // The call under index as collected so far, as toolCalls() gives it;
+    // none before a piece of it arrived.
+    std::optional<ToolCall> toolCall(qint64 index) const;
 
 private:
     struct Call {
         QString id;
         QString name;
         QString arguments;
+
+        ToolCall param() const { return {id, {arguments, name}}; }
     };
     std::map<qint64, Call> calls_;
 };

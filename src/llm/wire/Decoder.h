@@ -4,6 +4,7 @@
 #include "llm/wire/ParsingOptions.h"
 #include "llm/wire/PathStack.h"
 #include "llm/wire/WireJson.h"
+#include "platform/core/StrictJson.h"
 
 #include <optional>
 
@@ -16,8 +17,9 @@ namespace quillmar::wire {
 class Decoder : public PathStack {
 public:
     // Documents nested deeper than this fail instead of exhausting the stack;
-    // no JSON Schema or vendor answer comes near it.
-    static constexpr qsizetype maximumDepth = 256;
+    // no JSON Schema or vendor answer comes near it. The same bound as for
+    // parsing outside JSON.
+    static constexpr qsizetype maximumDepth = maximumJsonDepth;
 
     explicit Decoder(ParsingOptions options = {})
         : options_(options) {}

@@ -3,6 +3,7 @@
 #include "llm/wire/Decoder.h"
 #include "llm/wire/Encoder.h"
 #include "llm/wire/Hasher.h"
+#include "platform/core/StrictJson.h"
 
 #include <nlohmann/json.hpp>
 
@@ -19,35 +20,15 @@ size_t hashValue(const Codec& codec, const void* value, size_t seed) {
 }
 
 std::expected<Json, DecodingError> parseJson(const QByteArray& utf8) {
-    // The parser itself is iterative; values below the cap are discarded as
-    // they are read, so a hostile document costs no memory either.
-    bool tooDeep = false;
-    const auto limitDepth = [&tooDeep](int depth, Json::parse_event_t event, Json&) {
-        if ((event == Json::parse_event_t::object_start ||
-             event == Json::parse_event_t::array_start) &&
-            depth > int(Decoder::maximumDepth)) {
-            tooDeep = true;
-            return false;
-        }
-        return !tooDeep;
-    };
-    Json json = Json::parse(utf8.begin(), utf8.end(), limitDepth, false);
-    if (tooDeep)
-        return std::unexpected(DecodingError{
-            DecodingError::Kind::DataCorrupted,
-            {},
-            {},
-            {},
-            QStringLiteral("The value is nested deeper than %1 levels.").arg(Decoder::maximumDepth),
-            {}});
-    if (json.is_discarded())
-        return std::unexpected(DecodingError{DecodingError::Kind::DataCorrupted,
-                                             {},
-                                             {},
-                                             {},
-                                             QStringLiteral("The given data was not valid JSON."),
-                                             {}});
-    return json;
+    auto json = parseOrderedJsonStrictly(utf8);
+    if (json)
+        return std::move(*json);
+    const QString description = json.error().kind == JsonReadError::Kind::tooDeep
+                                    ? QStringLiteral("The value is nested deeper than %1 levels.")
+                                          .arg(Decoder::maximumDepth)
+                                    : QStringLiteral("The given data was not valid JSON.");
+    return std::unexpected(
+        DecodingError{DecodingError::Kind::DataCorrupted, {}, {}, {}, description, {}});
 }
 
 std::optional<DecodingError> decodeInto(const Codec& codec, const QByteArray& utf8,

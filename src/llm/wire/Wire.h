@@ -14,9 +14,10 @@
 
 namespace quillmar::wire {
 
-// Parses UTF-8 JSON text, keeping member order. Text that is not JSON, and
-// nesting deeper than Decoder::maximumDepth, fail with data corrupted at the
-// root, so no deep document ever reaches the recursive walks.
+// Parses UTF-8 JSON text, keeping member order. Text that is not exactly one
+// JSON value (a NUL byte or anything but white space after it), and nesting
+// deeper than Decoder::maximumDepth, fail with data corrupted at the root, so
+// no deep document ever reaches the recursive walks.
 std::expected<Json, DecodingError> parseJson(const QByteArray& utf8);
 
 // The untyped forms of the calls below. `value` is a default-constructed

@@ -33,50 +33,15 @@ FileError moveError(int code, const QString& from, const QString& to) {
 
 // All helpers below return 0 or the errno of the first failure.
 
-// One rename within a file system that never replaces what is at to.
-int renameWithoutReplacing(const QByteArray& from, const QByteArray& to, bool isFolder) {
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) {
-        return 0;
-    }
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
-        return errno;
-    }
-    // The file system lacks RENAME_NOREPLACE. A hard link fails atomically
-    // when the name is taken.
-    if (!isFolder) {
-        if (::link(from.constData(), to.constData()) == 0) {
-            if (::unlink(from.constData()) == 0) {
-                return 0;
-            }
-            const int error = errno;
-            ::unlink(to.constData());
-            return error;
-        }
-        if (errno != EPERM && errno != ENOTSUP) {
-            return errno;
-        }
-    }
-    // Folders (and files where hard links are unsupported) have no atomic
-    // form left: check, then rename, accepting the short window between.
-    struct stat existing {};
-    if (::lstat(to.constData(), &existing) == 0) {
-        return EEXIST;
-    }
-    if (errno != ENOENT) {
-        return errno;
-    }
-    return ::rename(from.constData(), to.constData()) == 0 ? 0 : errno;
-}
-
 // On a case-insensitive file system "a.md" and "A.md" find the same entry, and
 // a rename between them would be a no-op or refused: go through a free name.
 int renameThroughFreeName(const QByteArray& from, const QByteArray& to, bool isFolder) {
     const QByteArray between = posix::hiddenSiblingPath(from, "rename");
-    if (const int error = renameWithoutReplacing(from, between, isFolder)) {
+    if (const int error = posix::renameWithoutReplacing(from, between, isFolder)) {
         return error;
     }
-    if (const int error = renameWithoutReplacing(between, to, isFolder)) {
-        renameWithoutReplacing(between, from, isFolder);
+    if (const int error = posix::renameWithoutReplacing(between, to, isFolder)) {
+        posix::renameWithoutReplacing(between, from, isFolder);
         return error;
     }
     return 0;
@@ -239,7 +204,7 @@ int moveAcrossFileSystems(const QByteArray& from, const QByteArray& to, bool isF
         removeItem(copy);
         return error;
     }
-    if (const int error = renameWithoutReplacing(copy, to, isFolder)) {
+    if (const int error = posix::renameWithoutReplacing(copy, to, isFolder)) {
         removeItem(copy);
         return error;
     }
@@ -260,7 +225,7 @@ std::expected<void, FileError> moveItemWithoutReplacing(const QString& from, con
         return {};
     }
     const bool isFolder = S_ISDIR(info.st_mode);
-    int error = renameWithoutReplacing(source, target, isFolder);
+    int error = posix::renameWithoutReplacing(source, target, isFolder);
     if (error == EEXIST && isSameItemInOtherCase(from, to, info)) {
         error = renameThroughFreeName(source, target, isFolder);
     } else if (error == EXDEV) {
@@ -270,6 +235,19 @@ std::expected<void, FileError> moveItemWithoutReplacing(const QString& from, con
         return std::unexpected(moveError(error, from, to));
     }
     return {};
+}
+
+std::expected<void, FileError> moveUnreadableFileAside(const QString& path) {
+    for (int number = 0;; ++number) {
+        QString aside = path + QStringLiteral(".unreadable");
+        if (number > 0) {
+            aside += QLatin1Char('.') + QString::number(number);
+        }
+        auto moved = moveItemWithoutReplacing(path, aside);
+        if (moved || moved.error().code != EEXIST) {
+            return moved;
+        }
+    }
 }
 
 std::expected<QString, FileError> moveItemToTrash(const QString& path) {

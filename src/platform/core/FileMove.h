@@ -24,6 +24,10 @@ namespace quillmar {
 // - from and to being the same path is a success that changes nothing.
 std::expected<void, FileError> moveItemWithoutReplacing(const QString& from, const QString& to);
 
+// Moves a file that could not be parsed out of the way of a new one, keeping
+// it: to "<path>.unreadable", or the first free "<path>.unreadable.<n>".
+std::expected<void, FileError> moveUnreadableFileAside(const QString& path);
+
 // Moves the item to the desktop's Trash (freedesktop.org Trash), from where the
 // user can restore it. Returns the item's path inside the Trash.
 std::expected<QString, FileError> moveItemToTrash(const QString& path);

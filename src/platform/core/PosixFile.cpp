@@ -2,7 +2,9 @@
 
 #include <QRandomGenerator>
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quillmar::posix {
@@ -32,6 +34,40 @@ QByteArray hiddenSiblingPath(const QByteArray& path, QByteArrayView purpose) {
     const QByteArray name = path.mid(slash + 1).left(longestKeptName);
     return folder + '.' + name + '.' + purpose.toByteArray() + '-' +
            QByteArray::number(QRandomGenerator::global()->generate64(), 16);
+}
+
+int renameWithoutReplacing(const QByteArray& from, const QByteArray& to, bool isFolder) {
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) {
+        return 0;
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
+        return errno;
+    }
+    // The file system lacks RENAME_NOREPLACE. A hard link fails atomically
+    // when the name is taken.
+    if (!isFolder) {
+        if (::link(from.constData(), to.constData()) == 0) {
+            if (::unlink(from.constData()) == 0) {
+                return 0;
+            }
+            const int error = errno;
+            ::unlink(to.constData());
+            return error;
+        }
+        if (errno != EPERM && errno != ENOTSUP) {
+            return errno;
+        }
+    }
+    // Folders (and files where hard links are unsupported) have no atomic
+    // form left: check, then rename, accepting the short window between.
+    struct stat existing {};
+    if (::lstat(to.constData(), &existing) == 0) {
+        return EEXIST;
+    }
+    if (errno != ENOENT) {
+        return errno;
+    }
+    return ::rename(from.constData(), to.constData()) == 0 ? 0 : errno;
 }
 
 void syncFolder(const QByteArray& folder) {

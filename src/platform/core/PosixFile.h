@@ -16,6 +16,13 @@ bool writeAll(int fd, QByteArrayView bytes);
 // result stays within the file-name limit.
 QByteArray hiddenSiblingPath(const QByteArray& path, QByteArrayView purpose);
 
+// One rename within a file system that never replaces what is at to: 0, or
+// EEXIST when something is there, or the errno of another failure. Where the
+// file system lacks RENAME_NOREPLACE a file is hard-linked and unlinked; a
+// folder (or a file where hard links are unsupported) is renamed after a
+// check, accepting the short window between.
+int renameWithoutReplacing(const QByteArray& from, const QByteArray& to, bool isFolder);
+
 // Flushes a folder, which makes renames and new entries in it durable. Errors
 // are ignored: some file systems cannot sync a folder, and the content itself
 // is already on disk.

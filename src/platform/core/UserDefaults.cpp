@@ -3,10 +3,11 @@
 #include "platform/core/ApplicationIdentity.h"
 #include "platform/core/AtomicWrite.h"
 #include "platform/core/FileMove.h"
+#include "platform/core/FileReading.h"
+#include "platform/core/StrictJson.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <cerrno>
 #include <cmath>
@@ -173,21 +174,6 @@ UserDefaultsError writeFailed(const QString& path, const QString& reason) {
             .arg(path, reason)};
 }
 
-// Moves the file at path to "<path>.unreadable", or the first free
-// "<path>.unreadable.<n>".
-std::expected<void, FileError> moveAside(const QString& path) {
-    for (int number = 0;; ++number) {
-        QString aside = path + QStringLiteral(".unreadable");
-        if (number > 0) {
-            aside += QLatin1Char('.') + QString::number(number);
-        }
-        auto moved = moveItemWithoutReplacing(path, aside);
-        if (moved || moved.error().code != EEXIST) {
-            return moved;
-        }
-    }
-}
-
 std::mutex standardMutex;
 std::shared_ptr<UserDefaults> standardInstance;
 
@@ -195,22 +181,21 @@ std::shared_ptr<UserDefaults> standardInstance;
 
 UserDefaults::UserDefaults(QString filePath)
     : filePath_(std::move(filePath)) {
-    QFile file(filePath_);
-    if (!file.exists()) {
+    const auto bytes = readFileBytes(filePath_);
+    if (!bytes && bytes.error().code == ENOENT) {
         return;
     }
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!bytes) {
         //: Error description when the preferences file exists but cannot be read; %1 is its path,
         //: %2 the reason
         loadError_ = {UserDefaultsError::Kind::UnreadableFile,
                       QCoreApplication::translate("UserDefaults",
                                                   "Could not read the preferences file “%1”: %2")
-                          .arg(filePath_, file.errorString())};
+                          .arg(filePath_, bytes.error().description)};
         return;
     }
-    const QByteArray bytes = file.readAll();
-    const Json document = Json::parse(bytes.cbegin(), bytes.cend(), nullptr, false);
-    if (!document.is_object()) {
+    const auto parsed = parseJsonStrictly(*bytes);
+    if (!parsed || !parsed->is_object()) {
         unparsableFileInPlace_ = true;
         //: Error description when the preferences file is not valid; %1 is its path
         loadError_ = {UserDefaultsError::Kind::UnparsableFile,
@@ -220,7 +205,7 @@ UserDefaults::UserDefaults(QString filePath)
                           .arg(filePath_)};
         return;
     }
-    for (const auto& [key, value] : document.items()) {
+    for (const auto& [key, value] : parsed->items()) {
         values_.insert(fromUtf8(key), variantFromJson(value));
     }
 }
@@ -284,7 +269,7 @@ std::expected<void, UserDefaultsError> UserDefaults::save() {
         return std::unexpected(*loadError_);
     }
     if (unparsableFileInPlace_) {
-        if (const auto moved = moveAside(filePath_); !moved) {
+        if (const auto moved = moveUnreadableFileAside(filePath_); !moved) {
             return std::unexpected(writeFailed(filePath_, moved.error().description));
         }
         unparsableFileInPlace_ = false;

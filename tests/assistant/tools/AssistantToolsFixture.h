@@ -60,6 +60,7 @@ public:
         moves.append({from, to});
         threads.append(QThread::currentThread());
     }
+    void removeHistory(const QUrl&) override {}
     QList<std::pair<QUrl, QUrl>> moves;
     // The thread of each move: the history store is the main thread's.
     QList<QThread*> threads;

@@ -32,6 +32,14 @@ TEST(WireNesting, DocumentNestedPastTheCapFailsCleanly) {
               QStringLiteral("The value is nested deeper than 256 levels."));
 }
 
+TEST(WireNesting, BytesAfterTheValueFail) {
+    for (const QByteArray& text : {QByteArray("[1]\0AAAA", 8), QByteArray("[1] [2]")}) {
+        const auto decoded = decode<FreeFormValue>(text);
+        ASSERT_FALSE(decoded.has_value()) << text.toStdString();
+        EXPECT_EQ(decoded.error().kind, DecodingError::Kind::DataCorrupted);
+    }
+}
+
 TEST(WireNesting, InMemoryDocumentNestedPastTheCapFailsCleanly) {
     Json json = Json::array();
     for (int i = 0; i < 20000; ++i)

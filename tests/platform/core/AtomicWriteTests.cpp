@@ -4,8 +4,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using quillmar::writeFileAtomically;
 using quillmar::test::TemporaryFolder;
@@ -40,6 +42,59 @@ TEST(AtomicWrite, CreatesAMissingFile) {
     ASSERT_TRUE(writeFileAtomically(folder.filePath("new.md"), ""));
     EXPECT_TRUE(QFile::exists(folder.filePath("new.md")));
     EXPECT_EQ(folder.read("new.md"), "");
+}
+
+TEST(AtomicWrite, WritesThroughSymbolicLinksToTheFileTheyEndAt) {
+    TemporaryFolder folder;
+    const QString real = folder.write("real/note.md", "old text");
+    ::chmod(QFile::encodeName(real).constData(), 0640);
+    ASSERT_TRUE(QDir().mkpath(folder.filePath("notes")));
+    // A relative link, and a chain of two links ending at it.
+    ASSERT_EQ(::symlink("../real/note.md", QFile::encodeName(folder.filePath("notes/note.md"))), 0);
+    ASSERT_EQ(::symlink("note.md", QFile::encodeName(folder.filePath("notes/alias.md"))), 0);
+
+    ASSERT_TRUE(writeFileAtomically(folder.filePath("notes/note.md"), "first"));
+    EXPECT_EQ(folder.read("real/note.md"), "first");
+    ASSERT_TRUE(writeFileAtomically(folder.filePath("notes/alias.md"), "second"));
+    EXPECT_EQ(folder.read("real/note.md"), "second");
+
+    for (const char* link : {"notes/note.md", "notes/alias.md"}) {
+        EXPECT_TRUE(QFileInfo(folder.filePath(link)).isSymLink()) << link;
+    }
+    EXPECT_EQ(statOf(real).st_mode & 07777, 0640u);
+    EXPECT_EQ(QDir(folder.filePath("notes"))
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System),
+              (QStringList{"alias.md", "note.md"}));
+    EXPECT_EQ(QDir(folder.filePath("real")).entryList(QDir::Files | QDir::Hidden),
+              QStringList{"note.md"});
+
+    // A link whose file is gone gets it back where it points.
+    ASSERT_TRUE(QFile::remove(real));
+    ASSERT_TRUE(writeFileAtomically(folder.filePath("notes/note.md"), "third"));
+    EXPECT_EQ(folder.read("real/note.md"), "third");
+    EXPECT_TRUE(QFileInfo(folder.filePath("notes/note.md")).isSymLink());
+}
+
+TEST(AtomicWrite, RefusesSpecialFilesAndLeavesThemInPlace) {
+    TemporaryFolder folder;
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder.filePath("fifo.json")).constData(), 0600), 0);
+    ASSERT_TRUE(QDir().mkpath(folder.filePath("folder.json/inside")));
+    ASSERT_TRUE(QFile::link("/dev/null", folder.filePath("device.json")));
+    ASSERT_EQ(::symlink("loop.json", QFile::encodeName(folder.filePath("loop.json"))), 0);
+
+    for (const char* name : {"fifo.json", "folder.json", "device.json", "loop.json"}) {
+        const auto written = writeFileAtomically(folder.filePath(name), "{}");
+        ASSERT_FALSE(written) << name;
+        EXPECT_FALSE(written.error().description.isEmpty());
+    }
+    struct stat fifo {};
+    ASSERT_EQ(::lstat(QFile::encodeName(folder.filePath("fifo.json")).constData(), &fifo), 0);
+    EXPECT_TRUE(S_ISFIFO(fifo.st_mode));
+    EXPECT_TRUE(QFileInfo(folder.filePath("folder.json/inside")).isDir());
+    EXPECT_EQ(QFileInfo(folder.filePath("device.json")).symLinkTarget(), "/dev/null");
+    EXPECT_EQ(QDir(folder.path())
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System),
+              (QStringList{"device.json", "fifo.json", "folder.json", "loop.json"}));
 }
 
 TEST(AtomicWrite, FailedWriteInAReadOnlyFolderLeavesTheOldFileWhole) {

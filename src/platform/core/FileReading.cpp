@@ -1,0 +1,108 @@
+#include "platform/core/FileReading.h"
+
+#include "platform/core/StrictUtf8.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quillmar {
+
+namespace {
+
+QString readFailedMessage() {
+    //: Error description when a file could not be read; %1 is the file's path
+    return QCoreApplication::translate("FileError", "Could not read the file “%1”.");
+}
+
+FileError readError(int code, const QString& path) {
+    return FileError::fromErrno(code, path, readFailedMessage());
+}
+
+FileError notRegularError(const QString& path) {
+    return {
+        EINVAL, path,
+        //: Error description when a document is a pipe, a device or another special
+        //: file, which is never read; %1 is the file's path
+        QCoreApplication::translate("FileError", "Could not read “%1”: it is not a regular file.")
+            .arg(path)};
+}
+
+// Reads up to size bytes; fewer when the file shrank meanwhile.
+std::expected<QByteArray, int> readUpTo(int fd, qsizetype size) {
+    QByteArray bytes(size, Qt::Uninitialized);
+    qsizetype filled = 0;
+    while (filled < size) {
+        const ssize_t count = ::read(fd, bytes.data() + filled, size_t(size - filled));
+        if (count == 0) {
+            break;
+        }
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return std::unexpected(errno);
+        }
+        filled += count;
+    }
+    bytes.truncate(filled);
+    return bytes;
+}
+
+} // namespace
+
+std::expected<QByteArray, FileError> readFileBytes(const QString& path, qsizetype limit) {
+    return readFileBytesAt(QFile::encodeName(path), limit);
+}
+
+std::expected<QByteArray, FileError> readFileBytesAt(const QByteArray& nativePath,
+                                                     qsizetype limit) {
+    const QString path = QFile::decodeName(nativePath);
+    // O_NONBLOCK keeps open() of a FIFO from waiting for a writer; it has no
+    // effect on reading a regular file.
+    const int fd = ::open(nativePath.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        return std::unexpected(readError(errno, path));
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) {
+        const int code = errno;
+        ::close(fd);
+        return std::unexpected(readError(code, path));
+    }
+    if (!S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return std::unexpected(S_ISDIR(status.st_mode) ? readError(EISDIR, path)
+                                                       : notRegularError(path));
+    }
+    const qsizetype size =
+        std::min<qsizetype>(qsizetype(status.st_size), std::max<qsizetype>(limit, 0));
+    auto bytes = readUpTo(fd, size);
+    ::close(fd);
+    if (!bytes) {
+        return std::unexpected(readError(bytes.error(), path));
+    }
+    return std::move(*bytes);
+}
+
+std::expected<QString, FileError> readUtf8File(const QString& path) {
+    return readUtf8FileAt(QFile::encodeName(path));
+}
+
+std::expected<QString, FileError> readUtf8FileAt(const QByteArray& nativePath) {
+    auto bytes = readFileBytesAt(nativePath);
+    if (!bytes) {
+        return std::unexpected(bytes.error());
+    }
+    auto text = decodeStrictUtf8(*bytes, InitialByteOrderMark::drop);
+    if (!text) {
+        return std::unexpected(readError(EILSEQ, QFile::decodeName(nativePath)));
+    }
+    return std::move(*text);
+}
+
+} // namespace quillmar
