@@ -107,24 +107,56 @@ QString SecretContentEnvelope::encode(const EncryptedPayload& payload) {
     return prefix + StrictBase64::encode(QByteArrayView(text.data(), qsizetype(text.size())));
 }
 
-std::optional<EncryptedPayload> SecretContentEnvelope::decode(QStringView text) {
-    if (!text.startsWith(prefix)) {
+namespace {
+
+// A payload as decoded from its JSON, the ciphertext still in its bytes.
+struct DecodedPayload {
+    SecretContentMetadata metadata;
+    std::string ciphertext;
+};
+
+std::optional<DecodedPayload> decodePayload(QByteArrayView body) {
+    const auto bytes = StrictBase64::decode(body);
+    if (!bytes) {
         return std::nullopt;
     }
-    const auto body = StrictBase64::decode(text.sliced(prefix.size()));
-    if (!body) {
-        return std::nullopt;
-    }
-    const json object = json::parse(body->cbegin(), body->cend(), nullptr, false);
+    json object = json::parse(bytes->cbegin(), bytes->cend(), nullptr, false);
     if (!object.is_object()) {
         return std::nullopt;
     }
     const auto metadata = metadataFromJson(object.value("metadata", json()));
-    const auto ciphertext = stringValue(object, "ciphertext");
-    if (!metadata || !ciphertext) {
+    const auto ciphertext = object.find("ciphertext");
+    if (!metadata || ciphertext == object.end() || !ciphertext->is_string()) {
         return std::nullopt;
     }
-    return EncryptedPayload{*metadata, *ciphertext};
+    return DecodedPayload{*metadata, std::move(ciphertext->get_ref<std::string&>())};
+}
+
+// The whole file; none when it cannot be opened or read to its end.
+std::optional<QByteArray> readBytes(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+} // namespace
+
+std::optional<EncryptedPayload> SecretContentEnvelope::decode(QStringView text) {
+    if (!text.startsWith(prefix)) {
+        return std::nullopt;
+    }
+    // Characters beyond Latin-1 become "?", which Base64 decoding refuses.
+    auto payload = decodePayload(QByteArrayView(text.sliced(prefix.size()).toLatin1()));
+    if (!payload) {
+        return std::nullopt;
+    }
+    return EncryptedPayload{payload->metadata, QString::fromStdString(payload->ciphertext)};
 }
 
 SecretContentState SecretContentEnvelope::stateOf(QStringView text) {
@@ -136,23 +168,44 @@ SecretContentState SecretContentEnvelope::stateOf(QStringView text) {
 }
 
 std::optional<QString> SecretContentEnvelope::readUtf8File(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const auto bytes = readBytes(path);
+    if (!bytes) {
         return std::nullopt;
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        return std::nullopt;
-    }
-    return decodeStrictUtf8(bytes, InitialByteOrderMark::keep);
+    return decodeStrictUtf8(*bytes, InitialByteOrderMark::keep);
 }
 
 std::optional<SecretContentState> SecretContentEnvelope::readSecretPayload(const QString& path) {
-    const auto text = readUtf8File(path);
-    if (!text) {
+    auto file = readFile(path);
+    if (!file) {
         return std::nullopt;
     }
-    return stateOf(*text);
+    return std::move(file->state);
+}
+
+std::optional<SecretContentFile> SecretContentEnvelope::readFile(const QString& path) {
+    const auto read = readBytes(path);
+    if (!read) {
+        return std::nullopt;
+    }
+    const QByteArray& bytes = *read;
+    const QByteArrayView prefixBytes(prefix.data(), prefix.size());
+    if (!bytes.startsWith(prefixBytes)) {
+        auto text = decodeStrictUtf8(bytes, InitialByteOrderMark::keep);
+        if (!text) {
+            return std::nullopt;
+        }
+        return SecretContentFile{{}, {}, std::move(*text)};
+    }
+    if (auto payload = decodePayload(QByteArrayView(bytes).sliced(prefix.size()))) {
+        return SecretContentFile{
+            {std::move(payload->metadata), true}, std::move(payload->ciphertext), {}};
+    }
+    // A body that does not decode still marks the file secret, if it is text.
+    if (!decodeStrictUtf8(bytes, InitialByteOrderMark::keep)) {
+        return std::nullopt;
+    }
+    return SecretContentFile{{std::nullopt, true}, {}, {}};
 }
 
 } // namespace quillmar

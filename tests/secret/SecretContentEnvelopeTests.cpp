@@ -67,6 +67,8 @@ TEST(SecretContentEnvelope, UnreadableFilesHaveNoState) {
     EXPECT_FALSE(SecretContentEnvelope::readSecretPayload(
         folder.write("image.md", QByteArray("\x89PNG\r\n\x1a\n\xff\xfe", 10))));
     EXPECT_FALSE(SecretContentEnvelope::readSecretPayload(folder.write("cut.md", "ab\xe2\x82")));
+    EXPECT_FALSE(SecretContentEnvelope::readSecretPayload(
+        folder.write("binary envelope.md", "QuillmarSecretContent:v1:\xff\xfe")));
 }
 
 TEST(SecretContentEnvelope, RequiresAllNineMetadataKeysAndIgnoresExtraOnes) {
