@@ -1,7 +1,10 @@
 // Building the block outline of a 4,000,000-unit note from scratch (one
 // processor and all of them), and one keystroke's incremental update in the
 // middle of that note next to the same keystroke in a 10,000-unit note. The
-// keystroke must cost the same whatever the note's size.
+// keystroke must cost the same whatever the note's size: also inside a fenced
+// code block left open to the end of a 1 MB and a 16 MB note, and at the
+// start of a single line of 32,000 and of 128,000 "**" (each a block of its
+// own).
 
 #include "markdown/MarkdownOutline.h"
 #include "support/BenchSummary.h"
@@ -76,6 +79,50 @@ void typeAndDelete(MarkdownOutline& outline, const Keystroke& key) {
         outline.applyEdit(Range(key.range.location, 1), 0, key.before, 1000000));
 }
 
+// A note of about length units with a fence opened near its middle and never
+// closed, and a keystroke a few lines into that fence.
+struct OpenFence {
+    Keystroke key;
+    qsizetype maximumLength = 0;
+};
+
+OpenFence openFence(qsizetype length) {
+    const QString generated = generateNote(length);
+    const qsizetype fence = generated.indexOf(u"\n\n"_s, generated.size() / 2) + 2;
+    // Below the fence, the code blocks' closing lines become "~~~", which
+    // closes no backtick fence.
+    QString below = generated.sliced(fence);
+    below.replace(u"\n```\n"_s, u"\n~~~\n"_s);
+    const QString note = generated.first(fence) + u"```swift\n"_s + below;
+    const qsizetype location = note.indexOf(u'\n', fence + 40) + 3;
+    QString after = note;
+    after.insert(location, u'x');
+    // The editor lets an update of a long note grow as far as the note.
+    return {{note, after, Range(location, 0)}, note.size()};
+}
+
+// A note of one line of count "**".
+Keystroke longMarkerLine(qsizetype count) {
+    const QString note = u"**"_s.repeated(count);
+    return {note, u'x' + note, Range(0, 0)};
+}
+
+// The mean of many type-and-delete pairs of one keystroke, per edit, in
+// milliseconds.
+double editMilliseconds(const Keystroke& key, qsizetype maximumLength, int rounds) {
+    MarkdownOutline outline = *MarkdownOutline::parsePieces(
+        key.before, MarkdownOutline::defaultMinimumPieceLength, neverCancel);
+    return bench::meanMilliseconds(
+               rounds,
+               [&] {
+                   benchmark::DoNotOptimize(
+                       outline.applyEdit(key.range, 1, key.after, maximumLength));
+                   benchmark::DoNotOptimize(outline.applyEdit(Range(key.range.location, 1), 0,
+                                                              key.before, maximumLength));
+               }) /
+           2;
+}
+
 const QString& largeNote() {
     static const QString note = generateNote(4000000);
     return note;
@@ -111,10 +158,7 @@ BENCHMARK(BM_OutlineKeystroke)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // The mean of many keystrokes (a type and a delete each), in milliseconds.
 double keystrokeMilliseconds(const QString& note) {
-    const Keystroke key = keystroke(note);
-    MarkdownOutline outline = *MarkdownOutline::parsePieces(
-        note, MarkdownOutline::defaultMinimumPieceLength, neverCancel);
-    return bench::meanMilliseconds(500, [&] { typeAndDelete(outline, key); }) / 2;
+    return editMilliseconds(keystroke(note), 1000000, 500);
 }
 
 } // namespace
@@ -126,5 +170,15 @@ int main(int argc, char** argv) {
     const double small = keystrokeMilliseconds(smallNote());
     const double large = keystrokeMilliseconds(largeNote());
     bench::printScaleLine("outline-keystroke", small, large);
+
+    const OpenFence smallFence = openFence(1 << 20);
+    const OpenFence largeFence = openFence(16 << 20);
+    bench::printScaleLine("outline-keystroke-open-fence",
+                          editMilliseconds(smallFence.key, smallFence.maximumLength, 200),
+                          editMilliseconds(largeFence.key, largeFence.maximumLength, 200));
+
+    bench::printScaleLine("outline-edit-long-line",
+                          editMilliseconds(longMarkerLine(32000), 1000000, 10),
+                          editMilliseconds(longMarkerLine(128000), 1000000, 10));
     return 0;
 }

@@ -1,7 +1,9 @@
 // Tokenizing speed on generated notes of 1, 4 and 16 MB, next to md4c parsing
 // the same text (tables and strikethrough on, callbacks that do nothing).
-// Ours includes finding the text's characters; both start from the text in
-// the form they read (UTF-16 for us, UTF-8 for md4c).
+// Ours includes finding the text's characters and building the list of every
+// token; both start from the text in the form they read (UTF-16 for us, UTF-8
+// for md4c). The last line compares the time per megabyte of the 1 MB and the
+// 16 MB note, which must be about the same.
 
 #include "markdown/MDMarkdownParser.h"
 #include "support/BenchSummary.h"
@@ -160,11 +162,21 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    const Note& input = note(16);
+    const Note& small = note(1);
+    const Note& large = note(16);
     const double ours =
-        bench::bestMilliseconds(5, [&] { benchmark::DoNotOptimize(tokenizeOurs(input.text)); });
+        bench::bestMilliseconds(5, [&] { benchmark::DoNotOptimize(tokenizeOurs(large.text)); });
     const double md4c =
-        bench::bestMilliseconds(5, [&] { benchmark::DoNotOptimize(parseMd4c(input.utf8)); });
+        bench::bestMilliseconds(5, [&] { benchmark::DoNotOptimize(parseMd4c(large.utf8)); });
     bench::printCompareLine("tokenizer", ours, "md4c", md4c);
+    // The time per megabyte of a 1 MB and a 16 MB note: the same when
+    // tokenizing is linear in the note's size.
+    const auto perMegabyte = [](const Note& input, double milliseconds) {
+        return milliseconds * double(megabyte) / double(input.utf8.size());
+    };
+    const double smallTime =
+        bench::bestMilliseconds(20, [&] { benchmark::DoNotOptimize(tokenizeOurs(small.text)); });
+    bench::printScaleLine("tokenizer-mbps", perMegabyte(small, smallTime),
+                          perMegabyte(large, ours));
     return 0;
 }

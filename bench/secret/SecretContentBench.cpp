@@ -1,10 +1,21 @@
 // Seal and open of a 100 KB and a 10 MB secret note. Every seal and open
 // derives the key anew (120,000 PBKDF2 rounds), which dominates the small note.
+// Then opening a 20 MB secret note file as a host does (its state, the
+// password check, the decryption) next to a straight-line open of the same
+// file that decodes each layer once: Base64 of the envelope, its JSON, Base64
+// of the sealed box, one key derivation and one AES-GCM decryption.
 #include "secret/SecretContentCrypto.h"
+#include "secret/SecretContentEnvelope.h"
+#include "secret/SecretContentService.h"
 #include "support/BenchSummary.h"
+#include "support/BenchTimer.h"
 
+#include <QFile>
 #include <QString>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
+#include <openssl/evp.h>
 #include <string>
 
 namespace {
@@ -59,6 +70,83 @@ constexpr int largeNote = 10 * 1024 * 1024;
 BENCHMARK(sealNote)->Arg(smallNote)->Arg(largeNote)->Unit(benchmark::kMillisecond);
 BENCHMARK(openNote)->Arg(smallNote)->Arg(largeNote)->Unit(benchmark::kMillisecond);
 
+// The host's open: the state check, the password check and the decryption,
+// each on the file read and decoded once.
+qsizetype openAsAHost(const quillmar::SecretContentService& service, const QString& path) {
+    const auto file = quillmar::SecretContentEnvelope::readFile(path);
+    if (!file || !file->state.metadata ||
+        !service.verifyPassword(password, *file).value_or(false)) {
+        return -1;
+    }
+    const auto text = service.decryptContent(*file, password);
+    return text ? text->size() : -1;
+}
+
+QByteArray fromBase64(const QByteArray& text) {
+    auto result = QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
+    return result.decodingStatus == QByteArray::Base64DecodingStatus::Ok ? result.decoded
+                                                                         : QByteArray();
+}
+
+// The straight-line open, without the checks that tell one failure from
+// another.
+qsizetype openInOneDecode(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    const QByteArray envelope = file.readAll();
+    const QByteArray body = fromBase64(envelope.mid(25));
+    const nlohmann::json payload = nlohmann::json::parse(body.cbegin(), body.cend());
+    const QByteArray box =
+        fromBase64(QByteArray::fromStdString(payload["ciphertext"].get<std::string>()));
+    const QByteArray salt = fromBase64(
+        QByteArray::fromStdString(payload["metadata"]["encryptionSalt"].get<std::string>()));
+    const QByteArray passwordBytes = password.toUtf8();
+    unsigned char key[32];
+    PKCS5_PBKDF2_HMAC(passwordBytes.constData(), int(passwordBytes.size()),
+                      reinterpret_cast<const unsigned char*>(salt.constData()), int(salt.size()),
+                      SecretContentCrypto::keyDerivationIterations, EVP_sha256(), 32, key);
+    const auto* nonce = reinterpret_cast<const unsigned char*>(box.constData());
+    const int encryptedLength = int(box.size()) - 12 - 16;
+    QByteArray plain(encryptedLength, Qt::Uninitialized);
+    QByteArray tag = box.right(16);
+    EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();
+    int written = 0;
+    EVP_DecryptInit_ex(context, EVP_aes_256_gcm(), nullptr, key, nonce);
+    EVP_DecryptUpdate(context, reinterpret_cast<unsigned char*>(plain.data()), &written, nonce + 12,
+                      encryptedLength);
+    EVP_CIPHER_CTX_ctrl(context, EVP_CTRL_GCM_SET_TAG, 16, tag.data());
+    const bool opened = EVP_DecryptFinal_ex(context, nullptr, &written) == 1;
+    EVP_CIPHER_CTX_free(context);
+    return opened ? QString::fromUtf8(plain).size() : -1;
+}
+
+// The summary line for a 20 MB note sealed into a file of its own.
+void compareSecretOpen() {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("Secret.md"));
+    QFile file(path);
+    const QString note = noteOfBytes(20 * 1024 * 1024);
+    SecretContentMetadata metadata = benchmarkMetadata();
+    const auto sealed = SecretContentCrypto::sealContent(note, password, metadata);
+    if (!sealed || !file.open(QIODevice::WriteOnly) ||
+        file.write(quillmar::SecretContentEnvelope::encode({metadata, *sealed}).toUtf8()) < 0) {
+        return;
+    }
+    file.close();
+    const quillmar::SecretContentService service;
+    if (openAsAHost(service, path) != note.size() || openInOneDecode(path) != note.size()) {
+        std::fprintf(stderr, "secret-open: the two opens disagree\n");
+        return;
+    }
+    const double ours = quillmar::bench::bestMilliseconds(
+        5, [&] { benchmark::DoNotOptimize(openAsAHost(service, path)); });
+    const double reference = quillmar::bench::bestMilliseconds(
+        5, [&] { benchmark::DoNotOptimize(openInOneDecode(path)); });
+    quillmar::bench::printCompareLine("secret-open", ours, "one-decode", reference);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -71,5 +159,6 @@ int main(int argc, char** argv) {
             "secret " + name, reporter.milliseconds(name + "/" + std::to_string(smallNote)),
             reporter.milliseconds(name + "/" + std::to_string(largeNote)));
     }
+    compareSecretOpen();
     return 0;
 }

@@ -1,9 +1,12 @@
 // The sidebar's content search over a generated source of 10,000 notes
 // (about 100 MB in 500 folders), for a word and for a regular expression,
 // against ripgrep searching the same folder with the same rules: ignoring
-// case, a fixed string for the word.
+// case, a fixed string for the word. Like notes written in most languages,
+// more than half of the lines hold accented words, CJK, Hangul, Cyrillic or
+// emoji.
 #include "sidebar/NoteSearchSession.h"
 #include "support/BenchSummary.h"
+#include "support/BenchTimer.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,6 +15,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <limits>
 #include <random>
 
 namespace {
@@ -26,9 +30,11 @@ const QByteArray word = "lanternfish";
 const QString datePattern = QStringLiteral("\\b20[0-9]{2}-[01][0-9]-[0-3][0-9]\\b");
 
 // Pseudo-words of 2 to 9 letters, a heading now and then, a list item now
-// and then, a few accented words; the word and a date are sprinkled into
-// some notes, so that both searches report a few thousand matches (below the
-// search's limit of 10,000, which would end it early).
+// and then, and on three lines of five one to three words of other scripts
+// or emoji; the word and a date are sprinkled into some notes, so that both
+// searches report a few thousand matches (below the search's limit of 10,000,
+// which would end it early). No other-script word folds to the searched word,
+// so both tools find the same matches.
 struct Source {
     QTemporaryDir directory;
     qint64 bytes = 0;
@@ -45,7 +51,25 @@ struct Source {
             }
             vocabulary.push_back(made);
         }
-        const QByteArray accented[] = {"caf\xc3\xa9", "na\xc3\xafve", "\xc3\xa9t\xc3\xa9"};
+        const std::vector<QByteArray> otherScripts = {
+            "caf\xc3\xa9",       // café
+            "na\xc3\xafve",      // naïve
+            "\xc3\xa9t\xc3\xa9", // été
+            "M\xc3\xbcller",     // Müller
+            "ni\xc3\xb1o",       // niño
+            "fran\xc3\xa7"
+            "ais",                                                          // français
+            "S\xc3\xa3o",                                                   // São
+            "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e",                         // 日本語
+            "\xe6\x9d\xb1\xe4\xba\xac\xe3\x81\xae\xe5\xa4\xa9\xe6\xb0\x97", // 東京の天気
+            "\xe4\xb8\xad\xe6\x96\x87",                                     // 中文
+            "\xed\x95\x9c\xea\xb5\xad\xec\x96\xb4",                         // 한국어
+            "\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82",             // Привет
+            "\xce\x95\xce\xbb\xce\xbb\xce\xac\xce\xb4\xce\xb1",             // Ελλάδα
+            "\xf0\x9f\x91\x8d",                                             // 👍
+            "\xf0\x9f\x8e\x89",                                             // 🎉
+            "\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x92\xbb",                 // 👩‍💻
+        };
         for (int folder = 0; folder < folderCount; ++folder) {
             const QString folderPath =
                 directory.filePath(QStringLiteral("Area %1/Topic %2").arg(folder / 25).arg(folder));
@@ -53,22 +77,27 @@ struct Source {
             for (int note = 0; note < notesPerFolder; ++note) {
                 const bool hasWord = pick(4) == 0;
                 const bool hasDate = pick(5) == 0;
-                const bool hasAccents = pick(20) == 0;
                 QByteArray text;
                 text.reserve(noteSize + 200);
                 while (text.size() < noteSize) {
                     const unsigned kind = pick(10);
                     text += kind == 0 ? "## " : kind == 1 ? "- " : "";
                     const unsigned words = 4 + pick(14);
+                    // Where this line's other-script words go, if it has any.
+                    const unsigned otherScriptWords = pick(5) < 3 ? 1 + pick(3) : 0;
+                    const unsigned firstOtherScript = pick(words);
                     for (unsigned index = 0; index < words; ++index) {
+                        if (index >= firstOtherScript &&
+                            index < firstOtherScript + otherScriptWords) {
+                            text += otherScripts[pick(unsigned(otherScripts.size()))];
+                            text += ' ';
+                        }
                         const unsigned roll = pick(1'000);
                         if (hasWord && roll < 2) {
                             text += roll == 0 ? word : word.toUpper();
                         } else if (hasDate && roll == 2) {
                             text += "2024-0" + QByteArray::number(1 + pick(9)) + "-1" +
                                     QByteArray::number(pick(10));
-                        } else if (hasAccents && roll < 20) {
-                            text += accented[pick(3)];
                         } else {
                             text += vocabulary[pick(unsigned(vocabulary.size()))];
                         }
@@ -174,8 +203,17 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
 
     // The word search is the one summary line; the expression's numbers are
-    // in the table above.
-    bench::printCompareLine("search", reporter.milliseconds("searchWord/min_time:2.000/real_time"),
-                            "rg", reporter.milliseconds("ripgrepWord/min_time:2.000/real_time"));
+    // in the table above. The two searches take turns and each keeps its
+    // quickest run, so that a busy moment of the machine weighs on neither.
+    NoteSearchSession session;
+    const NoteSearchQuery query = wordQuery();
+    double ours = std::numeric_limits<double>::infinity();
+    double ripgrep = std::numeric_limits<double>::infinity();
+    for (int round = 0; round < 7; ++round) {
+        ours = std::min(ours, bench::bestMilliseconds(1, [&] { runSearch(session, query); }));
+        ripgrep = std::min(ripgrep,
+                           bench::bestMilliseconds(1, [&] { runRipgrep(wordArguments); }));
+    }
+    bench::printCompareLine("search", ours, "rg", ripgrep);
     return 0;
 }

@@ -7,18 +7,11 @@
 namespace quillmar {
 
 // Which UTF-16 units of a text start a user-perceived character (an extended
-// grapheme cluster; CRLF is one character), built once per text so that the
+// grapheme cluster; CRLF is one character), found once per text so that the
 // tokenizer steps from character to character without searching for
-// boundaries.
-//
-// Asking ICU about every unit is the slow part of tokenizing (about 15 ns a
-// unit), and almost all markdown is made of characters that stand alone: two
-// neighbouring code points whose Grapheme_Cluster_Break is Control, LF, CR or
-// Other (and that are not Extended_Pictographic) always have a boundary
-// between them, except CR followed by LF, and no rule looks across such a
-// pair. So those stretches are decided here, and only the stretches around
-// other code points (marks, joiners, emoji, flags, Hangul, surrogates) go to
-// graphemeClusterBoundaries(), each with a neighbour on either side.
+// boundaries. Asking ICU about every unit is the slow part of tokenizing, and
+// almost all markdown is made of characters that stand alone, so only the
+// stretches around the others go to ICU (forEachMultiUnitGraphemeCluster()).
 class CharacterMap {
 public:
     CharacterMap() = default;
@@ -35,13 +28,10 @@ public:
     }
 
 private:
-    void markContinuation(qsizetype index);
-    void markSegment(QStringView text, qsizetype start, qsizetype end);
-
     // One bit per unit, set where a unit continues the character before it;
     // empty when every unit starts a character.
     std::vector<std::uint64_t> continuations_;
-    std::size_t size_ = 0;
+    std::size_t size_ = 0; // units of the text
 };
 
 } // namespace quillmar

@@ -1,12 +1,24 @@
 #include "markdown/MDMarkdownParser.h"
 
 #include "markdown/MarkdownCharacters.h"
+#include "platform/core/HugePages.h"
 
 #include <algorithm>
 
 namespace quillmar {
 
 using namespace markdown;
+
+namespace {
+
+// tokenizeAll() reserves room for one token per this many units.
+constexpr qsizetype unitsPerReservedToken = 16;
+// The line cache keeps at least this many of the lines found last: a scan
+// moves forward, and a cache of every line of a long note would cost more
+// memory than its tokens. An earlier line is scanned for again.
+constexpr std::size_t cachedLineWindow = 4096;
+
+} // namespace
 
 MDMarkdownParser::MDMarkdownParser() {
     static const CharacterMap noCharacters;
@@ -16,10 +28,11 @@ MDMarkdownParser::MDMarkdownParser() {
 
 void MDMarkdownParser::setContent(const QString& content) {
     text_ = content;
+    source_ = MDTokenParams::Source(content);
     base_ = 0;
     length_ = content.size();
-    ownedMap_ = std::make_shared<const CharacterMap>(content);
-    map_ = ownedMap_.get();
+    mapOwner_ = std::make_shared<const CharacterMap>(content);
+    map_ = mapOwner_.get();
     mapBase_ = 0;
     initialize();
 }
@@ -195,12 +208,18 @@ MDMarkdownParser::LineBounds MDMarkdownParser::lineBounds(qsizetype index) {
             return line;
         }
     }
+    if (!lines_.empty() && index < lines_.front().start) {
+        return scanLineBounds(index);
+    }
     if (!lines_.empty() && index <= lines_.back().end) {
         const auto found = std::lower_bound(
             lines_.begin(), lines_.end(), index,
             [](const LineBounds& line, qsizetype value) { return line.end < value; });
         cachedLineIndex_ = found - lines_.begin();
         return *found;
+    }
+    if (lines_.size() >= 2 * cachedLineWindow) {
+        lines_.erase(lines_.begin(), lines_.end() - cachedLineWindow);
     }
     qsizetype start = lines_.empty() ? 0 : lineStartAfter(lines_.back().end);
     while (true) {
@@ -212,6 +231,18 @@ MDMarkdownParser::LineBounds MDMarkdownParser::lineBounds(qsizetype index) {
         }
         start = lineStartAfter(line.end);
     }
+}
+
+MDMarkdownParser::LineBounds MDMarkdownParser::scanLineBounds(qsizetype index) const {
+    qsizetype start = std::clamp<qsizetype>(index, 0, length_);
+    while (start > 0) {
+        const qsizetype before = previousIndex(start);
+        if (isLineBreak(unit(before))) {
+            break;
+        }
+        start = before;
+    }
+    return {start, scanLineEnd(start)};
 }
 
 // MARK: scanning
@@ -349,6 +380,16 @@ std::optional<MDMarkdownParser::BlockMatch> MDMarkdownParser::parseBlock(qsizety
 
 std::optional<MDMarkdownParser::Block> MDMarkdownParser::parseNextBlock(qsizetype limit,
                                                                         bool toEnd) {
+    QList<MDToken> tokens;
+    const std::optional<Range> range = parseNextBlockInto(limit, toEnd, tokens);
+    if (!range) {
+        return std::nullopt;
+    }
+    return Block{std::move(tokens), *range};
+}
+
+std::optional<Range> MDMarkdownParser::parseNextBlockInto(qsizetype limit, bool toEnd,
+                                                          QList<MDToken>& tokens) {
     if (length_ == 0) {
         return std::nullopt;
     }
@@ -357,15 +398,16 @@ std::optional<MDMarkdownParser::Block> MDMarkdownParser::parseNextBlock(qsizetyp
         return std::nullopt;
     }
     const qsizetype bound = toEnd ? length_ : std::clamp<qsizetype>(limit, 0, length_);
-    QList<MDToken> tokens;
+    const qsizetype first = tokens.size();
     while (candidate < bound) {
         position_ = candidate;
         if (mayStartAt(candidate)) {
             const qsizetype end = parseBlockInto(candidate, tokens);
             if (end >= 0) {
                 position_ = end > 0 ? previousIndex(end) : -1;
-                const Range range = blockRange(tokens, candidate, end);
-                return Block{std::move(tokens), range};
+                return blockRange(
+                    std::span<const MDToken>(tokens.constData() + first, tokens.size() - first),
+                    candidate, end);
             }
         }
         candidate = nextIndex(candidate);
@@ -375,6 +417,16 @@ std::optional<MDMarkdownParser::Block> MDMarkdownParser::parseNextBlock(qsizetyp
 
 QList<MDToken> MDMarkdownParser::tokenizeAll() {
     QList<MDToken> tokens;
+    // Room reserved once: a growing list is copied into fresh memory at each
+    // growth, and fresh pages are what a long note's tokenization pays for
+    // most. Notes hold about one token per 20 units; room that stays unused
+    // costs address space only.
+    reserveWithHugePages(tokens, length_ / unitsPerReservedToken + 1);
+    tokenizeInto(tokens);
+    return tokens;
+}
+
+void MDMarkdownParser::tokenizeInto(QList<MDToken>& tokens) {
     qsizetype candidate = 0;
     qsizetype lastTried = -1;
     while (candidate < length_) {
@@ -390,10 +442,14 @@ QList<MDToken> MDMarkdownParser::tokenizeAll() {
         candidate = nextIndex(candidate);
     }
     position_ = lastTried;
-    return tokens;
 }
 
 Range MDMarkdownParser::blockRange(const QList<MDToken>& tokens, qsizetype start,
+                                   qsizetype end) const {
+    return blockRange(std::span<const MDToken>(tokens.constData(), tokens.size()), start, end);
+}
+
+Range MDMarkdownParser::blockRange(std::span<const MDToken> tokens, qsizetype start,
                                    qsizetype end) const {
     qsizetype from = utf16Offset_ + start;
     qsizetype to = from + (std::max(end, start) - start);
@@ -411,7 +467,7 @@ Range MDMarkdownParser::documentRange(qsizetype start, qsizetype end) const {
 }
 
 void MDMarkdownParser::appendSlice(MDTokenParams& params, qsizetype start, qsizetype end) const {
-    params.appendSlice(text_, base_ + start, end - start);
+    params.appendSlice(source_, base_ + start, end - start);
 }
 
 void MDMarkdownParser::append(QList<MDToken>& out, MDTokenKind kind, qsizetype start, qsizetype end,
@@ -425,18 +481,28 @@ void MDMarkdownParser::appendNestedTokens(qsizetype contentStart, qsizetype cont
                                           QList<MDToken>& out) const {
     // The span's text shares this text and its character map: a span is
     // bounded by ASCII delimiters, so its characters are the same in both.
-    MDMarkdownParser nested;
+    // One nested parser serves every span of this parser, so that a span
+    // costs no allocation once the first has sized its caches; it reports
+    // document positions itself and appends straight to out.
+    if (!nested_) {
+        nested_ = std::make_unique<MDMarkdownParser>();
+    }
+    MDMarkdownParser& nested = *nested_;
     nested.text_ = text_;
+    nested.source_ = source_;
     nested.base_ = base_ + contentStart;
     nested.length_ = contentEnd - contentStart;
-    nested.map_ = map_; // this parser outlives the nested one
+    nested.mapOwner_ = mapOwner_;
+    nested.map_ = map_;
     nested.mapBase_ = mapBase_ + contentStart;
+    nested.utf16Offset_ = utf16Offset_ + contentStart;
     nested.initialize();
-    const qsizetype shift = utf16Offset_ + contentStart;
-    for (const MDToken& token : nested.tokenizeAll()) {
-        if (token.completed()) {
-            out.append(token.shifted(shift));
-        }
+    const qsizetype first = out.size();
+    nested.tokenizeInto(out);
+    // Only an unclosed fence at the start of the span is not completed.
+    const auto incomplete = [](const MDToken& token) { return !token.completed(); };
+    if (std::any_of(out.cbegin() + first, out.cend(), incomplete)) {
+        out.erase(std::remove_if(out.begin() + first, out.end(), incomplete), out.end());
     }
 }
 

@@ -10,6 +10,7 @@
 #include <QString>
 #include <memory>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -90,11 +91,15 @@ public:
     // Moves the cursor onto the last character of the match, or onto the last
     // candidate tried when nothing matched.
     std::optional<Block> parseNextBlock(qsizetype limit, bool toEnd);
+    // The same, appending the block's tokens to tokens and returning its
+    // range: a caller collecting many blocks pays no list for each.
+    std::optional<Range> parseNextBlockInto(qsizetype limit, bool toEnd, QList<MDToken>& tokens);
     // The construct that starts at a character index, or none.
     std::optional<BlockMatch> parseBlock(qsizetype index);
     // The UTF-16 range (with utf16Offset()) covering the characters from start
     // to end and every token of the block.
     Range blockRange(const QList<MDToken>& tokens, qsizetype start, qsizetype end) const;
+    Range blockRange(std::span<const MDToken> tokens, qsizetype start, qsizetype end) const;
     // Every token of the content in order, scanned from its start as repeated
     // parseNextBlock() calls to the end would, and leaving the cursor where
     // they would.
@@ -174,6 +179,8 @@ private:
     qsizetype runEnd(qsizetype index, char16_t character, qsizetype limit) const;
     qsizetype skipSpacesAndTabs(qsizetype index, qsizetype limit) const;
     qsizetype scanLineEnd(qsizetype start) const;
+    // The line containing a character index, found without the cache.
+    LineBounds scanLineBounds(qsizetype index) const;
     qsizetype lineStartAfter(qsizetype lineEnd) const;
     // The first non-indentation character of a line from start to end and the
     // indentation width before it (stopping once it passes 3).
@@ -188,6 +195,8 @@ private:
 
     // Scanning.
     void initialize();
+    // Appends every token of the content to tokens, as tokenizeAll() does.
+    void tokenizeInto(QList<MDToken>& tokens);
     // A cheap test that parseBlock() cannot match at index: no line-start
     // construct can start there and no inline construct starts with its first
     // unit. Keeps the scan over ordinary text tight.
@@ -243,6 +252,24 @@ private:
     std::optional<ReferenceDefinition> scanReferenceDefinition(qsizetype index, qsizetype lineEnd);
     std::optional<Destination> parseLinkDestination(qsizetype start, qsizetype end);
     qsizetype parseTable(qsizetype index, const LineBounds& line, QList<MDToken>& out);
+    // Calls visit(from, to) for each cell of the part of a line from start to
+    // end, as tableCells() splits it.
+    template <typename Visit>
+    void forEachTableCell(qsizetype start, qsizetype end, Visit visit) const;
+    // The rows of a table token, split into cells when first read. Keeps what
+    // splitting needs of this parser: its text and its character map.
+    struct TableRows : MDTokenTable::Source {
+        explicit TableRows(const MDMarkdownParser& parser);
+        QList<MDTableRow> rows() const override;
+
+        QString text;
+        qsizetype base = 0;
+        qsizetype length = 0;
+        std::shared_ptr<const CharacterMap> map; // none: every unit starts a character
+        qsizetype mapBase = 0;
+        qsizetype utf16Offset = 0;
+        std::vector<std::pair<qsizetype, qsizetype>> spans; // (start, end) of each row
+    };
 
     // Reference table.
     template <typename Visit> void forEachReferenceDefinition(Visit visit);
@@ -266,11 +293,14 @@ private:
     qsizetype parseScriptTag(qsizetype index, const LineBounds& line, QList<MDToken>& out);
 
     QString text_;
+    MDTokenParams::Source source_;   // text_, as the tokens' values slice it
     const char16_t* data_ = nullptr; // text_ from base_
     qsizetype base_ = 0;
     qsizetype length_ = 0;
-    std::shared_ptr<const CharacterMap> ownedMap_;
-    const CharacterMap* map_ = nullptr; // ownedMap_, or the map of an enclosing parser
+    // The character map, shared with the parsers of nested spans and with
+    // table tokens that split their rows later; none for an empty parser.
+    std::shared_ptr<const CharacterMap> mapOwner_;
+    const CharacterMap* map_ = nullptr; // mapOwner_, or the empty map
     qsizetype mapBase_ = 0;             // where the content starts in map_
     qsizetype utf16Offset_ = 0;
 
@@ -307,6 +337,8 @@ private:
         BacktickRuns backtickRuns;
     };
     ScanMemory memory_;
+    // Tokenizes the spans of bold and bold-italic text; made on first use.
+    mutable std::unique_ptr<MDMarkdownParser> nested_;
 };
 
 } // namespace quillmar

@@ -289,17 +289,23 @@ qsizetype MDMarkdownParser::parseTable(qsizetype index, const LineBounds& line,
     if (delimiterStart < 0) {
         return fail();
     }
-    QList<MDTableCell> header = tableCells(index, line.end);
-    if (header.size() < 2) {
+    qsizetype headerCells = 0;
+    forEachTableCell(index, line.end, [&](qsizetype, qsizetype) { ++headerCells; });
+    if (headerCells < 2) {
         return fail();
     }
-    QList<MDTableCell> delimiters = tableCells(delimiterStart, delimiterLineEnd);
-    if (delimiters.size() != header.size() ||
-        !std::ranges::all_of(
-            delimiters, [](const MDTableCell& cell) { return isDelimiterCell(cell.content); })) {
+    qsizetype delimiterCells = 0;
+    bool delimiterRow = true;
+    forEachTableCell(delimiterStart, delimiterLineEnd, [&](qsizetype from, qsizetype to) {
+        ++delimiterCells;
+        // An escaped pipe makes no delimiter cell, unescaped or not.
+        delimiterRow = delimiterRow && isDelimiterCell(content().sliced(from, to - from));
+    });
+    if (delimiterCells != headerCells || !delimiterRow) {
         return fail();
     }
-    QList<MDTableRow> rows{std::move(header), std::move(delimiters)};
+    auto rows = std::make_shared<TableRows>(*this);
+    rows->spans = {{index, line.end}, {delimiterStart, delimiterLineEnd}};
     qsizetype lastLineEnd = delimiterLineEnd;
     while (lastLineEnd < length_) {
         const qsizetype bodyLineStart = lineStartAfter(lastLineEnd);
@@ -312,18 +318,45 @@ qsizetype MDMarkdownParser::parseTable(qsizetype index, const LineBounds& line,
         if (bodyStart < 0 || findRun(bodyPipe, u'|', 1, bodyStart, bodyLineEnd) < 0) {
             break;
         }
-        rows.append(tableCells(bodyStart, bodyLineEnd));
+        rows->spans.emplace_back(bodyStart, bodyLineEnd);
         lastLineEnd = bodyLineEnd;
     }
-    out.emplace_back(MDTokenKind::table, documentRange(line.start, lastLineEnd),
-                     documentRange(line.start, lastLineEnd), MDTokenParams{}, std::move(rows));
+    out.append(MDToken(documentRange(line.start, lastLineEnd),
+                       std::make_shared<const MDTokenTable>(std::move(rows))));
     return lastLineEnd;
 }
 
-QList<MDTableCell> MDMarkdownParser::tableCells(qsizetype start, qsizetype end) const {
-    QList<MDTableCell> cells;
+MDMarkdownParser::TableRows::TableRows(const MDMarkdownParser& parser)
+    : text(parser.text_)
+    , base(parser.base_)
+    , length(parser.length_)
+    , map(parser.mapOwner_)
+    , mapBase(parser.mapBase_)
+    , utf16Offset(parser.utf16Offset_) {}
+
+QList<MDTableRow> MDMarkdownParser::TableRows::rows() const {
+    MDMarkdownParser view;
+    view.text_ = text;
+    view.base_ = base;
+    view.length_ = length;
+    if (map) {
+        view.map_ = map.get();
+    }
+    view.mapBase_ = mapBase;
+    view.utf16Offset_ = utf16Offset;
+    view.initialize();
+    QList<MDTableRow> rows;
+    rows.reserve(qsizetype(spans.size()));
+    for (const auto& [start, end] : spans) {
+        rows.append(view.tableCells(start, end));
+    }
+    return rows;
+}
+
+template <typename Visit>
+void MDMarkdownParser::forEachTableCell(qsizetype start, qsizetype end, Visit visit) const {
     if (end < start) {
-        return cells;
+        return;
     }
     if (start < end && characterAt(start) == u'|') {
         ++start;
@@ -338,20 +371,28 @@ QList<MDTableCell> MDMarkdownParser::tableCells(qsizetype start, qsizetype end) 
             }
         }
     }
-    const auto addCell = [&](qsizetype from, qsizetype to) {
-        QString text = content().sliced(from, to - from).trimmed().toString();
-        text.replace(u"\\|"_s, u"|"_s);
-        cells.append(MDTableCell{std::move(text), documentRange(from, to)});
-    };
     qsizetype cellStart = start;
     for (qsizetype cursor = start; cursor < end; cursor = nextIndex(cursor)) {
         if (characterAt(cursor) == u'|' &&
             !(cursor > cellStart && characterAt(previousIndex(cursor)) == u'\\')) {
-            addCell(cellStart, cursor);
+            visit(cellStart, cursor);
             cellStart = cursor + 1;
         }
     }
-    addCell(cellStart, end);
+    visit(cellStart, end);
+}
+
+QList<MDTableCell> MDMarkdownParser::tableCells(qsizetype start, qsizetype end) const {
+    QList<MDTableCell> cells;
+    if (end >= start) {
+        // One cell per pipe at most, and the last one: one allocation per row.
+        cells.reserve(std::count(data_ + start, data_ + end, u'|') + 1);
+    }
+    forEachTableCell(start, end, [&](qsizetype from, qsizetype to) {
+        QString text = content().sliced(from, to - from).trimmed().toString();
+        text.replace(u"\\|"_s, u"|"_s);
+        cells.append(MDTableCell{std::move(text), documentRange(from, to)});
+    });
     return cells;
 }
 

@@ -2,6 +2,25 @@
 
 namespace quillmar {
 
+MDToken::MDToken(MDTokenKind kind, Range range, Range contentRange, MDTokenParams params,
+                 QList<MDTableRow> table, bool completed)
+    : range_(range)
+    , contentRange_(contentRange)
+    , params_(std::move(params))
+    , kind_(kind)
+    , completed_(completed) {
+    if (!table.isEmpty()) {
+        params_.setTable(std::make_shared<const MDTokenTable>(std::move(table)));
+    }
+}
+
+MDToken::MDToken(Range range, std::shared_ptr<const MDTokenTable> table)
+    : range_(range)
+    , contentRange_(range)
+    , kind_(MDTokenKind::table) {
+    params_.setTable(std::move(table));
+}
+
 MDToken MDToken::shifted(qsizetype delta) const {
     if (delta == 0) {
         return *this;
@@ -9,14 +28,7 @@ MDToken MDToken::shifted(qsizetype delta) const {
     MDToken moved = *this;
     moved.range_ = range_.shifted(delta);
     moved.contentRange_ = contentRange_.shifted(delta);
-    if (table_.isEmpty()) {
-        return moved;
-    }
-    for (MDTableRow& row : moved.table_) {
-        for (MDTableCell& cell : row) {
-            cell.range = cell.range.shifted(delta);
-        }
-    }
+    moved.params_.shiftTable(delta);
     return moved;
 }
 
@@ -25,5 +37,12 @@ MDToken MDToken::detached() const {
     copy.params_ = params_.detached();
     return copy;
 }
+
+void MDToken::detach(QList<MDToken>& tokens) {
+    MDTokenParams::detach(tokens.size(),
+                          [&](qsizetype index) -> MDTokenParams& { return tokens[index].params_; });
+}
+
+static_assert(sizeof(MDToken) <= 88, "a long note holds hundreds of thousands of tokens");
 
 } // namespace quillmar

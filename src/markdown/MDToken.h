@@ -1,33 +1,13 @@
 #pragma once
 
+#include "markdown/MDTableCell.h"
 #include "markdown/MDTokenKind.h"
 #include "markdown/MDTokenParams.h"
 #include "platform/core/Range.h"
 
 #include <QList>
-#include <QString>
 
 namespace quillmar {
-
-// One cell of a pipe table.
-struct MDTableCell {
-    // The cell text trimmed of whitespace and line breaks, with every escaped
-    // pipe ("\|") replaced by a plain "|".
-    QString content;
-    // The untrimmed text between the cell's delimiting pipes (or a line edge),
-    // pipes excluded, in document UTF-16 offsets.
-    Range range;
-
-    friend bool operator==(const MDTableCell&, const MDTableCell&) = default;
-};
-
-} // namespace quillmar
-
-Q_DECLARE_TYPEINFO(quillmar::MDTableCell, Q_RELOCATABLE_TYPE);
-
-namespace quillmar {
-
-using MDTableRow = QList<MDTableCell>;
 
 // One markdown construct found by the tokenizer: where it lies in the document
 // (UTF-16 offsets), where its inner text lies, and the strings extracted from
@@ -37,13 +17,9 @@ class MDToken {
 public:
     MDToken() = default;
     MDToken(MDTokenKind kind, Range range, Range contentRange, MDTokenParams params,
-            QList<MDTableRow> table = {}, bool completed = true)
-        : kind_(kind)
-        , completed_(completed)
-        , range_(range)
-        , contentRange_(contentRange)
-        , params_(std::move(params))
-        , table_(std::move(table)) {}
+            QList<MDTableRow> table = {}, bool completed = true);
+    // A table token whose rows may still be unsplit.
+    MDToken(Range range, std::shared_ptr<const MDTokenTable> table);
 
     MDTokenKind kind() const { return kind_; }
     // The whole construct, delimiters included.
@@ -52,7 +28,7 @@ public:
     Range contentRange() const { return contentRange_; }
     const MDTokenParams& params() const { return params_; }
     // Rows of a table token (header, delimiter row, body rows); empty otherwise.
-    const QList<MDTableRow>& table() const { return table_; }
+    const QList<MDTableRow>& table() const { return params_.table(); }
     // False only for a fenced code block that is never closed.
     bool completed() const { return completed_; }
 
@@ -62,16 +38,24 @@ public:
     // A copy that keeps only its own strings alive, not the whole text it was
     // sliced from: for tokens that outlive the text they were found in.
     MDToken detached() const;
+    // Makes every token of the list keep only its strings alive, as
+    // detached() does, all of them sharing one copy of those strings: one
+    // allocation for a parse's thousands of tokens instead of one each.
+    static void detach(QList<MDToken>& tokens);
 
-    friend bool operator==(const MDToken&, const MDToken&) = default;
+    friend bool operator==(const MDToken& left, const MDToken& right) {
+        return left.kind_ == right.kind_ && left.completed_ == right.completed_ &&
+               left.range_ == right.range_ && left.contentRange_ == right.contentRange_ &&
+               left.params_ == right.params_ && left.table() == right.table();
+    }
 
 private:
-    MDTokenKind kind_ = MDTokenKind::h;
-    bool completed_ = true;
     Range range_;
     Range contentRange_;
-    MDTokenParams params_;
-    QList<MDTableRow> table_;
+    // The kind and the flag fill the padding at the end of the params.
+    [[no_unique_address]] MDTokenParams params_;
+    MDTokenKind kind_ = MDTokenKind::h;
+    bool completed_ = true;
 };
 
 } // namespace quillmar

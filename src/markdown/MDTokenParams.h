@@ -1,19 +1,39 @@
 #pragma once
 
+#include "markdown/MDTableCell.h"
+#include "markdown/MDTokenTable.h"
+
+#include <QExplicitlySharedDataPointer>
+#include <QSharedData>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
 #include <array>
+#include <functional>
 #include <initializer_list>
 
 namespace quillmar {
+
+class MDToken;
+
+// What the params of tokens share: the text their slices are cut from, and
+// for one token its stored values and table rows.
+struct MDTokenStorage : QSharedData {
+    QString text;
+    QStringList values;
+    std::shared_ptr<const MDTokenTable> table;
+};
 
 // The extracted strings of a token, read by position. Almost every value is a
 // stretch of the tokenized text, so a value is kept as a slice of that text
 // (shared, never copied) and only materialized when read; the fixed words
 // ("reference", "angle", "tag", ...) are shared constants, and the rare value
 // that is neither (a reference's URL) is stored as a string. A token holds at
-// most five values; keeping them compact keeps a token small.
+// most five values.
+//
+// A long note yields hundreds of thousands of tokens, so their size is what
+// tokenizing it costs in memory: the text, the stored values and a table's
+// rows sit behind one shared pointer, and a slice is two 32-bit numbers.
 class MDTokenParams {
 public:
     static constexpr qsizetype capacity = 5;
@@ -29,6 +49,18 @@ public:
         comment,
         sub,
         sup,
+    };
+
+    // A text that values are sliced from, shared by every params object cut
+    // from it.
+    class Source {
+    public:
+        Source() = default;
+        explicit Source(const QString& text);
+
+    private:
+        friend class MDTokenParams;
+        QExplicitlySharedDataPointer<MDTokenStorage> storage_;
     };
 
     MDTokenParams() = default;
@@ -47,28 +79,40 @@ public:
     // A copy whose slices come from one new string of just their characters,
     // so that it keeps no larger text alive.
     MDTokenParams detached() const;
+    // Makes count params (the one at(index) returns for each index) detached,
+    // all of them sharing one new string.
+    static void detach(qsizetype count, const std::function<MDTokenParams&(qsizetype)>& at);
 
-    // Builders used by the tokenizer. All slices of one params object should
-    // come from the same string (another string is stored as a copy).
-    void appendSlice(const QString& text, qsizetype start, qsizetype length);
+    // Builders used by the tokenizer. Slices of another text than the one
+    // this object already cuts from are stored as copies.
+    void appendSlice(const Source& source, qsizetype start, qsizetype length);
     void append(Word word);
     void append(const QString& value);
 
     friend bool operator==(const MDTokenParams& left, const MDTokenParams& right);
 
 private:
-    // A slice of text_ at base_ + offset, or (by length) a stored string or a
-    // word, with offset its index.
+    friend class MDToken;
+
+    // A slice of the storage's text at offset, or (by length) a stored value
+    // or a word, with offset its index.
     struct Slot {
-        qint32 offset = 0;
+        quint32 offset = 0;
         quint32 length = 0;
     };
     static constexpr quint32 storedLength = 0xFFFFFFFF;
     static constexpr quint32 wordLength = 0xFFFFFFFE;
 
-    QString text_;
-    QStringList stored_;
-    qsizetype base_ = 0;
+    const QString& text() const;
+    // The rows of a table token, kept here so that a token needs no field of
+    // its own for them.
+    const QList<MDTableRow>& table() const;
+    void setTable(std::shared_ptr<const MDTokenTable> table);
+    void shiftTable(qsizetype delta);
+    // The storage, copied first unless this object is its only owner.
+    MDTokenStorage& ownStorage();
+
+    QExplicitlySharedDataPointer<MDTokenStorage> storage_;
     std::array<Slot, capacity> slots_{};
     quint8 size_ = 0;
 };

@@ -57,22 +57,23 @@ QList<MarkdownTokenIndex::Group> MarkdownOutline::PieceTokens::groups() const {
     return groups;
 }
 
-void MarkdownOutline::PieceTokens::appendBlock(const QList<MDToken>& blockTokens, Range range,
+void MarkdownOutline::PieceTokens::appendBlock(qsizetype firstToken, Range range,
                                                qsizetype pieceStart, QStringView pieceText) {
-    const qsizetype first = tokens.size();
-    for (const MDToken& token : blockTokens) {
-        if (!token.completed()) {
-            continue;
-        }
-        tokens.append(token);
-        if (token.kind() == MDTokenKind::h) {
+    // Only an unclosed fenced code block is not completed.
+    const auto incomplete = [](const MDToken& token) { return !token.completed(); };
+    if (std::any_of(tokens.cbegin() + firstToken, tokens.cend(), incomplete)) {
+        tokens.erase(std::remove_if(tokens.begin() + firstToken, tokens.end(), incomplete),
+                     tokens.end());
+    }
+    for (qsizetype index = firstToken; index < tokens.size(); ++index) {
+        if (tokens.at(index).kind() == MDTokenKind::h) {
             // Outlines keep headings for as long as the note is open; a
             // heading must not keep its piece's copy of the text alive.
-            headings.append(token.detached());
+            headings.append(tokens.at(index).detached());
         }
     }
     blockRanges.append(range);
-    tokenRanges.append({first, tokens.size()});
+    tokenRanges.append({firstToken, tokens.size()});
     if (isMultiLine(pieceText.mid(range.location - pieceStart, range.length))) {
         multiLineBlocks.append(range);
     }
@@ -88,6 +89,25 @@ qsizetype MarkdownOutline::lineEnd(qsizetype index, QStringView text) {
         return lineRange(text, Range(index, 0)).end();
     }
     return std::clamp<qsizetype>(index, 0, length);
+}
+
+qsizetype MarkdownOutline::LineEndFinder::lineEnd(qsizetype index) {
+    if (index > lineStart_ && index <= contentsEnd_) {
+        return lineEnd_;
+    }
+    const qsizetype length = text_.size();
+    if (index < 1 || index >= length) {
+        return MarkdownOutline::lineEnd(index, text_);
+    }
+    const QChar before = text_[index - 1];
+    if (before == u'\n' || (before == u'\r' && text_[index] != u'\n')) {
+        return index;
+    }
+    const LineBounds line = lineBounds(text_, Range(index, 0));
+    lineStart_ = line.start;
+    contentsEnd_ = line.contentsEnd;
+    lineEnd_ = line.end;
+    return lineEnd_;
 }
 
 qsizetype MarkdownOutline::lineStart(qsizetype index, QStringView text) {
@@ -113,8 +133,10 @@ MarkdownOutline::tokenizePiece(const Part& part, qsizetype utf16Offset,
     parser.setContent(part.text);
     parser.setCachedReferenceURLs(referenceURLs);
     parser.setUtf16Offset(utf16Offset);
-    while (const auto block = parser.parseNextBlock(0, true)) {
-        result.appendBlock(block->tokens, block->range, part.range.location, part.text);
+    qsizetype first = 0;
+    while (const auto range = parser.parseNextBlockInto(0, true, result.tokens)) {
+        result.appendBlock(first, *range, part.range.location, part.text);
+        first = result.tokens.size();
     }
     return result;
 }

@@ -54,9 +54,10 @@ public:
         QList<MDToken> headings;
 
         QList<MarkdownTokenIndex::Group> groups() const;
-        // Adds the tokens and range of one block; the multi-line test reads the
-        // piece's text.
-        void appendBlock(const QList<MDToken>& blockTokens, Range range, qsizetype pieceStart,
+        // Records one block whose tokens were appended to tokens from
+        // firstToken on (MDMarkdownParser::parseNextBlockInto()); drops those
+        // that are not completed. The multi-line test reads the piece's text.
+        void appendBlock(qsizetype firstToken, Range range, qsizetype pieceStart,
                          QStringView pieceText);
     };
 
@@ -102,6 +103,23 @@ public:
     // The first line boundary at or after index. Only an LF and a lone CR count
     // as a boundary already reached.
     static qsizetype lineEnd(qsizetype index, QStringView text);
+    // lineEnd() of many indexes of one text, as the ends of the blocks of a
+    // parse ask for it: the line found last is remembered, so that a line of
+    // thousands of blocks is measured once, not once per block.
+    class LineEndFinder {
+    public:
+        explicit LineEndFinder(QStringView text)
+            : text_(text) {}
+        qsizetype lineEnd(qsizetype index);
+
+    private:
+        QStringView text_;
+        // The line found last: indexes after its start and up to its
+        // terminator have its end as their line end.
+        qsizetype lineStart_ = 0;
+        qsizetype contentsEnd_ = -1;
+        qsizetype lineEnd_ = 0;
+    };
     // The start of the line that holds index (the platform's line range).
     static qsizetype lineStart(qsizetype index, QStringView text);
     // The whole lines from start to end.
@@ -174,6 +192,15 @@ private:
 
     // The last block whose location is below index, or none.
     std::optional<Range> lastBlockBefore(qsizetype index) const;
+    // Where an edit whose changed lines start at changedLinesStart must begin
+    // its re-parse in the new text.
+    qsizetype reparseStart(qsizetype changedLinesStart, QStringView newText) const;
+    // The re-parse of an edit made inside a fenced code block that runs open
+    // to the end of the text and stays open, or none when the edit is not
+    // one (then the window parse runs). Such a block is code whatever it
+    // holds, so its new extent is known without scanning it.
+    std::optional<PieceTokens> openFenceReparse(Range range, QStringView newText, Range newLines,
+                                                qsizetype start) const;
 
     QString text_;
     ShiftedList<Range, RangeTraits> blocks_;

@@ -102,9 +102,11 @@ public:
     // Parses every block that starts before position.
     const MarkdownOutline::PieceTokens& parseBefore(qsizetype position) {
         if (position > parsedBefore_) {
-            while (const auto block =
-                       parser_.parseNextBlock(position - part_.range.location, false)) {
-                parsed_.appendBlock(block->tokens, block->range, part_.range.location, part_.text);
+            qsizetype first = parsed_.tokens.size();
+            while (const auto block = parser_.parseNextBlockInto(position - part_.range.location,
+                                                                 false, parsed_.tokens)) {
+                parsed_.appendBlock(first, *block, part_.range.location, part_.text);
+                first = parsed_.tokens.size();
             }
             parsedBefore_ = position;
         }

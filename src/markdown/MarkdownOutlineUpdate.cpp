@@ -11,6 +11,7 @@
 #include "platform/core/LineRanges.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace quillmar {
 
@@ -48,6 +49,122 @@ bool MarkdownOutline::needsFullReparse(QStringView text, Range range) {
     return false;
 }
 
+qsizetype MarkdownOutline::reparseStart(qsizetype changedLinesStart, QStringView newText) const {
+    qsizetype start = changedLinesStart;
+    if (start >= 1) {
+        const Range above = lineRange(newText, Range(start - 1, 0));
+        if (newText.mid(above.location, above.length).contains(u'|')) {
+            start = above.location;
+        }
+    }
+    if (openEnd_ && openEnd_->location < start) {
+        start = std::min(lineStart(openEnd_->location, newText), start);
+    }
+    while (const std::optional<Range> block = lastBlockBefore(start)) {
+        if (start >= block->end()) {
+            break;
+        }
+        start = lineStart(block->location, newText);
+    }
+    return start;
+}
+
+std::optional<MarkdownOutline::PieceTokens>
+MarkdownOutline::openFenceReparse(Range range, QStringView newText, Range newLines,
+                                  qsizetype start) const {
+    using markdown::indentationWidth;
+    using markdown::isLineBreak;
+    const QStringView oldText = text_;
+    if (!openEnd_ || openEnd_->end() != oldText.size()) {
+        return std::nullopt;
+    }
+    // The last block starts with a fence of three or more backticks or
+    // tildes, after no more indentation than a block may have: the parse
+    // found a fenced code block there. (A unit after the run below 0x80
+    // cannot join its last fence character into another character.)
+    const qsizetype fence = openEnd_->location;
+    const QChar marker = oldText[fence];
+    if (marker != u'`' && marker != u'~') {
+        return std::nullopt;
+    }
+    qsizetype runEnd = fence;
+    while (runEnd < oldText.size() && oldText[runEnd] == marker) {
+        ++runEnd;
+    }
+    const qsizetype run = runEnd - fence;
+    if (run < 3 || (runEnd < oldText.size() && oldText[runEnd].unicode() >= 0x80)) {
+        return std::nullopt;
+    }
+    int width = 0;
+    qsizetype lineFirst = fence;
+    while (lineFirst > 0 && !isLineBreak(oldText[lineFirst - 1].unicode())) {
+        const int step = indentationWidth(oldText[lineFirst - 1].unicode());
+        width += step;
+        if (step < 0 || width > 3) {
+            return std::nullopt;
+        }
+        --lineFirst;
+    }
+    // The edit lies below the opening line, which holds no "|": a table
+    // tried in its indentation would read the line below it.
+    const qsizetype openingEnd =
+        std::find_if(oldText.begin() + runEnd, oldText.end(),
+                     [](QChar unit) { return isLineBreak(unit.unicode()); }) -
+        oldText.begin();
+    if (range.location <= openingEnd || oldText.sliced(fence, openingEnd - fence).contains(u'|')) {
+        return std::nullopt;
+    }
+    // A line that starts with the fence character after a block's
+    // indentation may close the fence: one among the changed lines, or the
+    // last line of the old text (the block may have been closed there).
+    const auto mayClose = [&](QStringView text, qsizetype lineStart, qsizetype lineEnd) {
+        int indentation = 0;
+        for (qsizetype index = lineStart; index < lineEnd; ++index) {
+            const int step = indentationWidth(text[index].unicode());
+            if (step < 0) {
+                return text[index] == marker;
+            }
+            indentation += step;
+            if (indentation > 3) {
+                return false;
+            }
+        }
+        return false;
+    };
+    qsizetype lastLine = oldText.size();
+    while (lastLine > openingEnd && !isLineBreak(oldText[lastLine - 1].unicode())) {
+        --lastLine;
+    }
+    if (mayClose(oldText, lastLine, oldText.size())) {
+        return std::nullopt;
+    }
+    for (qsizetype lineStart = newLines.location; lineStart < newLines.end();) {
+        qsizetype lineEnd = lineStart;
+        while (lineEnd < newLines.end() && !isLineBreak(newText[lineEnd].unicode())) {
+            ++lineEnd;
+        }
+        if (mayClose(newText, lineStart, lineEnd)) {
+            return std::nullopt;
+        }
+        lineStart = lineEnd + 1;
+    }
+    // The re-parse from the fence's line: its indentation yields nothing,
+    // and the block runs open to the end of the new text, its one token
+    // dropped as unclosed.
+    if (start != lineFirst) {
+        return std::nullopt;
+    }
+    const qsizetype newSize = newText.size();
+    PieceTokens parsed;
+    const Range block = Range::fromBounds(fence, newSize);
+    parsed.blockRanges.append(block);
+    parsed.tokenRanges.append({0, 0});
+    if (openingEnd < newSize - 1) {
+        parsed.multiLineBlocks.append(block);
+    }
+    return parsed;
+}
+
 std::optional<MarkdownOutline::Edit> MarkdownOutline::applyEdit(Range range,
                                                                 qsizetype replacementLength,
                                                                 const QString& newText,
@@ -70,84 +187,84 @@ std::optional<MarkdownOutline::Edit> MarkdownOutline::applyEdit(Range range,
         return std::nullopt;
     }
 
-    qsizetype start = newLines.location;
-    if (start >= 1) {
-        const Range above = lineRange(newText, Range(start - 1, 0));
-        if (QStringView(newText).mid(above.location, above.length).contains(u'|')) {
-            start = above.location;
-        }
-    }
-    if (openEnd_ && openEnd_->location < start) {
-        start = std::min(lineStart(openEnd_->location, newText), start);
-    }
-    while (const std::optional<Range> block = lastBlockBefore(start)) {
-        if (start >= block->end()) {
-            break;
-        }
-        start = lineStart(block->location, newText);
-    }
-
+    const qsizetype start = reparseStart(newLines.location, newText);
     const qsizetype minimumEnd =
         lineEnd(std::max<qsizetype>(newLines.end(), location + replacementLength + 1), newText);
     qsizetype windowEnd = std::min(minimumEnd + firstWindow, newSize);
+    const auto growOrRefuse = [&] {
+        const qsizetype windowLength = windowEnd - start;
+        if (windowEnd >= newSize || windowLength >= maximumLength) {
+            return false;
+        }
+        windowEnd = std::min(windowEnd + windowLength, newSize);
+        return true;
+    };
     PieceTokens parsed;
     qsizetype oldEnd = 0;
-    while (true) {
-        const qsizetype windowLength = windowEnd - start;
-        const auto growOrRefuse = [&] {
-            if (windowEnd >= newSize || windowLength >= maximumLength) {
-                return false;
-            }
-            windowEnd = std::min(windowEnd + windowLength, newSize);
-            return true;
-        };
-        const Part part(newText, Range(start, windowLength));
-        MDMarkdownParser parser;
-        parser.setContent(part.text);
-        parser.setCachedReferenceURLs(referenceURLs_);
-        parser.setUtf16Offset(start);
-        parsed = PieceTokens{};
-        const qsizetype safeEnd = windowEnd >= newSize ? newSize : trustedEnd(part, {});
-        qsizetype target = minimumEnd;
-        bool grow = safeEnd < target;
-        bool done = false;
-        while (!grow && !done) {
-            while (const auto block = parser.parseNextBlock(target - start, false)) {
-                parsed.appendBlock(block->tokens, block->range, start, part.text);
-                const qsizetype blockEnd = block->range.end();
-                if (windowEnd < newSize && blockEnd >= windowEnd) {
-                    grow = true;
-                    break;
-                }
-                target = std::max(target, lineEnd(blockEnd, newText));
-                if (safeEnd < target) {
-                    grow = true;
-                    break;
-                }
-            }
-            if (grow) {
-                break;
-            }
-            if (target >= newSize) {
-                oldEnd = oldText.size();
-                done = true;
-                break;
-            }
-            const qsizetype oldTarget = target - delta;
-            const std::optional<Range> block = lastBlockBefore(oldTarget);
-            if (block && block->end() > oldTarget) {
-                target = lineEnd(block->end() + delta, newText);
-                grow = safeEnd < target;
-            } else {
-                oldEnd = oldTarget;
-                done = true;
+    if (auto fence = openFenceReparse(range, newText, newLines, start)) {
+        // The window parse would grow until it reached the end of the text
+        // and refuse if that took a window beyond the maximum.
+        while (windowEnd < newSize) {
+            if (!growOrRefuse()) {
+                return std::nullopt;
             }
         }
-        if (done) {
-            break;
-        }
-        if (!growOrRefuse()) {
-            return std::nullopt;
+        parsed = std::move(*fence);
+        oldEnd = oldText.size();
+    } else {
+        while (true) {
+            const Part part(newText, Range(start, windowEnd - start));
+            MDMarkdownParser parser;
+            parser.setContent(part.text);
+            parser.setCachedReferenceURLs(referenceURLs_);
+            parser.setUtf16Offset(start);
+            parsed = PieceTokens{};
+            LineEndFinder lineEnds(newText);
+            const qsizetype safeEnd = windowEnd >= newSize ? newSize : trustedEnd(part, {});
+            qsizetype target = minimumEnd;
+            bool grow = safeEnd < target;
+            bool done = false;
+            while (!grow && !done) {
+                qsizetype first = parsed.tokens.size();
+                while (const auto block =
+                           parser.parseNextBlockInto(target - start, false, parsed.tokens)) {
+                    parsed.appendBlock(first, *block, start, part.text);
+                    first = parsed.tokens.size();
+                    const qsizetype blockEnd = block->end();
+                    if (windowEnd < newSize && blockEnd >= windowEnd) {
+                        grow = true;
+                        break;
+                    }
+                    target = std::max(target, lineEnds.lineEnd(blockEnd));
+                    if (safeEnd < target) {
+                        grow = true;
+                        break;
+                    }
+                }
+                if (grow) {
+                    break;
+                }
+                if (target >= newSize) {
+                    oldEnd = oldText.size();
+                    done = true;
+                    break;
+                }
+                const qsizetype oldTarget = target - delta;
+                const std::optional<Range> block = lastBlockBefore(oldTarget);
+                if (block && block->end() > oldTarget) {
+                    target = lineEnd(block->end() + delta, newText);
+                    grow = safeEnd < target;
+                } else {
+                    oldEnd = oldTarget;
+                    done = true;
+                }
+            }
+            if (done) {
+                break;
+            }
+            if (!growOrRefuse()) {
+                return std::nullopt;
+            }
         }
     }
 
@@ -194,12 +311,9 @@ std::optional<MarkdownOutline::Edit> MarkdownOutline::applyEdit(Range range,
     text_ = newText;
     // The editor keeps these tokens; detached, they do not keep the window's
     // copy of the text alive.
-    QList<MDToken> tokens;
-    tokens.reserve(parsed.tokens.size());
-    for (const MDToken& token : parsed.tokens) {
-        tokens.append(token.detached());
-    }
-    return Edit{Parse{Range::fromBounds(start, newEnd), std::move(tokens), parsed.groups()}, delta};
+    MDToken::detach(parsed.tokens);
+    return Edit{Parse{Range::fromBounds(start, newEnd), std::move(parsed.tokens), parsed.groups()},
+                delta};
 }
 
 } // namespace quillmar

@@ -104,6 +104,13 @@ SecretContentCrypto::sealContent(const QString& content, const QString& password
 std::expected<QString, SecretContentError>
 SecretContentCrypto::openContent(const QString& ciphertext, const QString& password,
                                  const SecretContentMetadata& metadata) {
+    // Characters beyond Latin-1 become "?", which Base64 decoding refuses.
+    return openContent(QByteArrayView(ciphertext.toLatin1()), password, metadata);
+}
+
+std::expected<QString, SecretContentError>
+SecretContentCrypto::openContent(QByteArrayView ciphertext, const QString& password,
+                                 const SecretContentMetadata& metadata) {
     const auto box = StrictBase64::decode(ciphertext);
     if (!box) {
         return std::unexpected(SecretContentError::Code::unableToDecryptContent);

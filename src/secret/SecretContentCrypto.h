@@ -4,6 +4,7 @@
 #include "secret/SecretContentError.h"
 #include "secret/SecretContentMetadata.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <expected>
 #include <functional>
@@ -38,6 +39,11 @@ public:
 
     static std::expected<QString, SecretContentError>
     openContent(const QString& ciphertext, const QString& password,
+                const SecretContentMetadata& metadata);
+    // The same for a "ciphertext" in bytes, as an envelope read from a file
+    // holds it.
+    static std::expected<QString, SecretContentError>
+    openContent(QByteArrayView ciphertext, const QString& password,
                 const SecretContentMetadata& metadata);
     // The same with the key deriveSecretKey() made for the item's metadata,
     // for callers that keep keys across opens.

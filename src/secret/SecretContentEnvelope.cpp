@@ -107,25 +107,44 @@ QString SecretContentEnvelope::encode(const EncryptedPayload& payload) {
     return prefix + StrictBase64::encode(QByteArrayView(text.data(), qsizetype(text.size())));
 }
 
+namespace {
+
+// A payload as decoded from its JSON, the ciphertext still in its bytes.
+struct DecodedPayload {
+    SecretContentMetadata metadata;
+    std::string ciphertext;
+};
+
+std::optional<DecodedPayload> decodePayload(QByteArrayView body) {
+    const auto bytes = StrictBase64::decode(body);
+    if (!bytes) {
+        return std::nullopt;
+    }
+    auto parsed = parseJsonStrictly(*bytes);
+    if (!parsed || !parsed->is_object()) {
+        return std::nullopt;
+    }
+    json& object = *parsed;
+    const auto metadata = metadataFromJson(object.value("metadata", json()));
+    const auto ciphertext = object.find("ciphertext");
+    if (!metadata || ciphertext == object.end() || !ciphertext->is_string()) {
+        return std::nullopt;
+    }
+    return DecodedPayload{*metadata, std::move(ciphertext->get_ref<std::string&>())};
+}
+
+} // namespace
+
 std::optional<EncryptedPayload> SecretContentEnvelope::decode(QStringView text) {
     if (!text.startsWith(prefix)) {
         return std::nullopt;
     }
-    const auto body = StrictBase64::decode(text.sliced(prefix.size()));
-    if (!body) {
+    // Characters beyond Latin-1 become "?", which Base64 decoding refuses.
+    auto payload = decodePayload(QByteArrayView(text.sliced(prefix.size()).toLatin1()));
+    if (!payload) {
         return std::nullopt;
     }
-    const auto parsed = parseJsonStrictly(*body);
-    if (!parsed || !parsed->is_object()) {
-        return std::nullopt;
-    }
-    const json& object = *parsed;
-    const auto metadata = metadataFromJson(object.value("metadata", json()));
-    const auto ciphertext = stringValue(object, "ciphertext");
-    if (!metadata || !ciphertext) {
-        return std::nullopt;
-    }
-    return EncryptedPayload{*metadata, *ciphertext};
+    return EncryptedPayload{payload->metadata, QString::fromStdString(payload->ciphertext)};
 }
 
 SecretContentState SecretContentEnvelope::stateOf(QStringView text) {
@@ -145,11 +164,36 @@ std::optional<QString> SecretContentEnvelope::readUtf8File(const QString& path) 
 }
 
 std::optional<SecretContentState> SecretContentEnvelope::readSecretPayload(const QString& path) {
-    const auto text = readUtf8File(path);
-    if (!text) {
+    auto file = readFile(path);
+    if (!file) {
         return std::nullopt;
     }
-    return stateOf(*text);
+    return std::move(file->state);
+}
+
+std::optional<SecretContentFile> SecretContentEnvelope::readFile(const QString& path) {
+    const auto read = readFileBytes(path);
+    if (!read) {
+        return std::nullopt;
+    }
+    const QByteArray& bytes = *read;
+    const QByteArrayView prefixBytes(prefix.data(), prefix.size());
+    if (!bytes.startsWith(prefixBytes)) {
+        auto text = decodeStrictUtf8(bytes, InitialByteOrderMark::keep);
+        if (!text) {
+            return std::nullopt;
+        }
+        return SecretContentFile{{}, {}, std::move(*text)};
+    }
+    if (auto payload = decodePayload(QByteArrayView(bytes).sliced(prefix.size()))) {
+        return SecretContentFile{
+            {std::move(payload->metadata), true}, std::move(payload->ciphertext), {}};
+    }
+    // A body that does not decode still marks the file secret, if it is text.
+    if (!decodeStrictUtf8(bytes, InitialByteOrderMark::keep)) {
+        return std::nullopt;
+    }
+    return SecretContentFile{{std::nullopt, true}, {}, {}};
 }
 
 } // namespace quillmar

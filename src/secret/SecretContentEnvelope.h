@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <optional>
+#include <string>
 
 namespace quillmar {
 
@@ -21,6 +22,18 @@ struct SecretContentState {
     std::optional<SecretContentMetadata> metadata;
     // The file's text starts with the envelope prefix.
     bool isSecretPayload = false;
+};
+
+// A file read once for opening it: its secret state and what the later steps
+// need, so that the password check and the decryption read and decode
+// nothing again. Only what the state calls for is kept.
+struct SecretContentFile {
+    SecretContentState state;
+    // The "ciphertext" (Base64 of the sealed box) of an envelope that decodes,
+    // as the JSON held it.
+    std::string ciphertext;
+    // The text of a file that is not secret.
+    QString plainText;
 };
 
 // The text of a secret file: "QuillmarSecretContent:v1:" followed by the
@@ -51,6 +64,10 @@ public:
     static std::optional<QString> readUtf8File(const QString& path);
     // The secret state of a file; absent when it cannot be read as UTF-8.
     static std::optional<SecretContentState> readSecretPayload(const QString& path);
+    // The file with its state and its envelope decoded once; absent when it
+    // cannot be read as UTF-8. The envelope is decoded from the file's bytes:
+    // a valid one is ASCII, so it is never turned into text on the way.
+    static std::optional<SecretContentFile> readFile(const QString& path);
 };
 
 } // namespace quillmar

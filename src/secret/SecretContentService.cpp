@@ -120,8 +120,17 @@ SecretContentService::disableSecretContent(const QString& path, const QString& p
 
 std::expected<bool, SecretContentError>
 SecretContentService::verifyPassword(const QString& password, const QString& path) const {
-    const auto metadata = secretMetadataOf(path);
-    if (!metadata) {
+    const auto file = SecretContentEnvelope::readFile(path);
+    if (!file) {
+        return std::unexpected(SecretContentError::Code::metadataUnavailable);
+    }
+    return verifyPassword(password, *file);
+}
+
+std::expected<bool, SecretContentError>
+SecretContentService::verifyPassword(const QString& password, const SecretContentFile& file) const {
+    const auto& metadata = file.state.metadata;
+    if (!metadata || !metadata->isSecret) {
         return std::unexpected(SecretContentError::Code::metadataUnavailable);
     }
     return SecretContentCrypto::passwordMatches(password, *metadata);
@@ -139,18 +148,23 @@ void SecretContentService::rememberPassword(const QString& password, const QStri
 
 std::expected<QString, SecretContentError>
 SecretContentService::decryptContent(const QString& path, const QString& password) const {
-    auto text = SecretContentEnvelope::readUtf8File(path);
-    if (!text) {
+    const auto file = SecretContentEnvelope::readFile(path);
+    if (!file) {
         return std::unexpected(SecretContentError::Code::unableToReadContent);
     }
-    if (!text->startsWith(SecretContentEnvelope::prefix)) {
-        return std::move(*text);
+    return decryptContent(*file, password);
+}
+
+std::expected<QString, SecretContentError>
+SecretContentService::decryptContent(const SecretContentFile& file, const QString& password) const {
+    if (!file.state.isSecretPayload) {
+        return file.plainText;
     }
-    const auto payload = SecretContentEnvelope::decode(*text);
-    if (!payload) {
+    if (!file.state.metadata) {
         return std::unexpected(SecretContentError::Code::metadataUnavailable);
     }
-    return SecretContentCrypto::openContent(payload->ciphertext, password, payload->metadata);
+    return SecretContentCrypto::openContent(QByteArrayView(file.ciphertext), password,
+                                            *file.state.metadata);
 }
 
 std::expected<void, SecretContentError>

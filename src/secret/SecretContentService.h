@@ -1,5 +1,6 @@
 #pragma once
 
+#include "secret/SecretContentEnvelope.h"
 #include "secret/SecretContentError.h"
 #include "secret/SecretContentMetadata.h"
 #include "secret/SecretPasswordMemory.h"
@@ -33,10 +34,16 @@ public:
                                                                  const QString& password) const;
     std::expected<bool, SecretContentError> verifyPassword(const QString& password,
                                                            const QString& path) const;
+    // The same on a file read once (SecretContentEnvelope::readFile()), as a
+    // host that opens it checks its state, then the password, then decrypts.
+    std::expected<bool, SecretContentError> verifyPassword(const QString& password,
+                                                           const SecretContentFile& file) const;
     // Remembers a password that matches the file's verifier; reports nothing.
     void rememberPassword(const QString& password, const QString& path) const;
     // The file's plain text: a plain file's own text whatever the password.
     std::expected<QString, SecretContentError> decryptContent(const QString& path,
+                                                              const QString& password) const;
+    std::expected<QString, SecretContentError> decryptContent(const SecretContentFile& file,
                                                               const QString& password) const;
     // Saves text to the file. A secret file is sealed again under its own
     // metadata with a new "updatedAt". Plain text is written only when

@@ -33,18 +33,25 @@ std::optional<QByteArray> StrictBase64::decode(QStringView text) {
         return std::nullopt;
     }
     // Characters beyond Latin-1 become "?", which the alphabet check refuses.
-    const QByteArray latin1 = text.toLatin1();
+    return decode(QByteArrayView(text.toLatin1()));
+}
+
+std::optional<QByteArray> StrictBase64::decode(QByteArrayView text) {
+    if (text.size() % 4 != 0) {
+        return std::nullopt;
+    }
     // Up to two pads, only at the very end.
     qsizetype padding = 0;
-    while (padding < 2 && padding < latin1.size() && latin1[latin1.size() - 1 - padding] == '=') {
+    while (padding < 2 && padding < text.size() && text[text.size() - 1 - padding] == '=') {
         ++padding;
     }
-    const auto* bytes = reinterpret_cast<const unsigned char*>(latin1.constData());
-    if (!std::all_of(bytes, bytes + latin1.size() - padding,
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    if (!std::all_of(bytes, bytes + text.size() - padding,
                      [](unsigned char c) { return isAlphabetByte[c]; })) {
         return std::nullopt;
     }
-    auto result = QByteArray::fromBase64Encoding(latin1, QByteArray::AbortOnBase64DecodingErrors);
+    auto result = QByteArray::fromBase64Encoding(QByteArray::fromRawData(text.data(), text.size()),
+                                                 QByteArray::AbortOnBase64DecodingErrors);
     if (result.decodingStatus != QByteArray::Base64DecodingStatus::Ok) {
         return std::nullopt;
     }

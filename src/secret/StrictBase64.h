@@ -13,6 +13,8 @@ class StrictBase64 {
 public:
     static QString encode(QByteArrayView bytes);
     static std::optional<QByteArray> decode(QStringView text);
+    // The same for text already in bytes, as it is read from a file.
+    static std::optional<QByteArray> decode(QByteArrayView text);
 };
 
 } // namespace quillmar

@@ -1,5 +1,7 @@
 #include "sidebar/AsciiCaseInsensitiveMatcher.h"
 
+#include "sidebar/AsciiFolding.h"
+
 #include <algorithm>
 
 namespace quillmar {
@@ -35,6 +37,23 @@ bool AsciiCaseInsensitiveMatcher::isAscii(QStringView text) {
 }
 
 qsizetype AsciiCaseInsensitiveMatcher::indexIn(QStringView text, qsizetype from) const {
+    return find(text, from, lowered);
+}
+
+qsizetype AsciiCaseInsensitiveMatcher::indexInFolded(QStringView text, qsizetype from) const {
+    return find(text, from, [](char16_t unit) -> char16_t {
+        if (unit < 0x80) {
+            return lowered(unit);
+        }
+        // A unit that folds to no ASCII takes a value no needle unit has; so
+        // does each half of a surrogate pair.
+        const quint8 folded = AsciiFolding::of(unit);
+        return folded < 0x80 ? folded : char16_t(0x100 | folded);
+    });
+}
+
+template <typename Fold>
+qsizetype AsciiCaseInsensitiveMatcher::find(QStringView text, qsizetype from, Fold fold) const {
     const qsizetype length = needle_.size();
     if (length == 0) {
         return -1;
@@ -43,16 +62,18 @@ qsizetype AsciiCaseInsensitiveMatcher::indexIn(QStringView text, qsizetype from)
     const char16_t* needle = QStringView(needle_).utf16();
     const char16_t lastUnit = needle[length - 1];
     for (qsizetype position = std::max<qsizetype>(from, 0); position + length <= text.size();) {
-        const char16_t probe = lowered(units[position + length - 1]);
+        const char16_t probe = fold(units[position + length - 1]);
         if (probe == lastUnit) {
             qsizetype index = length - 2;
-            while (index >= 0 && lowered(units[position + index]) == needle[index]) {
+            while (index >= 0 && fold(units[position + index]) == needle[index]) {
                 --index;
             }
             if (index < 0) {
                 return position;
             }
         }
+        // A unit beyond ASCII takes the skip of some ASCII unit: never more
+        // than the needle's length, so no occurrence is skipped.
         position += skip_[probe & 0x7F];
     }
     return -1;

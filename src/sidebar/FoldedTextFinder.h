@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringView>
 #include <optional>
+#include <vector>
 
 namespace quillmar {
 
@@ -18,9 +19,15 @@ namespace quillmar {
 //   character of its own except a CRLF pair, so ASCII stretches are searched
 //   with asciiNeedle (the needle folded, when that is ASCII) and occurrences
 //   that start or end inside a CRLF pair are passed over;
+// - an ASCII needle that ignores case and diacritics can only match units
+//   that fold to ASCII one for one, and most non-ASCII units of notes stand
+//   alone and fold to one ASCII unit or to no ASCII at all (AsciiFolding):
+//   text made of such units is searched with the needle directly, each unit
+//   compared as what it folds to;
 // - when the needle holds no line feed, no match crosses one, and a line
-//   feed always ends a character, so a text with some non-ASCII is taken a
-//   line at a time and only its non-ASCII lines are folded.
+//   feed always ends a character, so only the lines holding other units
+//   (marks, joiners, emoji, "ß"; any non-ASCII for other needles) are folded
+//   as a whole, one at a time.
 class FoldedTextFinder {
 public:
     // The text, needle and matcher must outlive the finder. asciiNeedle is
@@ -28,27 +35,35 @@ public:
     FoldedTextFinder(QStringView text, const QString& needle, StringCompareOptions options,
                      const AsciiCaseInsensitiveMatcher* asciiNeedle);
 
-    // The first match that starts at or after from; Range::notFound() when
-    // there is none. from never goes back between calls.
+    // The first match that starts at or after from; Range::notFound() when there
+    // is none. from never goes back between calls.
     Range find(qsizetype from);
 
 private:
-    void enterPiece(qsizetype start);
-    Range findInPiece(qsizetype from) const;
+    // The lines (with their line feeds) that must be folded as a whole, in
+    // text order; also tells whether the text is ASCII.
+    void findFoldedLines();
+    // A match of the needle found unit for unit, starting from from and
+    // ending by limit.
+    Range findUnitForUnit(qsizetype from, qsizetype limit) const;
+    Range findInFoldedLine(Range line, qsizetype from);
 
     QStringView text_;
     const QString& needle_;
     StringCompareOptions options_;
     const AsciiCaseInsensitiveMatcher* asciiNeedle_;
-    bool textIsAscii_;
-    bool wholeText_;
+    // Non-ASCII units are compared as what they fold to (an ASCII needle
+    // that ignores case and diacritics).
+    bool foldsUnits_;
+    bool textIsAscii_ = true;
+    // The whole text is folded at once: the needle holds a line feed.
+    bool foldsWholeText_ = false;
 
-    // The stretch searched at the moment: the whole text, or one line with
-    // its line feed.
-    qsizetype pieceStart_ = 0;
-    qsizetype pieceEnd_ = 0;
-    bool pieceEntered_ = false;
-    std::optional<FoldedText> pieceFolded_; // none for an ASCII piece
+    std::vector<Range> foldedLines_;
+    std::size_t nextFoldedLine_ = 0;
+    // The folding of the line searched last.
+    qsizetype foldedStart_ = -1;
+    std::optional<FoldedText> folded_;
 };
 
 } // namespace quillmar

@@ -60,6 +60,56 @@ QList<MDToken> flatten(const QList<Block>& blocks) {
     return tokens;
 }
 
+// The editor's blocks after an edit: those before the re-parsed stretch, the
+// stretch's own, and those after it moved by the change in length.
+QList<Block> patched(const QList<Block>& blocks, const MarkdownOutline::Edit& edit) {
+    const Range parsed = edit.parse.range;
+    const qsizetype oldEnd = parsed.end() - edit.delta;
+    QList<Block> result;
+    for (const Block& block : blocks) {
+        if (block.match.location < parsed.location) {
+            result.append(block);
+        }
+    }
+    for (const auto& group : edit.parse.groups) {
+        result.append({group.match, edit.parse.tokens.mid(group.firstToken,
+                                                          group.lastToken - group.firstToken)});
+    }
+    for (const Block& block : blocks) {
+        if (block.match.location >= oldEnd) {
+            Block moved{block.match.shifted(edit.delta), {}};
+            for (const MDToken& token : block.tokens) {
+                moved.tokens.append(token.shifted(edit.delta));
+            }
+            result.append(moved);
+        }
+    }
+    return result;
+}
+
+struct EditCase {
+    const char* name;
+    QString text;
+    Range range;
+    QString replacement;
+};
+
+// Applies each case's edit to an outline of its text: the update is accepted
+// and gives the outline a fresh build gives, and the editor's tokens patched
+// with its parse equal the tokens of the whole new text.
+void expectEditsMatchAFreshParse(const std::vector<EditCase>& cases) {
+    for (const EditCase& row : cases) {
+        MarkdownOutline outline = build(row.text);
+        const QString next = replaced(row.text, row.range, row.replacement);
+        const auto result =
+            outline.applyEdit(row.range, row.replacement.size(), next, editorMaximum);
+        ASSERT_TRUE(result) << row.name;
+        EXPECT_EQ(outline, build(next)) << row.name;
+        EXPECT_EQ(flatten(patched(blocksOf(row.text), *result)), flatten(blocksOf(next)))
+            << row.name;
+    }
+}
+
 } // namespace
 
 TEST(IncrementalOutline, TypingInAParagraphReparsesItsLine) {
@@ -139,13 +189,63 @@ TEST(IncrementalOutline, AppendingAfterAnOpenFenceReparsesFromTheFence) {
 }
 
 TEST(IncrementalOutline, RefusesAWindowBeyondTheMaximum) {
-    const QString text = u"```\n"_s + QString(u"code line\n"_s).repeated(2000) + u"```\nend\n"_s;
-    MarkdownOutline outline = build(text);
-    const MarkdownOutline before = outline;
-    const QString next = replaced(text, Range(10, 0), u"x"_s);
-    EXPECT_FALSE(outline.applyEdit(Range(10, 0), 1, next, 5000));
-    EXPECT_EQ(outline, before);
-    EXPECT_TRUE(outline.applyEdit(Range(10, 0), 1, next, editorMaximum));
+    const QString code = u"```\n"_s + QString(u"code line\n"_s).repeated(2000);
+    // Closed, and open to the end of the note.
+    for (const QString& text : {code + u"```\nend\n"_s, code}) {
+        MarkdownOutline outline = build(text);
+        const MarkdownOutline before = outline;
+        const QString next = replaced(text, Range(10, 0), u"x"_s);
+        EXPECT_FALSE(outline.applyEdit(Range(10, 0), 1, next, 5000));
+        EXPECT_EQ(outline, before);
+        EXPECT_TRUE(outline.applyEdit(Range(10, 0), 1, next, editorMaximum));
+        EXPECT_EQ(outline, build(next));
+    }
+}
+
+// Inside a fenced block left open to the end of the note, an edit that
+// cannot close it changes only the block's extent; edits that may close it,
+// or that touch its opening line, take the ordinary re-parse.
+TEST(IncrementalOutline, EditsInsideAFenceOpenToTheEndMatchAFreshParse) {
+    const QString note = u"# Top\nintro **b** [l](u)\n\n| a | b |\n|---|---|\n| 1 | 2 |\n\n"
+                         u"```swift\nlet a = 1\n# not a heading\n\nlast line"_s;
+    const auto at = [](const QString& text, const QString& needle, qsizetype offset = 0) {
+        return text.indexOf(needle) + offset;
+    };
+    const QString tilde = u"a\n   ~~~\ncode\n"_s;
+    const QString closedAtTheEnd = u"a\n```\ncode\n```"_s;
+    const QString pipeInfo = u"  ```a|b\n|-|-|\nx"_s;
+    const QString crlf = u"a\r\n```\r\ncode\r\nmore"_s;
+    const QString emptied = u"x\n```\nabc"_s;
+    expectEditsMatchAFreshParse({
+        {"TypingInTheCode", note, Range(at(note, u"let a"_s, 3), 0), u"x"_s},
+        {"TypingALineBreakInTheCode", note, Range(at(note, u"let a"_s, 3), 0), u"\n"_s},
+        {"DeletingCodeLines", note, Range(at(note, u"let a"_s), 26), u""_s},
+        {"AppendingAtTheEnd", note, Range(note.size(), 0), u"\nmore"_s},
+        {"TypingAClosingFence", note, Range(at(note, u"let a"_s), 0), u"```\n# after\n"_s},
+        {"TypingAFenceCharacterThatDoesNotClose", note, Range(at(note, u"last"_s), 0), u"``x"_s},
+        {"EditingTheOpeningLine", note, Range(at(note, u"swift"_s), 0), u"objc "_s},
+        {"DeletingTheOpeningLineBreak", note, Range(at(note, u"swift"_s, 5), 1), u""_s},
+        {"IndentedTildeFence", tilde, Range(at(tilde, u"code"_s, 2), 0), u"x\n"_s},
+        {"FenceClosedOnTheLastLine", closedAtTheEnd, Range(at(closedAtTheEnd, u"code"_s), 0),
+         u"x"_s},
+        {"PipeInTheOpeningLine", pipeInfo, Range(at(pipeInfo, u"-|-|"_s, 1), 0), u"--"_s},
+        {"CrlfLines", crlf, Range(at(crlf, u"code"_s, 2), 0), u"\r\nx"_s},
+        {"EmptyingTheCode", emptied, Range(at(emptied, u"abc"_s), 3), u""_s},
+    });
+}
+
+// Every block of a long line of markers used to measure the line again; the
+// outline must still come out as a fresh build's.
+TEST(IncrementalOutline, EditsOnALongLineOfMarkersMatchAFreshParse) {
+    std::vector<EditCase> cases;
+    for (const QString& unit :
+         {u"**"_s, u"~~"_s, u"*_"_s, u"***a"_s, u"`"_s, u"<sub>"_s, u"<https://a.b> "_s}) {
+        const QString line = u"# head\n"_s + unit.repeated(3000) + u"\nnext\n"_s;
+        cases.push_back({"AtTheStart", line, Range(7, 0), u"x"_s});
+        cases.push_back({"InTheMiddle", line, Range(line.size() / 2, 0), unit});
+        cases.push_back({"DeletingAMarker", line, Range(line.size() / 2, 1), u""_s});
+    }
+    expectEditsMatchAFreshParse(cases);
 }
 
 TEST(IncrementalOutline, BodyEndsSurviveOnlyWhileHeadingLevelsStay) {
@@ -210,29 +310,7 @@ TEST(IncrementalOutline, RandomEditsMatchAFreshParse) {
                 ASSERT_EQ(outline, build(text)) << note << " " << round;
             }
 
-            const Range parsed = result->parse.range;
-            const qsizetype oldEnd = parsed.end() - result->delta;
-            QList<Block> patched;
-            for (const Block& block : blocks) {
-                if (block.match.location < parsed.location) {
-                    patched.append(block);
-                }
-            }
-            for (const auto& group : result->parse.groups) {
-                patched.append(
-                    {group.match, result->parse.tokens.mid(group.firstToken,
-                                                           group.lastToken - group.firstToken)});
-            }
-            for (const Block& block : blocks) {
-                if (block.match.location >= oldEnd) {
-                    Block moved{block.match.shifted(result->delta), {}};
-                    for (const MDToken& token : block.tokens) {
-                        moved.tokens.append(token.shifted(result->delta));
-                    }
-                    patched.append(moved);
-                }
-            }
-            blocks = patched;
+            blocks = patched(blocks, *result);
             ASSERT_EQ(flatten(blocks), flatten(blocksOf(text))) << note << " " << round;
         }
         ASSERT_EQ(outline, build(text)) << note;

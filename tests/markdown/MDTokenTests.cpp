@@ -2,7 +2,9 @@
 #include "markdown/MDMarkdownParser.h"
 #include "markdown/MarkdownTokenIndex.h"
 
+#include <array>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace quillmar;
 using namespace Qt::StringLiterals;
@@ -44,6 +46,40 @@ TEST(MDToken, ShiftingATableMovesRangesAndCellsOnly) {
             EXPECT_EQ(after.content, before.content);
         }
     }
+}
+
+// A tokenizer leaves a table's cells to be split when first read: they come
+// from the text as it was tokenized, however the caller's string changes
+// afterwards, and threads reading copies of the token at once see one split.
+TEST(MDToken, TableCellsAreSplitFromTheTokenizedText) {
+    QString text = u"  a | b \\| c\n  --- | ---\n  1 | 2\n"_s;
+    QList<MDToken> tokens = test::tokenize(text);
+    ASSERT_EQ(tokens.size(), 1);
+    const MDToken moved = tokens[0].shifted(5);
+    text.fill(u'z');
+    const QList<QStringList> contents{{u"a"_s, u"b | c"_s}, {u"---"_s, u"---"_s}, {u"1"_s, u"2"_s}};
+    const QList<QList<Range>> ranges{
+        {Range(0, 4), Range(5, 7)}, {Range(15, 4), Range(20, 4)}, {Range(27, 2), Range(30, 2)}};
+    std::vector<std::thread> readers;
+    std::array<QList<MDTableRow>, 4> read;
+    for (std::size_t reader = 0; reader < read.size(); ++reader) {
+        readers.emplace_back([&, reader] { read[reader] = tokens[0].table(); });
+    }
+    for (std::thread& reader : readers) {
+        reader.join();
+    }
+    for (const QList<MDTableRow>& rows : read) {
+        ASSERT_EQ(rows.size(), contents.size());
+        for (qsizetype row = 0; row < rows.size(); ++row) {
+            ASSERT_EQ(rows[row].size(), contents[row].size());
+            for (qsizetype cell = 0; cell < rows[row].size(); ++cell) {
+                EXPECT_EQ(rows[row][cell].content, contents[row][cell]);
+                EXPECT_EQ(rows[row][cell].range, ranges[row][cell]);
+                EXPECT_EQ(moved.table()[row][cell].range, ranges[row][cell].shifted(5));
+            }
+        }
+    }
+    EXPECT_EQ(tokens[0].detached(), tokens[0]);
 }
 
 TEST(MDToken, KindsConvertToAndFromTheirExactNames) {

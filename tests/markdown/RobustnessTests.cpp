@@ -180,6 +180,34 @@ TEST(TokenizerRobustness, AReusedParserTokenizesLikeAFreshOne) {
     }
 }
 
+// The line cache keeps only the lines found last; a line far behind them is
+// found again, and a construct there parses as in a fresh parser.
+TEST(TokenizerRobustness, LinesBeforeTheCachedOnesAreFoundAgain) {
+    const QString text = u"| a | b |\n|---|---|\n**x**\r\n"_s.repeated(6000);
+    MDMarkdownParser parser;
+    parser.setContent(text);
+    const QList<MDToken> tokens = parser.tokenizeAll();
+    using Line = MDMarkdownParser::LineBounds;
+    for (const qsizetype index : {qsizetype(0), qsizetype(5), qsizetype(10), qsizetype(27),
+                                  qsizetype(31), qsizetype(29000)}) {
+        MDMarkdownParser fresh;
+        fresh.setContent(text);
+        EXPECT_EQ(parser.lineBounds(index), fresh.lineBounds(index)) << index;
+        const auto match = parser.parseBlock(index);
+        const auto expected = fresh.parseBlock(index);
+        ASSERT_EQ(bool(match), bool(expected)) << index;
+        if (match) {
+            EXPECT_EQ(match->tokens, expected->tokens) << index;
+            EXPECT_EQ(match->end, expected->end) << index;
+        }
+    }
+    EXPECT_EQ(parser.lineBounds(0), (Line{0, 9}));
+    EXPECT_EQ(parser.lineBounds(25), (Line{20, 25}));
+    MDMarkdownParser whole;
+    whole.setContent(text);
+    EXPECT_EQ(whole.tokenizeAll(), tokens);
+}
+
 TEST(TokenizerRobustness, EveryTruncationOfANoteStaysInsideTheText) {
     for (qsizetype length = 0; length <= sampleNote.size(); ++length) {
         const QString text = sampleNote.left(length);

@@ -92,6 +92,8 @@ TEST(SecretContentEnvelope, UnreadableFilesHaveNoState) {
         EXPECT_FALSE(SecretContentEnvelope::readSecretPayload(path));
         EXPECT_FALSE(SecretContentEnvelope::fileStartsWithMarker(path));
     }
+    EXPECT_FALSE(SecretContentEnvelope::readSecretPayload(
+        folder.write("binary envelope.md", "QuillmarSecretContent:v1:\xff\xfe")));
 }
 
 TEST(SecretContentEnvelope, RequiresAllNineMetadataKeysAndIgnoresExtraOnes) {

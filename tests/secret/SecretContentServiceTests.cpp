@@ -155,6 +155,33 @@ TEST_F(SecretContentServiceTest, VerifiesPasswordsOfSecretFilesOnly) {
     EXPECT_EQ(service().verifyPassword(password + "!", path), false);
 }
 
+// A host opens a file in three steps (its state, the password, the text) on
+// one read of it: the later steps use what the read decoded, whatever the
+// file on disk has become since.
+TEST_F(SecretContentServiceTest, OpensAFileFromOneRead) {
+    const QString path = writeNote();
+    ASSERT_TRUE(service(false).enableSecretContent(path, password));
+    const auto file = SecretContentEnvelope::readFile(path);
+    ASSERT_TRUE(file && file->state.isSecretPayload && file->state.metadata);
+    writeNote("replaced");
+    EXPECT_EQ(service().verifyPassword(password, *file), true);
+    EXPECT_EQ(service().verifyPassword(QStringLiteral("wrong"), *file), false);
+    EXPECT_EQ(service().decryptContent(*file, password).value(), QString::fromUtf8(noteText));
+    EXPECT_EQ(service().decryptContent(*file, QStringLiteral("wrong")).error(),
+              Code::unableToDecryptContent);
+
+    const auto plain = SecretContentEnvelope::readFile(path);
+    ASSERT_TRUE(plain && !plain->state.isSecretPayload);
+    EXPECT_EQ(service().verifyPassword(password, *plain).error(), Code::metadataUnavailable);
+    EXPECT_EQ(service().decryptContent(*plain, QString()).value(), u"replaced"_qs);
+
+    const auto damaged = SecretContentEnvelope::readFile(
+        folder_.write(QStringLiteral("damaged.md"), "QuillmarSecretContent:v1:@@@@"));
+    ASSERT_TRUE(damaged && damaged->state.isSecretPayload && !damaged->state.metadata);
+    EXPECT_EQ(service().verifyPassword(password, *damaged).error(), Code::metadataUnavailable);
+    EXPECT_EQ(service().decryptContent(*damaged, password).error(), Code::metadataUnavailable);
+}
+
 TEST_F(SecretContentServiceTest, RemembersOnlyMatchingPasswords) {
     const QString path = writeNote();
     const auto metadata = service(false).enableSecretContent(path, password).value();

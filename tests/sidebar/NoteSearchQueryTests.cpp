@@ -84,14 +84,20 @@ TEST(NoteSearchQueryTest, FindsOccurrencesAsTheMatchingRulesSay) {
 // text finds, two-unit line breaks and accents included.
 TEST(NoteSearchQueryTest, LiteralSearchFindsWhatWholeTextFoldingFinds) {
     std::mt19937 random(7);
-    const QStringList pieces = {u"a"_qs,      u"A"_qs,  u"b"_qs,      u"B"_qs,       u" "_qs,
-                                u"\r"_qs,     u"\n"_qs, u"\u00e9"_qs, u"e\u0301"_qs, u"\u00df"_qs,
-                                u"\u212a"_qs, u"s"_qs,  u"e"_qs};
-    const QStringList needles = {u"a"_qs,      u"Ab"_qs,    u"a\r"_qs,    u"b\r\na"_qs,
-                                 u"\nA"_qs,    u"b a"_qs,   u"\u212a"_qs, u"\u00df"_qs,
-                                 u"aA"_qs,     u"Ab aB"_qs, u"bab\r"_qs,  u"e"_qs,
-                                 u"\u00e9"_qs, u"ss"_qs,    u"k"_qs,      u"e\na"_qs};
-    for (int round = 0; round < 5'000; ++round) {
+    const QStringList pieces = {
+        u"a"_qs,      u"A"_qs,          u"b"_qs,         u"B"_qs,      u" "_qs,
+        u"\r"_qs,     u"\n"_qs,         u"\t"_qs,        u"\u00e9"_qs, u"e\u0301"_qs,
+        u"\u00df"_qs, u"\u212a"_qs,     u"s"_qs,         u"e"_qs,      u"\u65e5"_qs,
+        u"\u03a3"_qs, u"\U0001F44D"_qs, u"\ufb01"_qs,    u"\u0130"_qs, u"\u00f1"_qs,
+        u"\u0301"_qs, u"\uD55C"_qs,     u"\u0401"_qs,    u"f"_qs,      u"i"_qs,
+        u"\u200d"_qs, u"\ufe0f"_qs,     u"\u0600"_qs,    u"\u0085"_qs, u"\u093e"_qs,
+        u"\u0915"_qs, u"\U0001F3FB"_qs, u"\U0001F1E9"_qs};
+    const QStringList needles = {
+        u"a"_qs,      u"Ab"_qs,     u"a\r"_qs, u"b\r\na"_qs, u"\nA"_qs,   u"b a"_qs,
+        u"\u212a"_qs, u"\u00df"_qs, u"aA"_qs,  u"Ab aB"_qs,  u"bab\r"_qs, u"e"_qs,
+        u"\u00e9"_qs, u"ss"_qs,     u"k"_qs,   u"e\na"_qs,   u"fi"_qs,    u"i"_qs,
+        u"n"_qs,      u"\u65e5"_qs, u"e b"_qs, u"\u03c3"_qs};
+    for (int round = 0; round < 20'000; ++round) {
         QString text;
         for (unsigned length = random() % 40; length > 0; --length) {
             text += pieces[random() % pieces.size()];
@@ -111,6 +117,45 @@ TEST(NoteSearchQueryTest, LiteralSearchFindsWhatWholeTextFoldingFinds) {
         }
         ASSERT_EQ(query->ranges(text, 1'000), expected)
             << text.toStdString() << " / " << needle.toStdString();
+    }
+}
+
+// An ASCII query that ignores case and accents meets the accented letters and
+// the other scripts of a line a unit at a time; a line holding characters
+// that may join their neighbours (emoji, marks, Hangul, "\u00df") is folded
+// whole. Either way the ranges are those of the folded text.
+TEST(NoteSearchQueryTest, AsciiQueryFindsItsFoldingAmongOtherScripts) {
+    const std::vector<RangesCase> cases = {
+        {"AccentsAndIdeographs",
+         u"cafe"_qs,
+         plain,
+         u"Le Caf\u00e9 \u65e5\u672c CAF\u00c9\n"_qs,
+         {{3, 4}, {11, 4}}},
+        {"EmojiAndMarks",
+         u"cafe"_qs,
+         plain,
+         u"x \U0001F44D cafe\u0301 na\u00efve \U0001F469\u200d\U0001F4BB cafe\n"_qs,
+         {{5, 5}, {23, 4}}},
+        {"Cyrillic",
+         u"naive"_qs,
+         plain,
+         u"NA\u00cfVE \u041f\u0440\u0438\u0432\u0435\u0442 naive"_qs,
+         {{0, 5}, {13, 5}}},
+        {"SharpS", u"strasse"_qs, plain, u"Stra\u00dfe \u6771\u4eac strasse"_qs, {{0, 6}, {10, 7}}},
+        {"WholeWordAfterAnIdeograph",
+         u"cat"_qs,
+         wholeWord,
+         u"\u65e5cat cat \u00e9cat"_qs,
+         {{5, 3}}},
+        {"FoldingToTwoLetters", u"e"_qs, plain, u"\u01c5 \u00e9 e\u0301"_qs, {{2, 1}, {4, 2}}},
+        {"CrlfLines", u"cafe"_qs, plain, u"caf\u00e9\r\nCAF\u00c9"_qs, {{0, 4}, {6, 4}}},
+        {"Ligature", u"fi"_qs, plain, u"\ufb01le fi"_qs, {{0, 1}, {4, 2}}},
+    };
+    for (const RangesCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        const auto query = NoteSearchQuery::make(row.query, row.options);
+        ASSERT_TRUE(query.has_value());
+        EXPECT_EQ(query->ranges(row.text, row.limit), row.expected);
     }
 }
 

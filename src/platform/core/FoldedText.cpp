@@ -2,6 +2,7 @@
 
 #include "platform/core/TextBoundaries.h"
 
+#include <QHash>
 #include <algorithm>
 #include <unicode/uchar.h>
 #include <unicode/unorm2.h>
@@ -94,8 +95,41 @@ bool isAscii(QStringView text) {
     return std::all_of(text.begin(), text.end(), [](QChar unit) { return unit.unicode() < 0x80; });
 }
 
-// The form texts are compared in: canonically decomposed unless Literal,
-// then case folded and stripped of nonspacing marks as the options ask.
+// The folding of one unit that is a character of its own, remembered per
+// thread: a note repeats the few non-ASCII characters it holds many times.
+const QString& foldedUnit(QChar unit, StringCompareOptions options) {
+    thread_local QHash<quint32, QString> folded;
+    const quint32 key = unit.unicode() | (quint32(options.toInt()) << 16);
+    auto found = folded.constFind(key);
+    if (found == folded.cend()) {
+        found = folded.insert(key, comparisonKey(QStringView(&unit, 1), options));
+    }
+    return *found;
+}
+
+// The folding of a character of several units (a CRLF, a letter with marks,
+// an emoji sequence), remembered per thread: notes repeat them too. Bounded,
+// since a text may hold any number of different ones.
+const QString& foldedCluster(QStringView cluster, StringCompareOptions options) {
+    struct Entry {
+        QString cluster;
+        QString folded;
+    };
+    constexpr qsizetype remembered = 4096;
+    thread_local QHash<size_t, Entry> folded;
+    const size_t key = qHash(cluster, size_t(options.toInt()));
+    auto found = folded.find(key);
+    if (found == folded.end() || found->cluster != cluster) {
+        if (folded.size() >= remembered) {
+            folded.clear();
+        }
+        found = folded.insert(key, {cluster.toString(), comparisonKey(cluster, options)});
+    }
+    return found->folded;
+}
+
+} // namespace
+
 QString comparisonKey(QStringView text, StringCompareOptions options) {
     const bool caseInsensitive = options.testFlag(StringCompareOption::CaseInsensitive);
     if (isAscii(text)) {
@@ -114,20 +148,6 @@ QString comparisonKey(QStringView text, StringCompareOptions options) {
     }
     return key;
 }
-
-// Starts of the code points of text, then its length.
-std::vector<qsizetype> codePointStarts(QStringView text) {
-    std::vector<qsizetype> starts;
-    starts.reserve(text.size() + 1);
-    for (qsizetype index = 0; index < text.size();) {
-        starts.push_back(index);
-        index += codePointAt(text, index).second;
-    }
-    starts.push_back(text.size());
-    return starts;
-}
-
-} // namespace
 
 QString foldedString(QStringView text, StringCompareOptions options) {
     if (!options.testAnyFlags(StringCompareOption::CaseInsensitive |
@@ -148,47 +168,129 @@ std::weak_ordering compareStrings(QStringView first, QStringView second,
 }
 
 FoldedText::FoldedText(QStringView text, StringCompareOptions options)
-    : options_(options) {
-    originalStarts_ = options.testFlag(StringCompareOption::Literal)
-                          ? codePointStarts(text)
-                          : graphemeClusterBoundaries(text);
-    foldedStarts_.reserve(originalStarts_.size());
+    : options_(options)
+    , originalLength_(text.size()) {
     folded_.reserve(text.size());
     const bool caseInsensitive = options.testFlag(StringCompareOption::CaseInsensitive);
-    for (size_t segment = 0; segment + 1 < originalStarts_.size(); ++segment) {
-        foldedStarts_.push_back(folded_.size());
-        const qsizetype start = originalStarts_[segment];
-        const QStringView characters = text.sliced(start, originalStarts_[segment + 1] - start);
-        if (characters.size() == 1 && characters[0].unicode() < 0x80) {
-            // Most of a note is ASCII: fold it here without a temporary string.
-            folded_ += caseInsensitive ? characters[0].toLower() : characters[0];
+    const char16_t* units = text.utf16();
+    qsizetype index = 0;
+    const auto appendCharacter = [&](qsizetype start, qsizetype end) {
+        const qsizetype foldedStart = folded_.size();
+        if (end - start == 1) {
+            folded_ += foldedUnit(QChar(units[start]), options);
         } else {
-            folded_ += comparisonKey(characters, options);
+            folded_ += foldedCluster(text.sliced(start, end - start), options);
         }
+        if (end - start != 1 || folded_.size() - foldedStart != 1) {
+            irregular_.push_back({start, end, foldedStart, folded_.size()});
+        }
+    };
+    // Characters of one unit up to end: ASCII a run at a time.
+    const auto appendUnitsUpTo = [&](qsizetype end) {
+        while (index < end) {
+            qsizetype run = index;
+            while (run < end && units[run] < 0x80) {
+                ++run;
+            }
+            if (run > index) {
+                const qsizetype foldedStart = folded_.size();
+                folded_ += text.sliced(index, run - index);
+                if (caseInsensitive) {
+                    char16_t* appended = reinterpret_cast<char16_t*>(folded_.data()) + foldedStart;
+                    for (qsizetype unit = 0; unit < run - index; ++unit) {
+                        if (appended[unit] >= u'A' && appended[unit] <= u'Z') {
+                            appended[unit] += u'a' - u'A';
+                        }
+                    }
+                }
+                index = run;
+            } else {
+                appendCharacter(index, index + 1);
+                ++index;
+            }
+        }
+    };
+    const auto appendCharacterAt = [&](qsizetype start, qsizetype end) {
+        appendUnitsUpTo(start);
+        appendCharacter(start, end);
+        index = end;
+    };
+    if (options.testFlag(StringCompareOption::Literal)) {
+        // Code points: a surrogate pair is the one character of two units.
+        for (qsizetype unit = 0; unit + 1 < text.size(); ++unit) {
+            if (QChar::isHighSurrogate(units[unit]) && QChar::isLowSurrogate(units[unit + 1])) {
+                appendCharacterAt(unit, unit + 2);
+                ++unit;
+            }
+        }
+    } else {
+        forEachMultiUnitGraphemeCluster(text, appendCharacterAt);
     }
-    foldedStarts_.push_back(folded_.size());
+    appendUnitsUpTo(text.size());
+}
+
+qsizetype FoldedText::foldedStartAtOrAfter(qsizetype index) const {
+    const auto after = std::ranges::upper_bound(irregular_, index, {}, &Segment::originalStart);
+    qsizetype gapOriginal = 0;
+    qsizetype gapFolded = 0;
+    if (after != irregular_.begin()) {
+        const Segment& segment = *std::prev(after);
+        if (index == segment.originalStart) {
+            return segment.foldedStart;
+        }
+        if (index < segment.originalEnd) {
+            return segment.foldedEnd;
+        }
+        gapOriginal = segment.originalEnd;
+        gapFolded = segment.foldedEnd;
+    }
+    return gapFolded + (index - gapOriginal);
+}
+
+std::optional<std::pair<qsizetype, qsizetype>>
+FoldedText::charactersStartingAt(qsizetype position) const {
+    auto next = std::ranges::lower_bound(irregular_, position, {}, &Segment::foldedStart);
+    qsizetype gapOriginal = 0;
+    qsizetype gapFolded = 0;
+    if (next != irregular_.begin()) {
+        const Segment& before = *std::prev(next);
+        if (position < before.foldedEnd) {
+            return std::nullopt;
+        }
+        gapOriginal = before.originalEnd;
+        gapFolded = before.foldedEnd;
+    }
+    const qsizetype gapEnd = next != irregular_.end() ? next->foldedStart : folded_.size();
+    if (position < gapEnd) {
+        const qsizetype original = gapOriginal + (position - gapFolded);
+        return std::pair{original, original};
+    }
+    // Characters that fold to nothing start where the one after them does.
+    const qsizetype first = next != irregular_.end() ? next->originalStart : originalLength_;
+    qsizetype last = first;
+    for (; next != irregular_.end() && next->foldedStart == position; ++next) {
+        if (next->foldedEnd > position) {
+            return std::pair{first, next->originalStart};
+        }
+        last = next->originalEnd;
+    }
+    return std::pair{first, last};
 }
 
 Range FoldedText::find(QStringView needle, qsizetype from) const {
     const QString key = comparisonKey(needle, options_);
-    if (key.isEmpty()) {
+    from = std::max<qsizetype>(from, 0);
+    if (key.isEmpty() || from > originalLength_) {
         return Range::notFound();
     }
-    const auto first = std::lower_bound(originalStarts_.begin(), originalStarts_.end(),
-                                        std::max<qsizetype>(from, 0));
-    if (first == originalStarts_.end()) {
-        return Range::notFound();
-    }
-    qsizetype position = foldedStarts_[first - originalStarts_.begin()];
+    qsizetype position = foldedStartAtOrAfter(from);
     while ((position = folded_.indexOf(key, position)) >= 0) {
-        // A match must begin and end on segment starts. Segments that fold to
-        // nothing (a mark ignored as a diacritic) stay outside the match.
-        const auto starts = std::equal_range(foldedStarts_.begin(), foldedStarts_.end(), position);
-        const auto ends =
-            std::equal_range(foldedStarts_.begin(), foldedStarts_.end(), position + key.size());
-        if (starts.first != starts.second && ends.first != ends.second) {
-            return Range::fromBounds(originalStarts_[starts.second - 1 - foldedStarts_.begin()],
-                                     originalStarts_[ends.first - foldedStarts_.begin()]);
+        // A match must begin and end on character starts. Characters that
+        // fold to nothing stay outside the match.
+        const auto start = charactersStartingAt(position);
+        const auto end = charactersStartingAt(position + key.size());
+        if (start && end) {
+            return Range::fromBounds(start->second, end->first);
         }
         ++position;
     }

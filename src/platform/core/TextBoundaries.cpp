@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <unicode/ubrk.h>
+#include <unicode/uchar.h>
 
 namespace quillmar {
 
@@ -67,7 +68,69 @@ bool startsWord(UBreakIterator* iterator, qsizetype start) {
            ubrk_getRuleStatus(iterator) >= UBRK_WORD_NONE_LIMIT;
 }
 
+// Units that do not stand alone closer than this are handed to ICU in one
+// stretch. A call costs about as much as ICU's walk over a dozen units, so
+// stretches are kept short and only near neighbours are merged.
+constexpr qsizetype mergeDistance = 8;
+
 } // namespace
+
+bool standsAloneInClusters(char16_t unit) {
+    if (unit < 0x80) {
+        return true;
+    }
+    if (QChar::isSurrogate(unit)) {
+        return false;
+    }
+    const auto property = u_getIntPropertyValue(unit, UCHAR_GRAPHEME_CLUSTER_BREAK);
+    if (property == U_GCB_CONTROL || property == U_GCB_CR || property == U_GCB_LF) {
+        return true;
+    }
+    return property == U_GCB_OTHER && !u_hasBinaryProperty(unit, UCHAR_EXTENDED_PICTOGRAPHIC);
+}
+
+void forEachMultiUnitGraphemeCluster(QStringView text,
+                                     const std::function<void(qsizetype, qsizetype)>& visit) {
+    const qsizetype length = text.size();
+    const char16_t* units = text.utf16();
+    qsizetype index = 0;
+    while (index < length) {
+        const char16_t unit = units[index];
+        if (unit < 0x80 || standsAloneInClusters(unit)) {
+            if (unit == u'\n' && index > 0 && units[index - 1] == u'\r') {
+                visit(index - 1, index + 1);
+            }
+            ++index;
+            continue;
+        }
+        // A stretch around units that may join: it starts at the unit before
+        // (which may be the base of a mark) and runs until two standing-alone
+        // units follow the last joining one, where a boundary is certain.
+        const qsizetype start = index > 0 ? index - 1 : 0;
+        qsizetype lastJoining = index;
+        qsizetype probe = index + 1;
+        while (probe < length && probe - lastJoining <= mergeDistance) {
+            if (!standsAloneInClusters(units[probe])) {
+                lastJoining = probe;
+            }
+            ++probe;
+        }
+        qsizetype end = std::min(lastJoining + 2, length);
+        if (end < length && units[end - 1] == u'\r' && units[end] == u'\n') {
+            ++end;
+        }
+        // A stretch that starts with the LF of a CRLF sees that LF as a
+        // character of its own; the pair was reported with the LF above.
+        const std::vector<qsizetype> boundaries =
+            graphemeClusterBoundaries(text.sliced(start, end - start));
+        for (std::size_t next = 1; next < boundaries.size(); ++next) {
+            if (boundaries[next] - boundaries[next - 1] > 1) {
+                visit(start + boundaries[next - 1], start + boundaries[next]);
+            }
+        }
+        index = end;
+    }
+}
 
 std::vector<qsizetype> graphemeClusterBoundaries(QStringView text) {
     std::vector<qsizetype> boundaries;

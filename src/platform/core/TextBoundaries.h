@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringView>
+#include <functional>
 #include <vector>
 
 namespace quillmar {
@@ -18,6 +19,20 @@ namespace quillmar {
 // gives {0}. Computed in one pass, so walkers index this array instead of
 // searching for each boundary again.
 std::vector<qsizetype> graphemeClusterBoundaries(QStringView text);
+
+// Whether a UTF-16 unit is a code point that never joins a neighbour into one
+// grapheme cluster: its Grapheme_Cluster_Break is Control, CR, LF or Other
+// and it is not Extended_Pictographic. Two such code points always have a
+// cluster boundary between them, except CR followed by LF, and no rule looks
+// across such a pair. Surrogates never count as such.
+bool standsAloneInClusters(char16_t unit);
+
+// Calls visit(start, end) for each grapheme cluster of text that is longer
+// than one unit, in text order; every other unit is a cluster of its own. The
+// same clusters as graphemeClusterBoundaries(), at a fraction of its cost:
+// only the stretches around units that do not stand alone go to ICU.
+void forEachMultiUnitGraphemeCluster(QStringView text,
+                                     const std::function<void(qsizetype, qsizetype)>& visit);
 
 // The composed character sequence that contains the unit at index; an empty
 // range at the text's length when index is not inside the text.

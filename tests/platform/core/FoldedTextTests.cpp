@@ -1,6 +1,9 @@
 #include "platform/core/FoldedText.h"
+#include "platform/core/TextBoundaries.h"
 
+#include <QStringList>
 #include <gtest/gtest.h>
+#include <random>
 
 using namespace quillmar;
 using namespace Qt::StringLiterals;
@@ -15,6 +18,52 @@ const StringCompareOptions caseAndDiacritics =
 
 const QString precomposed = u"caf\u00E9"_s; // café with é as one code point
 const QString decomposed = u"cafe\u0301"_s; // café with a combining acute accent
+
+// The search FoldedText stands for, done the plain way: every character (a
+// grapheme cluster, or a code point with Literal) folded on its own, the
+// needle searched in their concatenation, and a match kept only from a
+// character start to a character start; characters that fold to nothing
+// stay outside it.
+Range plainFind(QStringView text, QStringView needle, StringCompareOptions options,
+                qsizetype from) {
+    std::vector<qsizetype> starts;
+    if (options.testFlag(StringCompareOption::Literal)) {
+        for (qsizetype index = 0; index < text.size();) {
+            starts.push_back(index);
+            index += index + 1 < text.size() && text[index].isHighSurrogate() &&
+                             text[index + 1].isLowSurrogate()
+                         ? 2
+                         : 1;
+        }
+        starts.push_back(text.size());
+    } else {
+        starts = graphemeClusterBoundaries(text);
+    }
+    QString folded;
+    std::vector<qsizetype> foldedStarts;
+    for (std::size_t index = 0; index + 1 < starts.size(); ++index) {
+        foldedStarts.push_back(folded.size());
+        folded +=
+            comparisonKey(text.sliced(starts[index], starts[index + 1] - starts[index]), options);
+    }
+    foldedStarts.push_back(folded.size());
+    const QString key = comparisonKey(needle, options);
+    const auto first = std::lower_bound(starts.begin(), starts.end(), std::max<qsizetype>(from, 0));
+    if (key.isEmpty() || first == starts.end()) {
+        return Range::notFound();
+    }
+    for (qsizetype position = foldedStarts[std::size_t(first - starts.begin())];
+         (position = folded.indexOf(key, position)) >= 0; ++position) {
+        const auto begins = std::equal_range(foldedStarts.begin(), foldedStarts.end(), position);
+        const auto ends =
+            std::equal_range(foldedStarts.begin(), foldedStarts.end(), position + key.size());
+        if (begins.first != begins.second && ends.first != ends.second) {
+            return Range::fromBounds(starts[std::size_t(begins.second - 1 - foldedStarts.begin())],
+                                     starts[std::size_t(ends.first - foldedStarts.begin())]);
+        }
+    }
+    return Range::notFound();
+}
 
 } // namespace
 
@@ -113,4 +162,60 @@ TEST(FoldedText, FindsEveryOccurrenceInALongText) {
         ++count;
     }
     EXPECT_EQ(count, 20000);
+}
+
+// FoldedText folds in one pass and remembers only the characters that are not
+// one unit folding to one unit; on texts full of such characters (CRLF, marks
+// alone and after letters, "ß", ligatures, emoji sequences, flags, Hangul,
+// lone surrogates) it finds what folding every character on its own finds,
+// from every start, under every option.
+TEST(FoldedText, FindsWhatFoldingEveryCharacterFinds) {
+    std::mt19937 random(11);
+    const QStringList pieces = {
+        u"a"_s,
+        u"B"_s,
+        u"e"_s,
+        u"s"_s,
+        u" "_s,
+        u"\r"_s,
+        u"\n"_s,
+        u"\u00e9"_s,
+        u"\u0301"_s,
+        u"\u00df"_s,
+        u"\ufb01"_s,
+        u"\u212a"_s,
+        u"\u0130"_s,
+        u"\u65e5"_s,
+        u"\u03a3"_s,
+        u"\U0001F44D"_s,
+        u"\u200d"_s,
+        u"\U0001F1E9"_s,
+        u"\uD55C"_s,
+        u"\u1100\u1161"_s,
+        QString(QChar(0xD800)),
+        u"1\ufe0f\u20e3"_s,
+        u"f"_s,
+        u"i"_s,
+    };
+    const QStringList needles = {u"a"_s,          u"e"_s,   u"E\u0301"_s, u"ss"_s,
+                                 u"fi"_s,         u"k"_s,   u"i"_s,       u"\r\n"_s,
+                                 u"\u00e9"_s,     u"s a"_s, u"\u65e5"_s,  u"\u03c3"_s,
+                                 u"\U0001F44D"_s, u"1"_s,   u"\u0301"_s};
+    const StringCompareOptions optionSets[] = {caseAndDiacritics, caseOnly, none, literal,
+                                               StringCompareOption::Literal |
+                                                   StringCompareOption::CaseInsensitive};
+    for (int round = 0; round < 3'000; ++round) {
+        QString text;
+        for (unsigned length = random() % 30; length > 0; --length) {
+            text += pieces[qsizetype(random() % pieces.size())];
+        }
+        const QString& needle = needles[qsizetype(random() % needles.size())];
+        const StringCompareOptions options = optionSets[random() % std::size(optionSets)];
+        const FoldedText folded(text, options);
+        for (qsizetype from = 0; from <= text.size() + 1; ++from) {
+            ASSERT_EQ(folded.find(needle, from), plainFind(text, needle, options, from))
+                << text.toStdString() << " / " << needle.toStdString() << " from " << from
+                << " options " << options.toInt();
+        }
+    }
 }

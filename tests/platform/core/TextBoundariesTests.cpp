@@ -64,6 +64,41 @@ TEST(GraphemeClusterBoundaries, PassesEveryCaseOfTheUnicodeBreakTest) {
     }
 }
 
+// The clusters longer than one unit, found by handing ICU only the stretches
+// around units that may join: the same as the whole text's clusters, for
+// every case of the break test alone and among ASCII, in CRLF and in
+// stretches merged with their neighbours.
+TEST(GraphemeClusterBoundaries, MultiUnitClustersAreThoseOfTheWholeText) {
+    const std::vector<BreakCase> cases = graphemeBreakCases();
+    ASSERT_GT(cases.size(), 600u);
+    const auto clustersOf = [](const QString& text) {
+        std::vector<std::pair<qsizetype, qsizetype>> found;
+        forEachMultiUnitGraphemeCluster(
+            text, [&](qsizetype start, qsizetype end) { found.emplace_back(start, end); });
+        return found;
+    };
+    const auto expectedOf = [](const QString& text) {
+        std::vector<std::pair<qsizetype, qsizetype>> expected;
+        const std::vector<qsizetype> boundaries = graphemeClusterBoundaries(text);
+        for (std::size_t next = 1; next < boundaries.size(); ++next) {
+            if (boundaries[next] - boundaries[next - 1] > 1) {
+                expected.emplace_back(boundaries[next - 1], boundaries[next]);
+            }
+        }
+        return expected;
+    };
+    QString joined;
+    const QStringList separators{u""_s, u"a"_s, u"\r"_s, u"\r\n"_s, u"ab cd ef g"_s, u"\n\u00e9"_s};
+    for (std::size_t index = 0; index < cases.size(); ++index) {
+        const QString& text = cases[index].text;
+        EXPECT_EQ(clustersOf(text), expectedOf(text)) << cases[index].line.toStdString();
+        const QString embedded = u"x\r"_s + text + u"\nyz"_s;
+        EXPECT_EQ(clustersOf(embedded), expectedOf(embedded)) << cases[index].line.toStdString();
+        joined += text + separators[qsizetype(index % separators.size())];
+    }
+    EXPECT_EQ(clustersOf(joined), expectedOf(joined));
+}
+
 TEST(ComposedCharacterSequence, CoversTheClusterOfEveryUnitInTheUnicodeBreakTest) {
     for (const BreakCase& row : graphemeBreakCases()) {
         for (size_t cluster = 1; cluster < row.boundaries.size(); ++cluster) {
