@@ -8,6 +8,7 @@
 #include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QThreadPool>
 #include <QTimer>
 #include <map>
 
@@ -32,8 +33,9 @@ struct HubIconLoader::Pending {
     QTimer deadline;
 };
 
-HubIconLoader::HubIconLoader()
-    : cache_(cacheCost) {}
+HubIconLoader::HubIconLoader(Decoder decoder)
+    : decoder_(decoder ? std::move(decoder) : Decoder(&HubIconLoader::thumbnail))
+    , cache_(cacheCost) {}
 
 HubIconLoader::~HubIconLoader() {
     for (const auto& entry : std::as_const(pending_))
@@ -104,8 +106,10 @@ std::optional<QUuid> HubIconLoader::load(const QNetworkRequest& request, Complet
                         reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
         if (ok)
             entry->data += reply->readAll();
-        finish(entry->key, reply,
-               ok && entry->data.size() <= maximumBytes ? thumbnail(entry->data) : QImage());
+        if (ok && entry->data.size() <= maximumBytes)
+            decode(entry->key, reply);
+        else
+            finish(entry->key, reply, {});
     });
     entry->deadline.setSingleShot(true);
     connect(&entry->deadline, &QTimer::timeout, this, [this, reply] {
@@ -155,14 +159,47 @@ void HubIconLoader::dataReceived(QNetworkReply* reply) {
     entry->data += reply->readAll();
 }
 
+// The entry stays pending while the pool decodes, so that later requests for
+// the address join it and a cancel of every waiter drops the result.
+void HubIconLoader::decode(const QString& key, QNetworkReply* reply) {
+    const auto it = pending_.find(key);
+    if (it == pending_.end() || (*it)->task != reply)
+        return;
+    const std::shared_ptr<Pending> entry = *it;
+    entry->deadline.stop();
+    dropReply(reply, this);
+    entry->task.clear();
+    const QByteArray data = std::exchange(entry->data, {});
+    const std::weak_ptr<Pending> weakEntry = entry;
+    QThreadPool::globalInstance()->start(
+        [self = QPointer(this), decoder = decoder_, weakEntry, data] {
+            const QImage picture = decoder(data);
+            QMetaObject::invokeMethod(
+                self.get(),
+                [self, weakEntry, picture] {
+                    if (const std::shared_ptr<Pending> entry = weakEntry.lock(); entry && self)
+                        self->complete(entry, picture);
+                },
+                Qt::QueuedConnection);
+        });
+}
+
 void HubIconLoader::finish(const QString& key, QNetworkReply* reply, const QImage& picture) {
     const auto it = pending_.find(key);
     if (it == pending_.end() || (*it)->task != reply)
         return;
     const std::shared_ptr<Pending> entry = *it;
-    pending_.erase(it);
     entry->deadline.stop();
     dropReply(reply, this);
+    complete(entry, picture);
+}
+
+void HubIconLoader::complete(const std::shared_ptr<Pending>& entry, const QImage& picture) {
+    const QString key = entry->key;
+    const auto it = pending_.find(key);
+    if (it == pending_.end() || *it != entry)
+        return;
+    pending_.erase(it);
     for (const auto& [id, completion] : entry->completions)
         subscribers_.remove(id);
     if (!picture.isNull())

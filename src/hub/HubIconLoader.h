@@ -24,10 +24,14 @@ namespace quillmar {
 // 192-pixel thumbnails are kept. Parallel requests for one address share one
 // download; a caller that loses interest cancels its request id.
 //
-// Main thread only; completions run on it.
+// Main thread only; completions run on it. Pictures are decoded on the
+// global thread pool: a crafted picture at the size limit takes about a
+// second to decode, which must not stall the interface.
 class HubIconLoader : public QObject {
 public:
     using Completion = std::function<void(const QImage&)>;
+    // Turns downloaded bytes into the thumbnail; runs off the main thread.
+    using Decoder = std::function<QImage(const QByteArray&)>;
 
     static constexpr qint64 maximumBytes = 1048576;
     static constexpr int maximumPixels = 8192;
@@ -35,7 +39,8 @@ public:
     // Distinct downloads at a time; more fail at once.
     static constexpr qsizetype maximumDownloads = 32;
 
-    HubIconLoader();
+    // The decoder is thumbnail() unless a test observes it.
+    explicit HubIconLoader(Decoder decoder = {});
     ~HubIconLoader() override;
 
     // The request for an icon reference: an absolute http or https address
@@ -64,9 +69,14 @@ private:
     QNetworkAccessManager& session();
     void responseReceived(QNetworkReply* reply);
     void dataReceived(QNetworkReply* reply);
+    // Ends the download and decodes what it brought; finish() follows.
+    void decode(const QString& key, QNetworkReply* reply);
     void finish(const QString& key, QNetworkReply* reply, const QImage& picture);
+    // Stores and hands out the picture of an entry that is still current.
+    void complete(const std::shared_ptr<Pending>& entry, const QImage& picture);
     Pending* entryOf(QNetworkReply* reply);
 
+    Decoder decoder_;
     // Thumbnails by address. Each costs 192 x 192 x 4 bytes, so the 8 MiB
     // limit keeps at most 56 of them.
     QCache<QString, QImage> cache_;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "hub/HubMessage.h"
+
 #include <QVariantMap>
 #include <functional>
 #include <optional>
@@ -34,6 +36,10 @@ public:
     // the service through HubService::registerPushToken or
     // HubService::handleRegistrationFailure, from whoever receives it.
     virtual void registerForRemoteNotifications() = 0;
+    // Shows a new message as a desktop notification. A click on it comes
+    // back through the delegate's didReceiveResponse with the payload
+    // "message_id" and "category_id" of the message.
+    virtual void present(const HubMessage& message) = 0;
 };
 
 } // namespace quillmar

@@ -84,6 +84,7 @@ void HubService::start() {
         return;
     started_ = true;
     isActive_ = applicationIsActive_();
+    announcer_.reset();
     startNetworkMonitor();
     // The callbacks may come on any thread; the service acts on the main one,
     // and not at all once it is gone.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "hub/HubArrivalAnnouncer.h"
 #include "hub/HubEventStreamParser.h"
 #include "hub/HubMessage.h"
 #include "hub/HubServiceOptions.h"
@@ -107,6 +108,8 @@ public:
     const std::optional<QString>& errorMessage() const { return errorMessage_; }
     bool isActive() const { return isActive_; }
     const QList<HubCategory>& categories() const { return categories_; }
+    // The categories the server lets this user receive, from the latest page.
+    const QSet<QString>& accessibleCategoryIDs() const { return accessibleCategoryIDs_; }
     bool hasLoadedCategories() const { return hasLoadedCategories_; }
     const QSet<QString>& categoriesWithNewMessages() const { return categoriesWithNewMessages_; }
     const std::optional<QString>& selectedCategoryID() const { return selectedCategoryID_; }
@@ -257,6 +260,8 @@ private:
     bool registrationNeedsRetry_ = false;
     bool authorizationRequested_ = false;
     bool loggedNotificationDenial_ = false;
+    // New messages of followed categories shown as desktop notifications.
+    HubArrivalAnnouncer announcer_;
 
     std::unique_ptr<QNetworkAccessManager> session_;
     std::unique_ptr<QNetworkAccessManager> streamSession_;

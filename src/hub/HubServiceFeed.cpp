@@ -305,6 +305,10 @@ void HubService::handlePageReply(QNetworkReply* reply, const PageRequest& contex
     }
     if (isHubVisible_ && !arrivedDuringLoad)
         hasUnseenMessages_ = false;
+    if (context.isNewest && !context.cursor && notificationsEnabled_) {
+        for (const HubMessage& message : announcer_.take(page->messages, accessibleCategoryIDs_))
+            notifications_->present(message);
+    }
 
     // The next older page is always asked for before the oldest message kept,
     // not with the server's cursor, so trimmed messages are fetched again.

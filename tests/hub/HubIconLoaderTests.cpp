@@ -3,6 +3,11 @@
 #include "support/TestSupport.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
+#include <atomic>
 #include <gtest/gtest.h>
 
 namespace quillmar::test {
@@ -156,6 +161,53 @@ TEST_F(HubIconLoaderTest, TheThirtyThirdDistinctDownloadFailsAtOnce) {
     loader.load(address("/hold?n=1"), [&](const QImage& image) { ended += image.isNull(); });
     loader.cancelAll();
     EXPECT_EQ(ended, 1);
+}
+
+// Decoding runs on the thread pool: the main thread goes on while a picture
+// decodes, and a picture nobody waits for any more is dropped when it is done.
+TEST(HubIconLoaderDecodingTest, DecodesOffTheMainThreadAndDropsPicturesNobodyWaitsFor) {
+    HubTestServer server;
+    QSemaphore release;
+    std::atomic<int> entered = 0;
+    std::atomic<bool> offMainThread = true;
+    HubIconLoader loader([&](const QByteArray& bytes) {
+        if (QThread::currentThread() == QCoreApplication::instance()->thread())
+            offMainThread = false;
+        ++entered;
+        // A decoder on the main thread would hold the loop until this times out.
+        release.tryAcquire(1, 5000);
+        return HubIconLoader::thumbnail(bytes);
+    });
+    for (const QByteArray path : {"/a.png", "/b.png"}) {
+        server.on(path, [](const auto& exchange, const QUrlQuery&) {
+            exchange->respond(200, "image/png", picture(4, 4));
+        });
+    }
+    const QString first = server.baseURL().resolved(QUrl("/a.png")).toString();
+    QImage received;
+    ASSERT_TRUE(loader.load(first, [&](const QImage& image) { received = image; }));
+    ASSERT_TRUE(waitUntil([&] { return entered == 1; }));
+    EXPECT_TRUE(received.isNull());
+    release.release();
+    ASSERT_TRUE(waitUntil([&] { return !received.isNull(); }));
+    EXPECT_TRUE(offMainThread);
+
+    const QString second = server.baseURL().resolved(QUrl("/b.png")).toString();
+    int calls = 0;
+    const auto id = loader.load(second, [&](const QImage&) { ++calls; });
+    ASSERT_TRUE(id);
+    ASSERT_TRUE(waitUntil([&] { return entered == 2; }));
+    loader.cancel(*id);
+    release.release();
+    ASSERT_TRUE(waitUntil([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(calls, 0);
+    // Nothing was kept: asking again downloads again.
+    release.release();
+    QImage again;
+    EXPECT_TRUE(loader.load(second, [&](const QImage& image) { again = image; }));
+    EXPECT_TRUE(waitUntil([&] { return entered == 3; }));
+    EXPECT_EQ(server.count("/b.png"), 2);
 }
 
 } // namespace

@@ -39,6 +39,52 @@ TEST(FreedesktopHubNotificationAccess, AllowsNotificationsWhileTheServiceAnswers
     bus.unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
 }
 
+// A shown message reports its click back with its payload; its text reaches
+// a service that reads markup escaped, and only the first 240 characters.
+TEST(FreedesktopHubNotificationAccess, ShowsMessagesAndReportsTheirClicks) {
+    const QString name = QStringLiteral("org.quillmar.test.Notifications2");
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    FakeNotificationService service;
+    service.capabilities.append(QStringLiteral("body-markup"));
+    ASSERT_TRUE(bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &service,
+                                   QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(bus.registerService(name));
+
+    FreedesktopHubNotificationAccess access(name);
+    QList<QVariantMap> clicks;
+    access.setDelegate({nullptr, [&](const QVariantMap& payload) { clicks.append(payload); }});
+    std::optional<HubAuthorizationStatus> status;
+    access.authorizationStatus([&](HubAuthorizationStatus answer) { status = answer; });
+    ASSERT_TRUE(waitUntil([&] { return status.has_value(); }));
+
+    HubMessage message{.id = 42,
+                       .categoryID = "news",
+                       .title = "Release <b>2</b>",
+                       .details = "<img src=\"https://tracker.test/x.png\">\r\n" +
+                                  QString(300, QLatin1Char('a'))};
+    access.present(message);
+    access.present(HubMessage{.id = 43, .categoryID = "news"});
+    ASSERT_TRUE(waitUntil([&] { return service.shown.size() == 2; }));
+    const auto& first = service.shown[0];
+    EXPECT_EQ(first.summary, "Release <b>2</b>");
+    EXPECT_EQ(first.body,
+              "&lt;img src=&quot;https://tracker.test/x.png&quot;&gt;  " + QString(200, 'a'));
+    EXPECT_EQ(first.appIcon, "com.corvantis.Quillmar");
+    EXPECT_EQ(first.actions.value(0), "default");
+    EXPECT_EQ(first.hints.value("desktop-entry").toString(), "com.corvantis.Quillmar");
+    EXPECT_EQ(service.shown[1].summary, "Untitled message");
+
+    // Notifications answer with ids 1 and 2; an unknown id is not ours.
+    service.click(7);
+    service.click(1);
+    ASSERT_TRUE(waitUntil([&] { return !clicks.isEmpty(); }));
+    EXPECT_EQ(clicks.size(), 1);
+    EXPECT_EQ(clicks[0].value("message_id").toLongLong(), 42);
+    EXPECT_EQ(clicks[0].value("category_id").toString(), "news");
+    bus.unregisterService(name);
+    bus.unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
+}
+
 TEST(HubServerAddress, DefaultsToTheBuiltInHostAndEmptySwitchesTheHubOff) {
     TemporaryFolder folder;
     UserDefaults::setStandard(std::make_shared<UserDefaults>(folder.filePath("defaults.json")));

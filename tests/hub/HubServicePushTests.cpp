@@ -91,6 +91,50 @@ TEST_F(HubServicePush, RegistrationFailureRetriesUnlessOffline) {
     EXPECT_TRUE(waitUntil([&] { return notificationState->registrations == 3; }));
 }
 
+// A newest page of messages (id, category id), newest first; the server lets
+// the user receive only the category "news".
+QByteArray followedFeedPage(const QList<std::pair<qint64, QString>>& feed) {
+    nlohmann::json page = nlohmann::json::parse(pageJson({}).toStdString());
+    for (auto it = feed.rbegin(); it != feed.rend(); ++it) {
+        const QList<qint64> one{it->first};
+        nlohmann::json message =
+            nlohmann::json::parse(pageJson(one, false, std::nullopt, it->second).toStdString());
+        page["messages"].push_back(message["messages"][0]);
+    }
+    page["accessible_category_ids"] = {"news"};
+    return QByteArray::fromStdString(page.dump());
+}
+
+// Messages that were there when the Hub started are not announced; each new
+// message of a followed category is, once, also across reloads and restarts.
+TEST_F(HubServicePush, NewMessagesOfFollowedCategoriesAreAnnouncedOnceEach) {
+    QList<std::pair<qint64, QString>> feed{{1, "news"}, {2, "other"}};
+    server.on("messages", [&](const auto& exchange, const QUrlQuery&) {
+        respondJson(exchange, followedFeedPage(feed));
+    });
+    HubService& hub = startAndSettle();
+    const auto reload = [&](qsizetype count) {
+        hub.loadLatestMessages();
+        EXPECT_TRUE(waitUntil([&] { return !hub.isLoading() && hub.messages().size() == count; }));
+    };
+    EXPECT_TRUE(notificationState->presented.isEmpty());
+    feed.append({{3, "news"}, {4, "other"}, {5, "news"}, {6, ""}});
+    reload(6);
+    EXPECT_EQ(idsOf(notificationState->presented), (QList<qint64>{3, 5}));
+    reload(6);
+    EXPECT_EQ(notificationState->presented.size(), 2);
+
+    // What came while the Hub was stopped is not announced afterwards.
+    hub.stop();
+    feed.append({7, "news"});
+    startAndSettle();
+    EXPECT_EQ(hub.messages().size(), 7);
+    EXPECT_EQ(notificationState->presented.size(), 2);
+    feed.append({8, "news"});
+    reload(8);
+    EXPECT_EQ(idsOf(notificationState->presented), (QList<qint64>{3, 5, 8}));
+}
+
 TEST_F(HubServicePush, ClickOpensTheFeedAtTheMessage) {
     server.on("categories", [](const auto& exchange, const QUrlQuery&) {
         respondJson(exchange, categoriesJson({{"a", "A", "i", 1}}));

@@ -70,6 +70,7 @@ public:
         int statusQueries = 0;
         int authorizationRequests = 0;
         int registrations = 0;
+        QList<HubMessage> presented;
         Delegate delegate;
     };
 
@@ -86,6 +87,7 @@ public:
         completion(state_->grant, std::nullopt);
     }
     void registerForRemoteNotifications() override { ++state_->registrations; }
+    void present(const HubMessage& message) override { state_->presented.append(message); }
 
 private:
     std::shared_ptr<State> state_;
