@@ -193,14 +193,18 @@ void KanbanBoardController::unlock(const QString& password) {
         }
         const QString mainPath = mainDocumentURL().toLocalFile();
         const auto verified = environment_.secrets.verifyPassword(password, mainPath);
-        if (!verified || !*verified) {
+        if (!verified) {
+            if (lockScreen_) {
+                lockScreen_->showUnlockError(verified.error().description(), false);
+            }
+            return;
+        }
+        if (!*verified) {
             if (lockScreen_) {
                 //: Secret content lock screen
-                lockScreen_->showUnlockError(
-                    verified ? QCoreApplication::translate("KanbanBoardController",
-                                                           "Incorrect password.")
-                             : verified.error().description(),
-                    verified.has_value());
+                const QString text =
+                    QCoreApplication::translate("KanbanBoardController", "Incorrect password.");
+                lockScreen_->showUnlockError(text, true);
             }
             return;
         }
