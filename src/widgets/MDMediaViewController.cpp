@@ -31,6 +31,9 @@ MDMediaViewController::~MDMediaViewController() {
         loadingTask_->cancel();
     if (player_)
         player_->pause();
+    // The player lets go of its sink before the sink goes.
+    player_.reset();
+    videoSink_.reset();
 }
 
 MDMediaImageCache& MDMediaViewController::imageCache() {
