@@ -8,6 +8,7 @@
 #include "sidebar/outline/SpaceOutline.h"
 #include "sidebar/outline/SpaceOutlineModel.h"
 #include "storage/FileModel.h"
+#include "theme/EdgeFadeContainerView.h"
 
 #include <QFile>
 #include <QFontMetricsF>
@@ -56,6 +57,13 @@ TEST_F(NotePaneWindowTest, ClickingANoteInTheOutlineShowsItReadyToType) {
     NoteTextView* text = pane.shownNote()->textView();
     EXPECT_TRUE(text->isVisible());
     EXPECT_TRUE(text->isEditable());
+    // The first line lies whole below the fade over the pane's top edge.
+    const QRectF firstLine = text->layoutManager()->lineFragmentRectForGlyphAtIndex(0).translated(
+        text->textContainerOrigin() - text->documentVisibleRect().topLeft());
+    const QWidget* fade = pane.shownNote()->topFadeView();
+    ASSERT_TRUE(fade && fade->isVisible());
+    EXPECT_GE(text->viewport()->mapTo(fade->parentWidget(), firstLine.topLeft()).y(),
+              fade->geometry().bottom());
 
     QTest::mouseClick(text->viewport(), Qt::LeftButton, {}, QPoint(200, 10));
     text->setSelectedRange(Range(text->string().size(), 0));
