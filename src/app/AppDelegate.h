@@ -99,13 +99,11 @@ public:
     AppUpdater& appUpdater() const { return *appUpdater_; }
     SecretAutoLockTimer& secretAutoLockTimer() const { return *secretAutoLockTimer_; }
     bool didFinishLaunching() const { return didFinishLaunching_; }
-    // The centre pane while the Hub is shown, and the Hub's list in the left
-    // sidebar.
+    // The centre pane while the Hub is shown.
     HubContentViewController& hubContentViewController() const {
         return *hubContentViewController_;
     }
     QWidget* hubContentView() const;
-    HubNavigationViewController& hubNavigationViewController() const { return *hubNavigation_; }
 
     // Brings every menu item and toolbar item in step with the state.
     void validateCommands();
