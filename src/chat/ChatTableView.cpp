@@ -7,6 +7,19 @@
 
 namespace quillmar {
 
+namespace {
+
+// A row can go while one of its own buttons is still handling the click that
+// removed it, so it is deleted once control is back in the event loop.
+void discard(RowChatCell* cell) {
+    if (cell) {
+        cell->hide();
+        cell->deleteLater();
+    }
+}
+
+} // namespace
+
 ChatTableView::ChatTableView(QWidget* parent)
     : QScrollArea(parent)
     , content_(new QWidget) {
@@ -27,7 +40,7 @@ RowChatCell* ChatTableView::cellAt(int row) const {
 
 void ChatTableView::reloadData() {
     for (RowChatCell* cell : rows_)
-        delete cell;
+        discard(cell);
     rows_.clear();
     noteNumberOfRowsChanged();
 }
@@ -35,7 +48,7 @@ void ChatTableView::reloadData() {
 void ChatTableView::noteNumberOfRowsChanged() {
     const int count = source_.numberOfRows ? std::max(0, source_.numberOfRows()) : 0;
     while (numberOfRows() > count) {
-        delete rows_.back();
+        discard(rows_.back());
         rows_.pop_back();
     }
     const int first = numberOfRows();
@@ -55,7 +68,7 @@ void ChatTableView::noteNumberOfRowsChanged() {
         RowChatCell* cell = rows_[static_cast<size_t>(row)];
         RowChatCell* fresh = source_.cellForRow ? source_.cellForRow(row, cell) : nullptr;
         if (fresh != cell) {
-            delete cell;
+            discard(cell);
             if (fresh) {
                 fresh->setParent(content_);
                 watchHeight(fresh);
@@ -73,7 +86,7 @@ void ChatTableView::reloadRow(int row) {
     RowChatCell* cell = rows_[static_cast<size_t>(row)];
     RowChatCell* fresh = source_.cellForRow(row, cell);
     if (fresh != cell) {
-        delete cell;
+        discard(cell);
         if (fresh) {
             fresh->setParent(content_);
             watchHeight(fresh);

@@ -15,9 +15,12 @@
 #include "storage/InstalledService.h"
 #include "storage/SettingsWindowOpener.h"
 #include "storage/SystemService.h"
+#include "widgets/AlphaValue.h"
 #include "widgets/MDCodeBlockViewController.h"
 
+#include <QClipboard>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QSaveFile>
@@ -214,7 +217,7 @@ TEST_F(ChatPaneTest, DeletingAndResendingRows) {
     ASSERT_EQ(pane->chatTableView()->numberOfRows(), 4);
 
     // Sending an answer again regenerates it from the messages before it.
-    pane->chatTableView()->cellAt(1)->sendAction();
+    QTest::mouseClick(pane->chatTableView()->cellAt(1)->sendButton(), Qt::LeftButton);
     ASSERT_TRUE(server.waitForRequest(1));
     EXPECT_EQ(server.requestMessages(1).last(), std::pair(QString("user"), QString("First")));
     server.send("Uno");
@@ -225,7 +228,7 @@ TEST_F(ChatPaneTest, DeletingAndResendingRows) {
     EXPECT_EQ(pane->chatTableView()->numberOfRows(), 2);
 
     // Deleting the first message empties the chat, on disk too.
-    pane->chatTableView()->cellAt(0)->deleteAction();
+    QTest::mouseClick(pane->chatTableView()->cellAt(0)->deleteButton(), Qt::LeftButton);
     EXPECT_TRUE(chat().messages.isEmpty());
     EXPECT_EQ(pane->chatTableView()->numberOfRows(), 0);
     EXPECT_TRUE(readChat(url)->messages.isEmpty());
@@ -283,6 +286,30 @@ TEST_F(ChatPaneTest, StopEndsTheAnswerWithWhatArrived) {
     EXPECT_TRUE(pane->inputTextView()->isEditable());
     ASSERT_TRUE(waitUntil([&] { return answerView(*pane, 1)->renderedAsMarkdown(); }));
     EXPECT_EQ(readChat(url)->messages.last()->content, "So far");
+}
+
+TEST_F(ChatPaneTest, OnlyTheRowUnderThePointerShowsItsActions) {
+    openChat(writeChat("Hover.llm", {{"user", "First"}, {"system", "One"}}));
+    RowChatCell* question = pane->chatTableView()->cellAt(0);
+    RowChatCell* answer = pane->chatTableView()->cellAt(1);
+    EXPECT_EQ(alphaValue(question->actionView()), 0.0);
+
+    question->mouseEntered();
+    ASSERT_TRUE(waitUntil([&] { return alphaValue(question->actionView()) == 1.0; }));
+    answer->mouseEntered();
+    ASSERT_TRUE(waitUntil([&] {
+        return alphaValue(question->actionView()) == 0.0 && alphaValue(answer->actionView()) == 1.0;
+    }));
+}
+
+TEST_F(ChatPaneTest, CopyTakesTheEditedQuestionAndTheAnswersMarkdown) {
+    openChat(writeChat("Copy.llm", {{"user", "First"}, {"system", "**One**"}}));
+    auto* question = dynamic_cast<RowChatUserCell*>(pane->chatTableView()->cellAt(0));
+    question->userTextView()->setString("First, edited");
+    QTest::mouseClick(question->copyButton(), Qt::LeftButton);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "First, edited");
+    QTest::mouseClick(pane->chatTableView()->cellAt(1)->copyButton(), Qt::LeftButton);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "**One**");
 }
 
 TEST_F(ChatPaneTest, OnlyAnOutsideWriteReloadsTheChat) {

@@ -86,7 +86,7 @@ TEST(MessageSystemTextView, CodeBlocksShareTheRowsCopyButtonWhichCopiesTheRawBlo
     QApplication::sendEvent(row.view().viewport(), &move);
     EXPECT_EQ(action->codeblockController(), second);
     action->copyAction(action->copyButton());
-    EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith("beta"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text().trimmed(), "beta");
 
     // A new message removes the widgets and hides the button with them.
     row.cell.setMessage(MessageModel::make("system", "Plain now", "text", {}, true));
