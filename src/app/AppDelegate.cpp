@@ -12,6 +12,7 @@
 #include "app/shell/CrashReporter.h"
 #include "app/shell/OpenAnythingController.h"
 #include "app/shell/SecureWebAddress.h"
+#include "assistant/tools/NoteAssistantToolService.h"
 #include "documents/MainViewController.h"
 #include "documents/NoteViewController.h"
 #include "editor/NoteTextView.h"
@@ -76,6 +77,8 @@ AppDelegate::AppDelegate(Options options)
         options_.autoLock);
     connect(mainViewController_.get(), &MainViewController::commandsChanged, this,
             &AppDelegate::validateCommands);
+    NoteAssistantToolService::shared().setDocumentContext(
+        mainViewController_->assistantDocumentContext());
     activationSourceListUpdate_.setSingleShot(true);
     activationSourceListUpdate_.setInterval(activationRefreshDelay);
     connect(&activationSourceListUpdate_, &QTimer::timeout, this, [] {
