@@ -13,6 +13,8 @@
 #include "documents/MainViewController.h"
 #include "documents/NoteViewController.h"
 #include "hub/HubService.h"
+#include "hub/views/HubContentViewController.h"
+#include "hub/views/HubFeedViewController.h"
 #include "markdown/MarkdownInsertEdit.h"
 #include "settings/Preferencer.h"
 #include "sidebar/outline/LeftSidebarViewController.h"
@@ -92,7 +94,10 @@ MainToolbar* AppDelegate::makeToolbar() {
 HubToolbar& AppDelegate::hubToolbar() {
     if (!hubToolbar_) {
         hubToolbar_ = new HubToolbar(
-            mainMenu_->toggleSidebarLeft, [] { return static_cast<QAction*>(nullptr); },
+            mainMenu_->toggleSidebarLeft,
+            [this]() -> QAction* {
+                return hubContentViewController_->feedViewController().searchToolbarItem();
+            },
             window_.get());
         hubToolbar_->hide();
         connect(hubToolbar_, &ItemToolbar::sectionChosen, this, &AppDelegate::changeSection);
