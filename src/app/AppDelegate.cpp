@@ -4,7 +4,7 @@
 #include "app/MainMenu.h"
 #include "app/MainToolbar.h"
 #include "app/MainWindow.h"
-#include "app/PanePlaceholder.h"
+#include "app/RightSidebarViewController.h"
 #include "app/shell/AppUpdateStatus.h"
 #include "app/shell/AppUpdater.h"
 #include "app/shell/ApplicationActivity.h"
@@ -13,6 +13,7 @@
 #include "app/shell/OpenAnythingController.h"
 #include "app/shell/SecureWebAddress.h"
 #include "assistant/tools/NoteAssistantToolService.h"
+#include "chat/ChatViewController.h"
 #include "documents/MainViewController.h"
 #include "documents/NoteViewController.h"
 #include "editor/NoteTextView.h"
@@ -53,6 +54,15 @@ bool hasExtension(const QUrl& url, QLatin1StringView extension) {
     return QFileInfo(url.path()).suffix().compare(extension, Qt::CaseInsensitive) == 0;
 }
 
+// The main pane shows chat files in the chat pane.
+MainViewController::Environment mainPaneEnvironment() {
+    MainViewController::Environment environment;
+    environment.documents.makeChatController = [] {
+        return std::make_unique<ChatViewController>();
+    };
+    return environment;
+}
+
 } // namespace
 
 AppDelegate::AppDelegate()
@@ -62,7 +72,8 @@ AppDelegate::AppDelegate(Options options)
     : options_(std::move(options))
     , window_(std::make_unique<MainWindow>())
     , leftSidebar_(std::make_unique<LeftSidebarViewController>())
-    , mainViewController_(std::make_unique<MainViewController>())
+    , mainViewController_(std::make_unique<MainViewController>(mainPaneEnvironment()))
+    , rightSidebar_(std::make_unique<RightSidebarViewController>())
     , openAnythingController_(std::make_unique<OpenAnythingController>())
     , hubContentViewController_(std::make_unique<HubContentViewController>())
     , appUpdater_(std::make_unique<AppUpdater>())
@@ -79,6 +90,8 @@ AppDelegate::AppDelegate(Options options)
         options_.autoLock);
     connect(mainViewController_.get(), &MainViewController::commandsChanged, this,
             &AppDelegate::validateCommands);
+    connect(mainViewController_.get(), &MainViewController::commandsChanged, this,
+            [this] { rightSidebar_->openItemDidChange(mainViewController_->fileModel()); });
     NoteAssistantToolService::shared().setDocumentContext(
         mainViewController_->assistantDocumentContext());
     activationSourceListUpdate_.setSingleShot(true);
@@ -167,10 +180,8 @@ void AppDelegate::installPanes() {
     MainWindow::install(window_->leftView(), leftSidebar_->view());
     leftSidebar_->addButton()->setMenu(mainMenu_->addFileMenu());
     MainWindow::install(window_->mainView(), mainViewController_->view());
-    //: Right sidebar while the assistant view does not exist
-    MainWindow::install(window_->rightView(),
-                        new PanePlaceholder(QStringLiteral("rightPanePlaceholder"),
-                                            tr("The assistant is not available yet.")));
+    MainWindow::install(window_->rightView(), rightSidebar_->view());
+    rightSidebar_->openItemDidChange(mainViewController_->fileModel());
 }
 
 void AppDelegate::applicationWillTerminate() {
@@ -180,6 +191,7 @@ void AppDelegate::applicationWillTerminate() {
     if (HubService::shared().isStarted()) {
         HubService::shared().stop();
     }
+    rightSidebar_->saveState();
     // The window's state keeps the right pane as the user chose it, not as
     // the Hub left it.
     if (isRightSidebarSuspendedForChat_) {
