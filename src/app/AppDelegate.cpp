@@ -16,6 +16,7 @@
 #include "documents/NoteViewController.h"
 #include "editor/NoteTextView.h"
 #include "hub/HubService.h"
+#include "kanban/views/KanbanViewController.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/UserDefaults.h"
 #include "secret/SecretPasswordMemory.h"
@@ -51,6 +52,19 @@ bool hasExtension(const QUrl& url, QLatin1StringView extension) {
     return QFileInfo(url.path()).suffix().compare(extension, Qt::CaseInsensitive) == 0;
 }
 
+// The centre pane with the document controllers of this application; a
+// board's secret state changes revalidate the commands.
+MainViewController::Environment mainViewEnvironment(AppDelegate* delegate) {
+    MainViewController::Environment environment;
+    environment.documents.makeKanbanController = [delegate]() -> std::unique_ptr<ViewController> {
+        auto board = std::make_unique<KanbanViewController>();
+        QObject::connect(board.get(), &KanbanViewController::commandsChanged, delegate,
+                         &AppDelegate::validateCommands);
+        return board;
+    };
+    return environment;
+}
+
 } // namespace
 
 AppDelegate::AppDelegate()
@@ -60,7 +74,7 @@ AppDelegate::AppDelegate(Options options)
     : options_(std::move(options))
     , window_(std::make_unique<MainWindow>())
     , leftSidebar_(std::make_unique<LeftSidebarViewController>())
-    , mainViewController_(std::make_unique<MainViewController>())
+    , mainViewController_(std::make_unique<MainViewController>(mainViewEnvironment(this)))
     , openAnythingController_(std::make_unique<OpenAnythingController>())
     , appUpdater_(std::make_unique<AppUpdater>())
     , activity_(ApplicationActivity::followingGuiApplication()) {
