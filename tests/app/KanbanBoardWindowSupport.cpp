@@ -19,7 +19,7 @@ QUrl KanbanBoardWindowTest::writeBoard(const QString& name, const QList<QStringL
     QDir().mkpath(notesFolder());
     KanbanBoardModel board;
     for (qsizetype c = 0; c < columns.size(); ++c) {
-        const QString id(QChar(u'A' + c));
+        const QString id(QChar(char16_t(u'A' + c)));
         KanbanContainerModel column{id, id, {}};
         for (qsizetype i = 0; i < columns[c].size(); ++i) {
             column.cards.append({QStringLiteral("%1-%2").arg(id).arg(i), columns[c][i], {}});
