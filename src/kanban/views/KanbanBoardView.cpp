@@ -100,8 +100,12 @@ KanbanBoardView::KanbanBoardView(const QUrl& boardURL, const KanbanContainerMode
     cardListView_->setAddPlaceholderView(emptyCardPlaceholderView_);
     connect(emptyCardPlaceholderView_, &KanbanAddPlaceholderView::triggered, this,
             &KanbanBoardView::requestAddCard);
-    connect(scrollView_->verticalScrollBar(), &QScrollBar::valueChanged, this,
-            &KanbanBoardView::updateEdgeFades);
+    connect(scrollView_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        if (cardListView_->buildEditorsNearView()) {
+            layoutColumn();
+        }
+        updateEdgeFades();
+    });
 
     const QColor boardColor = ThemeService::shared().color(ThemeColorKey::boardColor);
     for (EdgeFadeContainerView* fade :

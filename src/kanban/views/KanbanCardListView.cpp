@@ -5,6 +5,7 @@
 #include "kanban/views/KanbanDropPlacementView.h"
 #include "kanban/views/KanbanTileAppearance.h"
 
+#include <QCursor>
 #include <QDragEnterEvent>
 #include <QMimeData>
 #include <QParallelAnimationGroup>
@@ -135,21 +136,43 @@ void KanbanCardListView::layoutPass(double contentWidth, double visibleHeight) {
         showDropPreview(*dropPreviewPayload_, *dropPreviewIndex_, false);
         return;
     }
-    const CardLayout layout = cardLayout(std::nullopt, std::nullopt, std::nullopt);
-    double needed = layout.contentHeight;
-    if (addPlaceholderCounts()) {
-        needed = std::max(needed, addPlaceholderFrame(layout.contentHeight).bottom() +
-                                      metrics.bottomPadding);
-    }
-    resize(int(contentWidth), int(std::ceil(std::max(needed, enclosingClipHeight()))));
-    for (KanbanCardView* cardView : cardViews_) {
-        if (const auto frame = layout.frames.find(cardView->card().id);
-            frame != layout.frames.end()) {
-            cardView->setGeometry(frame->toRect());
+    // Cards that get their editor now may change height: stack again until
+    // every card near the visible part has one.
+    CardLayout layout;
+    do {
+        layout = cardLayout(std::nullopt, std::nullopt, std::nullopt);
+        double needed = layout.contentHeight;
+        if (addPlaceholderCounts()) {
+            needed = std::max(needed, addPlaceholderFrame(layout.contentHeight).bottom() +
+                                          metrics.bottomPadding);
         }
-    }
+        resize(int(contentWidth), int(std::ceil(std::max(needed, enclosingClipHeight()))));
+        for (KanbanCardView* cardView : cardViews_) {
+            if (const auto frame = layout.frames.find(cardView->card().id);
+                frame != layout.frames.end()) {
+                cardView->setGeometry(frame->toRect());
+            }
+        }
+    } while (buildEditorsNearView());
     dropPlacementView_->hide();
     updateAddPlaceholder(layout.contentHeight);
+}
+
+bool KanbanCardListView::buildEditorsNearView() {
+    // Half a screen above and below, at least 200 points: what a quick
+    // scroll reaches before the next layout.
+    const double visibleHeight = enclosingClipHeight();
+    const double margin = std::max(200.0, visibleHeight / 2);
+    const double top = -y() - margin;
+    const double bottom = -y() + visibleHeight + margin;
+    bool built = false;
+    for (KanbanCardView* cardView : cardViews_) {
+        const QRect frame = cardView->geometry();
+        if (frame.bottom() >= top && frame.top() <= bottom) {
+            built = cardView->ensureEditor() || built;
+        }
+    }
+    return built;
 }
 
 void KanbanCardListView::updateAddPlaceholder(std::optional<double> contentHeight) {
@@ -356,7 +379,14 @@ void KanbanCardListView::dragMoveEvent(QDragMoveEvent* event) {
 }
 
 void KanbanCardListView::dragLeaveEvent(QDragLeaveEvent*) {
-    clearDropPreview(true);
+    dragLeftIfPointerOutside();
+}
+
+void KanbanCardListView::dragLeftIfPointerOutside() {
+    const QPoint pointer = mapFromGlobal(QCursor::pos());
+    if (!visibleRegion().contains(pointer)) {
+        clearDropPreview(true);
+    }
 }
 
 void KanbanCardListView::dropEvent(QDropEvent* event) {

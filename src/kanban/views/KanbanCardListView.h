@@ -85,6 +85,10 @@ public:
     // visible height and places the cards (or the preview while a drag runs).
     void layoutPass(double contentWidth, double visibleHeight);
 
+    // Makes the editors of the cards within the visible part of the list and
+    // a margin around it; true when it made any (their heights may change).
+    bool buildEditorsNearView();
+
     // The position between cards for a pointer at y: the first card whose
     // middle lies below y, else the end. The dragged card counts.
     qsizetype dropIndex(double y) const;
@@ -95,6 +99,10 @@ public:
     bool dragMoved(const QMimeData* data, double y);
     // Reports a drop at y; false when the drag is refused.
     bool dropped(const QMimeData* data, double y);
+    // A drag left this list or one of its cards: the preview ends unless the
+    // pointer is still over the list (moving onto a card's editor makes the
+    // editor the drag's target for a while).
+    void dragLeftIfPointerOutside();
     void showDropPreview(const KanbanCardDragPayload& payload, qsizetype index, bool animated);
     void clearDropPreview(bool animated);
     const std::optional<KanbanCardDragPayload>& dropPreviewPayload() const {

@@ -1,5 +1,6 @@
 #include "kanban/views/KanbanCardTextView.h"
 
+#include "kanban/views/KanbanCardListView.h"
 #include "platform/text/LayoutManager.h"
 #include "platform/text/TextContainer.h"
 #include "storage/Settings.h"
@@ -17,6 +18,10 @@ namespace quillmar {
 
 KanbanCardTextView::KanbanCardTextView(QWidget* parent)
     : NoteTextView(parent) {}
+
+QFont KanbanCardTextView::cardFont() {
+    return interfaceFont(Settings::interfaceFontOption(), 13, QFont::Normal);
+}
 
 void KanbanCardTextView::configureCardEditor() {
     setFrameShape(QFrame::NoFrame);
@@ -37,7 +42,7 @@ void KanbanCardTextView::configureCardEditor() {
     }
     constexpr double unlimited = std::numeric_limits<double>::max();
     setMaxSize(QSizeF(unlimited, unlimited));
-    baseFont = interfaceFont(Settings::interfaceFontOption(), 13, QFont::Normal);
+    baseFont = cardFont();
     updateHiddenMarkupFont();
     setTextFont(baseFont);
     //: Kanban card placeholder
@@ -70,6 +75,18 @@ void KanbanCardTextView::drawPlaceholderIfNeeded(QPainter& painter) {
 void KanbanCardTextView::mousePressEvent(QMouseEvent* event) {
     setFocus(Qt::MouseFocusReason);
     NoteTextView::mousePressEvent(event);
+}
+
+void KanbanCardTextView::dragLeaveEvent(QDragLeaveEvent* event) {
+    NoteTextView::dragLeaveEvent(event);
+    // A card drag over this editor previews in the card list, which does not
+    // hear that the drag left through here.
+    for (QWidget* ancestor = parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
+        if (auto* list = qobject_cast<KanbanCardListView*>(ancestor)) {
+            list->dragLeftIfPointerOutside();
+            return;
+        }
+    }
 }
 
 KanbanCardTextView::WheelRoute KanbanCardTextView::wheelRoute(QPointF delta, double documentHeight,

@@ -20,7 +20,13 @@ class KanbanCardTextView : public NoteTextView {
 public:
     enum class WheelRoute { passHorizontally, passVertically, scrollHere };
 
+    // The note editor's space between lines, which the card keeps.
+    static constexpr double lineSpacing = 5;
+
     explicit KanbanCardTextView(QWidget* parent = nullptr);
+
+    // The interface font at 13 points, the body font of every card.
+    static QFont cardFont();
 
     // Applies the card's editor settings once; the owner then loads the body.
     void configureCardEditor();
@@ -39,6 +45,7 @@ protected:
     void drawRect(QPainter& painter, const QRectF& dirtyRect) override;
     void mousePressEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
 
 private:
     void drawPlaceholderIfNeeded(QPainter& painter);

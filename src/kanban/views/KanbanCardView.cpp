@@ -21,6 +21,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QTextLayout>
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
@@ -52,7 +53,6 @@ QIcon colorSwatch(KanbanCardSystemColor color) {
 KanbanCardView::KanbanCardView(const QUrl& boardURL, const QString& containerID,
                                const KanbanCardModel& card, QWidget* parent)
     : QWidget(parent)
-    , contentTextView_(new KanbanCardTextView(this))
     , dragHandleView_(new QWidget(this))
     , menuButton_(new QToolButton(this))
     , boardURL_(boardURL)
@@ -81,16 +81,30 @@ KanbanCardView::KanbanCardView(const QUrl& boardURL, const QString& containerID,
     menuButton_->hide();
     connect(menuButton_, &QToolButton::clicked, this, &KanbanCardView::showCardMenu);
 
+    menuButton_->raise();
+}
+
+bool KanbanCardView::ensureEditor() {
+    if (contentTextView_) {
+        return false;
+    }
+    contentTextView_ = new KanbanCardTextView(this);
     contentTextView_->configureCardEditor();
     contentTextView_->setContent(card_.body.value_or(QString()));
     contentTextView_->setDelegate(this);
     contentTextView_->installEventFilter(this);
+    measuredContentHeightCache_.reset();
+    placeEditor();
+    contentTextView_->show();
     menuButton_->raise();
+    return true;
 }
 
 KanbanCardView::~KanbanCardView() {
     NotificationCenter::defaultCenter().removeObserver(this);
-    contentTextView_->setDelegate(nullptr);
+    if (contentTextView_) {
+        contentTextView_->setDelegate(nullptr);
+    }
 }
 
 bool KanbanCardView::update(const KanbanCardModel& card) {
@@ -99,7 +113,9 @@ bool KanbanCardView::update(const KanbanCardModel& card) {
     card_ = card;
     bool reloaded = false;
     if (card.body.value_or(QString()) != oldBody) {
-        contentTextView_->setContent(card.body.value_or(QString()));
+        if (contentTextView_) {
+            contentTextView_->setContent(card.body.value_or(QString()));
+        }
         measuredContentHeightCache_.reset();
         reloaded = true;
     }
@@ -110,6 +126,7 @@ bool KanbanCardView::update(const KanbanCardModel& card) {
 }
 
 void KanbanCardView::focusEditor(bool selectingAll) {
+    ensureEditor();
     if (window()) {
         contentTextView_->setFocus(Qt::OtherFocusReason);
     }
@@ -120,7 +137,7 @@ void KanbanCardView::focusEditor(bool selectingAll) {
 
 void KanbanCardView::prepareTextContainer(double width) {
     const double w = std::max(width, 1.0);
-    TextContainer* container = contentTextView_->textContainer();
+    TextContainer* container = contentTextView_ ? contentTextView_->textContainer() : nullptr;
     if (!container) {
         return;
     }
@@ -138,6 +155,11 @@ double KanbanCardView::measuredContentHeight(double width) {
     const double w = std::max(width, 1.0);
     if (measuredContentHeightCache_ && std::abs(measuredContentHeightCache_->first - w) <= 0.5) {
         return measuredContentHeightCache_->second;
+    }
+    if (!contentTextView_) {
+        const double height = estimatedContentHeight(w);
+        measuredContentHeightCache_ = std::pair(w, height);
+        return height;
     }
     prepareTextContainer(w);
     LayoutManager* manager = contentTextView_->layoutManager();
@@ -214,6 +236,26 @@ KanbanCardDragPayload KanbanCardView::dragPayload() const {
             card_.body};
 }
 
+double KanbanCardView::estimatedContentHeight(double width) const {
+    // The plain text wrapped in the editor's font, each line as high as one
+    // line of the editor with its line spacing between lines.
+    static const QFont font = KanbanCardTextView::cardFont();
+    const QFontMetricsF metrics(font);
+    const double lineHeight = metrics.ascent() + metrics.descent();
+    int lines = 0;
+    for (const QString& paragraph : card_.body.value_or(QString()).split(u'\n')) {
+        QTextLayout layout(paragraph, font);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            ++lines;
+        }
+        layout.endLayout();
+    }
+    lines = std::max(lines, 1);
+    return std::ceil(lines * lineHeight + (lines - 1) * KanbanCardTextView::lineSpacing);
+}
+
 void KanbanCardView::textDidChange(TextView*) {
     if (contentTextView_->isUpdatingContent() || contentTextView_->isPaintingAttachments()) {
         return;
@@ -256,12 +298,18 @@ void KanbanCardView::paintEvent(QPaintEvent*) {
 
 void KanbanCardView::resizeEvent(QResizeEvent*) {
     const int w = width();
-    const int h = height();
-    const int inset = static_cast<int>(kanbantile::textInset);
     dragHandleView_->setGeometry(0, 0, w, dragStripHeight);
     menuButton_->setGeometry(w - 26, 1, 16, 16);
-    const int textWidth = std::max(w - 2 * inset, 0);
-    const int textHeight = std::max(h - 2 * inset, 0);
+    placeEditor();
+}
+
+void KanbanCardView::placeEditor() {
+    if (!contentTextView_) {
+        return;
+    }
+    const int inset = static_cast<int>(kanbantile::textInset);
+    const int textWidth = std::max(width() - 2 * inset, 0);
+    const int textHeight = std::max(height() - 2 * inset, 0);
     if (contentTextView_->geometry() != QRect(inset, inset, textWidth, textHeight)) {
         prepareTextContainer(textWidth);
         contentTextView_->setGeometry(inset, inset, textWidth, textHeight);

@@ -39,7 +39,12 @@ public:
 
     const KanbanCardModel& card() const { return card_; }
     const QString& containerID() const { return containerID_; }
+    // The editor, made when the card first comes near the visible part of
+    // its column (or is focused), so that a long board opens quickly; none
+    // before.
     KanbanCardTextView* contentTextView() const { return contentTextView_; }
+    // Makes the editor; true when it was made now.
+    bool ensureEditor();
     QWidget* dragHandleView() const { return dragHandleView_; }
     QToolButton* menuButton() const { return menuButton_; }
 
@@ -51,7 +56,8 @@ public:
 
     // The laid-out height of the body at that text width, at least one line
     // and rounded up; 18 for no width. Answers from the cache while the width
-    // stays within half a point; a body change clears it.
+    // stays within half a point; a body change clears it. Without an editor
+    // it is an estimate from the plain text.
     double measuredContentHeight(double width);
     const std::optional<std::pair<double, double>>& measuredContentHeightCache() const {
         return measuredContentHeightCache_;
@@ -85,11 +91,13 @@ private:
     void showCardMenu();
     void setHoverControlsVisible(bool visible);
     void prepareTextContainer(double width);
+    double estimatedContentHeight(double width) const;
+    void placeEditor();
     void startDrag();
     void dragSessionEnded();
 
     KanbanCardViewDelegate* delegate_ = nullptr;
-    KanbanCardTextView* contentTextView_;
+    KanbanCardTextView* contentTextView_ = nullptr;
     QWidget* dragHandleView_;
     QToolButton* menuButton_;
     QUrl boardURL_;

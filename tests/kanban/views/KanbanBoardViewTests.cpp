@@ -12,6 +12,7 @@
 #include "storage/ItemNames.h"
 #include "support/TestSupport.h"
 
+#include <QCursor>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -285,7 +286,8 @@ TEST_F(KanbanBoardViewTest, DroppingACardOnAnotherColumnMovesItsFile) {
     EXPECT_EQ(card(1, 0).card().body, "travels");
 }
 
-// Leaving the column during a drag puts every card back.
+// Leaving the column during a drag puts every card back; moving onto a
+// card (whose editor takes the drag for a while) does not.
 TEST_F(KanbanBoardViewTest, LeavingAColumnDuringADragRestoresItsCards) {
     openBoard(writeBoard("leave", {{makeColumn("A", {"one", "two"})}}));
     KanbanCardListView* list = column(0).cardListView();
@@ -293,7 +295,13 @@ TEST_F(KanbanBoardViewTest, LeavingAColumnDuringADragRestoresItsCards) {
     ASSERT_TRUE(
         list->dragMoved(cardDrag({standardizedPath(package_), "X", "X-0", 60.0, {}, {}}).get(), 0));
     EXPECT_NE(card(0, 1).geometry(), before);
-    list->clearDropPreview(true);
+    // Passing over a card's editor is no leaving.
+    QCursor::setPos(card(0, 0).mapToGlobal(QPoint(40, 20)));
+    list->dragLeftIfPointerOutside();
+    EXPECT_TRUE(list->dropPreviewPayload());
+    QCursor::setPos(column(0).mapToGlobal(QPoint(-20, 20)));
+    list->dragLeftIfPointerOutside();
+    EXPECT_FALSE(list->dropPreviewPayload());
     EXPECT_EQ(card(0, 1).geometry(), before);
     EXPECT_FALSE(list->dropPlacementView()->isVisible());
 }
@@ -371,6 +379,38 @@ TEST_F(KanbanBoardViewTest, AddCardTileShowsOnHoverAndAddsACard) {
     ASSERT_EQ(a.cardViews().size(), 1);
     EXPECT_EQ(tile->geometry().top(), 10 + emptyCardHeight(*a.cardViews()[0]) + 8);
     ASSERT_TRUE(waitUntil([&] { return a.cardViews()[0]->contentTextView()->hasFocus(); }));
+}
+
+// A long column makes editors only for the cards near its visible part;
+// scrolling down makes the rest as they come near, and a card revealed for
+// editing gets its editor at once.
+TEST_F(KanbanBoardViewTest, OnlyCardsNearTheVisiblePartHaveEditors) {
+    QStringList bodies;
+    for (int i = 0; i < 60; ++i) {
+        bodies.append(QStringLiteral("card %1").arg(i));
+    }
+    openBoard(writeBoard("long", {{makeColumn("A", bodies), makeColumn("B", {"b"})}}));
+    KanbanBoardView& a = column(0);
+    EXPECT_TRUE(card(0, 0).contentTextView());
+    EXPECT_FALSE(card(0, 59).contentTextView());
+    qsizetype built = 0;
+    for (KanbanCardView* view : a.cardViews()) {
+        built += view->contentTextView() ? 1 : 0;
+    }
+    EXPECT_LT(built, 30);
+
+    QScrollBar* scroll = a.scrollView()->verticalScrollBar();
+    scroll->setValue(scroll->maximum());
+    ASSERT_TRUE(card(0, 59).contentTextView());
+    EXPECT_EQ(card(0, 59).contentTextView()->string(), "card 59");
+    EXPECT_EQ(scroll->value(), scroll->maximum());
+    EXPECT_EQ(a.cardListView()->height(), card(0, 59).geometry().bottom() + 1 + 10);
+
+    scroll->setValue(0);
+    KanbanCardView& middle = card(0, 35);
+    middle.focusEditor(true);
+    ASSERT_TRUE(middle.contentTextView());
+    EXPECT_EQ(middle.contentTextView()->selectedRange(), (Range{0, 7}));
 }
 
 TEST(KanbanAddPlaceholderView, PlusSquareKeepsItsMinimumButFitsTheTile) {
