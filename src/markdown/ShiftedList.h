@@ -12,7 +12,9 @@ namespace quillmar {
 // one. Reading the whole list settles it once.
 //
 // Traits give location(entry) and shifted(entry, delta). Not thread-safe;
-// reads settle lazily.
+// reads settle lazily. Reads that settle nothing never write to the list:
+// a copy shares its entries with the original, and a write would detach them
+// under a caller still walking entries().
 template <typename Entry, typename Traits> class ShiftedList {
 public:
     ShiftedList() = default;
@@ -29,14 +31,14 @@ public:
         return entries_;
     }
     qsizetype locationAt(qsizetype index) const {
-        return Traits::location(entries_[index]) + (index >= pendingFrom_ ? pendingDelta_ : 0);
+        return Traits::location(entries_.at(index)) + (index >= pendingFrom_ ? pendingDelta_ : 0);
     }
     Entry at(qsizetype index) const {
-        return index >= pendingFrom_ ? Traits::shifted(entries_[index], pendingDelta_)
-                                     : entries_[index];
+        return index >= pendingFrom_ ? Traits::shifted(entries_.at(index), pendingDelta_)
+                                     : entries_.at(index);
     }
     // The entry as stored: its location may be stale, everything else holds.
-    const Entry& storedAt(qsizetype index) const { return entries_[index]; }
+    const Entry& storedAt(qsizetype index) const { return entries_.at(index); }
 
     // The position of the first entry whose location is at or after location.
     qsizetype firstAtOrAfter(qsizetype location) const {
