@@ -2,9 +2,10 @@
 
 #include "agents/MCPService.h"
 #include "app/MainMenu.h"
+#include "app/MainPaneAssistantContext.h"
 #include "app/MainToolbar.h"
 #include "app/MainWindow.h"
-#include "app/PanePlaceholder.h"
+#include "app/RightSidebarViewController.h"
 #include "app/shell/AppUpdateStatus.h"
 #include "app/shell/AppUpdater.h"
 #include "app/shell/ApplicationActivity.h"
@@ -12,6 +13,8 @@
 #include "app/shell/CrashReporter.h"
 #include "app/shell/OpenAnythingController.h"
 #include "app/shell/SecureWebAddress.h"
+#include "assistant/tools/NoteAssistantToolService.h"
+#include "chat/ChatViewController.h"
 #include "documents/MainViewController.h"
 #include "documents/NoteViewController.h"
 #include "editor/NoteTextView.h"
@@ -53,10 +56,13 @@ bool hasExtension(const QUrl& url, QLatin1StringView extension) {
     return QFileInfo(url.path()).suffix().compare(extension, Qt::CaseInsensitive) == 0;
 }
 
-// The centre pane with the document controllers of this application; a
-// board's secret state changes revalidate the commands.
-MainViewController::Environment mainViewEnvironment(AppDelegate* delegate) {
+// The main pane shows chat files in the chat pane and boards in the board
+// views; a board's secret state changes revalidate the commands.
+MainViewController::Environment mainPaneEnvironment(AppDelegate* delegate) {
     MainViewController::Environment environment;
+    environment.documents.makeChatController = [] {
+        return std::make_unique<ChatViewController>();
+    };
     environment.documents.makeKanbanController = [delegate]() -> std::unique_ptr<ViewController> {
         auto board = std::make_unique<KanbanViewController>();
         QObject::connect(board.get(), &KanbanViewController::commandsChanged, delegate,
@@ -75,7 +81,8 @@ AppDelegate::AppDelegate(Options options)
     : options_(std::move(options))
     , window_(std::make_unique<MainWindow>())
     , leftSidebar_(std::make_unique<LeftSidebarViewController>())
-    , mainViewController_(std::make_unique<MainViewController>(mainViewEnvironment(this)))
+    , mainViewController_(std::make_unique<MainViewController>(mainPaneEnvironment(this)))
+    , rightSidebar_(std::make_unique<RightSidebarViewController>())
     , openAnythingController_(std::make_unique<OpenAnythingController>())
     , hubContentViewController_(std::make_unique<HubContentViewController>())
     , appUpdater_(std::make_unique<AppUpdater>())
@@ -92,6 +99,10 @@ AppDelegate::AppDelegate(Options options)
         options_.autoLock);
     connect(mainViewController_.get(), &MainViewController::commandsChanged, this,
             &AppDelegate::validateCommands);
+    connect(mainViewController_.get(), &MainViewController::commandsChanged, this,
+            [this] { rightSidebar_->openItemDidChange(mainViewController_->fileModel()); });
+    assistantContext_ = std::make_shared<MainPaneAssistantContext>(*mainViewController_);
+    NoteAssistantToolService::shared().setDocumentContext(assistantContext_);
     activationSourceListUpdate_.setSingleShot(true);
     activationSourceListUpdate_.setInterval(activationRefreshDelay);
     connect(&activationSourceListUpdate_, &QTimer::timeout, this, [] {
@@ -178,10 +189,8 @@ void AppDelegate::installPanes() {
     MainWindow::install(window_->leftView(), leftSidebar_->view());
     leftSidebar_->addButton()->setMenu(mainMenu_->addFileMenu());
     MainWindow::install(window_->mainView(), mainViewController_->view());
-    //: Right sidebar while the assistant view does not exist
-    MainWindow::install(window_->rightView(),
-                        new PanePlaceholder(QStringLiteral("rightPanePlaceholder"),
-                                            tr("The assistant is not available yet.")));
+    MainWindow::install(window_->rightView(), rightSidebar_->view());
+    rightSidebar_->openItemDidChange(mainViewController_->fileModel());
 }
 
 void AppDelegate::applicationWillTerminate() {
@@ -191,6 +200,7 @@ void AppDelegate::applicationWillTerminate() {
     if (HubService::shared().isStarted()) {
         HubService::shared().stop();
     }
+    rightSidebar_->saveState();
     // The window's state keeps the right pane as the user chose it, not as
     // the Hub left it.
     if (isRightSidebarSuspendedForChat_) {

@@ -29,6 +29,8 @@ class HubNavigationViewController;
 class HubToolbar;
 class ItemToolbar;
 class LeftSidebarViewController;
+class RightSidebarViewController;
+class MainPaneAssistantContext;
 class MainMenu;
 class MainViewController;
 enum class MarkdownInsertItem;
@@ -91,6 +93,7 @@ public:
     MainToolbar& toolbar() const { return *toolbar_; }
     ItemToolbar* currentToolbar() const { return currentToolbar_; }
     LeftSidebarViewController& leftSidebarViewController() const { return *leftSidebar_; }
+    RightSidebarViewController& rightSidebarViewController() const { return *rightSidebar_; }
     SpaceOutline& spaceOutline() const;
     MainViewController& mainViewController() const { return *mainViewController_; }
     OpenAnythingController& openAnythingController() const { return *openAnythingController_; }
@@ -220,6 +223,8 @@ private:
     ItemToolbar* currentToolbar_ = nullptr;
     std::unique_ptr<LeftSidebarViewController> leftSidebar_;
     std::unique_ptr<MainViewController> mainViewController_;
+    std::unique_ptr<RightSidebarViewController> rightSidebar_;
+    std::shared_ptr<MainPaneAssistantContext> assistantContext_;
     std::unique_ptr<OpenAnythingController> openAnythingController_;
     std::unique_ptr<HubContentViewController> hubContentViewController_;
     HubNavigationViewController* hubNavigation_ = nullptr;
