@@ -19,6 +19,7 @@
 #include "editor/NoteTextView.h"
 #include "hub/HubService.h"
 #include "hub/views/HubContentViewController.h"
+#include "kanban/views/KanbanViewController.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/UserDefaults.h"
 #include "secret/SecretPasswordMemory.h"
@@ -54,11 +55,18 @@ bool hasExtension(const QUrl& url, QLatin1StringView extension) {
     return QFileInfo(url.path()).suffix().compare(extension, Qt::CaseInsensitive) == 0;
 }
 
-// The main pane shows chat files in the chat pane.
-MainViewController::Environment mainPaneEnvironment() {
+// The main pane shows chat files in the chat pane and boards in the board
+// views; a board's secret state changes revalidate the commands.
+MainViewController::Environment mainPaneEnvironment(AppDelegate* delegate) {
     MainViewController::Environment environment;
     environment.documents.makeChatController = [] {
         return std::make_unique<ChatViewController>();
+    };
+    environment.documents.makeKanbanController = [delegate]() -> std::unique_ptr<ViewController> {
+        auto board = std::make_unique<KanbanViewController>();
+        QObject::connect(board.get(), &KanbanViewController::commandsChanged, delegate,
+                         &AppDelegate::validateCommands);
+        return board;
     };
     return environment;
 }
@@ -72,7 +80,7 @@ AppDelegate::AppDelegate(Options options)
     : options_(std::move(options))
     , window_(std::make_unique<MainWindow>())
     , leftSidebar_(std::make_unique<LeftSidebarViewController>())
-    , mainViewController_(std::make_unique<MainViewController>(mainPaneEnvironment()))
+    , mainViewController_(std::make_unique<MainViewController>(mainPaneEnvironment(this)))
     , rightSidebar_(std::make_unique<RightSidebarViewController>())
     , openAnythingController_(std::make_unique<OpenAnythingController>())
     , hubContentViewController_(std::make_unique<HubContentViewController>())
