@@ -19,10 +19,13 @@
 #include <QSet>
 #include <QString>
 #include <QTimer>
+#include <QUrl>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+
+class QMimeData;
 
 namespace quillmar {
 
@@ -245,6 +248,17 @@ public:
     bool replaceAttachmentText(const MessageAttachmentPointer& attachment,
                                const QString& markdown) override;
 
+    // --- Dropped media files --------------------------------------------------------------
+    // The first media file among dropped URLs; none when the view is not
+    // editable or shows no note.
+    std::optional<QUrl> droppedMediaURL(const QMimeData* data) const;
+    // Copies the file into the note's media folder and links it at the drop
+    // point on a line of its own; false (and no copy left) when refused.
+    bool insertDroppedMedia(const QUrl& file, const QPointF& viewportPoint);
+    std::int64_t characterIndexForDropPoint(const QPointF& viewportPoint);
+    // The link to insert at index, with line breaks where it needs a line of its own.
+    QString mediaMarkdown(const QString& path, std::int64_t index) const;
+
     // --- Input ------------------------------------------------------------------------
     void insertText(const QString& text, Range replacementRange = Range::notFound()) override;
     void insertNewline() override;
@@ -284,6 +298,9 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     bool viewportEvent(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
 
