@@ -2,9 +2,10 @@
 
 #include "agents/MCPService.h"
 #include "app/MainMenu.h"
+#include "app/MainPaneAssistantContext.h"
 #include "app/MainToolbar.h"
 #include "app/MainWindow.h"
-#include "app/PanePlaceholder.h"
+#include "app/RightSidebarViewController.h"
 #include "app/shell/AppUpdateStatus.h"
 #include "app/shell/AppUpdater.h"
 #include "app/shell/ApplicationActivity.h"
@@ -12,10 +13,13 @@
 #include "app/shell/CrashReporter.h"
 #include "app/shell/OpenAnythingController.h"
 #include "app/shell/SecureWebAddress.h"
+#include "assistant/tools/NoteAssistantToolService.h"
+#include "chat/ChatViewController.h"
 #include "documents/MainViewController.h"
 #include "documents/NoteViewController.h"
 #include "editor/NoteTextView.h"
 #include "hub/HubService.h"
+#include "hub/views/HubContentViewController.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/UserDefaults.h"
 #include "secret/SecretPasswordMemory.h"
@@ -51,6 +55,15 @@ bool hasExtension(const QUrl& url, QLatin1StringView extension) {
     return QFileInfo(url.path()).suffix().compare(extension, Qt::CaseInsensitive) == 0;
 }
 
+// The main pane shows chat files in the chat pane.
+MainViewController::Environment mainPaneEnvironment() {
+    MainViewController::Environment environment;
+    environment.documents.makeChatController = [] {
+        return std::make_unique<ChatViewController>();
+    };
+    return environment;
+}
+
 } // namespace
 
 AppDelegate::AppDelegate()
@@ -60,8 +73,10 @@ AppDelegate::AppDelegate(Options options)
     : options_(std::move(options))
     , window_(std::make_unique<MainWindow>())
     , leftSidebar_(std::make_unique<LeftSidebarViewController>())
-    , mainViewController_(std::make_unique<MainViewController>())
+    , mainViewController_(std::make_unique<MainViewController>(mainPaneEnvironment()))
+    , rightSidebar_(std::make_unique<RightSidebarViewController>())
     , openAnythingController_(std::make_unique<OpenAnythingController>())
+    , hubContentViewController_(std::make_unique<HubContentViewController>())
     , appUpdater_(std::make_unique<AppUpdater>())
     , activity_(ApplicationActivity::followingGuiApplication()) {
     if (!options_.showAlert) {
@@ -76,6 +91,10 @@ AppDelegate::AppDelegate(Options options)
         options_.autoLock);
     connect(mainViewController_.get(), &MainViewController::commandsChanged, this,
             &AppDelegate::validateCommands);
+    connect(mainViewController_.get(), &MainViewController::commandsChanged, this,
+            [this] { rightSidebar_->openItemDidChange(mainViewController_->fileModel()); });
+    assistantContext_ = std::make_shared<MainPaneAssistantContext>(*mainViewController_);
+    NoteAssistantToolService::shared().setDocumentContext(assistantContext_);
     activationSourceListUpdate_.setSingleShot(true);
     activationSourceListUpdate_.setInterval(activationRefreshDelay);
     connect(&activationSourceListUpdate_, &QTimer::timeout, this, [] {
@@ -162,10 +181,8 @@ void AppDelegate::installPanes() {
     MainWindow::install(window_->leftView(), leftSidebar_->view());
     leftSidebar_->addButton()->setMenu(mainMenu_->addFileMenu());
     MainWindow::install(window_->mainView(), mainViewController_->view());
-    //: Right sidebar while the assistant view does not exist
-    MainWindow::install(window_->rightView(),
-                        new PanePlaceholder(QStringLiteral("rightPanePlaceholder"),
-                                            tr("The assistant is not available yet.")));
+    MainWindow::install(window_->rightView(), rightSidebar_->view());
+    rightSidebar_->openItemDidChange(mainViewController_->fileModel());
 }
 
 void AppDelegate::applicationWillTerminate() {
@@ -175,6 +192,7 @@ void AppDelegate::applicationWillTerminate() {
     if (HubService::shared().isStarted()) {
         HubService::shared().stop();
     }
+    rightSidebar_->saveState();
     // The window's state keeps the right pane as the user chose it, not as
     // the Hub left it.
     if (isRightSidebarSuspendedForChat_) {

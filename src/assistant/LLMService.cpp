@@ -614,7 +614,8 @@ void LLMService::finishAgentTitle(const QString& reply, const std::optional<QStr
         return;
     }
     const QString title = titleFileName(reply.section(u'\n', 0, 0));
-    if (const auto file = fileModel.lock(); file && !title.isEmpty()) {
+    // A name the user gave while the title was asked for stays.
+    if (const auto file = fileModel.lock(); file && !title.isEmpty() && file->isUntitledChat()) {
         file->rename(title);
     }
 }
@@ -640,7 +641,9 @@ void LLMService::renameWithClient(const LLMClientConfiguration& configuration,
         // file's own folder (no separators, no line breaks, no "..").
         const QString title = titleFileName(*result->choices.front().message.content);
         dispatch::runOnMainThread([file, title] {
-            if (const auto target = file.lock(); target && !title.isEmpty()) {
+            // A name the user gave while the title was asked for stays.
+            if (const auto target = file.lock();
+                target && !title.isEmpty() && target->isUntitledChat()) {
                 target->rename(title);
             }
         });

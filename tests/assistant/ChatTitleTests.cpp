@@ -7,6 +7,7 @@
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -93,6 +94,44 @@ TEST(ChatTitle, AChatFileWithAGivenNameIsNotTitled) {
     chat->beginReply(QStringLiteral("text"), {});
     chat->finishStream(chat->beginStream(), std::nullopt, false);
     EXPECT_FALSE(test::waitUntil([&] { return requests > 0; }, 200));
+    Global::configuredVendors().removeAll(vendor);
+}
+
+TEST(ChatTitle, ANameGivenWhileTheTitleIsAskedForStays) {
+    test::TemporaryFolder folder;
+    folder.write(QStringLiteral("Untitled.llm"), "{}");
+    std::shared_ptr<test::LoopbackHttpServer::Exchange> pending;
+    test::LoopbackHttpServer server([&](const auto& exchange) { pending = exchange; });
+    auto vendor = std::make_shared<VendorModel>();
+    vendor->id = QStringLiteral("title_renamed_test");
+    vendor->host = QStringLiteral("http://127.0.0.1:%1").arg(server.port());
+    vendor->subPath = QStringLiteral("/v1");
+    Global::configuredVendors().append(vendor);
+    MCPService none({});
+    const auto chat = ChatModel::make();
+    chat->vendor = vendor->id;
+    chat->setService(std::make_shared<LLMService>(LLMService::Environment{.mcp = &none}));
+    chat->messages.append(MessageModel::make("user", "Plan the trip", "text", "", true));
+    const auto view = std::make_shared<ChatView>();
+    view->file = FileModel::create(QUrl::fromLocalFile(folder.filePath("Untitled.llm")));
+    chat->setDocumentContext(view);
+    chat->beginReply(QStringLiteral("text"), {});
+    chat->finishStream(chat->beginStream(), std::nullopt, false);
+    ASSERT_TRUE(test::waitUntil([&] { return pending != nullptr; }));
+
+    // The user names the chat before the model's title arrives.
+    ASSERT_TRUE(view->file->rename(QStringLiteral("Budget")).has_value());
+    const json answer{
+        {"id", "t"},
+        {"object", "chat.completion"},
+        {"created", 1},
+        {"model", "m"},
+        {"choices", json::array({{{"index", 0},
+                                  {"finish_reason", "stop"},
+                                  {"message", {{"role", "assistant"}, {"content", "Trip"}}}}})}};
+    pending->respond(200, "application/json", QByteArray::fromStdString(answer.dump()));
+    EXPECT_FALSE(test::waitUntil([&] { return QFile::exists(folder.filePath("Trip.llm")); }, 500));
+    EXPECT_TRUE(QFile::exists(folder.filePath("Budget.llm")));
     Global::configuredVendors().removeAll(vendor);
 }
 

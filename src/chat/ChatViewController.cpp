@@ -1,0 +1,453 @@
+#include "chat/ChatViewController.h"
+
+#include "assistant/ChatModelCodec.h"
+#include "assistant/LLMService.h"
+#include "assistant/NoteAssistantHistoryStore.h"
+#include "assistant/tools/NoteAssistantToolService.h"
+#include "chat/ChatInputTextView.h"
+#include "chat/ChatTableView.h"
+#include "secret/SecretContentEnvelope.h"
+#include "storage/FileModel.h"
+#include "storage/Global.h"
+#include "storage/OpenChatRegistry.h"
+#include "storage/Settings.h"
+#include "storage/SystemService.h"
+#include "storage/VendorModel.h"
+#include "theme/InterfaceFonts.h"
+#include "theme/ThemeService.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace quillmar {
+
+// What the chat model holds (weakly) of the controller: its delegate and its
+// document context. The controller outlives no chat's use of it: it cuts the
+// bridge when it goes.
+class ChatViewController::Bridge final : public ChatModelDelegate, public ChatModelDocumentContext {
+public:
+    explicit Bridge(ChatViewController* controller)
+        : controller_(controller) {}
+    void detach() { controller_ = nullptr; }
+
+    void noteRowsChangedAndScrollToEnd() override {
+        if (controller_)
+            controller_->noteRowsChangedAndScrollToEnd();
+    }
+    void reloadLastMessageRow(bool refreshModifiedDate) override {
+        if (controller_)
+            controller_->reloadLastMessageRow(refreshModifiedDate);
+    }
+    std::shared_ptr<FileModel> fileModel() const override {
+        return controller_ ? controller_->fileModel_ : nullptr;
+    }
+    void setFileModel(std::shared_ptr<FileModel> fileModel) override {
+        if (controller_)
+            controller_->setFileModel(std::move(fileModel));
+    }
+    bool isNoteAssistant() const override { return controller_ && controller_->isNoteAssistant_; }
+    void saveChat(ChatModel& chat) override {
+        if (controller_)
+            controller_->saveChat(chat);
+    }
+
+private:
+    ChatViewController* controller_;
+};
+
+namespace {
+
+std::optional<SecretContentState> secretState(const std::shared_ptr<FileModel>& file) {
+    return file ? SecretContentEnvelope::readSecretPayload(file->url().toLocalFile())
+                : std::nullopt;
+}
+
+std::optional<FileTime> modificationDateOf(const std::shared_ptr<FileModel>& file) {
+    return file ? SystemService::modificationDate(file->url()) : std::nullopt;
+}
+
+std::optional<QString> standardizedPath(const std::optional<QUrl>& url) {
+    if (!url)
+        return std::nullopt;
+    return QFileInfo(url->toLocalFile()).absoluteFilePath();
+}
+
+} // namespace
+
+ChatViewController::ChatViewController(QObject* parent)
+    : ChatViewController(Environment{}, parent) {}
+
+ChatViewController::ChatViewController(Environment environment, QObject* parent)
+    : ViewController(parent)
+    , environment_(std::move(environment))
+    , bridge_(std::make_shared<Bridge>(this))
+    , chatModel_(ChatModel::make()) {
+    bindChat();
+}
+
+ChatViewController::~ChatViewController() {
+    bridge_->detach();
+}
+
+// --- View ------------------------------------------------------------------------------
+
+QWidget* ChatViewController::loadView() {
+    auto* root = new QWidget;
+    root->setObjectName(QStringLiteral("chatView"));
+    auto* layout = new QVBoxLayout(root);
+    layout->setContentsMargins(8, 0, 8, 8);
+    layout->setSpacing(6);
+
+    chatTableView_ = new ChatTableView(root);
+    chatTableView_->setDataSource({
+        .numberOfRows = [this] { return static_cast<int>(chatModel_->messages.size()); },
+        .cellForRow = [this](int row, RowChatCell* reusable) { return cellForRow(row, reusable); },
+    });
+    layout->addWidget(chatTableView_, 1);
+
+    //: Chat stop button
+    stopButton_ = new QPushButton(tr("Stop"), root);
+    stopButton_->setObjectName(QStringLiteral("stopButton"));
+    connect(stopButton_, &QPushButton::clicked, this, &ChatViewController::stopAction);
+    layout->addWidget(stopButton_, 0, Qt::AlignHCenter);
+
+    chatContainerView_ = new QFrame(root);
+    chatContainerView_->setObjectName(QStringLiteral("chatContainerView"));
+    chatContainerView_->setFixedHeight(MinimumInputHeight);
+    auto* box = new QVBoxLayout(chatContainerView_);
+    box->setContentsMargins(12, 8, 12, 6);
+    box->setSpacing(4);
+    chatTextView_ = new ChatInputTextView(chatContainerView_);
+    chatTextView_->setDelegate(this);
+    box->addWidget(chatTextView_, 1);
+    placeHolderLabel_ = new QLabel(chatTextView_);
+    placeHolderLabel_->setObjectName(QStringLiteral("placeHolderLabel"));
+    placeHolderLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    //: Chat input placeholder
+    placeHolderLabel_->setText(tr("Ask anything"));
+    placeHolderLabel_->move(5, 0);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(4);
+    const auto makeButton = [&](const QString& name) {
+        auto* button = new QToolButton(chatContainerView_);
+        button->setObjectName(name);
+        button->setAutoRaise(true);
+        button->setFocusPolicy(Qt::NoFocus);
+        buttons->addWidget(button);
+        return button;
+    };
+    contextButton_ = makeButton(QStringLiteral("contextButton"));
+    contextButton_->setText(QStringLiteral("+"));
+    //: Chat input bar: attach a file as context
+    contextButton_->setToolTip(tr("Attach Context"));
+    aiVendorButton_ = makeButton(QStringLiteral("aiVendorButton"));
+    aiModelButton_ = makeButton(QStringLiteral("aiModelButton"));
+    buttons->addStretch(1);
+    noteAssistantChatMenuButton_ = makeButton(QStringLiteral("noteAssistantChatMenuButton"));
+    box->addLayout(buttons);
+    layout->addWidget(chatContainerView_);
+    return root;
+}
+
+void ChatViewController::setUpAppearance() {
+    chatModel_->setDelegate(bridge_);
+    stopButton_->hide();
+    const QFont interface = interfaceFont(Settings::interfaceFontOption(), 13.0, QFont::Normal);
+    placeHolderLabel_->setFont(interface);
+    chatTextView_->setTextFont(interfaceFont(Settings::interfaceFontOption(),
+                                             Settings::noteBaseFontSize(), QFont::Normal));
+
+    // The note assistant's chat menu.
+    //: Note assistant chat menu
+    noteAssistantChatMenuButton_->setToolTip(tr("Chats"));
+    noteAssistantChatMenuButton_->setIcon(QIcon::fromTheme(QStringLiteral("document-new")));
+    if (noteAssistantChatMenuButton_->icon().isNull())
+        noteAssistantChatMenuButton_->setText(QStringLiteral("…"));
+    noteAssistantChatMenuButton_->hide();
+    connect(noteAssistantChatMenuButton_, &QToolButton::clicked, this, [this] {
+        if (auto menu = makeNoteAssistantChatMenu())
+            menu->exec(noteAssistantChatMenuButton_->mapToGlobal(
+                QPoint(0, noteAssistantChatMenuButton_->height() + 4)));
+    });
+    ViewController::setUpAppearance();
+    updateInputBar();
+    updateInputControls();
+    chatTableView_->reloadData();
+}
+
+void ChatViewController::applyTheme() {
+    ViewController::applyTheme();
+    if (!isViewLoaded())
+        return;
+    const ThemeService& theme = ThemeService::shared();
+    view()->setStyleSheet(
+        QStringLiteral("#chatContainerView { border: 1px solid %1; border-radius: 15px; "
+                       "background: %2; }")
+            .arg(theme.color(ThemeColorKey::controlBorderColor).name(QColor::HexArgb),
+                 theme.color(ThemeColorKey::controlColor).name(QColor::HexArgb)));
+    QPalette placeholder = placeHolderLabel_->palette();
+    placeholder.setColor(QPalette::WindowText, theme.color(ThemeColorKey::textColor).darker(150));
+    placeHolderLabel_->setPalette(placeholder);
+}
+
+QWidget* ChatViewController::chatTextView() const {
+    return chatTextView_;
+}
+
+// --- Binding ---------------------------------------------------------------------------
+
+bool ChatViewController::isLocked() const {
+    return secretMetadata_ && secretMetadata_->isSecret && !isSecretUnlocked_;
+}
+
+void ChatViewController::bindChat() {
+    chatModel_->setDelegate(bridge_);
+    chatModel_->setFileModel(fileModel_);
+    chatModel_->setDocumentContext(bridge_);
+}
+
+void ChatViewController::setFileModel(std::shared_ptr<FileModel> fileModel) {
+    fileModel_ = std::move(fileModel);
+    bindChat();
+}
+
+void ChatViewController::installChatModel(ChatPointer chat) {
+    chatModel_ = std::move(chat);
+    bindChat();
+    reloadMessages();
+}
+
+// --- Chat files ------------------------------------------------------------------------
+
+void ChatViewController::load(std::shared_ptr<FileModel> fileModel) {
+    setFileModel(fileModel);
+    const auto state = secretState(fileModel);
+    if (state && state->isSecretPayload) {
+        open(fileModel, modificationDateOf(fileModel));
+        return;
+    }
+    if (auto loaded = fileModel->loadChatModel()) {
+        if (auto chat = std::dynamic_pointer_cast<ChatModel>(*loaded))
+            open(fileModel, chat, modificationDateOf(fileModel));
+    }
+    updateInputBar();
+}
+
+void ChatViewController::open(std::shared_ptr<FileModel> fileModel, std::optional<FileTime> date) {
+    const auto state = secretState(fileModel);
+    if (!state || state->isSecretPayload) {
+        setFileModel(fileModel);
+        secretMetadata_ = state ? state->metadata : std::nullopt;
+        isSecretUnlocked_ = !(secretMetadata_ && secretMetadata_->isSecret);
+        secretPassword_.reset();
+        installChatModel(ChatModel::make());
+        modifiedDate_ = date;
+        updateInputBar();
+        updateInputControls();
+        return;
+    }
+    secretMetadata_.reset();
+    isSecretUnlocked_ = true;
+    secretPassword_.reset();
+    load(std::move(fileModel));
+}
+
+void ChatViewController::open(std::shared_ptr<FileModel> fileModel, ChatPointer chat,
+                              std::optional<FileTime> date) {
+    const auto state = secretState(fileModel);
+    setFileModel(fileModel);
+    secretMetadata_ = state ? state->metadata : std::nullopt;
+    if (isLocked()) {
+        open(fileModel, date);
+        return;
+    }
+    if (!secretMetadata_ || !secretMetadata_->isSecret) {
+        isSecretUnlocked_ = true;
+        secretPassword_.reset();
+    }
+    chat->searchMode = QStringLiteral("allowed");
+    installChatModel(chat);
+    fileModel->setChatModel(chat);
+    chat->setFileUrl(fileModel->url());
+    OpenChatRegistry::registerChat(fileModel->url(), chat);
+    modifiedDate_ = date;
+    updateInputBar();
+    updateInputControls();
+}
+
+void ChatViewController::saveChat(ChatModel& chat) {
+    if (isNoteAssistant_) {
+        if (noteAssistantFileURL_)
+            historyStore().saveActiveChat(chat, *noteAssistantFileURL_);
+        return;
+    }
+    // A chat file deleted on disk is never written again from here.
+    if (!fileModel_ || !QFileInfo::exists(fileModel_->url().toLocalFile()))
+        return;
+    const QUrl url = fileModel_->url();
+    chat.setFileUrl(url);
+    OpenChatRegistry::registerChat(url, chat.shared_from_this());
+    std::optional<QString> password;
+    if (secretMetadata_ && secretMetadata_->isSecret) {
+        if (!secretPassword_ || isLocked())
+            return;
+        password = secretPassword_;
+    }
+    (void)SystemService::saveChat(chat, *fileModel_, password);
+    modifiedDate_ = SystemService::modificationDate(url);
+}
+
+void ChatViewController::reloadIfFileChanged() {
+    if (!fileModel_)
+        return;
+    const auto disk = SystemService::modificationDate(fileModel_->url());
+    if (disk == modifiedDate_)
+        return;
+    if (isLocked())
+        open(fileModel_, disk);
+    else
+        reloadFromDisk();
+}
+
+void ChatViewController::reloadFromDisk() {
+    // The file model keeps the chat it loaded first (and the registry shares
+    // it), so an outside write is read here past both.
+    const std::shared_ptr<FileModel> file = fileModel_;
+    const auto state = secretState(file);
+    if (state && state->isSecretPayload) {
+        open(file, modificationDateOf(file));
+        return;
+    }
+    QFile input(file->url().toLocalFile());
+    if (!input.open(QIODevice::ReadOnly))
+        return;
+    auto decoded = ChatModelCodec::decode(QByteArrayView(input.readAll()));
+    if (!decoded)
+        return;
+    chatModel_->stopStreaming(false);
+    file->setChatModel(*decoded);
+    open(file, *decoded, modificationDateOf(file));
+}
+
+void ChatViewController::stopStreaming() {
+    chatModel_->stopStreaming(false);
+}
+
+// --- The note assistant ----------------------------------------------------------------
+
+NoteAssistantHistoryStore& ChatViewController::historyStore() const {
+    return environment_.historyStore ? *environment_.historyStore
+                                     : *NoteAssistantHistoryStore::shared();
+}
+
+QString ChatViewController::currentContextBlock() const {
+    return environment_.currentContextBlock
+               ? environment_.currentContextBlock()
+               : NoteAssistantToolService::shared().currentContextBlock();
+}
+
+void ChatViewController::setUpNoteAssistant() {
+    isNoteAssistant_ = true;
+    secretMetadata_.reset();
+    isSecretUnlocked_ = true;
+    secretPassword_.reset();
+    setFileModel(nullptr);
+    auto chat = ChatModel::make();
+    chat->noteAssistantEnabled = true;
+    chat->searchMode = QStringLiteral("allowed");
+    installChatModel(chat);
+    view();
+    //: Chat input
+    placeHolderLabel_->setText(tr("Ask the note assistant"));
+    noteAssistantChatMenuButton_->show();
+    updateInputBar();
+    updateInputControls();
+}
+
+void ChatViewController::switchNoteAssistant(const std::optional<QUrl>& url) {
+    if (!isNoteAssistant_ || standardizedPath(noteAssistantFileURL_) == standardizedPath(url))
+        return;
+    stopNoteAssistantActivity();
+    if (noteAssistantFileURL_)
+        historyStore().saveActiveChat(*chatModel_, *noteAssistantFileURL_);
+    noteAssistantFileURL_ = url;
+    installNoteAssistantChat(url ? historyStore().loadActiveChat(*url) : ChatModel::make());
+}
+
+void ChatViewController::stopNoteAssistantActivity() {
+    if (!isNoteAssistant_)
+        return;
+    chatModel_->stopStreaming(false);
+    if (!chatModel_->messages.isEmpty() && chatModel_->messages.last()->loading) {
+        chatModel_->messages.last()->loading = false;
+        chatModel_->messages.last()->completed = true;
+    }
+}
+
+void ChatViewController::installNoteAssistantChat(ChatPointer chat) {
+    chat->noteAssistantEnabled = true;
+    if (!chat->searchMode)
+        chat->searchMode = QStringLiteral("allowed");
+    installChatModel(chat);
+    if (isViewLoaded()) {
+        chatTextView_->setString(QString());
+        placeHolderLabel_->setVisible(true);
+    }
+    updateInputBar();
+    updateInputControls();
+}
+
+void ChatViewController::newNoteAssistantChat() {
+    if (!isNoteAssistant_ || !noteAssistantFileURL_)
+        return;
+    stopNoteAssistantActivity();
+    historyStore().saveActiveChat(*chatModel_, *noteAssistantFileURL_);
+    auto chat = historyStore().startNewChat(*noteAssistantFileURL_);
+    chat->vendor = chatModel_->vendor;
+    chat->model = chatModel_->model;
+    chat->searchMode = chatModel_->searchMode;
+    chat->codexReasoningEffort = chatModel_->codexReasoningEffort;
+    chat->codexServiceTier = chatModel_->codexServiceTier;
+    historyStore().saveActiveChat(*chat, *noteAssistantFileURL_);
+    installNoteAssistantChat(chat);
+}
+
+void ChatViewController::openNoteAssistantHistory(const QString& name) {
+    if (!isNoteAssistant_ || !noteAssistantFileURL_)
+        return;
+    stopNoteAssistantActivity();
+    historyStore().saveActiveChat(*chatModel_, *noteAssistantFileURL_);
+    if (auto chat = historyStore().openChat(name, *noteAssistantFileURL_))
+        installNoteAssistantChat(chat);
+}
+
+std::unique_ptr<QMenu> ChatViewController::makeNoteAssistantChatMenu() {
+    if (!isNoteAssistant_ || !noteAssistantFileURL_)
+        return nullptr;
+    auto menu = std::make_unique<QMenu>(view());
+    //: Note assistant chat menu
+    menu->addAction(tr("New Chat"), this, &ChatViewController::newNoteAssistantChat);
+    menu->addSeparator();
+    const auto entries = historyStore().entries(*noteAssistantFileURL_);
+    for (const NoteAssistantHistoryEntry& entry : entries) {
+        QAction* item = menu->addAction(entry.title);
+        item->setCheckable(true);
+        item->setChecked(entry.isActive);
+        connect(item, &QAction::triggered, this,
+                [this, id = entry.id] { openNoteAssistantHistory(id); });
+    }
+    if (entries.isEmpty()) {
+        //: Note assistant chat menu
+        menu->addAction(tr("No History"))->setEnabled(false);
+    }
+    return menu;
+}
+
+} // namespace quillmar

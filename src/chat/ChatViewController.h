@@ -1,0 +1,183 @@
+#pragma once
+
+#include "assistant/ChatModel.h"
+#include "chat/ChatInputTextView.h"
+#include "chat/ChatTableView.h"
+#include "chat/RowChatCellDelegate.h"
+#include "documents/HostedDocumentControllers.h"
+#include "platform/core/FileTime.h"
+#include "platform/text/TextViewDelegate.h"
+#include "secret/SecretContentMetadata.h"
+#include "theme/ViewController.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
+#include <QUrl>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QMenu;
+
+namespace quillmar {
+
+class LLMClient;
+class NoteAssistantHistoryStore;
+class RowChatCell;
+struct VendorModel;
+
+// The pane that shows one chat: its message rows, the input with its
+// placeholder, the stop button and the bar of buttons around the input. It
+// works as the document of a ".llm" file in the main pane, or as the note
+// assistant of the right sidebar, following the open note or board, whose
+// chats live in the note's assistant history instead of a file.
+//
+// The controller is its chat's delegate and document context (through a
+// small bridge the chat holds weakly). Main thread only.
+class ChatViewController : public ViewController,
+                           public ChatDocumentController,
+                           public RowChatCellDelegate,
+                           public TextViewDelegate {
+    Q_OBJECT
+
+public:
+    struct Environment {
+        // The Copilot token step; unset: the GitHub token endpoint.
+        std::function<void(const std::shared_ptr<VendorModel>&,
+                           std::function<void(std::optional<QString>, double)>)>
+            requestCopilotToken;
+        // Where the note assistant keeps its chats; unset: the shared store.
+        std::shared_ptr<NoteAssistantHistoryStore> historyStore;
+        // The current-context block of the note assistant's messages; unset:
+        // the shared tool service's.
+        std::function<QString()> currentContextBlock;
+    };
+
+    // Input box heights around the text: the text's height plus this,
+    // within the limits.
+    static constexpr int InputExtraHeight = 75;
+    static constexpr int MinimumInputHeight = 91;
+    static constexpr int MaximumInputHeight = 500;
+
+    explicit ChatViewController(QObject* parent = nullptr);
+    explicit ChatViewController(Environment environment, QObject* parent = nullptr);
+    ~ChatViewController() override;
+
+    // --- Opening, saving and reloading -------------------------------------------------
+    // Reads a chat file from disk and shows it; a file that cannot be read
+    // as a chat leaves the shown chat.
+    void load(std::shared_ptr<FileModel> fileModel);
+    // Shows a chat file that may be secret; a secret one is bound locked.
+    void open(std::shared_ptr<FileModel> fileModel, std::optional<FileTime> date) override;
+    // Shows a chat file with a chat already decoded.
+    void open(std::shared_ptr<FileModel> fileModel, ChatPointer chat, std::optional<FileTime> date);
+    void setFileModel(std::shared_ptr<FileModel> fileModel) override;
+    void installChatModel(ChatPointer chat);
+    // Writes the chat to its file, or to the note's history.
+    void saveChat(ChatModel& chat);
+    // Reads the chat file again when someone else changed it.
+    void reloadIfFileChanged() override;
+    void stopStreaming() override;
+    QWidget* chatTextView() const override;
+
+    // --- The note assistant ------------------------------------------------------------
+    void setUpNoteAssistant();
+    // Binds the assistant to another note or board (none: nothing open).
+    void switchNoteAssistant(const std::optional<QUrl>& url);
+    void stopNoteAssistantActivity();
+    void installNoteAssistantChat(ChatPointer chat);
+    void newNoteAssistantChat();
+    void openNoteAssistantHistory(const QString& name);
+    // The menu of the chat menu button: a new chat and the note's chats.
+    std::unique_ptr<QMenu> makeNoteAssistantChatMenu();
+    void setNoteAssistantInputEnabled(bool enabled) { noteAssistantInputEnabled_ = enabled; }
+
+    // --- Sending -----------------------------------------------------------------------
+    void send();
+    void resend(const MessagePointer& message) override;
+    void continueSend(const std::optional<QString>& copilotToken, double expiresAt,
+                      const std::shared_ptr<VendorModel>& vendor);
+    void appendErrorMessage(const QString& text);
+    void stopAction();
+    void updateInputControls();
+    void updateInputHeight();
+    void updateInputBar();
+
+    // --- Rows --------------------------------------------------------------------------
+    void deleteMessage(const MessagePointer& message) override;
+    void removeLastMessages(qsizetype count);
+    void reloadMessages();
+    void noteRowsChangedAndScrollToEnd();
+    void reloadLastMessageRow(bool refreshModifiedDate);
+
+    bool textViewDoCommand(TextView* view, const QString& command) override;
+    void textDidChange(TextView* view) override;
+
+    // --- State -------------------------------------------------------------------------
+    const ChatPointer& chatModel() const { return chatModel_; }
+    const std::shared_ptr<FileModel>& fileModel() const { return fileModel_; }
+    bool isNoteAssistant() const { return isNoteAssistant_; }
+    const std::optional<QUrl>& noteAssistantFileURL() const { return noteAssistantFileURL_; }
+    bool isLocked() const;
+    const std::optional<FileTime>& modifiedDate() const { return modifiedDate_; }
+    ChatTableView* chatTableView() const { return chatTableView_; }
+    ChatInputTextView* inputTextView() const { return chatTextView_; }
+    QLabel* placeHolderLabel() const { return placeHolderLabel_; }
+    QWidget* chatContainerView() const { return chatContainerView_; }
+    QPushButton* stopButton() const { return stopButton_; }
+    QToolButton* noteAssistantChatMenuButton() const { return noteAssistantChatMenuButton_; }
+    QToolButton* aiVendorButton() const { return aiVendorButton_; }
+    QToolButton* aiModelButton() const { return aiModelButton_; }
+
+    void setUpAppearance() override;
+    void applyTheme() override;
+
+protected:
+    QWidget* loadView() override;
+
+private:
+    class Bridge;
+    friend class Bridge;
+
+    // The vendor's client, after loading its keychain values; none when the
+    // vendor has no usable configuration (its settings may have opened).
+    std::shared_ptr<LLMClient> makeClient();
+    // Starts the send path that the vendor's id picks: an agent, the
+    // Responses API, the Copilot token step or chat completions.
+    void startSendPath(const std::shared_ptr<VendorModel>& vendor,
+                       const std::shared_ptr<LLMClient>& client);
+    void requestAuthTokenThenSend(const std::shared_ptr<VendorModel>& vendor);
+    RowChatCell* cellForRow(int row, RowChatCell* reusable);
+    void bindChat();
+    QString currentContextBlock() const;
+    NoteAssistantHistoryStore& historyStore() const;
+    // Re-reads the chat record from disk, past the chat kept by the file model.
+    void reloadFromDisk();
+    void setStopButtonVisible(bool visible);
+
+    Environment environment_;
+    std::shared_ptr<Bridge> bridge_;
+    ChatPointer chatModel_;
+    std::shared_ptr<FileModel> fileModel_;
+    std::optional<FileTime> modifiedDate_;
+    std::optional<SecretContentMetadata> secretMetadata_;
+    bool isSecretUnlocked_ = true;
+    std::optional<QString> secretPassword_;
+    bool isNoteAssistant_ = false;
+    bool noteAssistantInputEnabled_ = true;
+    std::optional<QUrl> noteAssistantFileURL_;
+
+    QPointer<ChatTableView> chatTableView_;
+    QPointer<QWidget> chatContainerView_;
+    QPointer<ChatInputTextView> chatTextView_;
+    QPointer<QLabel> placeHolderLabel_;
+    QPointer<QPushButton> stopButton_;
+    QPointer<QToolButton> contextButton_;
+    QPointer<QToolButton> aiVendorButton_;
+    QPointer<QToolButton> aiModelButton_;
+    QPointer<QToolButton> noteAssistantChatMenuButton_;
+};
+
+} // namespace quillmar

@@ -1,0 +1,77 @@
+#include "chat/RowChatSystemCell.h"
+
+#include "chat/MessageSystemTextView.h"
+#include "chat/RowChatCellDelegate.h"
+#include "storage/Global.h"
+#include "widgets/AlphaValue.h"
+#include "widgets/MDCodeBlockActionController.h"
+#include "widgets/MDCodeBlockViewController.h"
+
+namespace quillmar {
+
+namespace {
+
+// Text insets of an assistant row.
+constexpr int TextMargin = 10;
+constexpr int TextTop = 10;
+constexpr int RowExtraHeight = 35;
+
+} // namespace
+
+RowChatSystemCell::RowChatSystemCell(QWidget* parent)
+    : RowChatCell(parent)
+    , textView_(new MessageSystemTextView(this))
+    , codeblockActionController_(new MDCodeBlockActionController(this)) {
+    textView_->setUp();
+    QWidget* copyAction = codeblockActionController_->view();
+    copyAction->setParent(this);
+    copyAction->hide();
+    setAlphaValue(copyAction, 0.0);
+    textView_->codeblockActionController = codeblockActionController_;
+    connect(textView_, &MessageTextView::fittedHeightChanged, this, &RowChatCell::heightChanged);
+}
+
+RowChatSystemCell::~RowChatSystemCell() {
+    // The widgets live in this cell; remove them while the text view is whole.
+    textView_->removeRenderedAttachments();
+}
+
+void RowChatSystemCell::setMessage(MessagePointer message) {
+    if (message != this->message()) {
+        textView_->removeRenderedAttachments();
+        textView_->setSelectedRange(Range(0, 0));
+    }
+    RowChatCell::setMessage(message);
+    const MessageModel* shown = this->message().get();
+    textView_->update(shown ? shown->content : QString(), shown && shown->error.value_or(false),
+                      !shown || !shown->loading);
+}
+
+MessageTextView* RowChatSystemCell::textView() const {
+    return textView_;
+}
+
+int RowChatSystemCell::heightForWidth(int width) const {
+    return textView_->fittedHeight(std::max(1, width - 2 * TextMargin)) + RowExtraHeight;
+}
+
+void RowChatSystemCell::copyAction(QToolButton* sender) {
+    if (!message())
+        return;
+    Global::copyToPasteboard(message()->content);
+    showCopiedFeedback(sender);
+}
+
+void RowChatSystemCell::sendAction() {
+    if (delegate() && message())
+        delegate()->resend(message());
+}
+
+void RowChatSystemCell::resizeEvent(QResizeEvent* event) {
+    RowChatCell::resizeEvent(event);
+    textView_->layoutText(QRect(TextMargin, TextTop, std::max(1, width() - 2 * TextMargin),
+                                std::max(1, height() - RowExtraHeight)));
+    actionView()->move(TextMargin, height() - 24);
+}
+
+} // namespace quillmar

@@ -1,0 +1,162 @@
+// The assistant in the running application: a chat file in the main pane and
+// the note assistant in the right sidebar, against the npm mock vendor and a
+// loopback vendor that shows what each request carried.
+#include "ApplicationFixture.h"
+#include "LoopbackHttpServer.h"
+#include "MockLlmServer.h"
+#include "app/RightSidebarViewController.h"
+#include "assistant/ChatModel.h"
+#include "assistant/ChatModelCodec.h"
+#include "assistant/NoteAssistantHistoryStore.h"
+#include "chat/ChatViewController.h"
+#include "chat/MessageSystemTextView.h"
+#include "chat/RowChatSystemCell.h"
+#include "documents/MainViewController.h"
+#include "sidebar/outline/SpaceOutline.h"
+#include "sidebar/outline/SpaceOutlineModel.h"
+#include "storage/FileModel.h"
+#include "storage/Global.h"
+#include "storage/VendorModel.h"
+
+#include <QFile>
+#include <QTest>
+#include <nlohmann/json.hpp>
+
+namespace quillmar::test {
+namespace {
+
+using json = nlohmann::json;
+
+class ChatWindowTest : public ApplicationFixture {
+protected:
+    void TearDown() override {
+        Global::configuredVendors().removeAll(vendor);
+        ApplicationFixture::TearDown();
+    }
+
+    // A custom OpenAI-compatible vendor at host.
+    void addVendor(const QString& host) {
+        vendor->id = QStringLiteral("window_test");
+        vendor->name = QStringLiteral("Window Test");
+        vendor->host = host;
+        vendor->subPath = QStringLiteral("/v1");
+        Global::configuredVendors().append(vendor);
+    }
+
+    // Clicks the file's row in the sources outline.
+    void clickInOutline(const QUrl& url) {
+        SpaceOutline& outline = app().spaceOutline();
+        QModelIndex row;
+        ASSERT_TRUE(waitUntil([&] {
+            for (const QModelIndex& index : outline.outlineModel()->allIndexes()) {
+                if (const auto file = outline.outlineModel()->file(index);
+                    file && file->url() == url)
+                    row = index;
+            }
+            return row.isValid();
+        }));
+        outline.scrollTo(row);
+        QTest::mouseClick(outline.viewport(), Qt::LeftButton, {}, outline.visualRect(row).center());
+    }
+
+    std::shared_ptr<VendorModel> vendor = std::make_shared<VendorModel>();
+};
+
+ChatViewController* shownChat(MainViewController& pane) {
+    return dynamic_cast<ChatViewController*>(pane.shownChild());
+}
+
+TEST_F(ChatWindowTest, AChatFileAsksTheVendorAndShowsTheStreamedAnswer) {
+    MockLlmServer server;
+    ASSERT_NE(server.port(), 0);
+    addVendor(server.baseUrl());
+    auto record = ChatModel::make();
+    record->vendor = vendor->id;
+    record->model = QStringLiteral("gpt-test");
+    const QUrl url = writeFile("Documents/Quillmar/Questions.llm",
+                               QByteArray::fromStdString(record->record().dump()));
+    launch();
+    clickInOutline(url);
+    MainViewController& pane = app().mainViewController();
+    ASSERT_TRUE(waitUntil([&] { return shownChat(pane) != nullptr; }));
+    ChatViewController* chat = shownChat(pane);
+    EXPECT_TRUE(chat->view()->isVisible());
+    EXPECT_TRUE(window().rightView()->isHidden());
+
+    QTest::mouseClick(chat->inputTextView()->viewport(), Qt::LeftButton);
+    QTest::keyClicks(chat->inputTextView(), "Is **this** on?");
+    QTest::keyClick(chat->inputTextView(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto& messages = chat->chatModel()->messages;
+            return messages.size() == 2 && !messages.last()->loading;
+        },
+        20000));
+    EXPECT_EQ(chat->chatModel()->messages.last()->content, "Is **this** on?");
+    auto* answer = dynamic_cast<RowChatSystemCell*>(chat->chatTableView()->cellAt(1));
+    ASSERT_NE(answer, nullptr);
+    EXPECT_TRUE(answer->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return answer->systemTextView()->renderedAsMarkdown(); }));
+
+    ASSERT_TRUE(waitUntil([&] {
+        QFile file(url.toLocalFile());
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        const auto saved = ChatModelCodec::decode(QByteArrayView(file.readAll()));
+        return saved && (*saved)->messages.size() == 2 &&
+               (*saved)->messages.last()->content == "Is **this** on?";
+    }));
+}
+
+TEST_F(ChatWindowTest, TheNoteAssistantFollowsTheOpenNoteAndSendsItsContext) {
+    std::vector<std::shared_ptr<LoopbackHttpServer::Exchange>> exchanges;
+    LoopbackHttpServer server([&](const auto& exchange) {
+        exchange->sendHead(200, {{"Content-Type", "text/event-stream"}});
+        const json body{
+            {"id", "c"},
+            {"object", "chat.completion.chunk"},
+            {"created", 1},
+            {"model", "gpt-test"},
+            {"choices", json::array({{{"index", 0}, {"delta", {{"content", "Seen."}}}}})}};
+        exchange->sendBody("data: " + QByteArray::fromStdString(body.dump()) + "\n\n");
+        exchange->sendBody("data: [DONE]\n\n");
+        exchange->close();
+    });
+    addVendor(QString::fromLatin1(server.baseUrl()));
+    const QUrl plan = writeFile("Documents/Quillmar/Plan.md", "# Plan\n");
+    const QUrl ideas = writeFile("Documents/Quillmar/Ideas.md", "# Ideas\n");
+    launch();
+    ChatViewController& assistant = app().rightSidebarViewController().noteAssistant();
+
+    clickInOutline(plan);
+    ASSERT_TRUE(waitUntil([&] { return assistant.noteAssistantFileURL() == plan; }));
+    EXPECT_TRUE(assistant.view()->isVisibleTo(rightPane()));
+    EXPECT_TRUE(assistant.inputTextView()->isEditable());
+
+    assistant.chatModel()->vendor = vendor->id;
+    assistant.chatModel()->model = QStringLiteral("gpt-test");
+    QTest::keyClicks(assistant.inputTextView(), "What is this note about?");
+    QTest::keyClick(assistant.inputTextView(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] {
+        const auto& messages = assistant.chatModel()->messages;
+        return messages.size() == 2 && messages.last()->content == "Seen.";
+    }));
+    ASSERT_EQ(server.requests().size(), 1u);
+    const json request = json::parse(server.requests().front().body.toStdString());
+    const json& messages = request.at("messages");
+    EXPECT_EQ(messages.front().at("role"), "system");
+    const QString question = QString::fromStdString(messages.back().at("content").dump());
+    EXPECT_TRUE(question.contains("<quillmar_current_context>")) << question.toStdString();
+    EXPECT_TRUE(question.contains(plan.toLocalFile())) << question.toStdString();
+    EXPECT_TRUE(question.contains("What is this note about?"));
+
+    // Another note: the first one's chat is kept in its history, the new one
+    // starts empty.
+    clickInOutline(ideas);
+    ASSERT_TRUE(waitUntil([&] { return assistant.noteAssistantFileURL() == ideas; }));
+    EXPECT_TRUE(assistant.chatModel()->messages.isEmpty());
+    EXPECT_EQ(NoteAssistantHistoryStore::shared()->loadActiveChat(plan)->messages.size(), 2);
+}
+
+} // namespace
+} // namespace quillmar::test

@@ -1,0 +1,64 @@
+#include "ChatPaneFixture.h"
+
+#include "assistant/ChatModelCodec.h"
+#include "assistant/ChatOrchestrationServices.h"
+#include "chat/ChatInputTextView.h"
+#include "storage/FileModel.h"
+#include "storage/Global.h"
+#include "storage/SystemService.h"
+
+#include <QFile>
+#include <QTest>
+
+namespace quillmar::test {
+
+void ChatPaneFixture::SetUp() {
+    installChatOrchestrationServices();
+    vendor->id = QStringLiteral("loopback_test");
+    vendor->name = QStringLiteral("Loopback");
+    vendor->subPath = QStringLiteral("/v1");
+    Global::configuredVendors().append(vendor);
+    pane = std::make_unique<ChatViewController>();
+    pane->view()->resize(700, 900);
+    pane->view()->show();
+}
+
+void ChatPaneFixture::TearDown() {
+    pane->stopStreaming();
+    pane.reset();
+    Global::configuredVendors().removeAll(vendor);
+}
+
+QUrl ChatPaneFixture::writeChat(const QString& name,
+                                const QList<std::pair<QString, QString>>& messages) {
+    auto chat = ChatModel::make();
+    chat->vendor = vendor->id;
+    chat->model = QStringLiteral("gpt-test");
+    for (const auto& [role, content] : messages)
+        chat->messages.append(MessageModel::make(role, content, QStringLiteral("text"), {}, true));
+    const QUrl url = QUrl::fromLocalFile(folder.filePath(name));
+    const auto file = FileModel::create(url);
+    EXPECT_TRUE(SystemService::saveChat(*chat, *file, std::nullopt));
+    return url;
+}
+
+void ChatPaneFixture::openChat(const QUrl& url) {
+    pane->open(FileModel::create(url), SystemService::modificationDate(url));
+}
+
+ChatPointer ChatPaneFixture::readChat(const QUrl& url) const {
+    QFile file(url.toLocalFile());
+    if (!file.open(QIODevice::ReadOnly))
+        return nullptr;
+    auto chat = ChatModelCodec::decode(QByteArrayView(file.readAll()));
+    return chat ? *chat : nullptr;
+}
+
+void ChatPaneFixture::typeAndPressReturn(const QString& text, Qt::KeyboardModifiers modifiers) {
+    ChatInputTextView* input = pane->inputTextView();
+    input->setFocus();
+    QTest::keyClicks(input, text);
+    QTest::keyClick(input, Qt::Key_Return, modifiers);
+}
+
+} // namespace quillmar::test

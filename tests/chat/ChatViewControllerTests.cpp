@@ -1,0 +1,348 @@
+// The chat pane of a chat file: sending, streaming, the rows' actions, saving
+// and reloading, against a loopback vendor whose stream the test paces and
+// against the npm mock vendor.
+#include "ChatPaneFixture.h"
+#include "LoopbackHttpServer.h"
+#include "MockLlmServer.h"
+#include "assistant/LLMService.h"
+#include "chat/ChatInputTextView.h"
+#include "chat/ChatTableView.h"
+#include "chat/MessageSystemTextView.h"
+#include "chat/MessageUserTextView.h"
+#include "chat/RowChatSystemCell.h"
+#include "chat/RowChatUserCell.h"
+#include "storage/FileModel.h"
+#include "storage/InstalledService.h"
+#include "storage/SettingsWindowOpener.h"
+#include "storage/SystemService.h"
+#include "widgets/AlphaValue.h"
+#include "widgets/MDCodeBlockViewController.h"
+
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QTest>
+#include <nlohmann/json.hpp>
+
+namespace quillmar::test {
+namespace {
+
+using json = nlohmann::json;
+
+// One server-sent event of a streamed chat answer.
+QByteArray chunk(const QString& text) {
+    const json body{
+        {"id", "c"},
+        {"object", "chat.completion.chunk"},
+        {"created", 1},
+        {"model", "gpt-test"},
+        {"choices", json::array({{{"index", 0}, {"delta", {{"content", text.toStdString()}}}}})}};
+    return "data: " + QByteArray::fromStdString(body.dump()) + "\n\n";
+}
+
+// A vendor whose answers the test writes piece by piece.
+class PacedVendor {
+public:
+    PacedVendor()
+        : server_([this](const auto& exchange) {
+            exchange->sendHead(200, {{"Content-Type", "text/event-stream"}});
+            exchanges_.push_back(exchange);
+        }) {}
+
+    QString host() const { return QStringLiteral("http://127.0.0.1:%1").arg(server_.port()); }
+    // Waits for the n-th request (1-based) to arrive.
+    bool waitForRequest(size_t n) {
+        return waitUntil([&] { return exchanges_.size() >= n; });
+    }
+    void send(const QString& text) { exchanges_.back()->sendBody(chunk(text)); }
+    void finish() {
+        exchanges_.back()->sendBody("data: [DONE]\n\n");
+        exchanges_.back()->close();
+    }
+    // The chat messages of the n-th request body, as (role, content).
+    QList<std::pair<QString, QString>> requestMessages(size_t n) const {
+        const json body = json::parse(server_.requests().at(n - 1).body.toStdString());
+        QList<std::pair<QString, QString>> result;
+        for (const json& message : body.at("messages")) {
+            const json& content = message.at("content");
+            result.append({QString::fromStdString(message.at("role").get<std::string>()),
+                           content.is_string() ? QString::fromStdString(content.get<std::string>())
+                                               : QString::fromStdString(content.dump())});
+        }
+        return result;
+    }
+
+private:
+    LoopbackHttpServer server_;
+    std::vector<std::shared_ptr<LoopbackHttpServer::Exchange>> exchanges_;
+};
+
+MessageSystemTextView* answerView(const ChatViewController& pane, int row) {
+    auto* cell = dynamic_cast<RowChatSystemCell*>(pane.chatTableView()->cellAt(row));
+    return cell ? cell->systemTextView() : nullptr;
+}
+
+using ChatPaneTest = ChatPaneFixture;
+
+TEST_F(ChatPaneTest, AStreamedAnswerGrowsAsPlainTextAndIsRenderedOnceComplete) {
+    PacedVendor server;
+    setVendorHost(server.host());
+    const QUrl url = writeChat("Ask.llm", {});
+    openChat(url);
+
+    typeAndPressReturn("Show code");
+    ASSERT_TRUE(server.waitForRequest(1));
+    EXPECT_TRUE(pane->inputTextView()->string().isEmpty());
+    EXPECT_FALSE(pane->inputTextView()->isEditable());
+    EXPECT_TRUE(pane->stopButton()->isVisible());
+
+    // Each piece shows as it arrives, plain, and the row grows with it.
+    server.send("Here:\n\n```\nx = 1\n");
+    ASSERT_TRUE(waitUntil([&] {
+        auto* view = answerView(*pane, 1);
+        return view && view->string() == "Here:\n\n```\nx = 1";
+    }));
+    MessageSystemTextView* view = answerView(*pane, 1);
+    EXPECT_FALSE(view->renderedAsMarkdown());
+    EXPECT_TRUE(view->codeBlockViews.isEmpty());
+    const int shortHeight = pane->chatTableView()->cellAt(1)->height();
+    server.send("y = 2\nz = 3\n```\n");
+    ASSERT_TRUE(waitUntil([&] { return view->string().endsWith("z = 3\n```"); }));
+    EXPECT_FALSE(view->renderedAsMarkdown());
+    EXPECT_GT(pane->chatTableView()->cellAt(1)->height(), shortHeight);
+
+    server.finish();
+    ASSERT_TRUE(waitUntil([&] { return !chat().messages.last()->loading; }));
+    ASSERT_TRUE(waitUntil([&] { return answerView(*pane, 1)->renderedAsMarkdown(); }));
+    view = answerView(*pane, 1);
+    ASSERT_EQ(view->codeBlockViews.size(), 1);
+    EXPECT_TRUE(view->codeBlockViews.first()->view()->isVisible());
+    EXPECT_FALSE(pane->stopButton()->isVisible());
+    EXPECT_TRUE(pane->inputTextView()->isEditable());
+
+    // The exchange is on disk.
+    ASSERT_TRUE(waitUntil([&] {
+        const auto saved = readChat(url);
+        return saved && saved->messages.size() == 2 && saved->messages.last()->completed;
+    }));
+    EXPECT_EQ(readChat(url)->messages.last()->content, "Here:\n\n```\nx = 1\ny = 2\nz = 3\n```");
+}
+
+TEST_F(ChatPaneTest, AnswerFromTheMockVendorIsSavedAndShownAgainOnReopening) {
+    MockLlmServer server;
+    ASSERT_NE(server.port(), 0);
+    setVendorHost(server.baseUrl());
+    const QUrl url = writeChat("Mock.llm", {});
+    openChat(url);
+
+    // The mock answers with the question (one line: it cannot echo line breaks).
+    const QString question = "- [x] Say **hello**";
+    typeAndPressReturn(question);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return chat().messages.size() == 2 && chat().messages.last()->completed &&
+                   !chat().messages.last()->loading;
+        },
+        20000));
+    EXPECT_EQ(chat().messages.first()->content, question);
+    EXPECT_EQ(chat().messages.last()->content, question);
+    ASSERT_TRUE(waitUntil([&] { return answerView(*pane, 1)->renderedAsMarkdown(); }));
+    EXPECT_EQ(answerView(*pane, 1)->checkboxViews.size(), 1);
+
+    ASSERT_TRUE(waitUntil([&] {
+        const auto saved = readChat(url);
+        return saved && saved->messages.size() == 2;
+    }));
+
+    ChatViewController reopened;
+    reopened.view()->resize(600, 800);
+    reopened.open(FileModel::create(url), SystemService::modificationDate(url));
+    ASSERT_EQ(reopened.chatTableView()->numberOfRows(), 2);
+    auto* userRow = dynamic_cast<RowChatUserCell*>(reopened.chatTableView()->cellAt(0));
+    ASSERT_NE(userRow, nullptr);
+    EXPECT_EQ(userRow->userTextView()->string(), question);
+    EXPECT_TRUE(answerView(reopened, 1)->renderedAsMarkdown());
+}
+
+TEST_F(ChatPaneTest, ReturnWithAModifierOrOnAnEmptyInputSendsNothing) {
+    PacedVendor server;
+    setVendorHost(server.host());
+    openChat(writeChat("Keys.llm", {}));
+    ChatInputTextView* input = pane->inputTextView();
+
+    QTest::keyClick(input, Qt::Key_Return);
+    EXPECT_TRUE(input->string().isEmpty());
+    for (const Qt::KeyboardModifier modifier :
+         {Qt::ShiftModifier, Qt::AltModifier, Qt::ControlModifier}) {
+        input->setString("line");
+        input->setSelectedRange(Range(4, 0));
+        QTest::keyClick(input, Qt::Key_Return, modifier);
+        EXPECT_EQ(input->string(), "line\n") << modifier;
+    }
+    EXPECT_TRUE(chat().messages.isEmpty());
+    EXPECT_FALSE(pane->placeHolderLabel()->isVisible());
+}
+
+// Records the settings pages that were asked for.
+struct RecordingSettingsOpener final : SettingsWindowOpener {
+    void showSettings(Page page, std::function<void()>) override { pages.append(page); }
+    QList<Page> pages;
+};
+
+TEST_F(ChatPaneTest, AKeyedVendorWithoutItsKeyKeepsTheTextAndOpensItsSettings) {
+    auto opener = std::make_shared<RecordingSettingsOpener>();
+    InstalledService<SettingsWindowOpener>::install(opener);
+    const QUrl url = writeChat("Keyed.llm", {});
+    auto keyed = readChat(url);
+    keyed->vendor = LLMService::keyedVendorIDs().first();
+    ASSERT_TRUE(SystemService::saveChat(*keyed, *FileModel::create(url), std::nullopt));
+    openChat(url);
+
+    typeAndPressReturn("Hello");
+    EXPECT_EQ(pane->inputTextView()->string(), "Hello");
+    EXPECT_TRUE(chat().messages.isEmpty());
+    EXPECT_EQ(opener->pages, QList{SettingsWindowOpener::Page::AIVendors});
+    InstalledService<SettingsWindowOpener>::install(nullptr);
+}
+
+TEST_F(ChatPaneTest, DeletingAndResendingRows) {
+    PacedVendor server;
+    setVendorHost(server.host());
+    const QUrl url = writeChat(
+        "Rows.llm", {{"user", "First"}, {"system", "One"}, {"user", "Second"}, {"system", "Two"}});
+    openChat(url);
+    ASSERT_EQ(pane->chatTableView()->numberOfRows(), 4);
+
+    // Sending an answer again regenerates it from the messages before it.
+    QTest::mouseClick(pane->chatTableView()->cellAt(1)->sendButton(), Qt::LeftButton);
+    ASSERT_TRUE(server.waitForRequest(1));
+    EXPECT_EQ(server.requestMessages(1).last(), std::pair(QString("user"), QString("First")));
+    server.send("Uno");
+    server.finish();
+    ASSERT_TRUE(waitUntil([&] { return !chat().messages.last()->loading; }));
+    ASSERT_EQ(chat().messages.size(), 2);
+    EXPECT_EQ(chat().messages.last()->content, "Uno");
+    EXPECT_EQ(pane->chatTableView()->numberOfRows(), 2);
+
+    // Deleting the first message empties the chat, on disk too.
+    QTest::mouseClick(pane->chatTableView()->cellAt(0)->deleteButton(), Qt::LeftButton);
+    EXPECT_TRUE(chat().messages.isEmpty());
+    EXPECT_EQ(pane->chatTableView()->numberOfRows(), 0);
+    EXPECT_TRUE(readChat(url)->messages.isEmpty());
+}
+
+TEST_F(ChatPaneTest, DeletingDuringAStreamLeavesEveryEarlierMessageAlone) {
+    PacedVendor server;
+    setVendorHost(server.host());
+    const QUrl url = writeChat("Slow.llm", {{"user", "First"}, {"system", "One"}});
+    openChat(url);
+
+    typeAndPressReturn("Second");
+    ASSERT_TRUE(server.waitForRequest(1));
+    server.send("partial");
+    ASSERT_TRUE(waitUntil([&] { return chat().messages.last()->content == "partial"; }));
+
+    // More text is on its way when the question goes, and with it the
+    // answer streaming in.
+    server.send("late text");
+    pane->chatTableView()->cellAt(2)->deleteAction();
+    ASSERT_EQ(chat().messages.size(), 2);
+    server.finish();
+    EXPECT_EQ(chat().messages.at(1)->content, "One");
+    EXPECT_FALSE(pane->stopButton()->isVisible());
+    EXPECT_TRUE(pane->inputTextView()->isEditable());
+
+    // A next question is answered after everything of the old stream was read.
+    typeAndPressReturn("Third");
+    ASSERT_TRUE(server.waitForRequest(2));
+    server.send("Three");
+    server.finish();
+    ASSERT_TRUE(waitUntil([&] { return !chat().messages.last()->loading; }));
+    ASSERT_EQ(chat().messages.size(), 4);
+    EXPECT_EQ(chat().messages.at(0)->content, "First");
+    EXPECT_EQ(chat().messages.at(1)->content, "One");
+    EXPECT_EQ(chat().messages.at(3)->content, "Three");
+    const auto saved = readChat(url);
+    ASSERT_EQ(saved->messages.size(), 4);
+    EXPECT_EQ(saved->messages.at(1)->content, "One");
+}
+
+TEST_F(ChatPaneTest, StopEndsTheAnswerWithWhatArrived) {
+    PacedVendor server;
+    setVendorHost(server.host());
+    const QUrl url = writeChat("Stop.llm", {});
+    openChat(url);
+    typeAndPressReturn("Tell me");
+    ASSERT_TRUE(server.waitForRequest(1));
+    server.send("So far");
+    ASSERT_TRUE(waitUntil([&] { return chat().messages.last()->content == "So far"; }));
+
+    QTest::mouseClick(pane->stopButton(), Qt::LeftButton);
+    EXPECT_FALSE(chat().messages.last()->loading);
+    EXPECT_FALSE(pane->stopButton()->isVisible());
+    EXPECT_TRUE(pane->inputTextView()->isEditable());
+    ASSERT_TRUE(waitUntil([&] { return answerView(*pane, 1)->renderedAsMarkdown(); }));
+    EXPECT_EQ(readChat(url)->messages.last()->content, "So far");
+}
+
+TEST_F(ChatPaneTest, OnlyTheRowUnderThePointerShowsItsActions) {
+    openChat(writeChat("Hover.llm", {{"user", "First"}, {"system", "One"}}));
+    RowChatCell* question = pane->chatTableView()->cellAt(0);
+    RowChatCell* answer = pane->chatTableView()->cellAt(1);
+    EXPECT_EQ(alphaValue(question->actionView()), 0.0);
+
+    question->mouseEntered();
+    ASSERT_TRUE(waitUntil([&] { return alphaValue(question->actionView()) == 1.0; }));
+    answer->mouseEntered();
+    ASSERT_TRUE(waitUntil([&] {
+        return alphaValue(question->actionView()) == 0.0 && alphaValue(answer->actionView()) == 1.0;
+    }));
+}
+
+TEST_F(ChatPaneTest, CopyTakesTheEditedQuestionAndTheAnswersMarkdown) {
+    openChat(writeChat("Copy.llm", {{"user", "First"}, {"system", "**One**"}}));
+    auto* question = dynamic_cast<RowChatUserCell*>(pane->chatTableView()->cellAt(0));
+    question->userTextView()->setString("First, edited");
+    QTest::mouseClick(question->copyButton(), Qt::LeftButton);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "First, edited");
+    QTest::mouseClick(pane->chatTableView()->cellAt(1)->copyButton(), Qt::LeftButton);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "**One**");
+}
+
+TEST_F(ChatPaneTest, OnlyAnOutsideWriteReloadsTheChat) {
+    PacedVendor server;
+    setVendorHost(server.host());
+    const QUrl url = writeChat("Reload.llm", {{"user", "First"}, {"system", "One"}});
+    openChat(url);
+
+    // Our own save is not taken for an outside change.
+    pane->chatTableView()->cellAt(1)->deleteAction();
+    pane->reloadIfFileChanged();
+    EXPECT_EQ(chat().messages.size(), 1);
+
+    // Another program writes the file: the chat is read again.
+    auto outside = readChat(url);
+    outside->messages.append(MessageModel::make("system", "From elsewhere", "text", {}, true));
+    QFile::remove(url.toLocalFile());
+    ASSERT_TRUE(SystemService::saveChat(*outside, *FileModel::create(url), std::nullopt));
+    pane->reloadIfFileChanged();
+    ASSERT_EQ(chat().messages.size(), 2);
+    EXPECT_EQ(chat().messages.last()->content, "From elsewhere");
+    EXPECT_EQ(pane->chatTableView()->numberOfRows(), 2);
+}
+
+TEST_F(ChatPaneTest, AChatFileDeletedOnDiskIsNotWrittenAgain) {
+    const QUrl url = writeChat("Gone.llm", {{"user", "First"}, {"system", "One"}});
+    openChat(url);
+    ASSERT_TRUE(QFile::remove(url.toLocalFile()));
+    const auto before = pane->modifiedDate();
+    pane->chatTableView()->cellAt(1)->deleteAction();
+    EXPECT_FALSE(QFile::exists(url.toLocalFile()));
+    EXPECT_EQ(pane->modifiedDate(), before);
+}
+
+} // namespace
+} // namespace quillmar::test
