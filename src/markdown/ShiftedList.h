@@ -25,9 +25,7 @@ public:
     qsizetype size() const { return entries_.size(); }
     bool isEmpty() const { return entries_.isEmpty(); }
 
-    // Reads go through const access, so that they never detach entries_
-    // from a copy sharing it (which would move the list under a reader's
-    // iterators). Every entry at its current location.
+    // Every entry at its current location.
     const QList<Entry>& entries() const {
         settle(entries_.size());
         return entries_;
