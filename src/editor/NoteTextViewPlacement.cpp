@@ -144,7 +144,11 @@ void NoteTextView::placeAttachmentWidgets() {
 }
 
 void NoteTextView::placeSubview(QWidget* view, const QRectF& frame, bool above) {
-    if (view->parentWidget() != viewport()) {
+    // Widgets are made inside the viewport (a parentless widget would get a
+    // window of its own), so being over the text is recorded on the widget.
+    static constexpr char placedProperty[] = "quillmarPlacedOverText";
+    if (!view->property(placedProperty).toBool()) {
+        view->setProperty(placedProperty, true);
         addSubview(view, frame);
         if (above)
             view->raise();
@@ -172,7 +176,7 @@ void NoteTextView::placeHeaderToggles(MDHeaderToggleView::Style style) {
         style == MDHeaderToggleView::Style::disclosure ? headerToggleViews_ : headerEllipsisViews_;
     const WidgetKind<MDHeaderToggleView> kind{
         .attachmentOf = [](MDHeaderToggleView* toggle) { return toggle->attachment; },
-        .make = [style] { return new MDHeaderToggleView(style); },
+        .make = [this, style] { return new MDHeaderToggleView(style, viewport()); },
         .everyPass =
             [this](MDHeaderToggleView* toggle, const MessageAttachmentPointer& attachment) {
                 toggle->attachment = attachment;
@@ -283,7 +287,7 @@ void NoteTextView::placeCodeBlocks() {
         const QRectF frame(inset + pad, textContainerOrigin().y() + rect.top(),
                            width - 2 * (inset + pad), rect.height());
         QWidget* panel = block->view();
-        const bool changed = panel->parentWidget() != viewport() || subviewFrame(panel) != frame;
+        const bool changed = subviewFrame(panel) != frame;
         placeSubview(panel, frame, false);
         // Painted by the background pass, below the text; the pointer and
         // clicks go to the text.
@@ -299,8 +303,8 @@ void NoteTextView::placeSeparators() {
     const WidgetKind<MDSeparatorView> kind{
         .attachmentOf = [](MDSeparatorView* rule) { return rule->attachment; },
         .make =
-            [] {
-                auto* rule = new MDSeparatorView;
+            [this] {
+                auto* rule = new MDSeparatorView(viewport());
                 rule->setAttribute(Qt::WA_TransparentForMouseEvents);
                 return rule;
             },
