@@ -23,6 +23,8 @@ packages=(
   qt6-qpa-plugins
   # the media back-end that plays audio and video previews
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+  # WebP and TIFF images inside notes
+  qt6-image-formats-plugins
   # the content search program
   ripgrep
   # the reference client the streaming benchmark compares with

@@ -2,7 +2,6 @@
 
 #include "agents/MCPService.h"
 #include "app/MainMenu.h"
-#include "app/MainPaneAssistantContext.h"
 #include "app/MainToolbar.h"
 #include "app/MainWindow.h"
 #include "app/RightSidebarViewController.h"
@@ -20,6 +19,7 @@
 #include "editor/NoteTextView.h"
 #include "hub/HubService.h"
 #include "hub/views/HubContentViewController.h"
+#include "kanban/views/KanbanViewController.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/UserDefaults.h"
 #include "secret/SecretPasswordMemory.h"
@@ -55,11 +55,18 @@ bool hasExtension(const QUrl& url, QLatin1StringView extension) {
     return QFileInfo(url.path()).suffix().compare(extension, Qt::CaseInsensitive) == 0;
 }
 
-// The main pane shows chat files in the chat pane.
-MainViewController::Environment mainPaneEnvironment() {
+// The main pane shows chat files in the chat pane and boards in the board
+// views; a board's secret state changes revalidate the commands.
+MainViewController::Environment mainPaneEnvironment(AppDelegate* delegate) {
     MainViewController::Environment environment;
     environment.documents.makeChatController = [] {
         return std::make_unique<ChatViewController>();
+    };
+    environment.documents.makeKanbanController = [delegate]() -> std::unique_ptr<ViewController> {
+        auto board = std::make_unique<KanbanViewController>();
+        QObject::connect(board.get(), &KanbanViewController::commandsChanged, delegate,
+                         &AppDelegate::validateCommands);
+        return board;
     };
     return environment;
 }
@@ -73,7 +80,7 @@ AppDelegate::AppDelegate(Options options)
     : options_(std::move(options))
     , window_(std::make_unique<MainWindow>())
     , leftSidebar_(std::make_unique<LeftSidebarViewController>())
-    , mainViewController_(std::make_unique<MainViewController>(mainPaneEnvironment()))
+    , mainViewController_(std::make_unique<MainViewController>(mainPaneEnvironment(this)))
     , rightSidebar_(std::make_unique<RightSidebarViewController>())
     , openAnythingController_(std::make_unique<OpenAnythingController>())
     , hubContentViewController_(std::make_unique<HubContentViewController>())
@@ -93,8 +100,8 @@ AppDelegate::AppDelegate(Options options)
             &AppDelegate::validateCommands);
     connect(mainViewController_.get(), &MainViewController::commandsChanged, this,
             [this] { rightSidebar_->openItemDidChange(mainViewController_->fileModel()); });
-    assistantContext_ = std::make_shared<MainPaneAssistantContext>(*mainViewController_);
-    NoteAssistantToolService::shared().setDocumentContext(assistantContext_);
+    NoteAssistantToolService::shared().setDocumentContext(
+        mainViewController_->assistantDocumentContext());
     activationSourceListUpdate_.setSingleShot(true);
     activationSourceListUpdate_.setInterval(activationRefreshDelay);
     connect(&activationSourceListUpdate_, &QTimer::timeout, this, [] {

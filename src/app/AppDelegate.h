@@ -30,7 +30,6 @@ class HubToolbar;
 class ItemToolbar;
 class LeftSidebarViewController;
 class RightSidebarViewController;
-class MainPaneAssistantContext;
 class MainMenu;
 class MainViewController;
 enum class MarkdownInsertItem;
@@ -224,7 +223,6 @@ private:
     std::unique_ptr<LeftSidebarViewController> leftSidebar_;
     std::unique_ptr<MainViewController> mainViewController_;
     std::unique_ptr<RightSidebarViewController> rightSidebar_;
-    std::shared_ptr<MainPaneAssistantContext> assistantContext_;
     std::unique_ptr<OpenAnythingController> openAnythingController_;
     std::unique_ptr<HubContentViewController> hubContentViewController_;
     HubNavigationViewController* hubNavigation_ = nullptr;

@@ -3,11 +3,13 @@
 #include "agents/ACPAgentService.h"
 #include "assistant/ChatOrchestrationServices.h"
 #include "assistant/LLMService.h"
+#include "assistant/PlainHttpKeyConsent.h"
 #include "kanban/KanbanStorePackageCreator.h"
 #include "secret/SecretContentFileAccess.h"
 #include "settings/CopilotAuthToken.h"
 #include "settings/Preferencer.h"
 #include "storage/InstalledService.h"
+#include "storage/VendorModel.h"
 #include "theme/Alert.h"
 
 #include <QApplication>
@@ -47,6 +49,34 @@ bool askToAllowAgentToolCall(const QString& title) {
     return question.clickedButton() == allow;
 }
 
+// Refusing is the default here too: the key is sent in the clear only when
+// the user chooses to.
+bool askToSendKeyOverPlainHttp(const VendorModel& vendor, const QString& host) {
+    QMessageBox question(QApplication::activeWindow());
+    question.setIcon(QMessageBox::Warning);
+    //: Question before an AI vendor's API key is first sent over plain http
+    question.setText(
+        QCoreApplication::translate("ServiceInstallation", "Send the API key over plain http?"));
+    question.setInformativeText(
+        //: %1 is the AI vendor's name, %2 the host it is reached at
+        QCoreApplication::translate(
+            "ServiceInstallation",
+            "%1 is reached at %2 over plain http, which does not encrypt the API key: anyone on "
+            "the network between can read it. Send it only to a server on a network you trust. "
+            "Your answer is kept for this vendor and host.")
+            .arg(vendor.name.isEmpty() ? vendor.id : vendor.name, host));
+    //: Button of the plain http question
+    QPushButton* send = question.addButton(
+        QCoreApplication::translate("ServiceInstallation", "Send"), QMessageBox::AcceptRole);
+    //: Button of the plain http question
+    QPushButton* refuse = question.addButton(
+        QCoreApplication::translate("ServiceInstallation", "Don't Send"), QMessageBox::RejectRole);
+    question.setDefaultButton(refuse);
+    question.setEscapeButton(refuse);
+    question.exec();
+    return question.clickedButton() == send;
+}
+
 } // namespace
 
 void installServices() {
@@ -60,6 +90,11 @@ void installServices() {
         showAlert(title, text);
     };
     environment.requestCopilotToken = &CopilotAuthToken::requestAuthToken;
+    environment.allowsPlainHttpKey =
+        [consent = std::make_shared<PlainHttpKeyConsent>(askToSendKeyOverPlainHttp)](
+            const VendorModel& vendor, const QString& host) {
+            return consent->allows(vendor, host);
+        };
     LLMService::setSharedEnvironment(std::move(environment));
 
     // An agent's tool call that no MCP server of ours lists is the user's to allow.

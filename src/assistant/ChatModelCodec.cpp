@@ -168,6 +168,9 @@ json encodeMessage(const MessageModel& message) {
     if (message.kind) {
         object["kind"] = utf8(*message.kind);
     }
+    if (message.attachmentSeal) {
+        object["attachmentSeal"] = utf8(*message.attachmentSeal);
+    }
     if (message.error) {
         object["error"] = *message.error;
     }
@@ -199,6 +202,7 @@ MessagePointer decodeMessage(const json& object) {
     message->role = requiredString(object, "role");
     message->content = requiredString(object, "content");
     message->kind = optionalString(object, "kind");
+    message->attachmentSeal = optionalString(object, "attachmentSeal");
     message->prompt = requiredString(object, "prompt");
     message->completed = requiredBool(object, "completed");
     if (const json* error = optionalMember(object, "error", json::value_t::boolean)) {

@@ -75,7 +75,7 @@ void ChatModel::sendResponses(const std::shared_ptr<LLMClient>& client) {
         if (message->role == u"user") {
             if (message->kind == u"file") {
                 text = LLMService::fileContextBlock(message->content,
-                                                    LLMService::attachedFileText(message->content));
+                                                    LLMService::attachedFileText(*message));
             } else if (!message->prompt.isEmpty()) {
                 text = message->prompt + u'\n' + message->content;
             }

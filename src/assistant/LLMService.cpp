@@ -239,7 +239,8 @@ LLMService::clientConfiguration(const VendorModel& vendor) const {
     // machine, or the user's explicit consent, makes that acceptable.
     if (configuration.scheme != u"https" && !token.isEmpty() &&
         !isLoopbackHost(configuration.host) &&
-        !(environment_.allowsPlainHttpKey && environment_.allowsPlainHttpKey(vendor))) {
+        !(environment_.allowsPlainHttpKey &&
+          environment_.allowsPlainHttpKey(vendor, configuration.host))) {
         //: AI chat error; %1 is the vendor's host name
         return std::unexpected(QCoreApplication::translate(
                                    "LLMService",
@@ -293,11 +294,11 @@ QString LLMService::jsonText(const QJsonObject& object) {
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Indented)).trimmed();
 }
 
-QString LLMService::attachedFileText(const QString& path) {
-    if (!AttachedFiles::isApproved(path)) {
+QString LLMService::attachedFileText(const MessageModel& message) {
+    if (!AttachedFiles::isApproved(message)) {
         return couldNotReadFile;
     }
-    const auto bytes = readFileBytes(path, AttachedFiles::maximumBytes + 1);
+    const auto bytes = readFileBytes(message.content, AttachedFiles::maximumBytes + 1);
     if (!bytes || bytes->size() > AttachedFiles::maximumBytes) {
         return couldNotReadFile;
     }
@@ -329,7 +330,7 @@ std::vector<ChatCompletionMessageParam> LLMService::messageParams(const MessageM
     if (message.role == u"user") {
         QString text;
         if (message.kind == u"file") {
-            text = fileContextBlock(message.content, attachedFileText(message.content));
+            text = fileContextBlock(message.content, attachedFileText(message));
         } else if (!message.prompt.isEmpty()) {
             text = message.prompt + u'\n' + message.content;
         } else {
@@ -381,7 +382,7 @@ QStringList LLMService::agentTranscript(const QList<std::shared_ptr<MessageModel
                 }
                 if (message.kind == u"file") {
                     blocks.append(QStringLiteral("User attached file ") + message.content +
-                                  QStringLiteral(":\n") + attachedFileText(message.content));
+                                  QStringLiteral(":\n") + attachedFileText(message));
                 } else if (!content.isEmpty()) {
                     blocks.append(QStringLiteral("User:\n") + content);
                 }

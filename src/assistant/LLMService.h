@@ -49,9 +49,10 @@ public:
         CodexCLIService* codex = nullptr;
         // Shows a modal alert; unset: nothing is shown (no interface yet).
         std::function<void(const QString& title, const QString& text)> showAlert;
-        // Whether the user agreed that this vendor's key may travel over
-        // plain http to a host that is not this machine; unset: never.
-        std::function<bool(const VendorModel&)> allowsPlainHttpKey;
+        // Whether the user agrees that this vendor's key may travel over
+        // plain http to this host, which is not this machine; may ask the
+        // user. Unset: never.
+        std::function<bool(const VendorModel&, const QString& host)> allowsPlainHttpKey;
         // The Copilot token step: calls back on the main thread with a token
         // (none on failure) and its expiry in seconds since 1970; unset:
         // there is no token.
@@ -107,8 +108,9 @@ public:
                                 bool includeToolHistory) const;
     // The attached-file context block around a file's text.
     static QString fileContextBlock(const QString& path, const QString& fileText);
-    // An attached file's text, or "Couldn't read file".
-    static QString attachedFileText(const QString& path);
+    // The text of an attached file's message, or "Couldn't read file" (also
+    // for a file the user did not attach here).
+    static QString attachedFileText(const MessageModel& message);
 
     static PartitionedModelIDs partitionModelIDs(const QStringList& ids);
 

@@ -20,6 +20,9 @@ struct MessageModel {
     QString content;
     // "text", "file" (content is the attached file's path) or "tool".
     std::optional<QString> kind;
+    // For a file the user attached: the seal of its path that lets it be read
+    // again after a restart (AttachedFiles).
+    std::optional<QString> attachmentSeal;
     // For a note assistant's user message: the current-context block captured
     // when it was sent.
     QString prompt;

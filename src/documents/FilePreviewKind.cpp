@@ -1,6 +1,6 @@
 #include "documents/FilePreviewKind.h"
 
-#include "documents/PlayableMedia.h"
+#include "widgets/PlayableMedia.h"
 #include "documents/PreviewText.h"
 
 #include <QFileInfo>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "assistant/tools/NoteAssistantDocumentContext.h"
 #include "documents/DraftStore.h"
 #include "documents/HostedDocumentControllers.h"
 #include "documents/LoadedFileContent.h"
@@ -49,8 +50,14 @@ enum class MarkdownInsertItem;
 // The shell forwards its commands here (save, zoom, find, secret content,
 // the inactivity lock); they reach the shown child through the
 // document-controller interfaces and do nothing, answering false, when it
-// does not adopt them. Main thread only.
-class MainViewController : public ViewController, public SpaceOutlineDelegate {
+// does not adopt them.
+//
+// It is also the assistant tools' view of the open document: the shown note
+// answers their reads and guarded edits, and a file a tool wrote is shown
+// again from disk. Main thread only.
+class MainViewController : public ViewController,
+                           public SpaceOutlineDelegate,
+                           public NoteAssistantDocumentContext {
     Q_OBJECT
 public:
     struct Environment {
@@ -76,7 +83,7 @@ public:
     // Reads the open item again (the failure view's Retry).
     void retryLoadFileContent();
 
-    const std::shared_ptr<FileModel>& fileModel() const { return fileModel_; }
+    std::shared_ptr<FileModel> fileModel() const override { return fileModel_; }
     std::int64_t loadGeneration() const { return loadGeneration_; }
     // The one child controller shown; none while loading or failed.
     ViewController* shownChild() const;
@@ -132,6 +139,21 @@ public:
     void spaceOutlineDidRemoveReference(SpaceOutline& outline, const QUrl& url) override;
     void spaceOutlineDidClearSelection(SpaceOutline& outline) override;
 
+    // --- The assistant's document context ---------------------------------------------------
+    // This pane as the tools hold it: weakly, and valid while the pane lives.
+    std::shared_ptr<NoteAssistantDocumentContext> assistantDocumentContext();
+    NoteAssistantFileType assistantFileType() const override;
+    bool isCurrentFileEditableByAssistant() const override;
+    std::optional<QJsonObject> assistantFileSnapshot() override;
+    QJsonObject assistantSelections() override;
+    QJsonObject assistantSecretAccess() override;
+    QJsonObject assistantReplaceFile(const QString& content, const QString& expectedPath,
+                                     const QString& expectedVersion) override;
+    QJsonObject assistantReplaceSelections(const QJsonArray& replacements,
+                                           const QString& expectedPath,
+                                           const QString& expectedVersion) override;
+    void reloadAfterAssistantWrite(const QUrl& url) override;
+
     // The base attributes long notes are prepared with: the note font at
     // its setting's size, the theme's text colour and 5 points of line spacing.
     static Attributes noteBaseAttributes();
@@ -178,6 +200,8 @@ private:
     ContentFindController* findController_ = nullptr;
     QString draftText_;
     QPointer<QWidget> paneView_;
+    // Owns nothing: weak handles made from it expire with this pane.
+    std::shared_ptr<int> assistantContextLifetime_ = std::make_shared<int>();
 };
 
 } // namespace quillmar

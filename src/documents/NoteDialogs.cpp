@@ -87,6 +87,50 @@ bool runTurnOffConfirmation(QWidget* parent) {
     return alert.clickedButton() == turnOff;
 }
 
+// "Unlock Secret Note": a password field above "Unlock" and "Cancel". The
+// field has the focus, so the user can type at once.
+std::optional<QString> runAssistantUnlockPrompt(QWidget* parent) {
+    QDialog dialog(parent);
+    //: Secret content alert
+    const QString title = QCoreApplication::translate("NoteViewController", "Unlock Secret Note");
+    dialog.setWindowTitle(title);
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* message = new QLabel(title);
+    QFont bold = message->font();
+    bold.setBold(true);
+    message->setFont(bold);
+    layout->addWidget(message);
+    //: Secret content alert
+    auto* informative = new QLabel(QCoreApplication::translate(
+        "NoteViewController",
+        "The assistant needs to read this secret note. Enter the content password to continue."));
+    informative->setWordWrap(true);
+    layout->addWidget(informative);
+    auto* field = new QLineEdit;
+    field->setEchoMode(QLineEdit::Password);
+    field->setFixedSize(360, 24);
+    //: Secret content alert
+    field->setPlaceholderText(QCoreApplication::translate("NoteViewController", "Password"));
+    layout->addWidget(field);
+    auto* buttons = new QDialogButtonBox;
+    //: Alert button
+    buttons
+        ->addButton(QCoreApplication::translate("NoteViewController", "Unlock"),
+                    QDialogButtonBox::AcceptRole)
+        ->setDefault(true);
+    //: Alert button
+    buttons->addButton(QCoreApplication::translate("NoteViewController", "Cancel"),
+                       QDialogButtonBox::RejectRole);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    field->setFocus(Qt::OtherFocusReason);
+    if (dialog.exec() != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    return field->text();
+}
+
 } // namespace
 
 NoteDialogs NoteDialogs::standard() {
@@ -97,6 +141,7 @@ NoteDialogs NoteDialogs::standard() {
     dialogs.showSecretContentAlert = runSecretContentAlert;
     dialogs.askSecretContentPasswords = runSecretContentSetup;
     dialogs.confirmTurnOffSecretContent = runTurnOffConfirmation;
+    dialogs.askAssistantUnlockPassword = runAssistantUnlockPrompt;
     return dialogs;
 }
 

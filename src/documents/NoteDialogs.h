@@ -26,6 +26,9 @@ struct NoteDialogs {
     std::function<std::optional<SecretPasswords>(QWidget* parent)> askSecretContentPasswords;
     // "Turn Off Secret Content?"; true for "Turn Off".
     std::function<bool(QWidget* parent)> confirmTurnOffSecretContent;
+    // "Unlock Secret Note", asked when the assistant needs the locked note:
+    // the password typed, none when the user cancels.
+    std::function<std::optional<QString>(QWidget* parent)> askAssistantUnlockPassword;
 
     // The application's dialogs.
     static NoteDialogs standard();

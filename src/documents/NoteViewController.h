@@ -1,5 +1,6 @@
 #pragma once
 
+#include "assistant/tools/NoteAssistantFileSnapshot.h"
 #include "documents/FileFinderWindow.h"
 #include "documents/NoteDialogs.h"
 #include "documents/SecretContentControlling.h"
@@ -18,6 +19,8 @@
 #include "theme/EdgeFadeContainerView.h"
 #include "theme/ViewController.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QList>
 #include <QPointer>
 #include <QTimer>
@@ -200,6 +203,29 @@ public:
     // What a preview shows of a file that cannot be read.
     static QString previewUnavailableText();
 
+    // --- The assistant's reads and edits ------------------------------------------------------
+    // The note as the assistant reads it: the editor's text, versioned with
+    // its selections (every caret in the editor's order). None in preview
+    // mode, while locked, or without a file.
+    std::optional<NoteAssistantFileSnapshot> assistantFileSnapshot();
+    // {"path", "type", "version", "selections": [{"id": "selection_<n>",
+    // "range", "text"}]}; a null path, type "unknown" and no selections
+    // without a snapshot.
+    QJsonObject assistantSelections();
+    // A locked note asks the user for its password in a modal prompt until it
+    // unlocks or the user cancels; anything else answers unlocked at once.
+    QJsonObject assistantRequestSecretAccess();
+    // The edits run only when expectedPath is the open file and
+    // expectedVersion the current version; otherwise a conflict with the
+    // current version. The note is saved at once.
+    QJsonObject assistantReplaceFile(const QString& content, const QString& expectedPath,
+                                     const QString& expectedVersion);
+    // Replaces every current selection by the content given for its id, all
+    // in one change or none at all, and selects the new texts.
+    QJsonObject assistantReplaceSelections(const QJsonArray& replacements,
+                                           const QString& expectedPath,
+                                           const QString& expectedVersion);
+
     // --- Text view delegate ----------------------------------------------------------------
     bool textViewShouldChangeText(TextView* view, Range range, const QString* replacement) override;
     void textDidChange(TextView* view) override;
@@ -245,6 +271,13 @@ private:
     void showLinkedFilePreview(const MDLinkedFileMatch& match, std::int64_t characterIndex);
     QRect rectForCharacterRange(Range range);
     std::optional<QUrl> fileURL() const;
+    QList<Range> assistantSelectedRanges();
+    // The failure of an edit that may not run: none when the note is readable,
+    // expectedPath is its file and expectedVersion its current version.
+    std::optional<QJsonObject> assistantEditRefusal(const QString& expectedPath,
+                                                    const QString& expectedVersion,
+                                                    const QString& versionMismatchError);
+    QJsonObject finishAssistantEdit();
     std::optional<FileTime> currentModificationDate() const;
 
     Environment environment_;
@@ -273,6 +306,9 @@ private:
     bool isPreviewMode_ = false;
     bool isPlainTextMode_ = false;
     bool isDraft_ = false;
+    // The assistant's unlock prompt is showing: a second request waits for
+    // no second prompt.
+    bool isAskingAssistantForPassword_ = false;
     std::shared_ptr<FileModel> fileModel_;
 };
 

@@ -15,6 +15,7 @@
 #include "theme/ThemeService.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontInfo>
@@ -248,8 +249,17 @@ QString QMTextView::mediaCacheKey(const QString& link) {
     }
     QString key = link;
     if (const std::optional<QUrl> url = resolveMediaURL(link)) {
-        key = url->isLocalFile() ? QDir::cleanPath(url->toLocalFile())
-                                 : url->toString(QUrl::FullyEncoded);
+        if (url->scheme().compare(u"data", Qt::CaseInsensitive) == 0) {
+            // A data URL can be megabytes long; the process-wide size cache
+            // keeps its keys for good, so it gets a digest of the data.
+            key = QStringLiteral("data:sha256,") +
+                  QString::fromLatin1(
+                      QCryptographicHash::hash(link.trimmed().toUtf8(), QCryptographicHash::Sha256)
+                          .toHex());
+        } else {
+            key = url->isLocalFile() ? QDir::cleanPath(url->toLocalFile())
+                                     : url->toString(QUrl::FullyEncoded);
+        }
     }
     mediaCacheKeys_.insert(link, key);
     return key;

@@ -85,7 +85,8 @@ public:
     // folder. None for a blank link; the file need not exist.
     virtual std::optional<QUrl> resolveMediaURL(const QString& link) const;
     // A stable key for the media a link points to: the resolved file's path,
-    // another URL's text, or the link itself when it does not resolve.
+    // a digest of a data URL, another URL's text, or the link itself when it
+    // does not resolve.
     // Memoised per note (at most MediaCacheKeyLimit links).
     virtual QString mediaCacheKey(const QString& link);
     // Copies the file into the "media" folder beside the note under a free

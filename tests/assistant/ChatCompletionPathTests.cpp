@@ -1,6 +1,8 @@
 #include "LoopbackHttpServer.h"
 #include "agents/MCPService.h"
+#include "assistant/AttachedFiles.h"
 #include "assistant/ChatModel.h"
+#include "assistant/ChatModelCodec.h"
 #include "assistant/LLMService.h"
 #include "assistant/tools/NoteAssistantToolPrompt.h"
 #include "assistant/tools/NoteAssistantToolService.h"
@@ -10,6 +12,7 @@
 #include "storage/Global.h"
 #include "support/TestSupport.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -201,6 +204,47 @@ TEST_F(ChatCompletionPath, AStreamFailureEndsTheReplyWithItsDescription) {
     EXPECT_EQ(chat_->messages.last()->error, true);
     EXPECT_TRUE(chat_->messages.last()->content.contains(QStringLiteral("500")))
         << chat_->messages.last()->content.toStdString();
+}
+
+// The user's choice of a file is kept in the chat record: the chat read
+// back from it sends the file, and a file that is gone is reported missing.
+TEST_F(ChatCompletionPath, AReopenedChatSendsItsAttachedFile) {
+    test::TemporaryFolder folder;
+    const QString path = folder.write(QStringLiteral("notes.txt"), "attached words");
+    chat_->messages.prepend(AttachedFiles::makeFileMessage(path));
+    const auto reopened = ChatModelCodec::decode(ChatModelCodec::encode(*chat_));
+    ASSERT_TRUE(reopened);
+    chat_ = *reopened;
+    chat_->setService(service_);
+    EXPECT_EQ(AttachedFiles::state(*chat_->messages.first()), AttachedFiles::State::approved);
+
+    LoopbackHttpServer server([&](const auto& exchange) {
+        stream(exchange, chunk({{"content", "Read it"}}));
+    });
+    send(server);
+    ASSERT_TRUE(test::waitUntil([&] { return finished(); }));
+    EXPECT_TRUE(server.requests()[0].body.contains("attached words"));
+
+    ASSERT_TRUE(QFile::remove(path));
+    EXPECT_EQ(AttachedFiles::state(*chat_->messages.first()), AttachedFiles::State::missing);
+}
+
+// A seal is good only for its own path: one copied to another path, or made
+// up, gets the file nowhere.
+TEST(AttachedFiles, ASealFromElsewhereApprovesNothing) {
+    test::TemporaryFolder folder;
+    const QString chosen = folder.write(QStringLiteral("chosen.txt"), "chosen");
+    const QString other = folder.write(QStringLiteral("other.txt"), "other");
+    const auto copied = MessageModel::make("user", other, "file", "", true);
+    copied->attachmentSeal = AttachedFiles::makeFileMessage(chosen)->attachmentSeal;
+    ASSERT_TRUE(copied->attachmentSeal);
+    const auto madeUp = MessageModel::make("user", other, "file", "", true);
+    madeUp->attachmentSeal = QString(64, u'0');
+    for (const auto& message :
+         {copied, madeUp, MessageModel::make("user", other, "file", "", true)}) {
+        EXPECT_EQ(AttachedFiles::state(*message), AttachedFiles::State::notApproved);
+        EXPECT_EQ(LLMService::attachedFileText(*message), QStringLiteral("Couldn't read file"));
+    }
 }
 
 TEST_F(ChatCompletionPath, AnEnvelopeThatDoesNotParseKeepsItsText) {

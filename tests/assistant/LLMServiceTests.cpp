@@ -80,9 +80,14 @@ TEST(LLMServiceConfiguration, AKeyIsNotSentOverPlainHttpToAnotherMachineWithoutC
     ASSERT_FALSE(refused);
     EXPECT_TRUE(refused.error().contains(QStringLiteral("llm.example.com")));
     EXPECT_TRUE(LLMService().clientConfiguration(vendor("custom", "http://llm.example.com", "")));
-    const LLMService consenting(
-        LLMService::Environment{.allowsPlainHttpKey = [](const VendorModel&) { return true; }});
+    QStringList asked;
+    const LLMService consenting(LLMService::Environment{
+        .allowsPlainHttpKey = [&](const VendorModel& asking, const QString& host) {
+            asked.append(asking.id + u' ' + host);
+            return true;
+        }});
     EXPECT_TRUE(consenting.clientConfiguration(remote));
+    EXPECT_EQ(asked, QStringList{"custom llm.example.com"});
 }
 
 TEST(LLMServiceModels, PartitionsDatedPreviewAndPrefixedIDs) {
@@ -135,11 +140,11 @@ TEST(LLMServiceMessages, AttachmentsAreReadOnlyWhenApprovedAndTheirNamesEscaped)
     test::TemporaryFolder folder;
     const QString path = folder.write(QStringLiteral("a\"b.txt"), "file text");
     const LLMService service;
-    const auto attached = MessageModel::make("user", path, "file", "", true);
-    const auto unread = wireJSON(service.messageParams(*attached, false, false)[0]);
+    const auto unapproved = MessageModel::make("user", path, "file", "", true);
+    const auto unread = wireJSON(service.messageParams(*unapproved, false, false)[0]);
     EXPECT_NE(unread["content"].get<std::string>().find("Couldn't read file"), std::string::npos);
 
-    AttachedFiles::approve(path);
+    const auto attached = AttachedFiles::makeFileMessage(path);
     const std::string text = wireJSON(service.messageParams(*attached, false, false)[0])["content"];
     EXPECT_NE(text.find("file text"), std::string::npos);
     EXPECT_NE(text.find("a&quot;b.txt"), std::string::npos);
@@ -147,8 +152,8 @@ TEST(LLMServiceMessages, AttachmentsAreReadOnlyWhenApprovedAndTheirNamesEscaped)
 
     const QString large =
         folder.write(QStringLiteral("large.txt"), QByteArray(AttachedFiles::maximumBytes + 1, 'x'));
-    AttachedFiles::approve(large);
-    EXPECT_EQ(LLMService::attachedFileText(large), QStringLiteral("Couldn't read file"));
+    EXPECT_EQ(LLMService::attachedFileText(*AttachedFiles::makeFileMessage(large)),
+              QStringLiteral("Couldn't read file"));
 }
 
 TEST(LLMServiceTranscript, CutsToolTextsOfEarlierMessagesOnly) {

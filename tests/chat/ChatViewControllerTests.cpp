@@ -312,6 +312,21 @@ TEST_F(ChatPaneTest, CopyTakesTheEditedQuestionAndTheAnswersMarkdown) {
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "**One**");
 }
 
+TEST_F(ChatPaneTest, TheInputBoxGrowsWithItsTextUpToItsLimit) {
+    openChat(writeChat("Input.llm", {}));
+    ChatInputTextView* input = pane->inputTextView();
+    QTest::keyClicks(input, "short");
+    ASSERT_TRUE(waitUntil([&] {
+        return pane->chatContainerView()->height() == ChatViewController::MinimumInputHeight;
+    }));
+    EXPECT_FALSE(pane->placeHolderLabel()->isVisible());
+    for (int line = 0; line < 60; ++line)
+        QTest::keyClick(input, Qt::Key_Return, Qt::ShiftModifier);
+    ASSERT_TRUE(waitUntil([&] {
+        return pane->chatContainerView()->height() == ChatViewController::MaximumInputHeight;
+    }));
+}
+
 TEST_F(ChatPaneTest, OnlyAnOutsideWriteReloadsTheChat) {
     PacedVendor server;
     setVendorHost(server.host());

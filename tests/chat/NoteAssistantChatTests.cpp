@@ -2,6 +2,8 @@
 // note's history.
 #include "assistant/NoteAssistantHistoryStore.h"
 #include "chat/ChatViewController.h"
+#include "storage/Global.h"
+#include "storage/VendorModel.h"
 #include "support/TestSupport.h"
 
 #include <QMenu>
@@ -97,6 +99,27 @@ TEST(NoteAssistantChat, TheChatMenuStartsNewChatsAndReopensStoredOnes) {
     }
     ASSERT_EQ(assistant.chatModel()->messages.size(), 1);
     EXPECT_EQ(assistant.chatModel()->messages.first()->content, "First chat");
+}
+
+TEST(NoteAssistantChat, AQuestionSentAgainCarriesTheContextOfNow) {
+    NoteAssistant fixture;
+    ChatViewController& assistant = fixture.assistant;
+    assistant.switchNoteAssistant(fixture.note("Plan.md"));
+    // A vendor nobody answers for; the send is stopped at once.
+    auto vendor = std::make_shared<VendorModel>();
+    vendor->id = QStringLiteral("nobody_test");
+    vendor->host = QStringLiteral("http://127.0.0.1:9");
+    Global::configuredVendors().append(vendor);
+    assistant.chatModel()->vendor = vendor->id;
+    auto question = MessageModel::make("user", "Why?", "text", "<old context/>", true);
+    assistant.chatModel()->messages.append(question);
+    assistant.chatModel()->messages.append(
+        MessageModel::make("system", "Because.", "text", {}, true));
+    assistant.resend(question);
+    assistant.stopNoteAssistantActivity();
+    EXPECT_EQ(question->prompt, "<context/>");
+    EXPECT_EQ(assistant.chatModel()->messages.first(), question);
+    Global::configuredVendors().removeAll(vendor);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "PreviewSamples.h"
 #include "documents/FilePreviewKind.h"
 #include "documents/ImagePreviewWidget.h"
-#include "documents/PlayableMedia.h"
+#include "widgets/PlayableMedia.h"
 #include "documents/PreviewText.h"
 #include "support/TestSupport.h"
 

@@ -100,6 +100,10 @@ MainViewController::Environment NotePaneFixture::environment() {
         return setupAnswers.takeFirst();
     };
     dialogs.confirmTurnOffSecretContent = [this](QWidget*) { return turnOffAnswer; };
+    dialogs.askAssistantUnlockPassword = [this](QWidget*) -> std::optional<QString> {
+        return assistantPasswordAnswers.isEmpty() ? std::nullopt
+                                                  : assistantPasswordAnswers.takeFirst();
+    };
     return environment;
 }
 

@@ -65,6 +65,9 @@ protected:
     QStringList secretAlerts;
     QList<NoteDialogs::SecretPasswords> setupAnswers;
     bool turnOffAnswer = true;
+    // The assistant's unlock prompt takes these in turn (none cancels); it
+    // cancels once they are used up.
+    QList<std::optional<QString>> assistantPasswordAnswers;
     std::unique_ptr<MainViewController> pane;
     std::unique_ptr<QWidget> window;
 };

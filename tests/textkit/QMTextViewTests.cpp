@@ -332,6 +332,18 @@ TEST_F(QMTextViewFixture, MediaKeysAreMemoisedPerNote) {
     EXPECT_EQ(view->resolutions, full + 2);
 }
 
+TEST_F(QMTextViewFixture, DataURLMediaKeysAreShortDigests) {
+    // The size cache keeps its keys for the life of the process, so a data
+    // URL of megabytes must not become one.
+    const QString big = QStringLiteral("data:image/png;base64,") + QString(2'000'000, u'A');
+    const QString key = view->mediaCacheKey(big);
+    EXPECT_LT(key.size(), 100);
+    EXPECT_TRUE(key.startsWith(u"data:sha256,"));
+    EXPECT_EQ(view->mediaCacheKey(QStringLiteral("  ") + big), key)
+        << "the same data, the same key";
+    EXPECT_NE(view->mediaCacheKey(big + u'B'), key);
+}
+
 TEST_F(QMTextViewFixture, CopiesMediaIntoTheNotesFolderUnderAFreeName) {
     TemporaryFolder notes;
     const QString source = notes.write(QStringLiteral("incoming/photo.png"), "image bytes");

@@ -186,15 +186,14 @@ QJsonObject NoteAssistantToolService::editCurrentFile(
     const std::function<QJsonObject(NoteAssistantDocumentContext&)>& edit) const {
     return runOnMainThreadAndWait([&] {
         const auto context = documentContext();
-        if (!context || !context->isCurrentFileEditableByAssistant()) {
+        if (!context) {
+            return toolFailure(QStringLiteral("No editable current file is open."));
+        }
+        if (!context->isCurrentFileEditableByAssistant()) {
             return toolFailure(
                 QStringLiteral("The current file is not editable by the assistant."));
         }
-        const auto current = documentContext();
-        if (!current) {
-            return toolFailure(QStringLiteral("No editable current file is open."));
-        }
-        return edit(*current);
+        return edit(*context);
     });
 }
 

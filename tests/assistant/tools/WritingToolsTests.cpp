@@ -111,6 +111,12 @@ TEST_F(WritingToolsTest, TheOpenNoteIsReplacedThroughItsEditor) {
     EXPECT_EQ(
         call("replace_current_file", {{"content", "x"}, {"expected_path", note}}).value("error"),
         "content, expected_path, and expected_version are required.");
+
+    service->setDocumentContext({});
+    EXPECT_EQ(call("replace_current_file",
+                   {{"content", "x"}, {"expected_path", note}, {"expected_version", "v"}})
+                  .value("error"),
+              "No editable current file is open.");
 }
 
 TEST_F(WritingToolsTest, ValidatesContentForTheRequestedType) {

@@ -1,4 +1,4 @@
-#include "documents/PlayableMedia.h"
+#include "widgets/PlayableMedia.h"
 
 #include <QMediaFormat>
 

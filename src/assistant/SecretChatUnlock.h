@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <expected>
+#include <memory>
+
+namespace quillmar {
+
+class ChatModel;
+class SecretContentService;
+
+// Opening a secret chat file with its password. A chat counts as unlocked
+// only with its messages in hand: when the password is right but the content
+// cannot be decrypted or read as a chat, the caller gets no password and so
+// stays locked, and a later save (the inactivity lock's, say) can never seal
+// an empty chat over the real one.
+class SecretChatUnlock {
+public:
+    SecretChatUnlock() = delete;
+
+    struct Unlocked {
+        std::shared_ptr<ChatModel> chat;
+        QString password;
+    };
+    struct Refusal {
+        // A wrong password, as opposed to a file that failed.
+        bool incorrectPassword = false;
+        // What the lock screen or its alert says.
+        QString description;
+    };
+
+    // Checks the password, then decrypts and decodes the chat; remembers the
+    // password (for biometric unlock) only when all of it succeeded. Empty
+    // content is an empty chat.
+    static std::expected<Unlocked, Refusal> unlock(const SecretContentService& service,
+                                                   const QString& path, const QString& password);
+};
+
+} // namespace quillmar

@@ -1,0 +1,320 @@
+#include "markdown/MDMediaSizeCache.h"
+#include "textkit/QMTextView.h"
+#include "widgets/MDMediaDecoder.h"
+#include "widgets/MDMediaDownload.h"
+#include "widgets/MDMediaImageCache.h"
+#include "widgets/MDMediaImageView.h"
+#include "widgets/MDMediaViewController.h"
+#include "widgets/PlayableMedia.h"
+
+#include <QApplication>
+#include <QAudioOutput>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMediaMetaData>
+#include <QMediaPlayer>
+#include <QMimeDatabase>
+#include <QThreadPool>
+#include <QVideoFrame>
+#include <QVideoSink>
+
+namespace quillmar {
+
+namespace {
+
+// The size of the file icon shown for audio or video this machine cannot play.
+constexpr int fileIconSide = 48;
+
+QString tildeExpanded(const QString& link) {
+    if (link == u"~")
+        return QDir::homePath();
+    if (link.startsWith(u"~/"))
+        return QDir::homePath() + link.mid(1);
+    return link;
+}
+
+std::optional<QSizeF> defaultSize(MDMediaKind kind) {
+    switch (kind) {
+    case MDMediaKind::pdf:
+        return MDMediaViewController::DefaultPdfSize;
+    case MDMediaKind::video:
+        return MDMediaViewController::DefaultVideoSize;
+    case MDMediaKind::audio:
+        return MDMediaViewController::DefaultAudioSize;
+    default:
+        return std::nullopt;
+    }
+}
+
+// Runs work on the thread pool and hands its result to done on the main
+// thread, unless the controller went away meanwhile.
+template <typename Work, typename Done>
+void decodeInBackground(MDMediaViewController* controller, Work work, Done done) {
+    QThreadPool::globalInstance()->start([guard = QPointer<MDMediaViewController>(controller),
+                                          work = std::move(work),
+                                          done = std::move(done)]() mutable {
+        MDMediaImage decoded = work();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [guard = std::move(guard), done = std::move(done),
+             decoded = std::move(decoded)]() mutable {
+                if (guard)
+                    done(*guard, std::move(decoded));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+} // namespace
+
+QString MDMediaViewController::cacheKey(const QString& urlString) const {
+    return textView ? textView->mediaCacheKey(urlString) : urlString;
+}
+
+std::optional<QUrl> MDMediaViewController::resolvedMediaURL(const QString& link) const {
+    const QString trimmed = link.trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    if (textView) {
+        if (std::optional<QUrl> url = textView->resolveMediaURL(link))
+            return url;
+    }
+    return QUrl::fromLocalFile(tildeExpanded(link));
+}
+
+bool MDMediaViewController::isDownloading() const {
+    return loadingTask_ && loadingTask_->isRunning();
+}
+
+void MDMediaViewController::reloadMedia() {
+    view();
+    const std::optional<MDMediaOptions> linkOptions = options();
+    if (!linkOptions) {
+        // A link that becomes valid again loads afresh.
+        if (loadingTask_)
+            loadingTask_->cancel();
+        loadingTask_.reset();
+        loadedURLString_.reset();
+        loadingURLString_.reset();
+        //: Media attachment status
+        showStatus(QCoreApplication::translate("MDMediaViewController", "Invalid media"),
+                   std::nullopt, true);
+        return;
+    }
+    const QString& urlString = linkOptions->urlString;
+    const QString key = cacheKey(urlString);
+    if (key == loadedURLString_ || key == loadingURLString_ || key == failedURLString_)
+        return;
+    const MDMediaKind kind = mdMediaKind(mdMediaPathExtension(urlString));
+    if (loadingTask_)
+        loadingTask_->cancel();
+    loadingTask_.reset();
+    loadingURLString_.reset();
+    failedURLString_.reset();
+    clearPlayer();
+    if (kind == MDMediaKind::image) {
+        if (const std::optional<MDMediaImage> cached = imageCache().object(key)) {
+            showImage(*cached, urlString, key, false);
+            return;
+        }
+    }
+    loadedURLString_.reset();
+    showStatus(mediaStatusText(kind), std::nullopt, false);
+    const std::optional<QUrl> url = resolvedMediaURL(urlString);
+    if (!url || (url->isLocalFile() && !QFileInfo::exists(url->toLocalFile()))) {
+        showDropZone(key);
+        return;
+    }
+    bool sizeChanged = false;
+    if (const std::optional<QSizeF> assumed = defaultSize(kind);
+        assumed && !MDMediaSizeCache::cachedSize(key))
+        sizeChanged = MDMediaSizeCache::record(*assumed, key);
+    switch (kind) {
+    case MDMediaKind::pdf:
+        loadPDF(*url, urlString, key);
+        break;
+    case MDMediaKind::video:
+    case MDMediaKind::audio:
+        loadPlayerMedia(*url, kind, urlString, key, sizeChanged);
+        break;
+    default:
+        loadImage(*url, urlString, key);
+        break;
+    }
+}
+
+void MDMediaViewController::loadImage(const QUrl& url, const QString& urlString,
+                                      const QString& key) {
+    loadingURLString_ = key;
+    const QString fileName = url.fileName();
+    if (url.isLocalFile()) {
+        decodeInBackground(
+            this, [path = url.toLocalFile()] { return MDMediaDecoder::decodeImageFile(path); },
+            [urlString, key, fileName](MDMediaViewController& self, MDMediaImage decoded) {
+                self.finishLoad(decoded, MDMediaKind::image, false, false, urlString, key,
+                                fileName);
+            });
+        return;
+    }
+    loadingTask_ = std::make_unique<MDMediaDownload>(
+        url, [this, urlString, key, fileName](MDMediaDownload::Result result) {
+            if (loadingURLString_ == key && loadingTask_)
+                loadingTask_.release()->deleteLater();
+            decodeInBackground(
+                this, [data = std::move(result.data)] { return MDMediaDecoder::decodeImage(data); },
+                [urlString, key, fileName, tooLarge = result.tooLarge](MDMediaViewController& self,
+                                                                       MDMediaImage decoded) {
+                    self.finishLoad(decoded, MDMediaKind::image, true, tooLarge, urlString, key,
+                                    fileName);
+                });
+        });
+}
+
+void MDMediaViewController::loadPDF(const QUrl& url, const QString& urlString, const QString& key) {
+    loadingURLString_ = key;
+    if (url.isLocalFile()) {
+        decodeInBackground(
+            this, [path = url.toLocalFile()] { return MDMediaDecoder::decodePdfFile(path); },
+            [urlString, key](MDMediaViewController& self, MDMediaImage decoded) {
+                self.finishLoad(decoded, MDMediaKind::pdf, false, false, urlString, key, {});
+            });
+        return;
+    }
+    loadingTask_ = std::make_unique<MDMediaDownload>(
+        url, [this, urlString, key](MDMediaDownload::Result result) {
+            if (loadingURLString_ == key && loadingTask_)
+                loadingTask_.release()->deleteLater();
+            decodeInBackground(
+                this,
+                [data = std::move(result.data)] {
+                    return data.isEmpty() ? MDMediaImage() : MDMediaDecoder::decodePdf(data);
+                },
+                [urlString, key, tooLarge = result.tooLarge](MDMediaViewController& self,
+                                                             MDMediaImage decoded) {
+                    self.finishLoad(decoded, MDMediaKind::pdf, true, tooLarge, urlString, key, {});
+                });
+        });
+}
+
+void MDMediaViewController::finishLoad(const MDMediaImage& decoded, MDMediaKind kind, bool remote,
+                                       bool tooLarge, const QString& urlString, const QString& key,
+                                       const QString& fileName) {
+    const std::optional<MDMediaOptions> linkOptions = options();
+    if (linkOptions && cacheKey(linkOptions->urlString) == key) {
+        if (decoded.isNull()) {
+            if (tooLarge) {
+                //: Media attachment status
+                showStatus(QCoreApplication::translate("MDMediaViewController",
+                                                       "Media is too large to load"),
+                           key, true);
+            } else if (kind == MDMediaKind::pdf) {
+                //: Media attachment status
+                showStatus(
+                    QCoreApplication::translate("MDMediaViewController", "Unable to load PDF"), key,
+                    true);
+            } else if (remote) {
+                //: Media attachment status
+                showStatus(
+                    QCoreApplication::translate("MDMediaViewController", "Unable to load media"),
+                    key, true);
+            } else {
+                // A picture no image plugin reads: offer to replace it, by name.
+                showDropZone(key, fileName);
+            }
+        } else if (kind == MDMediaKind::pdf) {
+            showPDF(decoded, urlString, key, true);
+        } else {
+            imageCache().insert(key, decoded);
+            showImage(decoded, urlString, key, true);
+        }
+    }
+    if (loadingURLString_ == key)
+        loadingURLString_.reset();
+}
+
+void MDMediaViewController::loadPlayerMedia(const QUrl& url, MDMediaKind kind,
+                                            const QString& urlString, const QString& key,
+                                            bool sizeChanged) {
+    if (!belongsToLink(urlString, key))
+        return;
+    loadedURLString_ = key;
+    const QMimeDatabase mimeTypes;
+    const QMimeType type = url.isLocalFile() ? mimeTypes.mimeTypeForFile(url.toLocalFile())
+                                             : mimeTypes.mimeTypeForUrl(url);
+    if (!isPlayableMedia(type, playableMediaTypes())) {
+        // Without a decoder for the format a player would fail (or crash the
+        // media back-end): show what the file is instead.
+        showState(DisplayState::status);
+        statusLabel_->hide();
+        const QIcon icon = url.isLocalFile()
+                               ? QFileIconProvider().icon(QFileInfo(url.toLocalFile()))
+                               : QFileIconProvider().icon(QFileIconProvider::File);
+        imageView_->setImage(icon.pixmap(fileIconSide, fileIconSide).toImage(), false);
+        imageView_->setToolTip(url.fileName());
+        imageView_->show();
+    } else {
+        player_ = std::make_unique<QMediaPlayer>();
+        if (kind == MDMediaKind::video) {
+            videoSink_ = std::make_unique<QVideoSink>();
+            player_->setVideoSink(videoSink_.get());
+            awaitsPosterFrame_ = true;
+            // Queued: the sink reports from the media back-end's thread, and
+            // asking it anything while it reports would deadlock.
+            connect(
+                videoSink_.get(), &QVideoSink::videoFrameChanged, this,
+                [this, key](const QVideoFrame& frame) {
+                    if (std::exchange(awaitsPosterFrame_, false)) {
+                        player_->pause();
+                        player_->setPosition(0);
+                    }
+                    playerView_->setImage(frame.toImage());
+                    recordVideoSize(frame.size(), key);
+                },
+                Qt::QueuedConnection);
+            // The back-end names the size with the file's metadata or with its
+            // video track, whichever it learns; a paused player draws no frame.
+            connect(player_.get(), &QMediaPlayer::metaDataChanged, this, [this, key] {
+                recordVideoSize(player_->metaData().value(QMediaMetaData::Resolution).toSize(),
+                                key);
+            });
+            // A paused player draws nothing: the clip starts silently and stops at
+            // its first frame, which shows it before it plays and tells its size.
+            connect(player_.get(), &QMediaPlayer::mediaStatusChanged, this,
+                    [this](QMediaPlayer::MediaStatus status) {
+                        if (status == QMediaPlayer::LoadedMedia && awaitsPosterFrame_)
+                            player_->play();
+                    });
+            connect(player_.get(), &QMediaPlayer::tracksChanged, this, [this, key] {
+                const QList<QMediaMetaData> tracks = player_->videoTracks();
+                if (!tracks.isEmpty())
+                    recordVideoSize(tracks.first().value(QMediaMetaData::Resolution).toSize(), key);
+            });
+        }
+        player_->setSource(url);
+        //: Media attachment status
+        showState(kind == MDMediaKind::video ? DisplayState::video : DisplayState::audio,
+                  QCoreApplication::translate("MDMediaViewController", "Audio"));
+    }
+    layoutControls();
+    view()->update();
+    if (sizeChanged)
+        requestRelayout(key);
+}
+
+void MDMediaViewController::recordVideoSize(QSize size, const QString& key) {
+    if (size.isEmpty())
+        return;
+    const std::optional<MDMediaOptions> linkOptions = options();
+    if (!linkOptions || cacheKey(linkOptions->urlString) != key)
+        return;
+    const bool changed =
+        MDMediaSizeCache::record(QSizeF(std::abs(size.width()), std::abs(size.height())), key);
+    layoutControls();
+    if (changed)
+        requestRelayout(key);
+}
+
+} // namespace quillmar

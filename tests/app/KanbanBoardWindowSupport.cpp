@@ -1,0 +1,88 @@
+#include "KanbanBoardWindowSupport.h"
+
+#include "documents/MainViewController.h"
+#include "kanban/KanbanBoardStore.h"
+#include "kanban/views/KanbanBoardCollectionView.h"
+#include "kanban/views/KanbanViewController.h"
+#include "sidebar/outline/SpaceOutline.h"
+#include "sidebar/outline/SpaceOutlineModel.h"
+#include "storage/ItemNames.h"
+#include "support/TestSupport.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace quillmar::test {
+
+QUrl KanbanBoardWindowTest::writeBoard(const QString& name, const QList<QStringList>& columns) {
+    const QUrl url = QUrl::fromLocalFile(notesFolder() + "/" + name + ".kanban");
+    QDir().mkpath(notesFolder());
+    KanbanBoardModel board;
+    for (qsizetype c = 0; c < columns.size(); ++c) {
+        const QString id(QChar(char16_t(u'A' + c)));
+        KanbanContainerModel column{id, id, {}};
+        for (qsizetype i = 0; i < columns[c].size(); ++i) {
+            column.cards.append({QStringLiteral("%1-%2").arg(id).arg(i), columns[c][i], {}});
+        }
+        board.containers.append(column);
+    }
+    const KanbanBoardStore store;
+    EXPECT_TRUE(store.createPackage(url));
+    EXPECT_TRUE(store.saveBoardOrder(board, url, std::nullopt));
+    for (const KanbanContainerModel& column : board.containers) {
+        EXPECT_TRUE(store.saveContainer(column, url, std::nullopt));
+        for (const KanbanCardModel& card : column.cards) {
+            EXPECT_TRUE(store.writeCard(card, column.id, url, std::nullopt));
+        }
+    }
+    package_ = url;
+    return url;
+}
+
+KanbanViewController* KanbanBoardWindowTest::openFromSidebar(const QUrl& package) {
+    launch();
+    window().show();
+    SpaceOutline& outline = app().spaceOutline();
+    const QString wanted = standardizedPath(package);
+    const auto row = [&]() -> QModelIndex {
+        for (const QModelIndex& index : outline.outlineModel()->allIndexes()) {
+            const auto identifier = outline.selectionIdentifier(index);
+            if (identifier && identifier->path == wanted && !identifier->matchKey &&
+                outline.visualRect(index).isValid()) {
+                return index;
+            }
+        }
+        return {};
+    };
+    if (!waitUntil([&] { return row().isValid(); })) {
+        ADD_FAILURE() << "no sidebar row for the board";
+        return nullptr;
+    }
+    QTest::mouseClick(outline.viewport(), Qt::LeftButton, {}, outline.visualRect(row()).center());
+    const qsizetype columns = boardOnDisk().containers.size();
+    waitUntil([&] {
+        board_ = dynamic_cast<KanbanViewController*>(app().mainViewController().shownChild());
+        return board_ && board_->collectionView()->columnViews().size() == columns &&
+               board_->collectionView()->isVisible();
+    });
+    return board_;
+}
+
+KanbanBoardView* KanbanBoardWindowTest::column(qsizetype index) const {
+    return board_ ? board_->collectionView()->columnViews().value(index) : nullptr;
+}
+
+KanbanBoardModel KanbanBoardWindowTest::boardOnDisk() const {
+    auto loaded = KanbanBoardStore().loadBoard(package_, std::nullopt);
+    return loaded ? *loaded : KanbanBoardModel();
+}
+
+QStringList cardIDs(const KanbanContainerModel& column) {
+    QStringList ids;
+    for (const KanbanCardModel& card : column.cards) {
+        ids.append(card.id);
+    }
+    return ids;
+}
+
+} // namespace quillmar::test
