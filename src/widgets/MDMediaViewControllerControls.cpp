@@ -6,6 +6,7 @@
 #include "widgets/MDMediaControlButton.h"
 #include "widgets/MDMediaGripOverlayView.h"
 #include "widgets/MDMediaViewController.h"
+#include "widgets/MediaWidgetController.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -288,10 +289,9 @@ void MDMediaViewController::focusThisWidget() {
         setMediaFocused(true);
         return;
     }
-    for (MDMediaViewController* widget : textView->mediaViews)
-        widget->setMediaFocused(widget == this);
-    if (!textView->mediaViews.contains(this))
-        setMediaFocused(true);
+    for (MediaWidgetController* widget : textView->mediaViews)
+        widget->setMediaFocused(false);
+    setMediaFocused(true);
 }
 
 QMenu* MDMediaViewController::mediaMenu() {

@@ -1,0 +1,132 @@
+#include "ApplicationFixture.h"
+#include "documents/FileFinderWindow.h"
+#include "documents/MainViewController.h"
+#include "documents/NoteViewController.h"
+#include "editor/NoteTextView.h"
+#include "platform/text/UndoManager.h"
+#include "widgets/MDCheckboxViewController.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTest>
+
+namespace quillmar::test {
+namespace {
+
+using InlineWidgetWindowTest = ApplicationFixture;
+
+QByteArray readFile(const QUrl& url) {
+    QFile file(url.toLocalFile());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Opens the note handed in at launch and waits until the editor shows it.
+NoteTextView* openedNote(MainViewController& pane, const QByteArray& content) {
+    if (!waitUntil(
+            [&] { return pane.shownNote() && pane.shownNote()->textView()->string() == content; }))
+        return nullptr;
+    return pane.shownNote()->textView();
+}
+
+// A person ticks a task in a note: the file on disk follows after the save,
+// and one undo puts the note back.
+TEST_F(InlineWidgetWindowTest, ACheckboxClickIsOneUndoableEditOfTheFile) {
+    const QByteArray content = "# Tasks\n\n- [ ] buy milk\n- [ ] call mom\n";
+    const QUrl note = writeFile("Documents/Quillmar/Tasks.md", content);
+    launch({note});
+    NoteTextView* text = openedNote(app().mainViewController(), content);
+    ASSERT_NE(text, nullptr);
+    QTest::mouseClick(text->viewport(), Qt::LeftButton, {}, QPoint(300, 5));
+    text->setSelectedRange(Range(0, 0));
+    ASSERT_TRUE(waitUntil([&] { return text->checkboxViews.size() == 2; }));
+
+    QWidget* box = text->checkboxViews.at(1)->view();
+    QTest::mouseClick(text->viewport(), Qt::LeftButton, {}, box->geometry().center());
+    // Ticked items move to the top of their list by default.
+    const QByteArray ticked = "# Tasks\n\n- [x] call mom\n- [ ] buy milk\n";
+    EXPECT_EQ(text->string(), QString::fromUtf8(ticked));
+    EXPECT_TRUE(waitUntil([&] { return readFile(note) == ticked; }, 10000));
+
+    QTest::keyClick(text, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(text->string(), QString::fromUtf8(content));
+    EXPECT_TRUE(waitUntil([&] { return readFile(note) == content; }, 10000));
+}
+
+FileFinderWindow* shownFinder(QWidget& window) {
+    FileFinderWindow* shown = nullptr;
+    waitUntil([&] {
+        for (FileFinderWindow* finder : window.findChildren<FileFinderWindow*>())
+            if (finder->isShowed() && finder->isVisible())
+                shown = finder;
+        return shown != nullptr;
+    });
+    return shown;
+}
+
+// Typing a wiki link lists at most eight notes just below the caret, inside
+// the window; the editor keeps the focus and the typing while the arrows,
+// Return and Escape go to the list.
+TEST_F(InlineWidgetWindowTest, TheLinkPopupListsNotesUnderTheCaretWhileTheEditorKeepsTyping) {
+    for (int index = 0; index < 10; ++index)
+        writeFile(QStringLiteral("Documents/Quillmar/Target %1.md").arg(index), "x");
+    const QByteArray content = "Links\n";
+    const QUrl note = writeFile("Documents/Quillmar/Plan.md", content);
+    launch({note});
+    NoteTextView* text = openedNote(app().mainViewController(), content);
+    ASSERT_NE(text, nullptr);
+    QTest::mouseClick(text->viewport(), Qt::LeftButton, {}, QPoint(300, 5));
+    text->setSelectedRange(Range(text->string().size(), 0));
+    QTest::keyClicks(text, "[[Targ");
+
+    FileFinderWindow* finder = shownFinder(window());
+    ASSERT_NE(finder, nullptr);
+    EXPECT_EQ(finder->actions().size(), 8);
+    EXPECT_EQ(finder->parentWidget(), &window());
+    EXPECT_TRUE(window().rect().contains(finder->geometry()));
+    const QRect caret =
+        text->viewport()->rect().translated(text->viewport()->mapTo(&window(), QPoint()));
+    EXPECT_TRUE(caret.contains(finder->geometry().topLeft() - QPoint(0, 4)));
+    EXPECT_EQ(QApplication::focusWidget(), text);
+
+    QTest::keyClick(text, Qt::Key_Down);
+    EXPECT_EQ(finder->selectedIndex(), 1);
+    EXPECT_TRUE(text->string().endsWith(QStringLiteral("[[Targ")));
+    QTest::keyClicks(text, "et");
+    EXPECT_TRUE(text->string().endsWith(QStringLiteral("[[Target")));
+    EXPECT_EQ(QApplication::focusWidget(), text);
+
+    FileFinderWindow* current = shownFinder(window());
+    ASSERT_NE(current, nullptr);
+    QTest::keyClick(text, Qt::Key_Escape);
+    EXPECT_FALSE(current->isVisible());
+    EXPECT_TRUE(text->string().endsWith(QStringLiteral("[[Target")));
+    EXPECT_EQ(QApplication::focusWidget(), text);
+}
+
+// Near the bottom right of the window the list goes above the caret and
+// keeps a margin from the window's edges.
+TEST_F(InlineWidgetWindowTest, TheLinkPopupStaysInsideTheWindowNearItsEdges) {
+    writeFile("Documents/Quillmar/Target.md", "x");
+    QByteArray content;
+    for (int line = 0; line < 200; ++line)
+        content += "filler text that is long enough to reach the right side of the editor\n";
+    const QUrl note = writeFile("Documents/Quillmar/Plan.md", content);
+    launch({note});
+    NoteTextView* text = openedNote(app().mainViewController(), content);
+    ASSERT_NE(text, nullptr);
+    QTest::mouseClick(text->viewport(), Qt::LeftButton, {}, QPoint(300, 5));
+    // The end of a long last line: the bottom right of the visible text.
+    text->setSelectedRange(Range(text->string().size() - 1, 0));
+    QTest::keyClicks(text, " padding padding [[Targ");
+    text->scrollRangeToVisible(text->selectedRange());
+
+    FileFinderWindow* finder = shownFinder(window());
+    ASSERT_NE(finder, nullptr);
+    const QRect inside = window().rect().adjusted(8, 8, -8, -8);
+    EXPECT_TRUE(inside.contains(finder->geometry()))
+        << finder->geometry().x() << "," << finder->geometry().y();
+    EXPECT_EQ(QApplication::focusWidget(), text);
+}
+
+} // namespace
+} // namespace quillmar::test

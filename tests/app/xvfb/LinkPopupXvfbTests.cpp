@@ -1,0 +1,82 @@
+#include "ApplicationFixture.h"
+#include "documents/FileFinderWindow.h"
+#include "documents/MainViewController.h"
+#include "documents/NoteViewController.h"
+#include "editor/NoteTextView.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QTest>
+
+namespace quillmar::test {
+namespace {
+
+using LinkPopupXvfbTest = ApplicationFixture;
+
+// Runs xdotool against the main window with real X input.
+bool xdotool(const QStringList& arguments) {
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    if (!waitUntil([&] { return process.state() == QProcess::NotRunning; }, 30000))
+        return false;
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+FileFinderWindow* shownFinder(QWidget& window) {
+    for (FileFinderWindow* finder : window.findChildren<FileFinderWindow*>())
+        if (finder->isShowed() && finder->isVisible())
+            return finder;
+    return nullptr;
+}
+
+// Typed wiki link under a real X server: the list shows inside the main
+// window, under the caret, never takes the focus, takes the arrows and
+// Escape, and lets other keys type on; a click outside closes it and still
+// places the caret.
+TEST_F(LinkPopupXvfbTest, TheLinkPopupTakesArrowsWhileTheEditorKeepsFocusAndTyping) {
+    for (int index = 0; index < 10; ++index)
+        writeFile(QStringLiteral("Documents/Quillmar/Target %1.md").arg(index), "x");
+    const QByteArray content = "Links\n";
+    const QUrl note = writeFile("Documents/Quillmar/Plan.md", content);
+    launch({note});
+    MainViewController& pane = app().mainViewController();
+    ASSERT_TRUE(waitUntil(
+        [&] { return pane.shownNote() && pane.shownNote()->textView()->string() == content; }));
+    NoteTextView* text = pane.shownNote()->textView();
+    window().raise();
+    window().activateWindow();
+    const QString id = QString::number(window().winId());
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", id}));
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &window(); }));
+    text->setFocus();
+    text->setSelectedRange(Range(text->string().size(), 0));
+
+    ASSERT_TRUE(xdotool({"type", "--window", id, "--delay", "30", "[[Targ"}));
+    ASSERT_TRUE(waitUntil([&] { return text->string().endsWith(QStringLiteral("[[Targ")); }));
+    ASSERT_TRUE(waitUntil([&] { return shownFinder(window()) != nullptr; }));
+    FileFinderWindow* finder = shownFinder(window());
+    EXPECT_EQ(finder->actions().size(), 8);
+    EXPECT_TRUE(window().rect().contains(finder->geometry()));
+    EXPECT_EQ(QApplication::focusWidget(), text);
+    EXPECT_EQ(QApplication::activeWindow(), &window());
+
+    ASSERT_TRUE(xdotool({"key", "--window", id, "Down", "Down"}));
+    EXPECT_TRUE(waitUntil([&] { return finder->selectedIndex() == 2; }));
+    ASSERT_TRUE(xdotool({"type", "--window", id, "--delay", "30", "et"}));
+    EXPECT_TRUE(waitUntil([&] { return text->string().endsWith(QStringLiteral("[[Target")); }));
+    EXPECT_EQ(QApplication::focusWidget(), text);
+
+    // A click in the text outside the list closes it and places the caret.
+    FileFinderWindow* current = shownFinder(window());
+    ASSERT_NE(current, nullptr);
+    const QPoint inText = text->viewport()->mapTo(&window(), QPoint(2, 2));
+    ASSERT_TRUE(xdotool({"mousemove", "--window", id, QString::number(inText.x()),
+                         QString::number(inText.y()), "click", "1"}));
+    EXPECT_TRUE(waitUntil([&] { return !current->isVisible(); }));
+    EXPECT_TRUE(waitUntil([&] { return text->selectedRange() == Range(0, 0); }));
+    EXPECT_EQ(QApplication::focusWidget(), text);
+    EXPECT_TRUE(text->string().endsWith(QStringLiteral("[[Target")));
+}
+
+} // namespace
+} // namespace quillmar::test
