@@ -7,6 +7,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QSvgRenderer>
+#include <algorithm>
 
 namespace quillmar {
 
@@ -14,22 +16,31 @@ namespace {
 
 constexpr qreal SymbolSize = 11;
 
+constexpr qreal SymbolScale = 2;
+
+// The symbol fitted into a square of SymbolSize points, keeping its shape.
 TemplateImage symbolImage(const QString& name, bool rotated) {
-    TemplateImage image = TemplateImage::named(name, QSizeF(SymbolSize, SymbolSize));
-    if (image.isNull() || !rotated)
-        return image;
-    const QImage& mask = image.mask();
-    QImage turned(mask.size(), mask.format());
-    turned.setDevicePixelRatio(mask.devicePixelRatio());
-    turned.fill(Qt::transparent);
-    QPainter painter(&turned);
-    const QSizeF size = image.size();
-    painter.translate(size.width() / 2, size.height() / 2);
-    painter.rotate(90);
-    painter.translate(-size.width() / 2, -size.height() / 2);
-    painter.drawImage(QPointF(), mask);
+    QSvgRenderer symbol(QStringLiteral(":/icons/widgets/%1.svg").arg(name));
+    if (!symbol.isValid())
+        return {};
+    QImage image(QSize(int(SymbolSize * SymbolScale), int(SymbolSize * SymbolScale)),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(SymbolScale);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (rotated) {
+        painter.translate(SymbolSize / 2, SymbolSize / 2);
+        painter.rotate(90);
+        painter.translate(-SymbolSize / 2, -SymbolSize / 2);
+    }
+    const QSizeF natural = symbol.defaultSize();
+    const qreal scale = SymbolSize / std::max<qreal>({natural.width(), natural.height(), 1});
+    QRectF target(QPointF(), natural * scale);
+    target.moveCenter(QPointF(SymbolSize / 2, SymbolSize / 2));
+    symbol.render(&painter, target);
     painter.end();
-    return TemplateImage(std::move(turned), name);
+    return TemplateImage(std::move(image), name);
 }
 
 } // namespace
