@@ -70,7 +70,7 @@ MDTableViewController::MDTableViewController(QObject* parent)
     , topMarginView_(new MDTableMarginView) {}
 
 MDTableViewController::~MDTableViewController() {
-    abandonEditing();
+    endCellEditing();
     removeHoverControls();
     delete columnMenuButton_.data();
     delete rowMenuButton_.data();
@@ -352,7 +352,7 @@ std::optional<std::pair<int, int>> MDTableViewController::editedCell() const {
     return std::pair(cellEditor_->row, cellEditor_->column);
 }
 
-void MDTableViewController::abandonEditing() {
+void MDTableViewController::endCellEditing() {
     if (!cellEditor_)
         return;
     QPointer<QLineEdit> field = cellEditor_->field;
@@ -447,7 +447,7 @@ void MDTableViewController::finishEditing(QLineEdit* field, CellEditAction actio
     const int row = cellEditor_->row;
     const int column = cellEditor_->column;
     const QString original = cellEditor_->original;
-    abandonEditing();
+    endCellEditing();
 
     QPointer<MDTableViewController> target(this);
     if (action != CellEditAction::cancel) {

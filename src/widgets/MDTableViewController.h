@@ -107,7 +107,7 @@ public:
     std::optional<std::pair<int, int>> editedCell() const;
     // Ends an open editor without writing it: the host calls it before it
     // throws the widget away.
-    void abandonEditing();
+    void endCellEditing();
     // The next cell in reading order (markdown row, column), header first;
     // none past either end.
     std::optional<std::pair<int, int>> nextCell(int row, int column, bool forward) const;

@@ -30,7 +30,7 @@ public:
     // Shows the first table of the text in a new widget.
     MDTableViewController* showTable() {
         if (table) {
-            table->abandonEditing();
+            table->endCellEditing();
             table->removeHoverControls();
             table->view()->hide();
             table->deleteLater();
