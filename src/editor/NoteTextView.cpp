@@ -309,8 +309,11 @@ void NoteTextView::removeHeaderToggleViews() {
         removeSubview(toggle);
     for (MDHeaderToggleView* ellipsis : std::as_const(headerEllipsisViews_))
         removeSubview(ellipsis);
-    qDeleteAll(headerToggleViews_);
-    qDeleteAll(headerEllipsisViews_);
+    // A toggle may be the one whose click removes it.
+    for (MDHeaderToggleView* toggle : std::as_const(headerToggleViews_))
+        toggle->deleteLater();
+    for (MDHeaderToggleView* ellipsis : std::as_const(headerEllipsisViews_))
+        ellipsis->deleteLater();
     headerToggleViews_.clear();
     headerEllipsisViews_.clear();
     if (collapsedHeaderInsertionCaretView_) {
@@ -413,10 +416,12 @@ void NoteTextView::paintVisibleAttachments() {
     overlayTextRange_ = visibleCharacterRange();
     if (isFormatted_ && !overlayRangeShift_)
         formatRanges({overlayTextRange_.value_or(Range(0, string().size()))});
+    placeAttachmentWidgets();
     scheduleNextChunk(0);
     isPaintingAttachments_ = false;
     if (needsAttachmentLayoutUpdate_ && !isUpdatingContent_ && !isComposing())
         updateAttachmentLayout();
+    relayoutResizedMedia();
 }
 
 void NoteTextView::updateAttachmentsIfNeeded() {
@@ -475,6 +480,7 @@ void NoteTextView::updateAttachmentLayout() {
     isUpdatingContent_ = false;
     if (needsAttachmentLayoutUpdate_ && !isPaintingAttachments_ && !isComposing())
         updateAttachmentLayout();
+    relayoutResizedMedia();
 }
 
 } // namespace quillmar

@@ -6,22 +6,30 @@
 #include "markdown/FormattedRanges.h"
 #include "markdown/MDHeaderBlock.h"
 #include "markdown/MDToken.h"
+#include "markdown/MarkdownTableEdit.h"
 #include "platform/text/TextStorage.h"
 #include "textkit/QMTextView.h"
 #include "widgets/HeaderFoldHost.h"
+#include "widgets/InlineWidgetHost.h"
+#include "widgets/MDHeaderToggleView.h"
 
 #include <QList>
+#include <QPointer>
 #include <QRectF>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
 namespace quillmar {
 
 class CollapsedHeaderInsertionCaretView;
-class MDHeaderToggleView;
+class MDCheckboxViewController;
+class MDCodeBlockActionController;
+class MDCodeBlockViewController;
 class NoteFoldingHost;
 class PreparedMarkdownText;
 
@@ -47,7 +55,10 @@ class PreparedMarkdownText;
 // isUpdatingContent() or isPaintingAttachments()); that update pass keeps the
 // styling current. Main thread only; the outline build of very long notes
 // parses off it.
-class NoteTextView : public QMTextView, public HiddenLineTypesetterDelegate, public HeaderFoldHost {
+class NoteTextView : public QMTextView,
+                     public HiddenLineTypesetterDelegate,
+                     public HeaderFoldHost,
+                     public InlineWidgetHost {
     Q_OBJECT
 
 public:
@@ -184,6 +195,56 @@ public:
         return collapsedHeaderInsertionCaretView_;
     }
 
+    // --- Inline widgets ---------------------------------------------------------------
+    // The widgets of the overlay area are made, matched and placed by every
+    // overlay pass (paintVisibleAttachments); the lists are in text order.
+    const QList<MDHeaderToggleView*>& headerToggleViews() const { return headerToggleViews_; }
+    // The copy button shared by every code block (made on first use).
+    MDCodeBlockActionController* codeblockActionController();
+    void setLiveMediaHeight(std::optional<double> height,
+                            MediaWidgetController& controller) override;
+    void relayoutResizedMedia(const QString& cacheKey) override;
+    // Lays out again the lines of the media whose keys are in resizedMediaCacheKeys.
+    void relayoutResizedMedia();
+    QSet<QString> resizedMediaCacheKeys;
+    // The checkbox widget whose frame holds a point of the window; none
+    // without one.
+    MDCheckboxViewController* checkboxController(const QPointF& windowPoint) const;
+    // Whether a window point lies on a media widget's media or controls.
+    bool isOverMediaWidget(const QPointF& windowPoint);
+
+    // --- Widget-driven edits ------------------------------------------------------------
+    // Each write-back is one undoable replacement of the source, as typing
+    // is, after which the widgets are rebuilt (unless the view is busy) and
+    // the selections carried across.
+    // The selections after range was replaced by newLength units: after it
+    // they move, inside or at its end they become a caret after the new text,
+    // before it they keep their start; ends are clamped to textLength.
+    static QList<Range> adjustedSelections(const QList<Range>& selections, Range replaced,
+                                           std::int64_t newLength, std::int64_t textLength);
+    // The first checkbox attachment that holds the index.
+    MessageAttachmentPointer checkboxAttachment(std::int64_t index) const;
+    // Ticks or unticks a checklist item, moving it as the checked-item
+    // placement asks.
+    void toggleCheckbox(const MessageAttachmentPointer& attachment);
+    // The state character between a marker's brackets, when there is exactly one.
+    static std::optional<Range> checkboxStateRange(const QString& marker, std::int64_t location);
+    TableWidgetController* insertTableRow(std::int64_t tableLocation, int index) override;
+    TableWidgetController* deleteTableRow(std::int64_t tableLocation, int index) override;
+    TableWidgetController* insertTableColumn(std::int64_t tableLocation, int index) override;
+    TableWidgetController* deleteTableColumn(std::int64_t tableLocation, int index) override;
+    TableWidgetController* deleteTable(std::int64_t tableLocation,
+                                       std::optional<std::int64_t>& caretLocation) override;
+    TableWidgetController* updateTableCell(std::int64_t tableLocation, int row, int column,
+                                           const QString& original, const QString& text) override;
+    bool setMediaWidth(double width, const MessageAttachmentPointer& attachment) override;
+    bool setMediaAlignment(MDMediaAlignment alignment,
+                           const MessageAttachmentPointer& attachment) override;
+    bool replaceMediaPath(const QString& path, const MessageAttachmentPointer& attachment) override;
+    MessageAttachmentPointer mediaAttachment(const MessageAttachmentPointer& attachment) override;
+    bool replaceAttachmentText(const MessageAttachmentPointer& attachment,
+                               const QString& markdown) override;
+
     // --- Input ------------------------------------------------------------------------
     void insertText(const QString& text, Range replacementRange = Range::notFound()) override;
     void insertNewline() override;
@@ -206,6 +267,7 @@ public:
     void viewWillDraw() override;
     void viewDidUnhide() override;
     void prepareContentInRect(const QRectF& rect) override;
+    void drawViewBackgroundInRect(QPainter& painter, const QRectF& rect) override;
     // Asks for one overlay pass at the next chance (main loop or drawing).
     void scheduleOverlayPaint();
 
@@ -219,7 +281,11 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
 
 private:
     friend class NoteFoldingHost;
@@ -259,6 +325,40 @@ private:
     QList<Range> headingsWithoutToggle(const QList<MDHeaderBlock>& blocks, Range reparsed) const;
     void updateCollapsedHeaderInsertionCaret();
 
+    // --- Inline widgets ---
+    void placeAttachmentWidgets();
+    void placeHeaderToggles(MDHeaderToggleView::Style style);
+    void placeCodeBlocks();
+    void placeSeparators();
+    void placeCheckboxes();
+    void placeTables();
+    void placeMedia();
+    // Adds the view over the text at a frame (document coordinates) when it
+    // is not there yet, else moves it when the frame changed.
+    void placeSubview(QWidget* view, const QRectF& frame, bool above);
+    void disposeWidgetView(QWidget* view);
+    // The bounding rectangle of a range's glyphs in the text container.
+    QRectF attachmentRect(Range range);
+    // The height of the media an attachment shows (a live height wins).
+    double mediaHeight(const MessageAttachment& attachment);
+    MDCodeBlockViewController* codeBlockAt(const QPointF& documentPoint);
+    // Brings the copy button to the code block under the pointer (none: away).
+    void trackCodeBlockHover(std::optional<QPointF> documentPoint);
+    QPointF documentPointFromWindow(const QPointF& windowPoint) const;
+
+    // --- Widget-driven edits ---
+    // The replacement protocol: one text change, the update pass, then the
+    // selections (given, else the old ones adjusted). False when refused.
+    bool replaceSource(Range range, const QString& text,
+                       const std::optional<QList<Range>>& selections = std::nullopt);
+    using TableEdit = std::function<std::optional<MarkdownTableEdit>(const MDToken&, QStringView)>;
+    TableWidgetController* applyTableEdit(std::int64_t tableLocation, const TableEdit& edit);
+    MessageAttachmentPointer tableAttachment(std::int64_t tableLocation) const;
+    TableWidgetController* tableController(std::int64_t tableLocation) const;
+    bool rewriteMedia(const MessageAttachmentPointer& attachment, std::optional<double> width,
+                      std::optional<MDMediaAlignment> alignment,
+                      const std::optional<QString>& path);
+
     // --- Input ---
     void unfoldBeforeInserting(const QString& text);
     void afterMarkedTextChange(bool wasChanging);
@@ -285,6 +385,10 @@ private:
     bool isChangingMarkedText_ = false;
     QList<MDHeaderToggleView*> headerToggleViews_;
     QList<MDHeaderToggleView*> headerEllipsisViews_;
+    QPointer<MDCodeBlockActionController> codeblockActionController_;
+    QPointer<MDCodeBlockViewController> hoveredCodeBlock_;
+    // The checkbox pressed by the last mouse press; toggled on release over it.
+    QPointer<MDCheckboxViewController> pendingCheckboxToggle_;
     CollapsedHeaderInsertionCaretView* collapsedHeaderInsertionCaretView_ = nullptr;
     std::optional<Range> overlayTextRange_;
     std::optional<QRectF> overlayRect_;

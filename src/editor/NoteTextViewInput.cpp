@@ -23,15 +23,6 @@ void NoteTextView::keyPressEvent(QKeyEvent* event) {
     shiftKeyPress_ = wasShift;
 }
 
-void NoteTextView::mousePressEvent(QMouseEvent* event) {
-    if (rendersMarkdown_ && event->button() == Qt::LeftButton && window() &&
-        folding_->handleClickBesideEllipsis(mapTo(window(), event->position()))) {
-        event->accept();
-        return;
-    }
-    QMTextView::mousePressEvent(event);
-}
-
 void NoteTextView::setSelectedRanges(const std::vector<Range>& ranges, SelectionAffinity affinity,
                                      bool stillSelecting) {
     QMTextView::setSelectedRanges(ranges, affinity, stillSelecting);

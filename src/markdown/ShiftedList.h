@@ -23,20 +23,22 @@ public:
     qsizetype size() const { return entries_.size(); }
     bool isEmpty() const { return entries_.isEmpty(); }
 
-    // Every entry at its current location.
+    // Reads go through const access, so that they never detach entries_
+    // from a copy sharing it (which would move the list under a reader's
+    // iterators). Every entry at its current location.
     const QList<Entry>& entries() const {
         settle(entries_.size());
         return entries_;
     }
     qsizetype locationAt(qsizetype index) const {
-        return Traits::location(entries_[index]) + (index >= pendingFrom_ ? pendingDelta_ : 0);
+        return Traits::location(entries_.at(index)) + (index >= pendingFrom_ ? pendingDelta_ : 0);
     }
     Entry at(qsizetype index) const {
-        return index >= pendingFrom_ ? Traits::shifted(entries_[index], pendingDelta_)
-                                     : entries_[index];
+        return index >= pendingFrom_ ? Traits::shifted(entries_.at(index), pendingDelta_)
+                                     : entries_.at(index);
     }
     // The entry as stored: its location may be stale, everything else holds.
-    const Entry& storedAt(qsizetype index) const { return entries_[index]; }
+    const Entry& storedAt(qsizetype index) const { return entries_.at(index); }
 
     // The position of the first entry whose location is at or after location.
     qsizetype firstAtOrAfter(qsizetype location) const {

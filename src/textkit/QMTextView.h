@@ -20,8 +20,8 @@ namespace quillmar {
 class MDCheckboxViewController;
 class MDCodeBlockViewController;
 class MDSeparatorView;
-class MDTableViewController;
-class MDMediaViewController;
+class TableWidgetController;
+class MediaWidgetController;
 class StyledMarkdownView;
 
 // The base of every view that shows markdown with live styling (the note
@@ -106,8 +106,8 @@ public:
     QList<MDCheckboxViewController*> checkboxViews;
     QList<MDCodeBlockViewController*> codeBlockViews;
     QList<MDSeparatorView*> separatorViews;
-    QList<MDTableViewController*> tableViews;
-    QList<MDMediaViewController*> mediaViews;
+    QList<TableWidgetController*> tableViews;
+    QList<MediaWidgetController*> mediaViews;
     // Heights shown by media widgets, by the location of their attachment.
     QHash<std::int64_t, double> liveMediaHeights;
     // The note whose media links are resolved (empty: none).

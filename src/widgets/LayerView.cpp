@@ -29,14 +29,20 @@ void LayerView::setLayerBackgroundColor(const QColor& color) {
 
 void LayerView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    drawLayer(painter, rect());
+}
+
+void LayerView::drawLayer(QPainter& painter, const QRectF& frame) const {
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     // A layer's border lies inside its bounds.
     const qreal inset = borderWidth_ / 2;
-    const QRectF box = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
+    const QRectF box = frame.adjusted(inset, inset, -inset, -inset);
     const qreal radius = std::max<qreal>(0, cornerRadius_ - inset);
     painter.setPen(borderWidth_ > 0 ? QPen(borderColor_, borderWidth_) : QPen(Qt::NoPen));
     painter.setBrush(backgroundColor_);
     painter.drawRoundedRect(box, radius, radius);
+    painter.restore();
 }
 
 } // namespace quillmar

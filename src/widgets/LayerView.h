@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QWidget>
 
+class QPainter;
+
 namespace quillmar {
 
 // A view that paints the look a layer-backed view gets from its layer: a
@@ -21,6 +23,9 @@ public:
     void setBorderColor(const QColor& color);
     QColor layerBackgroundColor() const { return backgroundColor_; }
     void setLayerBackgroundColor(const QColor& color);
+    // Paints the look into a frame of another view (a host that draws the
+    // layer below its own content).
+    void drawLayer(QPainter& painter, const QRectF& frame) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -82,7 +82,7 @@ void MDCodeBlockViewController::exitUnlessOverCopyButton() {
         MDCodeBlockActionController* action = codeblockActionCtroller.data();
         if (!action || action->codeblockController() != this)
             return;
-        if (!action->view()->underMouse() && !view()->underMouse())
+        if (!action->view()->underMouse() && !view()->underMouse() && !pointerInside)
             mouseExited();
     });
 }

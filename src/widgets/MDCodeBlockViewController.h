@@ -23,6 +23,9 @@ public:
     // The host's shared copy button (weak).
     QPointer<MDCodeBlockActionController> codeblockActionCtroller;
     MessageAttachmentPointer attachment;
+    // Set by a host that tracks the pointer over the panel itself (one that
+    // paints the panel below its text and keeps the view hidden).
+    bool pointerInside = false;
 
     void setUpAppearance() override;
     void applyTheme() override;

@@ -1,0 +1,9 @@
+#include "widgets/MediaWidgetController.h"
+
+namespace quillmar {
+
+MediaWidgetController* MediaWidgetController::make(QObject*) {
+    return nullptr;
+}
+
+} // namespace quillmar

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "markdown/MDTableCell.h"
+#include "markdown/MessageAttachment.h"
+#include "theme/ViewController.h"
+
+#include <QList>
+#include <QPointer>
+
+namespace quillmar {
+
+class QMTextView;
+
+// What a host text view needs of the editable table shown over a pipe table:
+// the host makes one per table attachment with make(), loads its view, and
+// on every placement pass sets textView and attachment and calls
+// updateColumns() with the token's rows; it calls updateHoverControls() after
+// every placement and, before dropping the widget, endCellEditing() and
+// removeHoverControls(). The widget writes its edits back through the host's
+// InlineWidgetHost, never into the text itself.
+class TableWidgetController : public ViewController {
+    Q_OBJECT
+public:
+    using ViewController::ViewController;
+
+    // The table widget of this build, or none while the build has no table
+    // widget (the host then shows the table's text).
+    static TableWidgetController* make(QObject* parent = nullptr);
+
+    // The host (weak) and the table's attachment.
+    QPointer<QMTextView> textView;
+    MessageAttachmentPointer attachment;
+
+    // Shows the rows of the table token (row 0 the header, row 1 the delimiter).
+    virtual void updateColumns(const QList<MDTableRow>& rows) = 0;
+    // Ends a running cell edit without writing it back.
+    virtual void endCellEditing() = 0;
+    virtual void updateHoverControls() = 0;
+    virtual void removeHoverControls() = 0;
+    // Clears the selected rows and columns (a click elsewhere in the host).
+    virtual void deselectAll() = 0;
+};
+
+} // namespace quillmar
