@@ -2,8 +2,8 @@
 #include "documents/MainViewController.h"
 #include "documents/NoteViewController.h"
 #include "editor/NoteTextView.h"
-#include "widgets/MDTableViewController.h"
 #include "widgets/MDTableModel.h"
+#include "widgets/MDTableViewController.h"
 
 #include <QApplication>
 #include <QFile>
@@ -24,7 +24,8 @@ QByteArray readFile(const QUrl& url) {
 
 MDTableViewController* shownTable(NoteTextView* text) {
     for (auto* table : text->tableViews) {
-        if (auto* shown = qobject_cast<MDTableViewController*>(table); shown && shown->view()->isVisible())
+        if (auto* shown = qobject_cast<MDTableViewController*>(table);
+            shown && shown->view()->isVisible())
             return shown;
     }
     return nullptr;
@@ -55,9 +56,8 @@ TEST_F(TableWindowTest, EditingACellAndPressingTabWritesTheNote) {
     const QUrl note = writeFile("Documents/Quillmar/Trips.md", markdown);
     launch({note});
     MainViewController& pane = app().mainViewController();
-    ASSERT_TRUE(waitUntil([&] {
-        return pane.shownNote() && pane.shownNote()->textView()->string() == markdown;
-    }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return pane.shownNote() && pane.shownNote()->textView()->string() == markdown; }));
     NoteTextView* text = pane.shownNote()->textView();
     ASSERT_TRUE(waitUntil([&] { return shownTable(text) != nullptr; }));
     MDTableViewController* table = shownTable(text);
@@ -82,11 +82,11 @@ TEST_F(TableWindowTest, EditingACellAndPressingTabWritesTheNote) {
     EXPECT_TRUE(waitUntil(
         [&] {
             return readFile(note) == "# Trips\n\n"
-                                    "| Name | City |\n"
-                                    "| --- | --- |\n"
-                                    "| Ann | Bergen |\n"
-                                    "| Bob | Rome |\n\n"
-                                    "The end.\n";
+                                     "| Name | City |\n"
+                                     "| --- | --- |\n"
+                                     "| Ann | Bergen |\n"
+                                     "| Bob | Rome |\n\n"
+                                     "The end.\n";
         },
         10000))
         << readFile(note).toStdString();
@@ -103,13 +103,21 @@ TEST_F(TableWindowTest, WheelOverATableThatFitsScrollsTheNote) {
     const QUrl note = writeFile("Documents/Quillmar/Long.md", markdown);
     launch({note});
     MainViewController& pane = app().mainViewController();
-    ASSERT_TRUE(waitUntil([&] {
-        return pane.shownNote() && pane.shownNote()->textView()->string() == markdown;
-    }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return pane.shownNote() && pane.shownNote()->textView()->string() == markdown; }));
     NoteTextView* text = pane.shownNote()->textView();
-    text->setSelectedRange(Range(markdown.indexOf("| A"), 0));
     text->scrollRangeToVisible(Range(markdown.indexOf("| A"), 0));
-    ASSERT_TRUE(waitUntil([&] { return shownTable(text) != nullptr; }));
+    // A person scrolls until the whole table is in sight.
+    ASSERT_TRUE(waitUntil([&] {
+        MDTableViewController* table = shownTable(text);
+        if (!table)
+            return false;
+        const QRect frame(table->view()->mapTo(text->viewport(), QPoint()), table->view()->size());
+        if (text->viewport()->rect().contains(frame))
+            return true;
+        text->verticalScrollBar()->setValue(text->verticalScrollBar()->value() + frame.y() - 200);
+        return false;
+    }));
     MDTableViewController* table = shownTable(text);
     QWidget* window = text->window();
     const QPoint overTable = table->tableView()->viewport()->mapTo(
