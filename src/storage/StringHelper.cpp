@@ -1,6 +1,8 @@
 #include "storage/StringHelper.h"
 
 #include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetricsF>
 
 namespace quillmar {
 
@@ -14,6 +16,16 @@ QFont StringHelper::monospacedFont(const QFont& font) {
     monospaced.setWeight(font.bold() ? QFont::Bold : QFont::Normal);
     monospaced.setItalic(false);
     return monospaced;
+}
+
+bool StringHelper::isMonospaced(const QFont& font) {
+    if (QFontInfo(font).fixedPitch()) {
+        return true;
+    }
+    const QFontMetricsF metrics(font);
+    const qreal narrow = metrics.horizontalAdvance(u'i');
+    return narrow > 0 && qFuzzyCompare(narrow, metrics.horizontalAdvance(u'W')) &&
+           qFuzzyCompare(narrow, metrics.horizontalAdvance(u'.'));
 }
 
 bool StringHelper::isLineBreak(char16_t unit) {

@@ -11,6 +11,10 @@ public:
     // The system's fixed-width font at the font's size, bold when the font is
     // bold, else regular; never italic.
     static QFont monospacedFont(const QFont& font);
+    // Whether the font's glyphs share one advance. Some monospaced families
+    // (Noto Sans Mono among them) carry no fixed-pitch flag in fontconfig, so
+    // the widths are compared as well.
+    static bool isMonospaced(const QFont& font);
 
     // Whether the unit ends a line: LF, VT, FF, CR, U+0085, U+2028 or U+2029.
     static bool isLineBreak(char16_t unit);

@@ -1,5 +1,6 @@
 #include "theme/InterfaceFonts.h"
 
+#include "storage/StringHelper.h"
 #include "theme/InterfaceFontTextView.h"
 
 #include <QAbstractButton>
@@ -67,10 +68,6 @@ QFont::Weight snappedWeight(const QFont& font) {
         return QFont::Bold;
     }
     return managerWeight == managerWeightSemibold ? QFont::DemiBold : QFont::Normal;
-}
-
-bool isMonospaced(const QFont& font) {
-    return QFontInfo(font).fixedPitch();
 }
 
 // A font of an installed family, as the font manager makes one; none when the
@@ -188,7 +185,7 @@ QFont interfaceFont(const QFont& matching, double scale) {
 
 QFont boldInterfaceFont(const QFont& font) {
     const double pointSize = font.pointSizeF();
-    if (isMonospaced(font)) {
+    if (StringHelper::isMonospaced(font)) {
         return systemFont(true, pointSize, QFont::Bold, false);
     }
     const Settings::InterfaceFontOption option = Settings::interfaceFontOption();
@@ -201,7 +198,7 @@ QFont boldInterfaceFont(const QFont& font) {
 }
 
 QFont italicInterfaceFont(const QFont& font) {
-    if (isMonospaced(font)) {
+    if (StringHelper::isMonospaced(font)) {
         return font;
     }
     const Settings::InterfaceFontOption option = Settings::interfaceFontOption();

@@ -75,12 +75,17 @@ TEST(FreedesktopHubNotificationAccess, ShowsMessagesAndReportsTheirClicks) {
     EXPECT_EQ(service.shown[1].summary, "Untitled message");
 
     // Notifications answer with ids 1 and 2; an unknown id is not ours.
+    // The ids arrive with the asynchronous replies, so the click is repeated
+    // until the first one is known.
     service.click(7);
-    service.click(1);
-    ASSERT_TRUE(waitUntil([&] { return !clicks.isEmpty(); }));
-    EXPECT_EQ(clicks.size(), 1);
-    EXPECT_EQ(clicks[0].value("message_id").toLongLong(), 42);
-    EXPECT_EQ(clicks[0].value("category_id").toString(), "news");
+    ASSERT_TRUE(waitUntil([&] {
+        service.click(1);
+        return !clicks.isEmpty();
+    }));
+    for (const QVariantMap& click : clicks) {
+        EXPECT_EQ(click.value("message_id").toLongLong(), 42);
+        EXPECT_EQ(click.value("category_id").toString(), "news");
+    }
     bus.unregisterService(name);
     bus.unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
 }

@@ -33,7 +33,7 @@ TEST(StringHelper, MonospacedFontKeepsSizeAndBoldButNotItalic) {
     EXPECT_EQ(boldMonospaced.family(), fixed.family());
     EXPECT_EQ(boldMonospaced.pointSizeF(), 15);
     EXPECT_EQ(boldMonospaced.weight(), QFont::Bold);
-    EXPECT_TRUE(QFontInfo(boldMonospaced).fixedPitch());
+    EXPECT_TRUE(StringHelper::isMonospaced(boldMonospaced));
 
     QFont italic(u"Sans"_s);
     italic.setPointSizeF(11.5);

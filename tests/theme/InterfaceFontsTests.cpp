@@ -1,5 +1,6 @@
 #include "platform/core/UserDefaults.h"
 #include "storage/Settings.h"
+#include "storage/StringHelper.h"
 #include "support/TestSupport.h"
 #include "theme/InterfaceFontTextView.h"
 #include "theme/InterfaceFonts.h"
@@ -103,7 +104,7 @@ TEST_F(InterfaceFontsTests, BoldAndItalicVariants) {
     const QFont code(monospacedFamily, 12);
     const QFont boldCode = boldInterfaceFont(code);
     EXPECT_EQ(boldCode.family(), systemMonospacedFamily());
-    EXPECT_TRUE(QFontInfo(boldCode).fixedPitch());
+    EXPECT_TRUE(StringHelper::isMonospaced(boldCode));
     EXPECT_EQ(boldCode.weight(), QFont::Bold);
     EXPECT_EQ(italicInterfaceFont(code), code);
 

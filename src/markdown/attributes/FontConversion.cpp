@@ -3,14 +3,12 @@
 #include "storage/StringHelper.h"
 #include "theme/InterfaceFonts.h"
 
-#include <QFontInfo>
-
 namespace quillmar {
 
 namespace {
 
 QFont boldFont(const QFont& font) {
-    if (QFontInfo(font).fixedPitch()) {
+    if (StringHelper::isMonospaced(font)) {
         QFont bold = font;
         bold.setWeight(QFont::Bold);
         return StringHelper::monospacedFont(bold);

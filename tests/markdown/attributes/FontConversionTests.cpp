@@ -32,14 +32,14 @@ TEST(FontConversion, ConvertsToEachStyleAtTheSameSize) {
     for (const QFont& font : {bold, italic, boldItalic, mono}) {
         EXPECT_DOUBLE_EQ(font.pointSizeF(), 15);
     }
-    EXPECT_TRUE(QFontInfo(mono).fixedPitch());
+    EXPECT_TRUE(StringHelper::isMonospaced(mono));
 }
 
 TEST(FontConversion, BoldOfMonospacedFontStaysMonospaced) {
     const QFont code = sized(QFontDatabase::FixedFont, 12);
     FontConversionCache cache;
     const QFont bold = convertedFont(code, FontConversion::Style::bold, cache);
-    EXPECT_TRUE(QFontInfo(bold).fixedPitch());
+    EXPECT_TRUE(StringHelper::isMonospaced(bold));
     EXPECT_TRUE(bold.bold());
     EXPECT_DOUBLE_EQ(bold.pointSizeF(), 12);
     EXPECT_EQ(convertedFont(code, FontConversion::Style::italic, cache), code);

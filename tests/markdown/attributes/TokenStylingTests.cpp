@@ -4,6 +4,7 @@
 #include "markdown/MDFileLinkResolver.h"
 #include "markdown/MessageAttachment.h"
 #include "storage/Settings.h"
+#include "storage/StringHelper.h"
 #include "theme/InterfaceFonts.h"
 
 #include <QFontInfo>
@@ -97,11 +98,11 @@ TEST_F(TokenStyling, NestedEmphasisBuildsOnTheEnclosingToken) {
 
 TEST_F(TokenStyling, CodeIsMonospaced) {
     style("`span` and **`bold span`**\n```\nblock\n```");
-    EXPECT_TRUE(QFontInfo(fontAt(indexOf("span"))).fixedPitch());
+    EXPECT_TRUE(StringHelper::isMonospaced(fontAt(indexOf("span"))));
     EXPECT_FALSE(fontAt(indexOf("span")).bold());
-    EXPECT_TRUE(QFontInfo(fontAt(indexOf("bold span"))).fixedPitch());
+    EXPECT_TRUE(StringHelper::isMonospaced(fontAt(indexOf("bold span"))));
     EXPECT_TRUE(fontAt(indexOf("bold span")).bold());
-    EXPECT_TRUE(QFontInfo(fontAt(indexOf("block"))).fixedPitch());
+    EXPECT_TRUE(StringHelper::isMonospaced(fontAt(indexOf("block"))));
 }
 
 TEST_F(TokenStyling, CodeBlocksAreIndentedOnBothSides) {

@@ -1,6 +1,7 @@
 #include "sidebar/views/SidebarSearchControlsView.h"
 #include "sidebar/views/SidebarSearchOptionButton.h"
 #include "sidebar/views/SidebarSearchView.h"
+#include "storage/StringHelper.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -37,7 +38,7 @@ TEST(SidebarSearchControls, ClickingWholeWordReportsItWithTheOtherFlagsUnchanged
 TEST(SidebarSearchControls, PunctuationTitleUsesBoldMonospacedFont) {
     SidebarSearchControlsView controls;
     const QFont expression = controls.buttons()[2].second->titleFont();
-    EXPECT_TRUE(expression.fixedPitch() || QFontInfo(expression).fixedPitch());
+    EXPECT_TRUE(StringHelper::isMonospaced(expression));
     EXPECT_EQ(expression.weight(), QFont::Bold);
     EXPECT_EQ(controls.buttons()[0].second->titleFont().weight(), QFont::DemiBold);
 }
