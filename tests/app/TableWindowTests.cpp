@@ -2,6 +2,7 @@
 #include "documents/MainViewController.h"
 #include "documents/NoteViewController.h"
 #include "editor/NoteTextView.h"
+#include "markdown/MarkdownInsertEdit.h"
 #include "widgets/MDTableModel.h"
 #include "widgets/MDTableViewController.h"
 
@@ -89,6 +90,28 @@ TEST_F(TableWindowTest, EditingACellAndPressingTabWritesTheNote) {
                                      "The end.\n";
         },
         10000))
+        << readFile(note).toStdString();
+}
+
+// Inserting a table from the editor's menu opens its first header cell.
+TEST_F(TableWindowTest, AnInsertedTableEditsItsFirstHeaderCell) {
+    const QUrl note = writeFile("Documents/Quillmar/New.md", "Plan\n");
+    launch({note});
+    MainViewController& pane = app().mainViewController();
+    ASSERT_TRUE(waitUntil(
+        [&] { return pane.shownNote() && pane.shownNote()->textView()->string() == "Plan\n"; }));
+    NoteTextView* text = pane.shownNote()->textView();
+    text->setSelectedRange(Range(5, 0));
+    pane.insertMarkdown(MarkdownInsertItem::table);
+    ASSERT_TRUE(waitUntil([&] {
+        MDTableViewController* table = shownTable(text);
+        return table && table->editedCell() == std::pair(0, 0);
+    }));
+    QLineEdit* field = shownTable(text)->editorField();
+    field->selectAll();
+    QTest::keyClicks(field, "Day");
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return readFile(note).contains("| Day "); }, 10000))
         << readFile(note).toStdString();
 }
 
