@@ -16,6 +16,7 @@
 #include "documents/NoteViewController.h"
 #include "editor/NoteTextView.h"
 #include "hub/HubService.h"
+#include "hub/views/HubContentViewController.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/UserDefaults.h"
 #include "secret/SecretPasswordMemory.h"
@@ -62,6 +63,7 @@ AppDelegate::AppDelegate(Options options)
     , leftSidebar_(std::make_unique<LeftSidebarViewController>())
     , mainViewController_(std::make_unique<MainViewController>())
     , openAnythingController_(std::make_unique<OpenAnythingController>())
+    , hubContentViewController_(std::make_unique<HubContentViewController>())
     , appUpdater_(std::make_unique<AppUpdater>())
     , activity_(ApplicationActivity::followingGuiApplication()) {
     if (!options_.showAlert) {

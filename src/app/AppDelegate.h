@@ -24,6 +24,8 @@ namespace quillmar {
 class AppUpdater;
 class ApplicationActivity;
 class CrashReportUploader;
+class HubContentViewController;
+class HubNavigationViewController;
 class HubToolbar;
 class ItemToolbar;
 class LeftSidebarViewController;
@@ -97,8 +99,11 @@ public:
     AppUpdater& appUpdater() const { return *appUpdater_; }
     SecretAutoLockTimer& secretAutoLockTimer() const { return *secretAutoLockTimer_; }
     bool didFinishLaunching() const { return didFinishLaunching_; }
-    // The centre pane's view while the Hub is shown.
-    QWidget* hubContentView() const { return hubContentView_; }
+    // The centre pane while the Hub is shown.
+    HubContentViewController& hubContentViewController() const {
+        return *hubContentViewController_;
+    }
+    QWidget* hubContentView() const;
 
     // Brings every menu item and toolbar item in step with the state.
     void validateCommands();
@@ -155,6 +160,8 @@ public:
     // The Hub brought to the front for a message the user opened from a
     // notification.
     void openHub(std::optional<qint64> messageID);
+    // The feed shows one category, or every one for none.
+    void showHubCategory(const std::optional<QString>& categoryID);
 
 private:
     // Lifecycle
@@ -214,7 +221,11 @@ private:
     std::unique_ptr<LeftSidebarViewController> leftSidebar_;
     std::unique_ptr<MainViewController> mainViewController_;
     std::unique_ptr<OpenAnythingController> openAnythingController_;
-    QPointer<QWidget> hubContentView_;
+    std::unique_ptr<HubContentViewController> hubContentViewController_;
+    HubNavigationViewController* hubNavigation_ = nullptr;
+    // A message the Hub was asked to show, until it is shown or known to be
+    // gone: older pages are loaded one per Hub update until it turns up.
+    std::optional<qint64> pendingHubMessageID_;
     MainSplitViewSizing mainSplitViewSizing_;
     NavigationHistory navigationHistory_;
     std::unique_ptr<AppUpdater> appUpdater_;

@@ -13,6 +13,8 @@
 #include "documents/MainViewController.h"
 #include "documents/NoteViewController.h"
 #include "hub/HubService.h"
+#include "hub/views/HubContentViewController.h"
+#include "hub/views/HubFeedViewController.h"
 #include "markdown/MarkdownInsertEdit.h"
 #include "settings/Preferencer.h"
 #include "sidebar/outline/LeftSidebarViewController.h"
@@ -24,11 +26,34 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 
 namespace quillmar {
+
+namespace {
+
+// The Edit menu's undo, clipboard and select-all items act on the focused
+// widget exactly as their keys do there: each widget (the note editor, a
+// field, the outline) already answers those keys in its own way. A menu
+// shortcut fires only when the focused widget left the key to the window,
+// so replaying it reaches that widget as a plain key press.
+void sendStandardKey(QKeySequence::StandardKey key) {
+    QWidget* target = QApplication::focusWidget();
+    const QList<QKeySequence> bindings = QKeySequence::keyBindings(key);
+    if (!target || bindings.isEmpty()) {
+        return;
+    }
+    const QKeyCombination combination = bindings.first()[0];
+    QKeyEvent press(QEvent::KeyPress, combination.key(), combination.keyboardModifiers());
+    QCoreApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, combination.key(), combination.keyboardModifiers());
+    QCoreApplication::sendEvent(target, &release);
+}
+
+} // namespace
 
 void AppDelegate::connectCommands() {
     MainMenu& menu = *mainMenu_;
@@ -60,6 +85,11 @@ void AppDelegate::connectCommands() {
     connect(menu.insertMarkdownMenu(), &QMenu::triggered, this, [this](QAction* item) {
         insertMarkdown(static_cast<MarkdownInsertItem>(item->data().toInt()));
     });
+    for (QAction* item : menu.editingItems()) {
+        connect(item, &QAction::triggered, this, [item] {
+            sendStandardKey(static_cast<QKeySequence::StandardKey>(item->data().toInt()));
+        });
+    }
     for (QAction* item : menu.findItems()) {
         connect(item, &QAction::triggered, this,
                 [this, item] { performFindPanelAction(item->data().toInt()); });
@@ -92,7 +122,10 @@ MainToolbar* AppDelegate::makeToolbar() {
 HubToolbar& AppDelegate::hubToolbar() {
     if (!hubToolbar_) {
         hubToolbar_ = new HubToolbar(
-            mainMenu_->toggleSidebarLeft, [] { return static_cast<QAction*>(nullptr); },
+            mainMenu_->toggleSidebarLeft,
+            [this]() -> QAction* {
+                return hubContentViewController_->feedViewController().searchToolbarItem();
+            },
             window_.get());
         hubToolbar_->hide();
         connect(hubToolbar_, &ItemToolbar::sectionChosen, this, &AppDelegate::changeSection);

@@ -1,6 +1,7 @@
 #include "app/MainMenu.h"
 
 #include "app/ToolbarIcons.h"
+#include "documents/InsertMarkdownMenu.h"
 #include "markdown/MarkdownInsertEdit.h"
 #include "platform/core/NotificationCenter.h"
 #include "sidebar/views/ContentFindController.h"
@@ -18,6 +19,27 @@ namespace {
 
 QString text(const char* source) {
     return QCoreApplication::translate("MainMenu", source);
+}
+
+// The toolbar symbol drawn beside an insert-menu entry.
+const char* insertSymbol(MarkdownInsertItem item) {
+    switch (item) {
+    case MarkdownInsertItem::link:
+        return "link";
+    case MarkdownInsertItem::checkbox:
+        return "checkmark.square";
+    case MarkdownInsertItem::media:
+        return "photo.on.rectangle";
+    case MarkdownInsertItem::header:
+        return "number";
+    case MarkdownInsertItem::codeBlock:
+        return "curlybraces.square";
+    case MarkdownInsertItem::inlineCode:
+        return "chevron.left.forwardslash.chevron.right";
+    case MarkdownInsertItem::table:
+        return "tablecells";
+    }
+    return "";
 }
 
 } // namespace
@@ -56,6 +78,26 @@ MainMenu::MainMenu(QMenuBar* menuBar)
 
     //: Main menu
     QMenu* edit = menuBar_->addMenu(text("&Edit"));
+    //: Main menu, Edit
+    undo = add(edit, "undo", text("&Undo"), QKeySequence::Undo);
+    undo->setData(QKeySequence::Undo);
+    //: Main menu, Edit
+    redo = add(edit, "redo", text("&Redo"), QKeySequence::Redo);
+    redo->setData(QKeySequence::Redo);
+    edit->addSeparator();
+    //: Main menu, Edit
+    cut = add(edit, "cut", text("Cu&t"), QKeySequence::Cut);
+    cut->setData(QKeySequence::Cut);
+    //: Main menu, Edit
+    copy = add(edit, "copy", text("&Copy"), QKeySequence::Copy);
+    copy->setData(QKeySequence::Copy);
+    //: Main menu, Edit
+    paste = add(edit, "paste", text("&Paste"), QKeySequence::Paste);
+    paste->setData(QKeySequence::Paste);
+    //: Main menu, Edit
+    selectAll = add(edit, "selectAll", text("Select &All"), QKeySequence::SelectAll);
+    selectAll->setData(QKeySequence::SelectAll);
+    edit->addSeparator();
     //: Main menu, Edit
     find = add(edit, "performFindPanelAction", text("&Find..."), QKeySequence::Find);
     find->setData(ContentFindController::ShowFindInterface);
@@ -164,38 +206,10 @@ QAction* MainMenu::add(QMenu* menu, const char* name, const QString& title,
 
 void MainMenu::buildInsertMarkdownMenu() {
     insertMarkdownMenu_ = new QMenu(menuBar_);
-    struct Item {
-        MarkdownInsertItem item;
-        QString title;
-        const char* symbol;
-    };
-    const Item items[] = {
-        //: Insert menu
-        {MarkdownInsertItem::link, QCoreApplication::translate("InsertMenu", "Add Link"), "link"},
-        {MarkdownInsertItem::checkbox,
-         //: Insert menu
-         QCoreApplication::translate("InsertMenu", "Add Checkbox"), "checkmark.square"},
-        {MarkdownInsertItem::media,
-         //: Insert menu
-         QCoreApplication::translate("InsertMenu", "Add Media, File..."), "photo.on.rectangle"},
-        //: Insert menu
-        {MarkdownInsertItem::header, QCoreApplication::translate("InsertMenu", "Add Header"),
-         "number"},
-        {MarkdownInsertItem::codeBlock,
-         //: Insert menu
-         QCoreApplication::translate("InsertMenu", "Add Codeblock"), "curlybraces.square"},
-        {MarkdownInsertItem::inlineCode,
-         //: Insert menu
-         QCoreApplication::translate("InsertMenu", "Add Inline Code"),
-         "chevron.left.forwardslash.chevron.right"},
-        //: Insert menu
-        {MarkdownInsertItem::table, QCoreApplication::translate("InsertMenu", "Add Table"),
-         "tablecells"},
-    };
-    for (const Item& item : items) {
-        QAction* action = insertMarkdownMenu_->addAction(item.title);
-        action->setData(static_cast<int>(item.item));
-        action->setProperty("symbol", QString::fromLatin1(item.symbol));
+    for (const MarkdownInsertItem item : insertMarkdownItems()) {
+        QAction* action = insertMarkdownMenu_->addAction(insertMarkdownMenuTitle(item));
+        action->setData(static_cast<int>(item));
+        action->setProperty("symbol", QString::fromLatin1(insertSymbol(item)));
     }
 }
 

@@ -36,7 +36,14 @@ public:
     QAction* openAnything = nullptr;
     QAction* saveDocument = nullptr;
     QAction* quit = nullptr;
-    // Edit; the find items carry their find-bar action as data.
+    // Edit; the editing items carry their QKeySequence::StandardKey and the
+    // find items their find-bar action as data.
+    QAction* undo = nullptr;
+    QAction* redo = nullptr;
+    QAction* cut = nullptr;
+    QAction* copy = nullptr;
+    QAction* paste = nullptr;
+    QAction* selectAll = nullptr;
     QAction* find = nullptr;
     QAction* findAndReplace = nullptr;
     QAction* findNext = nullptr;
@@ -64,6 +71,8 @@ public:
 
     // Every command action above, in menu order.
     QList<QAction*> commands() const;
+    // The standard editing items, in menu order.
+    QList<QAction*> editingItems() const { return {undo, redo, cut, copy, paste, selectAll}; }
     // The items of the find bar, in menu order.
     QList<QAction*> findItems() const {
         return {find, findAndReplace, findNext, findPrevious, useSelectionForFind};

@@ -37,6 +37,10 @@ QString iconName(MarkdownInsertItem item) {
 
 } // namespace
 
+std::span<const MarkdownInsertItem> insertMarkdownItems() {
+    return allItems;
+}
+
 QString insertMarkdownMenuTitle(MarkdownInsertItem item) {
     switch (item) {
     case MarkdownInsertItem::link:

@@ -4,10 +4,14 @@
 
 #include <QString>
 #include <functional>
+#include <span>
 
 class QMenu;
 
 namespace quillmar {
+
+// The insert-menu entries, in the order every insert menu shows them.
+std::span<const MarkdownInsertItem> insertMarkdownItems();
 
 // The title of an insert-menu entry, such as "Add Link".
 QString insertMarkdownMenuTitle(MarkdownInsertItem item);

@@ -33,8 +33,10 @@ namespace quillmar {
 
 namespace {
 
-// The fade strip over the top edge of the text.
-constexpr int topFadeHeight = 45;
+// The fade strip over the top edge of the text. The text starts below it,
+// so a note scrolled to its top shows its first line whole; lines scrolled
+// further up fade out under the strip.
+constexpr int topFadeHeight = 28;
 
 std::optional<SecretContentState> secretStateOf(const FileModel& file) {
     return SecretContentEnvelope::readSecretPayload(file.url().toLocalFile());
@@ -84,6 +86,7 @@ QWidget* NoteViewController::loadView() {
     layout->setContentsMargins(0, 0, 0, 0);
     auto* text = new NoteTextView(root);
     text->configureEditor();
+    text->setTextContainerInset(QSizeF(text->textContainerInset().width(), topFadeHeight));
     layout->addWidget(text, 0, 0);
     auto* fade = new EdgeTopFadeContainerView(root);
     fade->setFixedHeight(topFadeHeight);

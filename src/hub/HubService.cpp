@@ -78,6 +78,11 @@ void HubService::postUpdated() {
                                              QVariant::fromValue(static_cast<QObject*>(this)));
 }
 
+void HubService::setBaseURL(const QUrl& url) {
+    if (!started_)
+        baseURL_ = url;
+}
+
 void HubService::start() {
     // Without a server address (the setting is empty or unusable) the Hub is off.
     if (started_ || !baseURL_.isValid() || baseURL_.isEmpty())

@@ -56,6 +56,9 @@ public:
     ~HubService() override;
 
     // --- Lifecycle (the shell calls these) ---
+    // The server a stopped service talks to from its next start (an empty
+    // address keeps the Hub off); a started service keeps its server.
+    void setBaseURL(const QUrl& url);
     void start();
     // Keeps the loaded messages, categories, marks and saved views.
     void stop();

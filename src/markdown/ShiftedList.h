@@ -12,7 +12,9 @@ namespace quillmar {
 // one. Reading the whole list settles it once.
 //
 // Traits give location(entry) and shifted(entry, delta). Not thread-safe;
-// reads settle lazily.
+// reads settle lazily. Reads that settle nothing never write to the list:
+// a copy shares its entries with the original, and a write would detach them
+// under a caller still walking entries().
 template <typename Entry, typename Traits> class ShiftedList {
 public:
     ShiftedList() = default;

@@ -62,6 +62,8 @@ void ApplicationFixture::SetUp() {
         qputenv(name, path.toLocal8Bit());
     }
     forgetHomeState();
+    // No test reaches the Hub's real server; a test points it at its own.
+    (void)defaults()->setObject(QString(HubServerAddress::key), QString());
 }
 
 void ApplicationFixture::TearDown() {

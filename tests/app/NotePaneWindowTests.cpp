@@ -1,12 +1,17 @@
 #include "ApplicationFixture.h"
+#include "app/MainMenu.h"
 #include "documents/MainViewController.h"
 #include "documents/NoteViewController.h"
 #include "editor/NoteTextView.h"
+#include "markdown/MessageAttachment.h"
+#include "platform/text/LayoutManager.h"
 #include "sidebar/outline/SpaceOutline.h"
 #include "sidebar/outline/SpaceOutlineModel.h"
 #include "storage/FileModel.h"
+#include "theme/EdgeFadeContainerView.h"
 
 #include <QFile>
+#include <QFontMetricsF>
 #include <QTest>
 
 namespace quillmar::test {
@@ -52,6 +57,13 @@ TEST_F(NotePaneWindowTest, ClickingANoteInTheOutlineShowsItReadyToType) {
     NoteTextView* text = pane.shownNote()->textView();
     EXPECT_TRUE(text->isVisible());
     EXPECT_TRUE(text->isEditable());
+    // The first line lies whole below the fade over the pane's top edge.
+    const QRectF firstLine = text->layoutManager()->lineFragmentRectForGlyphAtIndex(0).translated(
+        text->textContainerOrigin() - text->documentVisibleRect().topLeft());
+    const QWidget* fade = pane.shownNote()->topFadeView();
+    ASSERT_TRUE(fade && fade->isVisible());
+    EXPECT_GE(text->viewport()->mapTo(fade->parentWidget(), firstLine.topLeft()).y(),
+              fade->geometry().bottom());
 
     QTest::mouseClick(text->viewport(), Qt::LeftButton, {}, QPoint(200, 10));
     text->setSelectedRange(Range(text->string().size(), 0));
@@ -74,6 +86,77 @@ TEST_F(NotePaneWindowTest, QuittingWritesAPendingEdit) {
     QTest::keyClicks(text, "unsaved");
     quit();
     EXPECT_EQ(readFile(note), "unsaved");
+}
+
+// The heading block whose line ends with title, with its folded state.
+std::optional<MDHeaderBlock> headerBlock(NoteTextView& text, const QString& title) {
+    for (const MDHeaderBlock& block : text.headerBlocks({Range(0, text.string().size())})) {
+        if (text.string().mid(block.lineRange.location, block.lineRange.length).endsWith(title)) {
+            return block;
+        }
+    }
+    return std::nullopt;
+}
+
+// What a click on a heading's fold toggle does.
+void toggleFold(NoteTextView& text, const MDHeaderBlock& block) {
+    text.toggleHeaderFold(std::make_shared<MessageAttachment>(
+        block.lineRange, MessageAttachmentType::header, MDToken(), block));
+}
+
+// The editor in the running window: keys type and undo, a heading folds to
+// one line, and the fold is there again when the next launch reopens the note.
+TEST_F(NotePaneWindowTest, TypingUndoingAndFoldingInTheOpenNoteLastAcrossARelaunch) {
+    const QByteArray original = "# Plan\nfirst step\nsecond step\n# Later\nsomeday\n";
+    const QUrl note = writeFile("Documents/Quillmar/Plan.md", original);
+    launch();
+    auto& outline = app().spaceOutline();
+    ASSERT_TRUE(waitUntil([&] { return rowOf(outline, note).isValid(); }));
+    QTest::mouseClick(outline.viewport(), Qt::LeftButton, {},
+                      outline.visualRect(rowOf(outline, note)).center());
+    MainViewController& pane = app().mainViewController();
+    ASSERT_TRUE(waitUntil(
+        [&] { return pane.shownNote() && pane.shownNote()->textView()->string() == original; }));
+    NoteTextView* text = pane.shownNote()->textView();
+    text->setFocus();
+    const std::int64_t stepEnd = text->string().indexOf(u"second step") + 11;
+    text->setSelectedRange(Range(stepEnd, 0));
+
+    QTest::keyClicks(text, "!!");
+    EXPECT_EQ(text->string(), "# Plan\nfirst step\nsecond step!!\n# Later\nsomeday\n");
+    QTest::keyClick(text, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(text->string(), original);
+    // The Edit menu's items act on the editor as their keys do.
+    app().mainMenu().redo->trigger();
+    EXPECT_EQ(text->string(), "# Plan\nfirst step\nsecond step!!\n# Later\nsomeday\n");
+    app().mainMenu().undo->trigger();
+    EXPECT_EQ(text->string(), original);
+    QTest::keyClicks(text, ".");
+    const QByteArray edited = "# Plan\nfirst step\nsecond step.\n# Later\nsomeday\n";
+    EXPECT_TRUE(waitUntil([&] { return readFile(note) == edited; }, 10000));
+
+    const auto plan = headerBlock(*text, "Plan");
+    ASSERT_TRUE(plan && !plan->bodyRange.isEmpty());
+    toggleFold(*text, *plan);
+    ASSERT_TRUE(headerBlock(*text, "Plan")->isCollapsed);
+    LayoutManager& layout = *text->layoutManager();
+    layout.ensureLayoutForCharacterRange(Range(0, text->string().size()));
+    const QRectF body = layout.lineFragmentRectForGlyphAtIndex(plan->bodyRange.location);
+    EXPECT_EQ(layout.lineFragmentRectForGlyphAtIndex(plan->bodyRange.end() - 1), body);
+    EXPECT_LE(body.height(), QFontMetricsF(text->baseFont).height());
+    EXPECT_FALSE(headerBlock(*text, "Later")->isCollapsed);
+
+    relaunch();
+    MainViewController& reopened = app().mainViewController();
+    ASSERT_TRUE(waitUntil([&] {
+        return reopened.shownNote() && reopened.shownNote()->textView()->string() == edited;
+    }));
+    NoteTextView& again = *reopened.shownNote()->textView();
+    ASSERT_TRUE(waitUntil([&] {
+        const auto block = headerBlock(again, "Plan");
+        return block && block->isCollapsed;
+    }));
+    EXPECT_FALSE(headerBlock(again, "Later")->isCollapsed);
 }
 
 } // namespace

@@ -104,6 +104,32 @@ TEST_F(MainViewControllerTests, OpeningAnotherItemWhileLoadingShowsOnlyTheLast) 
     EXPECT_EQ(pane->loadGeneration(), generation);
 }
 
+// A note long enough to be prepared off the main thread (its storage and
+// outline) opens from that preparation styled and ready to type. The editor
+// adopts a copy of the prepared outline; reading its headings used to pull
+// them from under the styling pass and crash.
+TEST_F(MainViewControllerTests, ALongNoteOpensFromItsPreparedTextStyledAndTakesTyping) {
+    QByteArray text;
+    while (text.size() < 1'200'000) {
+        text += "## Section\n\nSome **bold** words in a paragraph.\n\n";
+    }
+    source.write("Long.md", text);
+    openFile("Long.md");
+    ASSERT_NE(note(), nullptr);
+    NoteTextView& editor = *textView();
+    ASSERT_EQ(editor.string(), QString::fromUtf8(text));
+    ASSERT_TRUE(editor.editorOutline().outline());
+    const QVariant font = editor.textStorage()
+                              ->attribute(AttributeName::Font, text.indexOf("bold"))
+                              .value_or(QVariant());
+    EXPECT_TRUE(font.value<QFont>().bold());
+
+    editor.setSelectedRange(Range(0, 0));
+    editor.insertText(QStringLiteral("x"));
+    EXPECT_TRUE(editor.string().startsWith(QStringLiteral("x## Section")));
+    EXPECT_EQ(editor.editorOutline().outline()->text(), editor.string());
+}
+
 TEST_F(MainViewControllerTests, ReselectingTheOpenItemOnlyRebinds) {
     source.write("Plan.md", "text");
     openFile("Plan.md");

@@ -259,6 +259,21 @@ TEST(IncrementalOutline, BodyEndsSurviveOnlyWhileHeadingLevelsStay) {
     EXPECT_EQ(outline.bodyEndIndex(0), outline.text().size());
 }
 
+// The editor adopts a copy of an outline parsed in the background, so both
+// share their headings; walking them while asking for body ends must not
+// move them under the walk.
+TEST(IncrementalOutline, BodyEndsOfACopyKeepItsHeadingsInPlace) {
+    const MarkdownOutline parsed = build(u"# a\ntext\n## b\nmore\n# c\nend\n"_s);
+    MarkdownOutline copy = parsed;
+    const QList<MDToken>& headings = copy.headings();
+    const MDToken* first = headings.constData();
+    const qsizetype ends[] = {copy.bodyEndIndex(0), copy.bodyEndIndex(1), copy.bodyEndIndex(2)};
+    EXPECT_EQ(copy.headings().constData(), first);
+    EXPECT_EQ(ends[0], copy.text().indexOf(u"# c"_s));
+    EXPECT_EQ(ends[1], copy.text().indexOf(u"# c"_s));
+    EXPECT_EQ(ends[2], copy.text().size());
+}
+
 // Thousands of random edits of the kinds that move block boundaries: after
 // every accepted update the outline equals a fresh build, and the editor's
 // tokens, patched with the update's parse, equal the tokens of the whole text.
