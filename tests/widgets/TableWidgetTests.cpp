@@ -3,6 +3,7 @@
 #include "theme/InterfaceFonts.h"
 #include "widgets/MDTableModel.h"
 
+#include <QCursor>
 #include <QFontMetricsF>
 #include <QProcess>
 #include <QScrollBar>
@@ -319,6 +320,8 @@ TEST_F(TableFixture, HeaderMenuRightOfTheColumnsDeletesTheTableAndReadOnlyTables
 }
 
 TEST_F(TableFixture, HoverControlsFollowThePointerAndTheSelection) {
+    // The pointer starts away from the table.
+    QCursor::setPos(view->viewport()->mapToGlobal(QPoint(5, 390)));
     MDTableViewController* table = show(threeByTwo);
     const QRect frame = table->view()->geometry();
     QWidget* container = view->viewport();
