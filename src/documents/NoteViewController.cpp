@@ -18,6 +18,7 @@
 #include "theme/EdgeFadeContainerView.h"
 #include "theme/InterfaceFonts.h"
 #include "theme/ThemeService.h"
+#include "widgets/MDTableViewController.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -26,6 +27,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QSet>
+#include <QTimer>
 
 namespace quillmar {
 
@@ -465,6 +467,23 @@ void NoteViewController::insertMarkdown(MarkdownInsertItem item) {
     textView_->setSelectedRange(edit.selectedRange);
     shouldSaveData_ = true;
     scheduleSave();
+    if (item == MarkdownInsertItem::table) {
+        // The new table's widget takes over once it stands: its first header
+        // cell is edited at once.
+        const Range inserted(edit.range.location, edit.replacement.size());
+        QTimer::singleShot(0, this, [this, inserted] {
+            if (!textView_)
+                return;
+            for (TableWidgetController* table : std::as_const(textView_->tableViews)) {
+                auto* widget = qobject_cast<MDTableViewController*>(table);
+                if (widget && widget->attachment &&
+                    inserted.containsLocation(widget->attachment->range().location)) {
+                    widget->beginEditing(0, 0);
+                    return;
+                }
+            }
+        });
+    }
 }
 
 ContentFinder* NoteViewController::contentFinder() {

@@ -6,9 +6,9 @@
 #include "theme/NoFocusRingTextField.h"
 #include "theme/ThemeService.h"
 #include "widgets/ContentCell.h"
+#include "widgets/InlineWidgetHost.h"
 #include "widgets/LayerView.h"
 #include "widgets/MDTableHeaderView.h"
-#include "widgets/MDTableHost.h"
 #include "widgets/MDTableMarginView.h"
 #include "widgets/MDTableModel.h"
 #include "widgets/MDTableOverlayButton.h"
@@ -60,7 +60,7 @@ QFont cellFont(bool header) {
 } // namespace
 
 MDTableViewController::MDTableViewController(QObject* parent)
-    : ViewController(parent)
+    : TableWidgetController(parent)
     , columnMenuButton_(new MDTableOverlayButton(QStringLiteral("ellipsis"),
                                                  //: Table column menu
                                                  tr("Column Actions"), false))
@@ -70,7 +70,7 @@ MDTableViewController::MDTableViewController(QObject* parent)
     , topMarginView_(new MDTableMarginView) {}
 
 MDTableViewController::~MDTableViewController() {
-    abandonEditing();
+    endCellEditing();
     removeHoverControls();
     delete columnMenuButton_.data();
     delete rowMenuButton_.data();
@@ -96,8 +96,8 @@ MDTableHeaderView* MDTableViewController::headerView() const {
     return defaultHeaderView_.data();
 }
 
-MDTableHost* MDTableViewController::host() const {
-    return dynamic_cast<MDTableHost*>(textView.data());
+InlineWidgetHost* MDTableViewController::host() const {
+    return dynamic_cast<InlineWidgetHost*>(textView.data());
 }
 
 bool MDTableViewController::isHostEditable() const {
@@ -352,7 +352,7 @@ std::optional<std::pair<int, int>> MDTableViewController::editedCell() const {
     return std::pair(cellEditor_->row, cellEditor_->column);
 }
 
-void MDTableViewController::abandonEditing() {
+void MDTableViewController::endCellEditing() {
     if (!cellEditor_)
         return;
     QPointer<QLineEdit> field = cellEditor_->field;
@@ -368,8 +368,8 @@ void MDTableViewController::refreshEditorColors() {
     if (!cellEditor_ || !cellEditor_->field)
         return;
     const ThemeService& theme = ThemeService::shared();
-    const bool odd = cellEditor_->row == 0 ||
-                     (tableView_->usesAlternatingRowBackgroundColors() && (cellEditor_->row - 2) % 2 == 1);
+    const bool odd = cellEditor_->row == 0 || (tableView_->usesAlternatingRowBackgroundColors() &&
+                                               (cellEditor_->row - 2) % 2 == 1);
     QPalette palette = cellEditor_->field->palette();
     palette.setColor(QPalette::Text, theme.color(ThemeColorKey::textColor));
     palette.setColor(QPalette::Base, theme.color(odd ? ThemeColorKey::codeBlockBackground
@@ -447,13 +447,13 @@ void MDTableViewController::finishEditing(QLineEdit* field, CellEditAction actio
     const int row = cellEditor_->row;
     const int column = cellEditor_->column;
     const QString original = cellEditor_->original;
-    abandonEditing();
+    endCellEditing();
 
     QPointer<MDTableViewController> target(this);
     if (action != CellEditAction::cancel) {
-        if (MDTableHost* table = host(); table && view()->parentWidget()) {
-            target =
-                table->updateTableCell(attachment->range().location, row, column, original, text);
+        if (InlineWidgetHost* table = host(); table && view()->parentWidget()) {
+            target = qobject_cast<MDTableViewController*>(
+                table->updateTableCell(attachment->range().location, row, column, original, text));
             if (!target)
                 return;
         }
@@ -487,6 +487,11 @@ std::optional<std::pair<int, int>> MDTableViewController::nextCell(int row, int 
         return std::nullopt;
     const int nextPosition = linear / columns;
     return std::pair(nextPosition == 0 ? 0 : nextPosition + 1, linear % columns);
+}
+
+void MDTableViewController::deselectAll() {
+    if (tableView_)
+        tableView_->clearSelection();
 }
 
 void MDTableViewController::selectRow(int row) {

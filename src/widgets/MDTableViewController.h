@@ -2,12 +2,12 @@
 
 #include "markdown/MDTableCell.h"
 #include "markdown/MessageAttachment.h"
-#include "theme/ViewController.h"
 #include "widgets/MDTableHeaderView.h"
 #include "widgets/MDTableMarginView.h"
 #include "widgets/MDTableOverlayButton.h"
 #include "widgets/MDTableView.h"
 #include "widgets/PassThroughScrollView.h"
+#include "widgets/TableWidgetController.h"
 
 #include <QList>
 #include <QMenu>
@@ -23,9 +23,8 @@ class QLineEdit;
 
 namespace quillmar {
 
-class MDTableHost;
+class InlineWidgetHost;
 class MDTableModel;
-class QMTextView;
 
 // The inline widget that stands in a note in place of a pipe table: the
 // header and body rows in a table view whose columns fit their text and
@@ -39,14 +38,14 @@ class QMTextView;
 // body rows, so body row r is markdown row r + 2.
 //
 // The widget never edits the note: every change goes to the host (an
-// MDTableHost, found on textView) as a request to rewrite the table's
+// InlineWidgetHost, found on textView) as a request to rewrite the table's
 // source, after which the host re-renders the note and hands back the
 // controller now standing at the table, on which the follow-up (the next
 // cell's editor, a row selection) runs. Since that re-render replaces this
 // very widget, every such request runs deferred, after the current event or
 // menu, and not at all once the controller is gone. Without a host (the
 // chat's messages) the table is read-only and only copying works.
-class MDTableViewController : public ViewController {
+class MDTableViewController : public TableWidgetController {
     Q_OBJECT
 public:
     static constexpr int MinimumColumnWidth = 72;
@@ -60,10 +59,6 @@ public:
 
     explicit MDTableViewController(QObject* parent = nullptr);
     ~MDTableViewController() override;
-
-    // The host (weak); none in chat messages.
-    QPointer<QMTextView> textView;
-    MessageAttachmentPointer attachment;
 
     MDTableView* tableView() const { return tableView_.data(); }
     MDTableHeaderView* headerView() const;
@@ -89,7 +84,7 @@ public:
     // untouched. The second line makes the first a header only when each of
     // its cells holds "-" or ":"; otherwise every line is a body row and the
     // table cannot be edited.
-    void updateColumns(const QList<MDTableRow>& table);
+    void updateColumns(const QList<MDTableRow>& table) override;
     // Column widths from the cell texts, then widened to fill the widget.
     void layoutColumns();
     // At least MinimumColumnWidth, else the widest text plus the padding.
@@ -107,7 +102,7 @@ public:
     std::optional<std::pair<int, int>> editedCell() const;
     // Ends an open editor without writing it: the host calls it before it
     // throws the widget away.
-    void abandonEditing();
+    void endCellEditing() override;
     // The next cell in reading order (markdown row, column), header first;
     // none past either end.
     std::optional<std::pair<int, int>> nextCell(int row, int column, bool forward) const;
@@ -120,8 +115,9 @@ public:
     void performDeferred(std::function<void(MDTableViewController&)> operation);
 
     // --- Hover controls and menus -----------------------------------------------
-    void updateHoverControls();
-    void removeHoverControls();
+    void updateHoverControls() override;
+    void removeHoverControls() override;
+    void deselectAll() override;
     void updateMenuButtons();
     void updateHoveredColumn(const QPoint& globalPosition, bool reset);
     void showColumnMenu();
@@ -171,7 +167,7 @@ private:
         bool isFinishing = false;
     };
 
-    MDTableHost* host() const;
+    InlineWidgetHost* host() const;
     bool isHostEditable() const;
     bool canChangeStructure() const;
     void configureMenus();

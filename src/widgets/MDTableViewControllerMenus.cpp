@@ -1,8 +1,8 @@
 // The table widget's hover controls, structure menus and context menus.
 #include "storage/Global.h"
 #include "textkit/QMTextView.h"
+#include "widgets/InlineWidgetHost.h"
 #include "widgets/MDTableHeaderView.h"
-#include "widgets/MDTableHost.h"
 #include "widgets/MDTableMarginView.h"
 #include "widgets/MDTableModel.h"
 #include "widgets/MDTableOverlayButton.h"
@@ -279,50 +279,52 @@ void MDTableViewController::placeCaretBeforeTable() {
 void MDTableViewController::insertColumnAfter(int column) {
     if (!canChangeStructure())
         return;
-    if (MDTableViewController* table =
-            host()->insertTableColumn(attachment->range().location, column + 1))
+    if (auto* table = qobject_cast<MDTableViewController*>(
+            host()->insertTableColumn(attachment->range().location, column + 1)))
         table->beginEditing(0, column + 1);
 }
 
 void MDTableViewController::insertColumnBefore(int column) {
     if (!canChangeStructure())
         return;
-    if (MDTableViewController* table =
-            host()->insertTableColumn(attachment->range().location, column))
+    if (auto* table = qobject_cast<MDTableViewController*>(
+            host()->insertTableColumn(attachment->range().location, column)))
         table->beginEditing(0, column);
 }
 
 void MDTableViewController::deleteColumn(int column) {
-    if (MDTableHost* table = host())
+    if (InlineWidgetHost* table = host())
         table->deleteTableColumn(attachment->range().location, column);
 }
 
 void MDTableViewController::insertRowAbove(int row) {
     if (!canChangeStructure())
         return;
-    if (MDTableViewController* table = host()->insertTableRow(attachment->range().location, row))
+    if (auto* table = qobject_cast<MDTableViewController*>(
+            host()->insertTableRow(attachment->range().location, row)))
         table->beginEditing(row + 2, 0);
 }
 
 void MDTableViewController::insertRowBelow(int row) {
     if (!canChangeStructure())
         return;
-    if (MDTableViewController* table =
-            host()->insertTableRow(attachment->range().location, row + 1))
+    if (auto* table = qobject_cast<MDTableViewController*>(
+            host()->insertTableRow(attachment->range().location, row + 1)))
         table->beginEditing(row + 3, 0);
 }
 
 void MDTableViewController::deleteRow(int row) {
-    MDTableHost* host = this->host();
+    InlineWidgetHost* host = this->host();
     if (!host)
         return;
-    MDTableViewController* table = host->deleteTableRow(attachment->range().location, row);
+    auto* table = qobject_cast<MDTableViewController*>(
+        host->deleteTableRow(attachment->range().location, row));
     if (table && !table->rows().isEmpty())
         table->selectRow(std::min(int(table->rows().size()) - 1, row));
 }
 
 void MDTableViewController::deleteTableNow() {
-    MDTableHost* host = this->host();
+    InlineWidgetHost* host = this->host();
     if (!host)
         return;
     const QPointer<QMTextView> editor = textView;

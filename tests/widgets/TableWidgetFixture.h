@@ -2,7 +2,7 @@
 
 #include "WidgetFixture.h"
 #include "markdown/MarkdownTableEdit.h"
-#include "widgets/MDTableHost.h"
+#include "widgets/InlineWidgetHost.h"
 #include "widgets/MDTableModel.h"
 #include "widgets/MDTableViewController.h"
 
@@ -19,7 +19,7 @@ namespace quillmar::test {
 // A text view that hosts the table of its text the way the note editor
 // does: every request rewrites the markdown through the table edits, and a
 // new widget replaces the old one at the table's place.
-class TableHost : public QMTextView, public MDTableHost {
+class TableHost : public QMTextView, public InlineWidgetHost {
 public:
     using QMTextView::QMTextView;
 
@@ -30,7 +30,7 @@ public:
     // Shows the first table of the text in a new widget.
     MDTableViewController* showTable() {
         if (table) {
-            table->abandonEditing();
+            table->endCellEditing();
             table->removeHoverControls();
             table->view()->hide();
             table->deleteLater();
@@ -70,7 +70,7 @@ public:
         return showTable();
     }
 
-    MDTableViewController* updateTableCell(std::int64_t, qsizetype row, qsizetype column,
+    MDTableViewController* updateTableCell(std::int64_t, int row, int column,
                                            const QString& original, const QString& text) override {
         const MDToken token = *tableToken();
         const QString current = row < token.table().size() && column < token.table()[row].size()
@@ -80,16 +80,16 @@ public:
             return showTable();
         return apply(MarkdownTableEdit::updateCell(row, column, text, token, string()));
     }
-    MDTableViewController* insertTableRow(std::int64_t, qsizetype index) override {
+    MDTableViewController* insertTableRow(std::int64_t, int index) override {
         return apply(MarkdownTableEdit::insertRow(index, *tableToken(), string()));
     }
-    MDTableViewController* deleteTableRow(std::int64_t, qsizetype index) override {
+    MDTableViewController* deleteTableRow(std::int64_t, int index) override {
         return apply(MarkdownTableEdit::deleteRow(index, *tableToken(), string()));
     }
-    MDTableViewController* insertTableColumn(std::int64_t, qsizetype index) override {
+    MDTableViewController* insertTableColumn(std::int64_t, int index) override {
         return apply(MarkdownTableEdit::insertColumn(index, *tableToken(), string()));
     }
-    MDTableViewController* deleteTableColumn(std::int64_t, qsizetype index) override {
+    MDTableViewController* deleteTableColumn(std::int64_t, int index) override {
         return apply(MarkdownTableEdit::deleteColumn(index, *tableToken(), string()));
     }
     MDTableViewController* deleteTable(std::int64_t,
@@ -98,6 +98,23 @@ public:
         caretLocation = range.location;
         replaceCharacters(range, QString());
         return nullptr;
+    }
+
+    // The table widget asks nothing of media.
+    void setLiveMediaHeight(std::optional<double>, MediaWidgetController&) override {}
+    void relayoutResizedMedia(const QString&) override {}
+    bool setMediaWidth(double, const MessageAttachmentPointer&) override { return false; }
+    bool setMediaAlignment(MDMediaAlignment, const MessageAttachmentPointer&) override {
+        return false;
+    }
+    bool replaceMediaPath(const QString&, const MessageAttachmentPointer&) override {
+        return false;
+    }
+    MessageAttachmentPointer mediaAttachment(const MessageAttachmentPointer&) override {
+        return {};
+    }
+    bool replaceAttachmentText(const MessageAttachmentPointer&, const QString&) override {
+        return false;
     }
 };
 

@@ -200,14 +200,14 @@ TEST_F(TableFixture, DoubleClicksOpenTheEditorOnlyWhereEditingIsAllowed) {
     QTest::mouseDClick(table->tableView()->viewport(), Qt::LeftButton, {}, cellCentre(table, 1, 2));
     ASSERT_TRUE(waitForEditor(3, 2));
     EXPECT_EQ(table->editorField()->text(), QStringLiteral("Rome"));
-    table->abandonEditing();
+    table->endCellEditing();
 
     MDTableHeaderView* header = table->headerView();
     const int middle = header->sectionViewportPosition(1) + header->sectionSize(1) / 2;
     QTest::mouseDClick(header->viewport(), Qt::LeftButton, {}, QPoint(middle, 10));
     ASSERT_TRUE(waitForEditor(0, 1));
     EXPECT_EQ(table->editorField()->text(), QStringLiteral("Age"));
-    table->abandonEditing();
+    table->endCellEditing();
 
     // A read-only host (chat messages have none at all) opens nothing.
     view->setEditable(false);
@@ -246,13 +246,13 @@ TEST_F(TableFixture, StructureChangesContinueOnTheRebuiltWidget) {
     ASSERT_TRUE(waitForEditor(0, 2)) << "the new column's header is edited at once";
     EXPECT_EQ(table()->header().size(), 4);
     EXPECT_EQ(table()->header()[3].content, QStringLiteral("City"));
-    table()->abandonEditing();
+    table()->endCellEditing();
 
     actionTitled(*table()->rowMenu(0), QStringLiteral("Add Row Below"))->trigger();
     ASSERT_TRUE(waitForEditor(3, 0)) << "the new row's first cell is edited";
     EXPECT_EQ(table()->rows().size(), 3);
     EXPECT_EQ(table()->cellText(2, 0), QStringLiteral("Bob"));
-    table()->abandonEditing();
+    table()->endCellEditing();
 
     // Deleting the last row selects the new last one.
     actionTitled(*table()->rowMenu(2), QStringLiteral("Delete this Row"))->trigger();

@@ -1,0 +1,155 @@
+#include "ApplicationFixture.h"
+#include "documents/MainViewController.h"
+#include "documents/NoteViewController.h"
+#include "editor/NoteTextView.h"
+#include "markdown/MarkdownInsertEdit.h"
+#include "widgets/MDTableModel.h"
+#include "widgets/MDTableViewController.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTest>
+#include <QtTest/qtestspontaneevent.h>
+
+namespace quillmar::test {
+namespace {
+
+using TableWindowTest = ApplicationFixture;
+
+QByteArray readFile(const QUrl& url) {
+    QFile file(url.toLocalFile());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+MDTableViewController* shownTable(NoteTextView* text) {
+    for (auto* table : text->tableViews) {
+        if (auto* shown = qobject_cast<MDTableViewController*>(table);
+            shown && shown->view()->isVisible())
+            return shown;
+    }
+    return nullptr;
+}
+
+// A wheel turn the way the window system delivers it: to the widget under
+// the pointer, travelling up its parents until one takes it.
+void turnWheel(QWidget* window, QPoint position, QPoint angleDelta) {
+    QWidget* target = window->childAt(position);
+    if (!target)
+        target = window;
+    QWheelEvent event(target->mapFrom(window, position), window->mapToGlobal(position), QPoint(),
+                      angleDelta, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&event);
+    QApplication::instance()->notify(target, &event);
+}
+
+// A person opens a note with a table, double-clicks a cell, types and
+// presses Tab: the table is shown as a table, the next cell's editor opens
+// on the rebuilt widget, and the file on disk holds the new markdown.
+TEST_F(TableWindowTest, EditingACellAndPressingTabWritesTheNote) {
+    const QByteArray markdown = "# Trips\n\n"
+                                "| Name | City |\n"
+                                "| --- | --- |\n"
+                                "| Ann | Oslo |\n"
+                                "| Bob | Rome |\n\n"
+                                "The end.\n";
+    const QUrl note = writeFile("Documents/Quillmar/Trips.md", markdown);
+    launch({note});
+    MainViewController& pane = app().mainViewController();
+    ASSERT_TRUE(waitUntil(
+        [&] { return pane.shownNote() && pane.shownNote()->textView()->string() == markdown; }));
+    NoteTextView* text = pane.shownNote()->textView();
+    ASSERT_TRUE(waitUntil([&] { return shownTable(text) != nullptr; }));
+    MDTableViewController* table = shownTable(text);
+    EXPECT_EQ(table->model()->rowCount(), 2);
+    EXPECT_EQ(table->header().size(), 2);
+    EXPECT_GT(table->view()->height(), 0);
+
+    const QRect cell = table->tableView()->visualRect(table->model()->index(0, 1));
+    QTest::mouseDClick(table->tableView()->viewport(), Qt::LeftButton, {}, cell.center());
+    ASSERT_TRUE(waitUntil([&] { return table->editorField() != nullptr; }));
+    QLineEdit* field = table->editorField();
+    EXPECT_EQ(field->text(), "Oslo");
+    field->selectAll();
+    QTest::keyClicks(field, "Bergen");
+    QTest::keyClick(field, Qt::Key_Tab);
+
+    ASSERT_TRUE(waitUntil([&] {
+        MDTableViewController* now = shownTable(text);
+        return now && now->editedCell() == std::pair(3, 0);
+    })) << "Tab opens the next cell on the rebuilt table";
+    EXPECT_EQ(shownTable(text)->editorField()->text(), "Bob");
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return readFile(note) == "# Trips\n\n"
+                                     "| Name | City |\n"
+                                     "| --- | --- |\n"
+                                     "| Ann | Bergen |\n"
+                                     "| Bob | Rome |\n\n"
+                                     "The end.\n";
+        },
+        10000))
+        << readFile(note).toStdString();
+}
+
+// Inserting a table from the editor's menu opens its first header cell.
+TEST_F(TableWindowTest, AnInsertedTableEditsItsFirstHeaderCell) {
+    const QUrl note = writeFile("Documents/Quillmar/New.md", "Plan\n");
+    launch({note});
+    MainViewController& pane = app().mainViewController();
+    ASSERT_TRUE(waitUntil(
+        [&] { return pane.shownNote() && pane.shownNote()->textView()->string() == "Plan\n"; }));
+    NoteTextView* text = pane.shownNote()->textView();
+    text->setSelectedRange(Range(5, 0));
+    pane.insertMarkdown(MarkdownInsertItem::table);
+    ASSERT_TRUE(waitUntil([&] {
+        MDTableViewController* table = shownTable(text);
+        return table && table->editedCell() == std::pair(0, 0);
+    }));
+    QLineEdit* field = shownTable(text)->editorField();
+    field->selectAll();
+    QTest::keyClicks(field, "Day");
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return readFile(note).contains("| Day "); }, 10000))
+        << readFile(note).toStdString();
+}
+
+// Over a table that fits, the wheel scrolls the note; the table keeps still.
+TEST_F(TableWindowTest, WheelOverATableThatFitsScrollsTheNote) {
+    QByteArray markdown;
+    for (int line = 0; line < 80; ++line)
+        markdown += "Line " + QByteArray::number(line) + "\n\n";
+    markdown += "| A | B |\n| --- | --- |\n| 1 | 2 |\n\n";
+    for (int line = 0; line < 80; ++line)
+        markdown += "More " + QByteArray::number(line) + "\n\n";
+    const QUrl note = writeFile("Documents/Quillmar/Long.md", markdown);
+    launch({note});
+    MainViewController& pane = app().mainViewController();
+    ASSERT_TRUE(waitUntil(
+        [&] { return pane.shownNote() && pane.shownNote()->textView()->string() == markdown; }));
+    NoteTextView* text = pane.shownNote()->textView();
+    text->scrollRangeToVisible(Range(markdown.indexOf("| A"), 0));
+    // A person scrolls until the whole table is in sight.
+    ASSERT_TRUE(waitUntil([&] {
+        MDTableViewController* table = shownTable(text);
+        if (!table)
+            return false;
+        const QRect frame(table->view()->mapTo(text->viewport(), QPoint()), table->view()->size());
+        if (text->viewport()->rect().contains(frame))
+            return true;
+        text->verticalScrollBar()->setValue(text->verticalScrollBar()->value() + frame.y() - 200);
+        return false;
+    }));
+    MDTableViewController* table = shownTable(text);
+    QWidget* window = text->window();
+    const QPoint overTable = table->tableView()->viewport()->mapTo(
+        window, table->tableView()->visualRect(table->model()->index(0, 0)).center());
+    ASSERT_EQ(window->childAt(overTable), table->tableView()->viewport());
+    const int before = text->verticalScrollBar()->value();
+    turnWheel(window, overTable, QPoint(0, -120));
+    EXPECT_GT(text->verticalScrollBar()->value(), before);
+}
+
+} // namespace
+} // namespace quillmar::test
