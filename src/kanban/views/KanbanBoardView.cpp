@@ -6,6 +6,7 @@
 #include "kanban/views/KanbanCardListScrollView.h"
 #include "kanban/views/KanbanCardView.h"
 #include "kanban/views/KanbanTileAppearance.h"
+#include "kanban/views/KanbanTileDrag.h"
 #include "platform/core/NotificationCenter.h"
 #include "storage/ItemNames.h"
 #include "storage/Notifications.h"
@@ -406,28 +407,8 @@ void KanbanBoardView::mouseReleaseEvent(QMouseEvent* event) {
 
 void KanbanBoardView::startDrag() {
     isDraggingFromHandle_ = false;
-    auto* data = new QMimeData;
-    data->setData(QString(KanbanBoardDragPayload::pasteboardType),
-                  dragPayload().pasteboardString().toUtf8());
-    const QPixmap image = grab();
-    const QPoint hotSpot = pressPosition_;
-    auto* dim = new QGraphicsOpacityEffect(this);
-    dim->setOpacity(kanbananimation::draggedAlpha);
-    setGraphicsEffect(dim);
-    // The session runs outside this view's event handling: the drop
-    // rebuilds the strip, and this column may go before the session ends.
-    QTimer::singleShot(0, qApp, [self = QPointer(this), data, image, hotSpot] {
-        auto* drag = new QDrag(qApp);
-        drag->setMimeData(data);
-        drag->setPixmap(image);
-        drag->setHotSpot(hotSpot);
-        drag->exec(Qt::MoveAction);
-        drag->deleteLater();
-        if (self) {
-            self->isDraggingFromHandle_ = false;
-            self->setGraphicsEffect(nullptr);
-        }
-    });
+    startKanbanTileDrag(this, QString(KanbanBoardDragPayload::pasteboardType),
+                        dragPayload().pasteboardString().toUtf8(), pressPosition_);
 }
 
 } // namespace quillmar

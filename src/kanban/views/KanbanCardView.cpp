@@ -4,6 +4,7 @@
 #include "kanban/views/KanbanCardTextView.h"
 #include "kanban/views/KanbanCardViewDelegate.h"
 #include "kanban/views/KanbanTileAppearance.h"
+#include "kanban/views/KanbanTileDrag.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/text/LayoutManager.h"
 #include "platform/text/TextContainer.h"
@@ -369,32 +370,8 @@ void KanbanCardView::mouseReleaseEvent(QMouseEvent* event) {
 void KanbanCardView::startDrag() {
     // Only one session per press.
     isDraggingFromHandle_ = false;
-    auto* data = new QMimeData;
-    data->setData(QString(KanbanCardDragPayload::pasteboardType),
-                  dragPayload().pasteboardString().toUtf8());
-    const QPixmap image = grab();
-    const QPoint hotSpot = pressPosition_;
-    auto* dim = new QGraphicsOpacityEffect(this);
-    dim->setOpacity(kanbananimation::draggedAlpha);
-    setGraphicsEffect(dim);
-    // The session runs outside this view's event handling: a drop may
-    // replace the board's views, this one included, before it ends.
-    QTimer::singleShot(0, qApp, [self = QPointer(this), data, image, hotSpot] {
-        auto* drag = new QDrag(qApp);
-        drag->setMimeData(data);
-        drag->setPixmap(image);
-        drag->setHotSpot(hotSpot);
-        drag->exec(Qt::MoveAction);
-        drag->deleteLater();
-        if (self) {
-            self->dragSessionEnded();
-        }
-    });
-}
-
-void KanbanCardView::dragSessionEnded() {
-    isDraggingFromHandle_ = false;
-    setGraphicsEffect(nullptr);
+    startKanbanTileDrag(this, QString(KanbanCardDragPayload::pasteboardType),
+                        dragPayload().pasteboardString().toUtf8(), pressPosition_);
 }
 
 } // namespace quillmar

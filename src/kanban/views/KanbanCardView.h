@@ -94,7 +94,6 @@ private:
     double estimatedContentHeight(double width) const;
     void placeEditor();
     void startDrag();
-    void dragSessionEnded();
 
     KanbanCardViewDelegate* delegate_ = nullptr;
     KanbanCardTextView* contentTextView_ = nullptr;
