@@ -211,8 +211,7 @@ int main(int argc, char** argv) {
     double ripgrep = std::numeric_limits<double>::infinity();
     for (int round = 0; round < 7; ++round) {
         ours = std::min(ours, bench::bestMilliseconds(1, [&] { runSearch(session, query); }));
-        ripgrep = std::min(ripgrep,
-                           bench::bestMilliseconds(1, [&] { runRipgrep(wordArguments); }));
+        ripgrep = std::min(ripgrep, bench::bestMilliseconds(1, [&] { runRipgrep(wordArguments); }));
     }
     bench::printCompareLine("search", ours, "rg", ripgrep);
     return 0;

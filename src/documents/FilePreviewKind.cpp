@@ -1,7 +1,7 @@
 #include "documents/FilePreviewKind.h"
 
-#include "widgets/PlayableMedia.h"
 #include "documents/PreviewText.h"
+#include "widgets/PlayableMedia.h"
 
 #include <QFileInfo>
 #include <QImageReader>

@@ -1,9 +1,9 @@
 #include "PreviewSamples.h"
 #include "documents/FilePreviewKind.h"
 #include "documents/ImagePreviewWidget.h"
-#include "widgets/PlayableMedia.h"
 #include "documents/PreviewText.h"
 #include "support/TestSupport.h"
+#include "widgets/PlayableMedia.h"
 
 #include <QDir>
 #include <QFile>
