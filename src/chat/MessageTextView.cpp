@@ -1,9 +1,8 @@
 #include "chat/MessageTextView.h"
 
-#include "platform/text/LayoutManager.h"
-#include "platform/text/TextContainer.h"
 #include "storage/Settings.h"
 #include "textkit/QMTextStorage.h"
+#include "textkit/QMTextSystem.h"
 #include "theme/InterfaceFonts.h"
 
 #include <QKeyEvent>
@@ -12,21 +11,6 @@
 #include <cmath>
 
 namespace quillmar {
-
-// The view's text system, a child object so that it outlives the view's
-// teardown, which still reads the container.
-struct MessageTextView::TextSystem : QObject {
-    TextSystem() {
-        manager.setAllowsNonContiguousLayout(true);
-        container.setWidthTracksTextView(true);
-        manager.addTextContainer(&container);
-        manager.setTextStorage(storage);
-    }
-
-    std::shared_ptr<QMTextStorage> storage = std::make_shared<QMTextStorage>();
-    LayoutManager manager;
-    TextContainer container{QSizeF(0, TextContainer::UnlimitedHeight)};
-};
 
 MessageTextView::MessageTextView(QWidget* parent)
     : MessageTextView(new TextSystem, parent) {}

@@ -7,6 +7,8 @@
 
 namespace quillmar {
 
+struct QMTextSystem;
+
 // The base of the chat rows' text views: a markdown text view with a text
 // system of its own that never scrolls and is exactly as tall as its text.
 // The row cell places it with layoutText(); when the text's height changes
@@ -41,7 +43,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    struct TextSystem;
+    using TextSystem = QMTextSystem;
     MessageTextView(TextSystem* system, QWidget* parent);
     TextSystem* system_;
     Qt::KeyboardModifiers keyModifiers_;

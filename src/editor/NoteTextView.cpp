@@ -10,11 +10,10 @@
 #include "editor/NoteFoldingHost.h"
 #include "editor/PreparedMarkdownText.h"
 #include "markdown/attributes/MarkdownAttributePass.h"
-#include "platform/text/LayoutManager.h"
-#include "platform/text/TextContainer.h"
 #include "platform/text/UndoManager.h"
 #include "storage/Settings.h"
 #include "textkit/QMTextStorage.h"
+#include "textkit/QMTextSystem.h"
 #include "theme/InterfaceFonts.h"
 #include "theme/ThemeService.h"
 #include "widgets/MDHeaderToggleView.h"
@@ -34,22 +33,6 @@ constexpr double MinimumToggleInset = 30;
 constexpr double ToggleFontExtraSize = 10;
 
 } // namespace
-
-// The storage, the first layout manager and the container the view is made
-// over. A child object of the view, so that it outlives the text view's own
-// teardown, which still reads the container.
-struct NoteTextView::TextSystem : QObject {
-    TextSystem() {
-        manager.setAllowsNonContiguousLayout(true);
-        container.setWidthTracksTextView(true);
-        manager.addTextContainer(&container);
-        manager.setTextStorage(storage);
-    }
-
-    std::shared_ptr<QMTextStorage> storage = std::make_shared<QMTextStorage>();
-    LayoutManager manager;
-    TextContainer container{QSizeF(0, TextContainer::UnlimitedHeight)};
-};
 
 NoteTextView::NoteTextView(QWidget* parent)
     : NoteTextView(std::make_unique<TextSystem>(), parent) {}

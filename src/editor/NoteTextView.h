@@ -29,6 +29,8 @@ class QMimeData;
 
 namespace quillmar {
 
+struct QMTextSystem;
+
 class CollapsedHeaderInsertionCaretView;
 class MDCheckboxViewController;
 class MDCodeBlockActionController;
@@ -306,7 +308,7 @@ protected:
 
 private:
     friend class NoteFoldingHost;
-    struct TextSystem;
+    using TextSystem = QMTextSystem;
 
     NoteTextView(std::unique_ptr<TextSystem> system, QWidget* parent);
 
