@@ -23,6 +23,7 @@ class QMenu;
 
 namespace quillmar {
 
+class ChatOptionMenus;
 class LLMClient;
 class NoteAssistantHistoryStore;
 class RowChatCell;
@@ -130,6 +131,9 @@ public:
     QToolButton* noteAssistantChatMenuButton() const { return noteAssistantChatMenuButton_; }
     QToolButton* aiVendorButton() const { return aiVendorButton_; }
     QToolButton* aiModelButton() const { return aiModelButton_; }
+    // The vendor, model and Codex option menus of the input bar (the view
+    // must be loaded).
+    ChatOptionMenus& optionMenus() const { return *optionMenus_; }
 
     void setUpAppearance() override;
     void applyTheme() override;
@@ -178,6 +182,7 @@ private:
     QPointer<QToolButton> aiVendorButton_;
     QPointer<QToolButton> aiModelButton_;
     QPointer<QToolButton> noteAssistantChatMenuButton_;
+    ChatOptionMenus* optionMenus_ = nullptr;
 };
 
 } // namespace quillmar
