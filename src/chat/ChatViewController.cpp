@@ -105,6 +105,9 @@ QWidget* ChatViewController::loadView() {
     layout->setContentsMargins(8, 0, 8, 8);
     layout->setSpacing(6);
 
+    chatTitleField_ = new ChatTitleField(root);
+    layout->addWidget(chatTitleField_);
+
     chatTableView_ = new ChatTableView(root);
     chatTableView_->setDataSource({
         .numberOfRows = [this] { return static_cast<int>(chatModel_->messages.size()); },
@@ -182,6 +185,7 @@ void ChatViewController::setUpAppearance() {
                 QPoint(0, noteAssistantChatMenuButton_->height() + 4)));
     });
     ViewController::setUpAppearance();
+    updateChatTitleField();
     updateInputBar();
     updateInputControls();
     chatTableView_->reloadData();
@@ -221,6 +225,14 @@ void ChatViewController::bindChat() {
 void ChatViewController::setFileModel(std::shared_ptr<FileModel> fileModel) {
     fileModel_ = std::move(fileModel);
     bindChat();
+    updateChatTitleField();
+}
+
+void ChatViewController::updateChatTitleField() {
+    if (!chatTitleField_)
+        return;
+    chatTitleField_->setFileModel(fileModel_);
+    chatTitleField_->setVisible(fileModel_ && !isNoteAssistant_);
 }
 
 void ChatViewController::installChatModel(ChatPointer chat) {
