@@ -4,6 +4,7 @@
 #include "kanban/views/KanbanCardView.h"
 #include "kanban/views/KanbanViewController.h"
 #include "support/TestSupport.h"
+#include "widgets/MDCheckboxViewController.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -41,6 +42,27 @@ TEST_F(KanbanBoardWindowTest, ABoardOpenedFromTheSidebarShowsItsCardsAndSavesTyp
         [&] {
             return column(1)->cardViews().value(0) &&
                    column(1)->cardViews()[0]->contentTextView()->string() == "Changed elsewhere";
+        },
+        10000));
+}
+
+// A person ticks a task inside a card: the card's file follows.
+TEST_F(KanbanBoardWindowTest, ClickingATaskInACardTicksItInItsFile) {
+    writeBoard("Chores", {{"- [ ] water plants"}});
+    ASSERT_TRUE(openFromSidebar(package_));
+    ASSERT_TRUE(column(0));
+    KanbanCardTextView* editor = column(0)->cardViews()[0]->contentTextView();
+    ASSERT_TRUE(waitUntil([&] { return editor->checkboxViews.size() == 1; }));
+
+    const QPoint center = editor->checkboxViews.at(0)->view()->geometry().center();
+    // The click reaches the card's editor, not a view stacked above it.
+    QWidget* window = editor->window();
+    EXPECT_EQ(window->childAt(editor->viewport()->mapTo(window, center)), editor->viewport());
+    QTest::mouseClick(editor->viewport(), Qt::LeftButton, {}, center);
+    EXPECT_EQ(editor->string(), "- [x] water plants");
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return boardOnDisk().containers.value(0).cards.value(0).body == "- [x] water plants";
         },
         10000));
 }
