@@ -4,9 +4,11 @@
 #include "assistant/LLMService.h"
 #include "assistant/NoteAssistantHistoryStore.h"
 #include "assistant/tools/NoteAssistantToolService.h"
+#include "chat/ChatFinder.h"
 #include "chat/ChatInputTextView.h"
 #include "chat/ChatTableView.h"
 #include "secret/SecretContentEnvelope.h"
+#include "secret/views/SecretContentViewController.h"
 #include "storage/FileModel.h"
 #include "storage/Global.h"
 #include "storage/OpenChatRegistry.h"
@@ -88,11 +90,16 @@ ChatViewController::ChatViewController(Environment environment, QObject* parent)
     , environment_(std::move(environment))
     , bridge_(std::make_shared<Bridge>(this))
     , chatModel_(ChatModel::make()) {
+    auto lockScreen = std::make_unique<SecretContentViewController>(
+        SecretContentViewController::Environment{environment_.secretService.passwordMemory(), {}});
+    lockScreen_ = lockScreen.get();
+    addChild(std::move(lockScreen));
     bindChat();
 }
 
 ChatViewController::~ChatViewController() {
     bridge_->detach();
+    lockScreen_->setDelegate(nullptr);
 }
 
 // --- View ------------------------------------------------------------------------------
@@ -176,10 +183,12 @@ void ChatViewController::setUpAppearance() {
             menu->exec(noteAssistantChatMenuButton_->mapToGlobal(
                 QPoint(0, noteAssistantChatMenuButton_->height() + 4)));
     });
+    connect(contextButton_, &QToolButton::clicked, this, &ChatViewController::contextAction);
     ViewController::setUpAppearance();
     updateInputBar();
     updateInputControls();
     chatTableView_->reloadData();
+    installLockScreen();
 }
 
 void ChatViewController::applyTheme() {
@@ -195,6 +204,7 @@ void ChatViewController::applyTheme() {
     QPalette placeholder = placeHolderLabel_->palette();
     placeholder.setColor(QPalette::WindowText, theme.color(ThemeColorKey::textColor).darker(150));
     placeHolderLabel_->setPalette(placeholder);
+    lockScreen_->applyTheme();
 }
 
 QWidget* ChatViewController::chatTextView() const {
@@ -250,7 +260,8 @@ void ChatViewController::open(std::shared_ptr<FileModel> fileModel, std::optiona
         installChatModel(ChatModel::make());
         modifiedDate_ = date;
         updateInputBar();
-        updateInputControls();
+        clearLockScreenPassword();
+        updateLockScreen();
         return;
     }
     secretMetadata_.reset();
@@ -279,7 +290,7 @@ void ChatViewController::open(std::shared_ptr<FileModel> fileModel, ChatPointer 
     OpenChatRegistry::registerChat(fileModel->url(), chat);
     modifiedDate_ = date;
     updateInputBar();
-    updateInputControls();
+    updateLockScreen();
 }
 
 void ChatViewController::saveChat(ChatModel& chat) {
@@ -368,6 +379,7 @@ void ChatViewController::setUpNoteAssistant() {
     placeHolderLabel_->setText(tr("Ask the note assistant"));
     noteAssistantChatMenuButton_->show();
     updateInputBar();
+    lockScreen_->view()->hide();
     updateInputControls();
 }
 
