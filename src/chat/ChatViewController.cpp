@@ -6,6 +6,7 @@
 #include "assistant/tools/NoteAssistantToolService.h"
 #include "chat/ChatFinder.h"
 #include "chat/ChatInputTextView.h"
+#include "chat/ChatOptionMenus.h"
 #include "chat/ChatTableView.h"
 #include "secret/SecretContentEnvelope.h"
 #include "secret/views/SecretContentViewController.h"
@@ -156,6 +157,10 @@ QWidget* ChatViewController::loadView() {
     contextButton_->setToolTip(tr("Attach Context"));
     aiVendorButton_ = makeButton(QStringLiteral("aiVendorButton"));
     aiModelButton_ = makeButton(QStringLiteral("aiModelButton"));
+    QToolButton* reasoningButton = makeButton(QStringLiteral("codexReasoningButton"));
+    QToolButton* speedButton = makeButton(QStringLiteral("codexSpeedButton"));
+    optionMenus_ =
+        new ChatOptionMenus(*this, aiVendorButton_, aiModelButton_, reasoningButton, speedButton);
     buttons->addStretch(1);
     noteAssistantChatMenuButton_ = makeButton(QStringLiteral("noteAssistantChatMenuButton"));
     box->addLayout(buttons);

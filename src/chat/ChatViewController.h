@@ -29,6 +29,7 @@
 namespace quillmar {
 
 class ChatFinder;
+class ChatOptionMenus;
 class LLMClient;
 class NoteAssistantHistoryStore;
 class RowChatCell;
@@ -150,6 +151,9 @@ public:
     QToolButton* noteAssistantChatMenuButton() const { return noteAssistantChatMenuButton_; }
     QToolButton* aiVendorButton() const { return aiVendorButton_; }
     QToolButton* aiModelButton() const { return aiModelButton_; }
+    // The vendor, model and Codex option menus of the input bar (the view
+    // must be loaded).
+    ChatOptionMenus& optionMenus() const { return *optionMenus_; }
 
     void setUpAppearance() override;
     void applyTheme() override;
@@ -253,6 +257,7 @@ private:
     QPointer<QMenu> contextMenu_;
     SecretContentViewController* lockScreen_;
     ChatFinder* chatFinder_ = nullptr;
+    ChatOptionMenus* optionMenus_ = nullptr;
 };
 
 } // namespace quillmar
