@@ -112,6 +112,9 @@ QWidget* ChatViewController::loadView() {
     layout->setContentsMargins(8, 0, 8, 8);
     layout->setSpacing(6);
 
+    chatTitleField_ = new ChatTitleField(root);
+    layout->addWidget(chatTitleField_);
+
     chatTableView_ = new ChatTableView(root);
     chatTableView_->setDataSource({
         .numberOfRows = [this] { return static_cast<int>(chatModel_->messages.size()); },
@@ -190,6 +193,7 @@ void ChatViewController::setUpAppearance() {
     });
     connect(contextButton_, &QToolButton::clicked, this, &ChatViewController::contextAction);
     ViewController::setUpAppearance();
+    updateChatTitleField();
     updateInputBar();
     updateInputControls();
     chatTableView_->reloadData();
@@ -231,6 +235,14 @@ void ChatViewController::bindChat() {
 void ChatViewController::setFileModel(std::shared_ptr<FileModel> fileModel) {
     fileModel_ = std::move(fileModel);
     bindChat();
+    updateChatTitleField();
+}
+
+void ChatViewController::updateChatTitleField() {
+    if (!chatTitleField_)
+        return;
+    chatTitleField_->setFileModel(fileModel_);
+    chatTitleField_->setVisible(fileModel_ && !isNoteAssistant_);
 }
 
 void ChatViewController::installChatModel(ChatPointer chat) {

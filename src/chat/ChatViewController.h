@@ -3,6 +3,7 @@
 #include "assistant/ChatModel.h"
 #include "chat/ChatInputTextView.h"
 #include "chat/ChatTableView.h"
+#include "chat/ChatTitleField.h"
 #include "chat/RowChatCellDelegate.h"
 #include "documents/HostedDocumentControllers.h"
 #include "documents/NoteDialogs.h"
@@ -151,6 +152,8 @@ public:
     QToolButton* noteAssistantChatMenuButton() const { return noteAssistantChatMenuButton_; }
     QToolButton* aiVendorButton() const { return aiVendorButton_; }
     QToolButton* aiModelButton() const { return aiModelButton_; }
+    // The chat file's name, shown with a file in chat-file mode.
+    ChatTitleField* chatTitleField() const { return chatTitleField_; }
     // The vendor, model and Codex option menus of the input bar (the view
     // must be loaded).
     ChatOptionMenus& optionMenus() const { return *optionMenus_; }
@@ -221,6 +224,7 @@ private:
     // Re-reads the chat record from disk, past the chat kept by the file model.
     void reloadFromDisk();
     void setStopButtonVisible(bool visible);
+    void updateChatTitleField();
 
     void installLockScreen();
     void clearLockScreenPassword();
@@ -245,6 +249,7 @@ private:
     bool noteAssistantInputEnabled_ = true;
     std::optional<QUrl> noteAssistantFileURL_;
 
+    QPointer<ChatTitleField> chatTitleField_;
     QPointer<ChatTableView> chatTableView_;
     QPointer<QWidget> chatContainerView_;
     QPointer<ChatInputTextView> chatTextView_;

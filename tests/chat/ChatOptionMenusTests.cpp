@@ -2,12 +2,15 @@
 // loopback vendor that lists its models.
 #include "ChatPaneFixture.h"
 #include "LoopbackHttpServer.h"
+#include "agents/ACPAgentService.h"
 #include "agents/CodexCLIService.h"
 #include "assistant/LLMService.h"
 #include "chat/ChatOptionMenus.h"
+#include "llm/client/CancellableRequest.h"
 #include "storage/Global.h"
 #include "storage/Settings.h"
 #include "storage/SettingsWindowOpener.h"
+#include "storage/VendorModel.h"
 
 #include <QMenu>
 #include <QPushButton>
@@ -59,6 +62,23 @@ public:
     QStringList asked;
 };
 
+// Holds each model listing until the test answers it.
+class HeldACPService : public ACPAgentService {
+public:
+    std::shared_ptr<CancellableRequest>
+    fetchModels(VendorModel&, std::function<void(const QList<ACPModelInfo>&)> completion) override {
+        completions.append(std::move(completion));
+        return std::make_shared<NoOpCancellableRequest>();
+    }
+    void answer(qsizetype index, const QStringList& ids) {
+        QList<ACPModelInfo> models;
+        for (const QString& id : ids)
+            models.append({id, id});
+        completions.at(index)(models);
+    }
+    QList<std::function<void(const QList<ACPModelInfo>&)>> completions;
+};
+
 class ChatOptionMenusTest : public ChatPaneFixture {
 protected:
     void SetUp() override {
@@ -80,6 +100,7 @@ protected:
             alerts.append(text);
         };
         environment.codex = &codex;
+        environment.acp = &acp;
         chat().setService(std::make_shared<LLMService>(environment));
         pane->updateInputBar();
     }
@@ -89,6 +110,7 @@ protected:
     QUrl url;
     QStringList alerts;
     BuiltInCodexService codex;
+    HeldACPService acp;
     std::shared_ptr<RecordingSettingsOpener> opener = std::make_shared<RecordingSettingsOpener>();
 };
 
@@ -127,6 +149,31 @@ TEST_F(ChatOptionMenusTest, FirstModelMenuShowsLoadingThenReopensWithTheListedMo
     ASSERT_TRUE(waitUntil([&] { return server.requests().size() == 2; }));
     ASSERT_TRUE(waitUntil([&] { return !pane->stopButton()->isVisible(); }));
     EXPECT_TRUE(alerts.isEmpty());
+}
+
+TEST_F(ChatOptionMenusTest, AnAgentsListIsNeverSplitAndAnOlderListingIsDropped) {
+    auto agent = std::make_shared<VendorModel>();
+    agent->id = QStringLiteral("acp_menu_test");
+    agent->name = QStringLiteral("Agent");
+    Global::configuredVendors().append(agent);
+    Settings::setVendorModels({}, agent->id);
+    openWithRecordedAlerts();
+    chat().vendor = agent->id;
+
+    QTest::mouseClick(pane->aiModelButton(), Qt::LeftButton);
+    QMenu* menu = menus().modelMenu();
+    menu->hide();
+    QTest::mouseClick(pane->aiModelButton(), Qt::LeftButton);
+    ASSERT_EQ(acp.completions.size(), 2);
+    acp.answer(0, {"old-model"});
+    EXPECT_EQ(titles(menu), QStringList{"Loading..."});
+    EXPECT_TRUE(pane->stopButton()->isVisible());
+
+    acp.answer(1, {"agent-2024-01-01", "agent-preview", "agent"});
+    ASSERT_TRUE(waitUntil([&] { return menu->isVisible() && titles(menu).size() == 3; }));
+    EXPECT_EQ(titles(menu), (QStringList{"agent-2024-01-01", "agent-preview", "agent"}));
+    EXPECT_FALSE(pane->stopButton()->isVisible());
+    Global::configuredVendors().removeAll(agent);
 }
 
 TEST_F(ChatOptionMenusTest, FailedListingsCloseTheMenuAndAlertUnlessTheUserStoppedThem) {
