@@ -37,14 +37,15 @@ bench: deps
 	bash scripts/test-session.sh bash scripts/run-benchmarks.sh $(RELEASE_DIR)/bench
 
 # Leaks that Qt's PDF, scroller and media back-ends keep for the life of the
-# process are suppressed by function name in scripts/lsan-suppressions.txt.
+# process are suppressed by function name in scripts/lsan-suppressions.txt,
+# reports inside other libraries by library name in scripts/asan-suppressions.txt.
 $(SANITIZER_DIR)/build.ninja:
 	cmake -S . -B $(SANITIZER_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUILLMAR_BUILD_BENCHMARKS=OFF \
 		-DCMAKE_CXX_FLAGS="$(SANITIZER_FLAGS)" -DCMAKE_EXE_LINKER_FLAGS="$(SANITIZER_FLAGS)"
 
 check-sanitizers: deps $(SANITIZER_DIR)/build.ninja
 	cmake --build $(SANITIZER_DIR) -j $(JOBS)
-	ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=0 \
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=0:suppressions=$(CURDIR)/scripts/asan-suppressions.txt \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan-suppressions.txt:print_suppressions=0 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=$(CURDIR)/scripts/ubsan-suppressions.txt \
 		bash scripts/test-session.sh ctest --test-dir $(SANITIZER_DIR) --output-on-failure -j $(JOBS)

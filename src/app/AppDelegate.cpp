@@ -98,8 +98,6 @@ AppDelegate::AppDelegate(Options options)
         options_.autoLock);
     connect(mainViewController_.get(), &MainViewController::commandsChanged, this,
             &AppDelegate::validateCommands);
-    connect(mainViewController_.get(), &MainViewController::commandsChanged, this,
-            [this] { rightSidebar_->openItemDidChange(mainViewController_->fileModel()); });
     NoteAssistantToolService::shared().setDocumentContext(
         mainViewController_->assistantDocumentContext());
     activationSourceListUpdate_.setSingleShot(true);
@@ -189,7 +187,7 @@ void AppDelegate::installPanes() {
     leftSidebar_->addButton()->setMenu(mainMenu_->addFileMenu());
     MainWindow::install(window_->mainView(), mainViewController_->view());
     MainWindow::install(window_->rightView(), rightSidebar_->view());
-    rightSidebar_->openItemDidChange(mainViewController_->fileModel());
+    rightSidebar_->bind(openFileURL());
 }
 
 void AppDelegate::applicationWillTerminate() {
@@ -199,7 +197,7 @@ void AppDelegate::applicationWillTerminate() {
     if (HubService::shared().isStarted()) {
         HubService::shared().stop();
     }
-    rightSidebar_->saveState();
+    rightSidebar_->saveActiveChat();
     // The window's state keeps the right pane as the user chose it, not as
     // the Hub left it.
     if (isRightSidebarSuspendedForChat_) {
@@ -327,6 +325,7 @@ void AppDelegate::spaceOutlineDidSelectItem(SpaceOutline&, const TreeItem& item)
 
 void AppDelegate::outlineDidSelect(const TreeItem& item) {
     mainViewController_->open(item);
+    rightSidebar_->bindToItem(item);
     updateRightSidebarForChatFile();
     if (const auto* file = std::get_if<std::shared_ptr<FileModel>>(&item)) {
         navigationHistory_.push((*file)->url());
@@ -347,27 +346,40 @@ void AppDelegate::spaceOutlineDidSelectMatch(SpaceOutline& outline, const NoteSe
 
 void AppDelegate::spaceOutlineDidTrashItem(SpaceOutline& outline, const QUrl& url) {
     mainViewController_->spaceOutlineDidTrashItem(outline, url);
-    updateRightSidebarForChatFile();
+    rebindAssistant();
 }
 
 void AppDelegate::spaceOutlineFocusItem(SpaceOutline& outline, const TreeItem& item) {
     mainViewController_->spaceOutlineFocusItem(outline, item);
+    rightSidebar_->bindToItem(item);
     updateRightSidebarForChatFile();
 }
 
 void AppDelegate::spaceOutlineDidMoveItem(SpaceOutline& outline, const QUrl& from, const QUrl& to) {
     navigationHistory_.itemDidMove(from, to);
     mainViewController_->spaceOutlineDidMoveItem(outline, from, to);
-    updateRightSidebarForChatFile();
+    rebindAssistant();
 }
 
 void AppDelegate::spaceOutlineDidRemoveReference(SpaceOutline& outline, const QUrl& url) {
     mainViewController_->spaceOutlineDidRemoveReference(outline, url);
-    updateRightSidebarForChatFile();
+    rebindAssistant();
 }
 
 void AppDelegate::spaceOutlineDidClearSelection(SpaceOutline& outline) {
     mainViewController_->spaceOutlineDidClearSelection(outline);
+    rightSidebar_->bind(std::nullopt);
+    updateRightSidebarForChatFile();
+}
+
+std::optional<QUrl> AppDelegate::openFileURL() const {
+    if (const auto& file = mainViewController_->fileModel())
+        return file->url();
+    return std::nullopt;
+}
+
+void AppDelegate::rebindAssistant() {
+    rightSidebar_->bind(openFileURL());
     updateRightSidebarForChatFile();
 }
 

@@ -177,6 +177,11 @@ private:
 
     // Outline
     void outlineDidSelect(const TreeItem& item);
+    // The file the main pane shows, if any.
+    std::optional<QUrl> openFileURL() const;
+    // Binds the assistant to the file the main pane shows after an outline
+    // change (a move, trash, removal) that may have closed or moved it.
+    void rebindAssistant();
     void navigate(const std::optional<QUrl>& url);
 
     // Commands and toolbars

@@ -86,6 +86,11 @@ public:
     const std::shared_ptr<CancellableRequest>& currentChatSession() const {
         return currentChatSession_;
     }
+    // The model menu's listing is the chat's request while it runs, so the
+    // stop button cancels it.
+    void setCurrentChatSession(std::shared_ptr<CancellableRequest> session) {
+        currentChatSession_ = std::move(session);
+    }
     const std::optional<QUuid>& activeStreamID() const { return activeStreamID_; }
     // Cancels the request in flight and starts a new stream generation.
     QUuid beginStream();

@@ -434,7 +434,8 @@ void LLMService::fetchModelsWithClient(const LLMClientConfiguration& configurati
             dispatch::runOnMainThread([completion, showAlert, result = std::move(result)] {
                 if (!result) {
                     completion({});
-                    if (showAlert) {
+                    // Stopped by the user: nothing went wrong.
+                    if (showAlert && !result.error().isCancelled()) {
                         //: Alert title
                         showAlert(QCoreApplication::translate("LLMService", "Error"),
                                   result.error().localizedDescription());

@@ -5,6 +5,7 @@
 #include "assistant/NoteAssistantHistoryStore.h"
 #include "assistant/tools/NoteAssistantToolService.h"
 #include "chat/ChatInputTextView.h"
+#include "chat/ChatOptionMenus.h"
 #include "chat/ChatTableView.h"
 #include "secret/SecretContentEnvelope.h"
 #include "storage/FileModel.h"
@@ -104,6 +105,9 @@ QWidget* ChatViewController::loadView() {
     layout->setContentsMargins(8, 0, 8, 8);
     layout->setSpacing(6);
 
+    chatTitleField_ = new ChatTitleField(root);
+    layout->addWidget(chatTitleField_);
+
     chatTableView_ = new ChatTableView(root);
     chatTableView_->setDataSource({
         .numberOfRows = [this] { return static_cast<int>(chatModel_->messages.size()); },
@@ -149,6 +153,10 @@ QWidget* ChatViewController::loadView() {
     contextButton_->setToolTip(tr("Attach Context"));
     aiVendorButton_ = makeButton(QStringLiteral("aiVendorButton"));
     aiModelButton_ = makeButton(QStringLiteral("aiModelButton"));
+    QToolButton* reasoningButton = makeButton(QStringLiteral("codexReasoningButton"));
+    QToolButton* speedButton = makeButton(QStringLiteral("codexSpeedButton"));
+    optionMenus_ =
+        new ChatOptionMenus(*this, aiVendorButton_, aiModelButton_, reasoningButton, speedButton);
     buttons->addStretch(1);
     noteAssistantChatMenuButton_ = makeButton(QStringLiteral("noteAssistantChatMenuButton"));
     box->addLayout(buttons);
@@ -177,6 +185,7 @@ void ChatViewController::setUpAppearance() {
                 QPoint(0, noteAssistantChatMenuButton_->height() + 4)));
     });
     ViewController::setUpAppearance();
+    updateChatTitleField();
     updateInputBar();
     updateInputControls();
     chatTableView_->reloadData();
@@ -216,6 +225,14 @@ void ChatViewController::bindChat() {
 void ChatViewController::setFileModel(std::shared_ptr<FileModel> fileModel) {
     fileModel_ = std::move(fileModel);
     bindChat();
+    updateChatTitleField();
+}
+
+void ChatViewController::updateChatTitleField() {
+    if (!chatTitleField_)
+        return;
+    chatTitleField_->setFileModel(fileModel_);
+    chatTitleField_->setVisible(fileModel_ && !isNoteAssistant_);
 }
 
 void ChatViewController::installChatModel(ChatPointer chat) {

@@ -3,6 +3,7 @@
 #include "assistant/ChatModel.h"
 #include "chat/ChatInputTextView.h"
 #include "chat/ChatTableView.h"
+#include "chat/ChatTitleField.h"
 #include "chat/RowChatCellDelegate.h"
 #include "documents/HostedDocumentControllers.h"
 #include "platform/core/FileTime.h"
@@ -23,6 +24,7 @@ class QMenu;
 
 namespace quillmar {
 
+class ChatOptionMenus;
 class LLMClient;
 class NoteAssistantHistoryStore;
 class RowChatCell;
@@ -130,6 +132,11 @@ public:
     QToolButton* noteAssistantChatMenuButton() const { return noteAssistantChatMenuButton_; }
     QToolButton* aiVendorButton() const { return aiVendorButton_; }
     QToolButton* aiModelButton() const { return aiModelButton_; }
+    // The chat file's name, shown with a file in chat-file mode.
+    ChatTitleField* chatTitleField() const { return chatTitleField_; }
+    // The vendor, model and Codex option menus of the input bar (the view
+    // must be loaded).
+    ChatOptionMenus& optionMenus() const { return *optionMenus_; }
 
     void setUpAppearance() override;
     void applyTheme() override;
@@ -156,6 +163,7 @@ private:
     // Re-reads the chat record from disk, past the chat kept by the file model.
     void reloadFromDisk();
     void setStopButtonVisible(bool visible);
+    void updateChatTitleField();
 
     Environment environment_;
     std::shared_ptr<Bridge> bridge_;
@@ -169,6 +177,7 @@ private:
     bool noteAssistantInputEnabled_ = true;
     std::optional<QUrl> noteAssistantFileURL_;
 
+    QPointer<ChatTitleField> chatTitleField_;
     QPointer<ChatTableView> chatTableView_;
     QPointer<QWidget> chatContainerView_;
     QPointer<ChatInputTextView> chatTextView_;
@@ -178,6 +187,7 @@ private:
     QPointer<QToolButton> aiVendorButton_;
     QPointer<QToolButton> aiModelButton_;
     QPointer<QToolButton> noteAssistantChatMenuButton_;
+    ChatOptionMenus* optionMenus_ = nullptr;
 };
 
 } // namespace quillmar

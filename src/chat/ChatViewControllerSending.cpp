@@ -1,5 +1,6 @@
 #include "assistant/LLMService.h"
 #include "chat/ChatInputTextView.h"
+#include "chat/ChatOptionMenus.h"
 #include "chat/ChatTableView.h"
 #include "chat/ChatViewController.h"
 #include "chat/RowChatAttachmentCell.h"
@@ -171,6 +172,8 @@ void ChatViewController::appendErrorMessage(const QString& text) {
 
 void ChatViewController::stopAction() {
     chatModel_->stopStreaming(true);
+    // A stopped model listing has no reply whose end would hide the button.
+    updateInputControls();
 }
 
 void ChatViewController::setStopButtonVisible(bool visible) {
@@ -190,9 +193,8 @@ void ChatViewController::updateInputControls() {
         enabled = !isLocked() && (!isNoteAssistant_ || noteAssistantInputEnabled_);
     }
     chatTextView_->setEditable(enabled);
-    for (QToolButton* button :
-         {contextButton_.data(), aiVendorButton_.data(), aiModelButton_.data()})
-        button->setEnabled(enabled);
+    contextButton_->setEnabled(enabled);
+    optionMenus_->setEnabled(enabled);
     noteAssistantChatMenuButton_->setEnabled(isNoteAssistant_ && enabled);
 }
 
@@ -207,9 +209,7 @@ void ChatViewController::updateInputHeight() {
 void ChatViewController::updateInputBar() {
     if (!isViewLoaded())
         return;
-    const auto vendor = Global::resolvedVendor(chatModel_->vendorSelection());
-    aiVendorButton_->setText(vendor->name.isEmpty() ? vendor->id : vendor->name);
-    aiModelButton_->setText(Global::resolvedModel(chatModel_->vendorSelection()));
+    optionMenus_->updateInputBar();
 }
 
 bool ChatViewController::textViewDoCommand(TextView* view, const QString& command) {

@@ -5,9 +5,12 @@
 #include "LoopbackHttpServer.h"
 #include "MockLlmServer.h"
 #include "app/RightSidebarViewController.h"
+#include "assistant/AttachedFiles.h"
 #include "assistant/ChatModel.h"
 #include "assistant/ChatModelCodec.h"
+#include "assistant/LLMService.h"
 #include "assistant/NoteAssistantHistoryStore.h"
+#include "chat/ChatOptionMenus.h"
 #include "chat/ChatViewController.h"
 #include "chat/MessageSystemTextView.h"
 #include "chat/RowChatSystemCell.h"
@@ -19,6 +22,7 @@
 #include "storage/VendorModel.h"
 
 #include <QFile>
+#include <QMenu>
 #include <QTest>
 #include <nlohmann/json.hpp>
 
@@ -156,6 +160,105 @@ TEST_F(ChatWindowTest, TheNoteAssistantFollowsTheOpenNoteAndSendsItsContext) {
     ASSERT_TRUE(waitUntil([&] { return assistant.noteAssistantFileURL() == ideas; }));
     EXPECT_TRUE(assistant.chatModel()->messages.isEmpty());
     EXPECT_EQ(NoteAssistantHistoryStore::shared()->loadActiveChat(plan)->messages.size(), 2);
+}
+
+// Clicks the menu's item titled title, as a person does.
+void clickMenuItem(QMenu* menu, const QString& title) {
+    for (QAction* action : menu->actions()) {
+        if (action->text() == title) {
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+            return;
+        }
+    }
+    ADD_FAILURE() << "no item " << title.toStdString();
+}
+
+bool hasItem(const QMenu* menu, const QString& title) {
+    for (const QAction* action : menu->actions()) {
+        if (action->text() == title)
+            return true;
+    }
+    return false;
+}
+
+TEST_F(ChatWindowTest, AVendorAndModelPickedFromTheMenusAnswerAQuestionAboutAnAttachedFile) {
+    LoopbackHttpServer server([&](const auto& exchange) {
+        if (exchange->request().path.endsWith("/models")) {
+            exchange->respond(
+                200, "application/json",
+                R"({"object":"list","data":[{"id":"window-model-a","object":"model"},)"
+                R"({"id":"window-model-b","object":"model"}]})");
+            return;
+        }
+        exchange->sendHead(200, {{"Content-Type", "text/event-stream"}});
+        const json body{
+            {"id", "c"},
+            {"object", "chat.completion.chunk"},
+            {"created", 1},
+            {"model", "window-model-b"},
+            {"choices",
+             json::array({{{"index", 0}, {"delta", {{"content", "It says the sky is green."}}}}})}};
+        exchange->sendBody("data: " + QByteArray::fromStdString(body.dump()) + "\n\n");
+        exchange->sendBody("data: [DONE]\n\n");
+        exchange->close();
+    });
+    addVendor(QString::fromLatin1(server.baseUrl()));
+    const QUrl url = writeFile("Documents/Quillmar/Ask.llm",
+                               QByteArray::fromStdString(ChatModel::make()->record().dump()));
+    const QUrl facts = writeFile("Attachments/Facts.txt", "The sky is green.\n");
+    launch();
+    clickInOutline(url);
+    MainViewController& pane = app().mainViewController();
+    ASSERT_TRUE(waitUntil([&] { return shownChat(pane) != nullptr; }));
+    ChatViewController* chat = shownChat(pane);
+    ChatOptionMenus& menus = chat->optionMenus();
+
+    QTest::mouseClick(chat->aiVendorButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return menus.vendorMenu()->isVisible(); }));
+    clickMenuItem(menus.vendorMenu(), vendor->name);
+    ASSERT_TRUE(waitUntil([&] { return chat->aiVendorButton()->text() == vendor->name; }));
+
+    // The first model menu of the vendor waits for its list, then reopens.
+    QTest::mouseClick(chat->aiModelButton(), Qt::LeftButton);
+    QMenu* models = menus.modelMenu();
+    EXPECT_TRUE(hasItem(models, "Loading..."));
+    ASSERT_TRUE(
+        waitUntil([&] { return models->isVisible() && hasItem(models, "window-model-b"); }));
+    clickMenuItem(models, "window-model-b");
+    ASSERT_TRUE(waitUntil([&] { return chat->aiModelButton()->text() == "window-model-b"; }));
+
+    chat->chatModel()->messages.append(AttachedFiles::makeFileMessage(facts.toLocalFile()));
+    chat->noteRowsChangedAndScrollToEnd();
+    QTest::mouseClick(chat->inputTextView()->viewport(), Qt::LeftButton);
+    QTest::keyClicks(chat->inputTextView(), "What does the file say?");
+    QTest::keyClick(chat->inputTextView(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] {
+        const auto& messages = chat->chatModel()->messages;
+        return messages.size() == 3 && !messages.last()->loading;
+    }));
+    EXPECT_EQ(chat->chatModel()->messages.last()->content, "It says the sky is green.");
+    auto* answer = dynamic_cast<RowChatSystemCell*>(chat->chatTableView()->cellAt(2));
+    ASSERT_NE(answer, nullptr);
+    EXPECT_TRUE(answer->isVisible());
+
+    const auto& requests = server.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    const json request = json::parse(requests.back().body.toStdString());
+    EXPECT_EQ(request.at("model"), "window-model-b");
+    const QString sent = QString::fromStdString(request.at("messages").dump());
+    const QString block =
+        LLMService::fileContextBlock(facts.toLocalFile(), QStringLiteral("The sky is green.\n"));
+    EXPECT_TRUE(
+        sent.contains(QString::fromStdString(json(block.toStdString()).dump()).mid(1).chopped(1)))
+        << sent.toStdString();
+
+    // The choices are kept with the chat file.
+    QFile file(url.toLocalFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const auto saved = ChatModelCodec::decode(QByteArrayView(file.readAll()));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ((*saved)->vendor, vendor->id);
+    EXPECT_EQ((*saved)->model, "window-model-b");
 }
 
 } // namespace

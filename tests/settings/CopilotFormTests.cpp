@@ -196,9 +196,11 @@ TEST_F(CopilotFormTests, OneSignInPerFormThatEndsWithTheForm) {
 
     other.reset();
     form.cancelLogin();
+    // Each of the two sign-ins may have one poll on its way to the server
+    // already; a loop that went on would send many more at 20 ms.
     const int polls = requestsTo("/login/oauth/access_token");
     EXPECT_FALSE(
-        test::waitUntil([&] { return requestsTo("/login/oauth/access_token") > polls; }, 200));
+        test::waitUntil([&] { return requestsTo("/login/oauth/access_token") > polls + 2; }, 500));
 }
 
 TEST_F(CopilotFormTests, SignInIsOffWithoutAClientIDOrOnAPlainRemoteHost) {
