@@ -56,11 +56,14 @@ bool hasExtension(const QUrl& url, QLatin1StringView extension) {
 }
 
 // The main pane shows chat files in the chat pane and boards in the board
-// views; a board's secret state changes revalidate the commands.
+// views; a chat's or a board's secret state changes revalidate the commands.
 MainViewController::Environment mainPaneEnvironment(AppDelegate* delegate) {
     MainViewController::Environment environment;
-    environment.documents.makeChatController = [] {
-        return std::make_unique<ChatViewController>();
+    environment.documents.makeChatController = [delegate]() -> std::unique_ptr<ViewController> {
+        auto chat = std::make_unique<ChatViewController>();
+        QObject::connect(chat.get(), &ChatViewController::commandsChanged, delegate,
+                         &AppDelegate::validateCommands);
+        return chat;
     };
     environment.documents.makeKanbanController = [delegate]() -> std::unique_ptr<ViewController> {
         auto board = std::make_unique<KanbanViewController>();

@@ -4,6 +4,7 @@
 
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <optional>
 
 namespace quillmar {
 
@@ -80,9 +81,22 @@ void ChatTableView::noteNumberOfRowsChanged() {
     layoutRows(0);
 }
 
+void ChatTableView::reloadAllRows() {
+    if (!source_.cellForRow)
+        return;
+    for (int row = 0; row < numberOfRows(); ++row)
+        reconfigureRow(row);
+    layoutRows(0);
+}
+
 void ChatTableView::reloadRow(int row) {
     if (row < 0 || row >= numberOfRows() || !source_.cellForRow)
         return;
+    reconfigureRow(row);
+    layoutRows(row);
+}
+
+void ChatTableView::reconfigureRow(int row) {
     RowChatCell* cell = rows_[static_cast<size_t>(row)];
     RowChatCell* fresh = source_.cellForRow(row, cell);
     if (fresh != cell) {
@@ -94,7 +108,6 @@ void ChatTableView::reloadRow(int row) {
         }
         rows_[static_cast<size_t>(row)] = fresh;
     }
-    layoutRows(row);
 }
 
 void ChatTableView::watchHeight(RowChatCell* cell) {
@@ -140,6 +153,26 @@ void ChatTableView::layoutRows(int from) {
 void ChatTableView::scrollRowToVisible(int row) {
     if (RowChatCell* cell = cellAt(row))
         ensureVisible(0, cell->geometry().bottom(), 0, 0);
+}
+
+std::pair<int, int> ChatTableView::visibleRowRange() const {
+    const QRect visible(0, verticalScrollBar()->value(), viewport()->width(), viewport()->height());
+    std::optional<int> first;
+    int end = 0;
+    for (int row = 0; row < numberOfRows(); ++row) {
+        const RowChatCell* cell = rows_[static_cast<size_t>(row)];
+        if (cell && cell->geometry().intersects(visible)) {
+            if (!first)
+                first = row;
+            end = row + 1;
+        }
+    }
+    return first ? std::pair(*first, end) : std::pair(0, 0);
+}
+
+void ChatTableView::scrollRectToVisible(const QWidget* rowWidget, const QRect& rect) {
+    const QRect inContent(rowWidget->mapTo(content_, rect.topLeft()), rect.size());
+    ensureVisible(inContent.center().x(), inContent.center().y(), 0, inContent.height() / 2 + 10);
 }
 
 void ChatTableView::resizeEvent(QResizeEvent* event) {

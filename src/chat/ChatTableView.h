@@ -2,6 +2,7 @@
 
 #include <QScrollArea>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace quillmar {
@@ -36,7 +37,14 @@ public:
     void noteNumberOfRowsChanged();
     // Configures the row's cell again.
     void reloadRow(int row);
+    // Configures every row's cell again, then places all rows at their new heights.
+    void reloadAllRows();
     void scrollRowToVisible(int row);
+    // The first row on screen and the row after the last one; both 0 when
+    // no row shows.
+    std::pair<int, int> visibleRowRange() const;
+    // Scrolls so that rect, in the coordinates of a row's widget, shows.
+    void scrollRectToVisible(const QWidget* rowWidget, const QRect& rect);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -44,6 +52,7 @@ protected:
 private:
     // Sets the heights and places the rows from row on.
     void layoutRows(int from);
+    void reconfigureRow(int row);
     void watchHeight(RowChatCell* cell);
 
     DataSource source_;

@@ -4,10 +4,12 @@
 #include "assistant/LLMService.h"
 #include "assistant/NoteAssistantHistoryStore.h"
 #include "assistant/tools/NoteAssistantToolService.h"
+#include "chat/ChatFinder.h"
 #include "chat/ChatInputTextView.h"
 #include "chat/ChatOptionMenus.h"
 #include "chat/ChatTableView.h"
 #include "secret/SecretContentEnvelope.h"
+#include "secret/views/SecretContentViewController.h"
 #include "storage/FileModel.h"
 #include "storage/Global.h"
 #include "storage/OpenChatRegistry.h"
@@ -89,11 +91,16 @@ ChatViewController::ChatViewController(Environment environment, QObject* parent)
     , environment_(std::move(environment))
     , bridge_(std::make_shared<Bridge>(this))
     , chatModel_(ChatModel::make()) {
+    auto lockScreen = std::make_unique<SecretContentViewController>(
+        SecretContentViewController::Environment{environment_.secretService.passwordMemory(), {}});
+    lockScreen_ = lockScreen.get();
+    addChild(std::move(lockScreen));
     bindChat();
 }
 
 ChatViewController::~ChatViewController() {
     bridge_->detach();
+    lockScreen_->setDelegate(nullptr);
 }
 
 // --- View ------------------------------------------------------------------------------
@@ -184,11 +191,13 @@ void ChatViewController::setUpAppearance() {
             menu->exec(noteAssistantChatMenuButton_->mapToGlobal(
                 QPoint(0, noteAssistantChatMenuButton_->height() + 4)));
     });
+    connect(contextButton_, &QToolButton::clicked, this, &ChatViewController::contextAction);
     ViewController::setUpAppearance();
     updateChatTitleField();
     updateInputBar();
     updateInputControls();
     chatTableView_->reloadData();
+    installLockScreen();
 }
 
 void ChatViewController::applyTheme() {
@@ -204,6 +213,7 @@ void ChatViewController::applyTheme() {
     QPalette placeholder = placeHolderLabel_->palette();
     placeholder.setColor(QPalette::WindowText, theme.color(ThemeColorKey::textColor).darker(150));
     placeHolderLabel_->setPalette(placeholder);
+    lockScreen_->applyTheme();
 }
 
 QWidget* ChatViewController::chatTextView() const {
@@ -267,7 +277,8 @@ void ChatViewController::open(std::shared_ptr<FileModel> fileModel, std::optiona
         installChatModel(ChatModel::make());
         modifiedDate_ = date;
         updateInputBar();
-        updateInputControls();
+        clearLockScreenPassword();
+        updateLockScreen();
         return;
     }
     secretMetadata_.reset();
@@ -296,7 +307,7 @@ void ChatViewController::open(std::shared_ptr<FileModel> fileModel, ChatPointer 
     OpenChatRegistry::registerChat(fileModel->url(), chat);
     modifiedDate_ = date;
     updateInputBar();
-    updateInputControls();
+    updateLockScreen();
 }
 
 void ChatViewController::saveChat(ChatModel& chat) {
@@ -385,6 +396,7 @@ void ChatViewController::setUpNoteAssistant() {
     placeHolderLabel_->setText(tr("Ask the note assistant"));
     noteAssistantChatMenuButton_->show();
     updateInputBar();
+    lockScreen_->view()->hide();
     updateInputControls();
 }
 

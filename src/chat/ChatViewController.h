@@ -6,12 +6,19 @@
 #include "chat/ChatTitleField.h"
 #include "chat/RowChatCellDelegate.h"
 #include "documents/HostedDocumentControllers.h"
+#include "documents/NoteDialogs.h"
+#include "documents/SecretContentControlling.h"
+#include "documents/TextZoomControlling.h"
 #include "platform/core/FileTime.h"
 #include "platform/text/TextViewDelegate.h"
 #include "secret/SecretContentMetadata.h"
+#include "secret/SecretContentService.h"
+#include "secret/views/SecretContentViewControllerDelegate.h"
+#include "sidebar/views/ContentFinder.h"
 #include "theme/ViewController.h"
 
 #include <QLabel>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
@@ -20,14 +27,14 @@
 #include <memory>
 #include <optional>
 
-class QMenu;
-
 namespace quillmar {
 
+class ChatFinder;
 class ChatOptionMenus;
 class LLMClient;
 class NoteAssistantHistoryStore;
 class RowChatCell;
+class SecretContentViewController;
 struct VendorModel;
 
 // The pane that shows one chat: its message rows, the input with its
@@ -36,12 +43,21 @@ struct VendorModel;
 // assistant of the right sidebar, following the open note or board, whose
 // chats live in the note's assistant history instead of a file.
 //
+// A chat file can be made secret: it is then shown behind the lock screen
+// until its password is given, and the file on disk only ever holds the
+// sealed chat. The pane zooms the shared note font size and is searched by
+// the find bar through its ChatFinder.
+//
 // The controller is its chat's delegate and document context (through a
 // small bridge the chat holds weakly). Main thread only.
 class ChatViewController : public ViewController,
                            public ChatDocumentController,
                            public RowChatCellDelegate,
-                           public TextViewDelegate {
+                           public TextViewDelegate,
+                           public SecretContentControlling,
+                           public TextZoomControlling,
+                           public ContentFinding,
+                           public SecretContentViewControllerDelegate {
     Q_OBJECT
 
 public:
@@ -55,6 +71,10 @@ public:
         // The current-context block of the note assistant's messages; unset:
         // the shared tool service's.
         std::function<QString()> currentContextBlock;
+        // The secret-content questions and the "Secret Content" alert.
+        NoteDialogs dialogs = NoteDialogs::standard();
+        // Its password memory also serves the lock screen's biometric unlock.
+        SecretContentService secretService = SecretContentService();
     };
 
     // Input box heights around the text: the text's height plus this,
@@ -141,8 +161,49 @@ public:
     void setUpAppearance() override;
     void applyTheme() override;
 
+    // --- Secret chats ------------------------------------------------------------------
+    bool canToggleSecretContent() const override;
+    bool isSecretContent() const override;
+    bool isSecretContentUnlocked() const override;
+    void setSecretContentEnabled(bool enabled) override;
+    bool lockSecretContent() override;
+    void secretContentViewControllerDidProvidePassword(SecretContentViewController* controller,
+                                                       const QString& password) override;
+    // Tries the password on the locked chat file.
+    void unlockSecretContent(const QString& password);
+    SecretContentViewController* secretContentViewController() const { return lockScreen_; }
+    // Configures the lock screen for the current secret state.
+    void updateLockScreen();
+
+    // --- Zoom --------------------------------------------------------------------------
+    bool canZoomIn() const override;
+    bool canZoomOut() const override;
+    void zoomIn() override;
+    void zoomOut() override;
+    // The chat's text size: the interface font at the note base font size.
+    static double displayedFontSize();
+
+    // --- Find --------------------------------------------------------------------------
+    ContentFinder* contentFinder() override;
+    ChatFinder* chatFinder() const { return chatFinder_; }
+
+    // --- Attachments -------------------------------------------------------------------
+    // Opens the attach menu above the context button.
+    void contextAction();
+    // The attachment file picker, as a window-modal dialog.
+    void addTextField();
+    // One file row per file, in order; nothing is sent or saved.
+    void appendAttachments(const QList<QUrl>& files);
+    QToolButton* contextButton() const { return contextButton_; }
+    QMenu* contextMenu() const { return contextMenu_; }
+
+signals:
+    // The secret state changed: the window's commands revalidate.
+    void commandsChanged();
+
 protected:
     QWidget* loadView() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     class Bridge;
@@ -164,6 +225,17 @@ private:
     void reloadFromDisk();
     void setStopButtonVisible(bool visible);
     void updateChatTitleField();
+
+    void installLockScreen();
+    void clearLockScreenPassword();
+    void setUpSecretContent();
+    void turnOffSecretContent();
+    // Stores the zoomed note font size; false when it is at its limit.
+    bool adjustNoteFontSize(double step);
+    void zoom(double step);
+    void reloadAllMessageRows();
+    // Runs the active find again once the rows have been quiet for a moment.
+    void scheduleFinderRefresh();
 
     Environment environment_;
     std::shared_ptr<Bridge> bridge_;
@@ -187,6 +259,9 @@ private:
     QPointer<QToolButton> aiVendorButton_;
     QPointer<QToolButton> aiModelButton_;
     QPointer<QToolButton> noteAssistantChatMenuButton_;
+    QPointer<QMenu> contextMenu_;
+    SecretContentViewController* lockScreen_;
+    ChatFinder* chatFinder_ = nullptr;
     ChatOptionMenus* optionMenus_ = nullptr;
 };
 

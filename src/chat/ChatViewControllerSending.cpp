@@ -1,4 +1,5 @@
 #include "assistant/LLMService.h"
+#include "chat/ChatFinder.h"
 #include "chat/ChatInputTextView.h"
 #include "chat/ChatOptionMenus.h"
 #include "chat/ChatTableView.h"
@@ -256,6 +257,8 @@ RowChatCell* ChatViewController::cellForRow(int row, RowChatCell* reusable) {
     }
     cell->setDelegate(this);
     cell->setMessage(message);
+    if (chatFinder_ && message->kind != u"file")
+        chatFinder_->decorateMatches(cell->textView(), row);
     return cell;
 }
 
@@ -278,6 +281,7 @@ void ChatViewController::reloadMessages() {
         return;
     chatTableView_->reloadData();
     updateInputControls();
+    scheduleFinderRefresh();
 }
 
 void ChatViewController::noteRowsChangedAndScrollToEnd() {
@@ -286,6 +290,7 @@ void ChatViewController::noteRowsChangedAndScrollToEnd() {
     chatTableView_->noteNumberOfRowsChanged();
     if (chatTableView_->numberOfRows() > 0)
         chatTableView_->scrollRowToVisible(chatTableView_->numberOfRows() - 1);
+    scheduleFinderRefresh();
 }
 
 void ChatViewController::reloadLastMessageRow(bool refreshModifiedDate) {
@@ -302,6 +307,7 @@ void ChatViewController::reloadLastMessageRow(bool refreshModifiedDate) {
         chatTableView_->noteNumberOfRowsChanged();
     else
         chatTableView_->reloadRow(chatTableView_->numberOfRows() - 1);
+    scheduleFinderRefresh();
     if (refreshModifiedDate && fileModel_)
         modifiedDate_ = SystemService::modificationDate(fileModel_->url());
 }

@@ -14,6 +14,7 @@
 #include "widgets/MDCodeBlockActionController.h"
 #include "widgets/MDCodeBlockViewController.h"
 #include "widgets/MDSeparatorView.h"
+#include "widgets/MDTableViewController.h"
 
 #include <QEvent>
 #include <QHash>
@@ -161,9 +162,11 @@ void MessageSystemTextView::removeRenderedAttachments() {
         delete rule;
     for (MDCheckboxViewController* checkbox : std::as_const(checkboxViews))
         delete checkbox;
+    qDeleteAll(tableViews);
     codeBlockViews.clear();
     separatorViews.clear();
     checkboxViews.clear();
+    tableViews.clear();
     attachments.clear();
     hoveredCodeBlock_ = nullptr;
     hasRenderedContent_ = false;
@@ -191,6 +194,7 @@ void MessageSystemTextView::layoutAttachmentViews() {
         updateCodeBlockViews();
         updateSeparatorViews();
         updateCheckboxViews();
+        updateTableViews();
         if (parentWidget())
             placeAttachmentViews();
     });
@@ -275,6 +279,33 @@ void MessageSystemTextView::updateCheckboxViews() {
     checkboxViews = kept;
 }
 
+void MessageSystemTextView::updateTableViews() {
+    QHash<std::pair<qint64, qint64>, TableWidgetController*> byRange;
+    for (TableWidgetController* table : std::as_const(tableViews)) {
+        const auto key = rangeKey(*table->attachment);
+        delete byRange.value(key);
+        byRange.insert(key, table);
+    }
+    QList<TableWidgetController*> kept;
+    for (const MessageAttachmentPointer& attachment :
+         completedAttachments(attachments, MessageAttachmentType::table)) {
+        TableWidgetController* table = byRange.take(rangeKey(*attachment));
+        if (!table) {
+            // No text view is handed to the table: without a host it stays
+            // read-only, and only copying its cells works.
+            table = new MDTableViewController(this);
+            table->view();
+        }
+        if (table->attachment != attachment) {
+            table->attachment = attachment;
+            table->updateColumns(attachment->token().table());
+        }
+        kept.append(table);
+    }
+    qDeleteAll(byRange);
+    tableViews = kept;
+}
+
 std::optional<QRectF> MessageSystemTextView::attachmentRect(const MessageAttachment& attachment) {
     const Range range = attachment.range();
     TextStorage* storage = textStorage();
@@ -320,6 +351,22 @@ void MessageSystemTextView::placeAttachmentViews() {
             place(checkbox->view(),
                   QRect(static_cast<int>(rect->x()), static_cast<int>(rect->bottom()) - 15, 13, 13),
                   true);
+    }
+    for (TableWidgetController* table : std::as_const(tableViews)) {
+        const auto rect = attachmentRect(*table->attachment);
+        if (!rect)
+            continue;
+        QWidget* widget = table->view();
+        if (widget->parentWidget() != cell) {
+            widget->setParent(cell);
+            widget->show();
+            // Just below the text, so that the text stays over it.
+            widget->stackUnder(this);
+        }
+        const QRect frame(5, static_cast<int>(rect->y()), std::max(0, cell->width() - 10),
+                          static_cast<int>(rect->height()));
+        if (widget->geometry() != frame)
+            widget->setGeometry(frame);
     }
 }
 

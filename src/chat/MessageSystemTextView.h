@@ -63,6 +63,7 @@ private:
     void updateCodeBlockViews();
     void updateSeparatorViews();
     void updateCheckboxViews();
+    void updateTableViews();
     // The attachment's text rectangle in the parent widget; none when it
     // cannot be placed.
     std::optional<QRectF> attachmentRect(const MessageAttachment& attachment);

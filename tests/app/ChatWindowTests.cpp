@@ -4,26 +4,45 @@
 #include "ApplicationFixture.h"
 #include "LoopbackHttpServer.h"
 #include "MockLlmServer.h"
+#include "app/MainMenu.h"
 #include "app/RightSidebarViewController.h"
 #include "assistant/AttachedFiles.h"
 #include "assistant/ChatModel.h"
 #include "assistant/ChatModelCodec.h"
 #include "assistant/LLMService.h"
 #include "assistant/NoteAssistantHistoryStore.h"
+#include "chat/ChatFinder.h"
 #include "chat/ChatOptionMenus.h"
+#include "chat/ChatTableView.h"
 #include "chat/ChatViewController.h"
 #include "chat/MessageSystemTextView.h"
+#include "chat/MessageTextView.h"
+#include "chat/RowChatCell.h"
 #include "chat/RowChatSystemCell.h"
 #include "documents/MainViewController.h"
+#include "platform/core/NotificationCenter.h"
+#include "secret/views/SecretContentViewController.h"
 #include "sidebar/outline/SpaceOutline.h"
 #include "sidebar/outline/SpaceOutlineModel.h"
+#include "sidebar/views/ContentFindController.h"
+#include "sidebar/views/FindField.h"
+#include "sidebar/views/FindToolbarView.h"
 #include "storage/FileModel.h"
 #include "storage/Global.h"
+#include "storage/Notifications.h"
+#include "storage/Settings.h"
 #include "storage/VendorModel.h"
 
+
+#include <QApplication>
+#include <QDialog>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTest>
+#include <QTimer>
 #include <nlohmann/json.hpp>
 
 namespace quillmar::test {
@@ -259,6 +278,165 @@ TEST_F(ChatWindowTest, AVendorAndModelPickedFromTheMenusAnswerAQuestionAboutAnAt
     ASSERT_TRUE(saved);
     EXPECT_EQ((*saved)->vendor, vendor->id);
     EXPECT_EQ((*saved)->model, "window-model-b");
+}
+
+// Answers the modal dialog that the next step opens: fills its password
+// fields with the texts and accepts it.
+void answerNextDialog(QStringList texts) {
+    QTimer::singleShot(0, [texts] {
+        QDialog* dialog = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            return dialog != nullptr;
+        }));
+        const auto fields = dialog->findChildren<QLineEdit*>();
+        ASSERT_EQ(fields.size(), texts.size());
+        for (qsizetype index = 0; index < fields.size(); ++index)
+            fields[index]->setText(texts[index]);
+        dialog->accept();
+    });
+}
+
+TEST_F(ChatWindowTest, AChatFileMadeSecretLocksAndOpensWithItsPassword) {
+    auto record = ChatModel::make();
+    record->messages.append(MessageModel::make("user", "The plaintext-marker", "text", {}, true));
+    record->messages.append(MessageModel::make("system", "Noted.", "text", {}, true));
+    const QUrl url = writeFile("Documents/Quillmar/Private.llm",
+                               QByteArray::fromStdString(record->record().dump()));
+    const auto onDisk = [&] {
+        QFile file(url.toLocalFile());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    launch();
+    clickInOutline(url);
+    MainViewController& pane = app().mainViewController();
+    ASSERT_TRUE(waitUntil([&] { return shownChat(pane) != nullptr; }));
+    ChatViewController* chat = shownChat(pane);
+    QAction* secret = app().mainMenu().toggleSecretContent;
+    ASSERT_TRUE(secret->isEnabled());
+
+    answerNextDialog({"secret", "secret"});
+    secret->trigger();
+    EXPECT_TRUE(chat->isSecretContentUnlocked());
+    EXPECT_TRUE(onDisk().startsWith("QuillmarSecretContent:v1:"));
+    EXPECT_FALSE(onDisk().contains("plaintext-marker"));
+
+    // The inactivity lock.
+    NotificationCenter::defaultCenter().post(notifications::secretContentAutoLockRequested);
+    ASSERT_TRUE(chat->isLocked());
+    SecretContentViewController* lockScreen = chat->secretContentViewController();
+    EXPECT_TRUE(lockScreen->view()->isVisible());
+    EXPECT_TRUE(chat->chatModel()->messages.isEmpty());
+    EXPECT_FALSE(secret->isEnabled());
+
+    QTest::keyClicks(lockScreen->passwordField(), "wrong");
+    QTest::keyClick(lockScreen->passwordField(), Qt::Key_Return);
+    EXPECT_EQ(lockScreen->passwordErrorLabel()->text(), "Incorrect password.");
+    EXPECT_TRUE(lockScreen->passwordErrorLabel()->isVisible());
+    lockScreen->passwordField()->clear();
+    QTest::keyClicks(lockScreen->passwordField(), "secret");
+    QTest::keyClick(lockScreen->passwordField(), Qt::Key_Return);
+    ASSERT_FALSE(chat->isLocked());
+    EXPECT_FALSE(lockScreen->view()->isVisible());
+    ASSERT_EQ(chat->chatTableView()->numberOfRows(), 2);
+    EXPECT_EQ(chat->chatTableView()->cellAt(0)->textView()->string(), "The plaintext-marker");
+    EXPECT_TRUE(alerts.isEmpty());
+}
+
+TEST_F(ChatWindowTest, ZoomAndFindWorkOnTheShownChat) {
+    auto record = ChatModel::make();
+    record->messages.append(MessageModel::make("user", "alpha beta", "text", {}, true));
+    record->messages.append(MessageModel::make("system", "beta gamma", "text", {}, true));
+    const QUrl url = writeFile("Documents/Quillmar/Words.llm",
+                               QByteArray::fromStdString(record->record().dump()));
+    launch();
+    clickInOutline(url);
+    MainViewController& pane = app().mainViewController();
+    ASSERT_TRUE(waitUntil([&] { return shownChat(pane) != nullptr; }));
+    ChatViewController* chat = shownChat(pane);
+
+    const double size = Settings::noteBaseFontSize();
+    app().mainMenu().zoomIn->trigger();
+    EXPECT_EQ(Settings::noteBaseFontSize(), size + 1);
+    EXPECT_EQ(chat->chatTableView()->cellAt(1)->textView()->baseFont.pointSizeF(), size + 1);
+
+    app().mainMenu().find->trigger();
+    ContentFindController* find = pane.findController();
+    ASSERT_TRUE(waitUntil([&] { return find->findView()->isVisible(); }));
+    EXPECT_EQ(find->target(), chat->contentFinder());
+    QTest::keyClicks(find->findView()->field(), "beta");
+    QTest::keyClick(find->findView()->field(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return chat->chatFinder()->matchCount() == 2; }));
+    EXPECT_TRUE(chat->chatFinder()->currentMatchIndex().has_value());
+}
+
+TEST_F(ChatWindowTest, ThreeAttachedFilesGoOutAsThreeFileBlocks) {
+    LoopbackHttpServer server([&](const auto& exchange) {
+        exchange->sendHead(200, {{"Content-Type", "text/event-stream"}});
+        const json body{
+            {"id", "c"},
+            {"object", "chat.completion.chunk"},
+            {"created", 1},
+            {"model", "gpt-test"},
+            {"choices", json::array({{{"index", 0}, {"delta", {{"content", "Read."}}}}})}};
+        exchange->sendBody("data: " + QByteArray::fromStdString(body.dump()) + "\n\n");
+        exchange->sendBody("data: [DONE]\n\n");
+        exchange->close();
+    });
+    addVendor(QString::fromLatin1(server.baseUrl()));
+    auto record = ChatModel::make();
+    record->vendor = vendor->id;
+    record->model = QStringLiteral("gpt-test");
+    const QUrl url = writeFile("Documents/Quillmar/Files.llm",
+                               QByteArray::fromStdString(record->record().dump()));
+    QStringList paths;
+    for (const char* name : {"one.txt", "two.txt", "three.txt"})
+        paths.append(
+            writeFile(QStringLiteral("Attach/%1").arg(name), QByteArray("content of ") + name)
+                .toLocalFile());
+    launch();
+    clickInOutline(url);
+    MainViewController& pane = app().mainViewController();
+    ASSERT_TRUE(waitUntil([&] { return shownChat(pane) != nullptr; }));
+    ChatViewController* chat = shownChat(pane);
+
+    // The context button's menu opens the file picker.
+    QTest::mouseClick(chat->contextButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return chat->contextMenu() && chat->contextMenu()->isVisible(); }));
+    chat->contextMenu()->actions().front()->trigger();
+    QFileDialog* panel = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        panel = window().findChild<QFileDialog*>(QStringLiteral("attachmentPanel"));
+        return panel && panel->isVisible();
+    }));
+    panel->setDirectory(QFileInfo(paths.front()).path());
+    panel->selectFile(QStringLiteral("\"one.txt\" \"two.txt\" \"three.txt\""));
+    // As the "Open" button does.
+    static_cast<QDialog*>(panel)->accept();
+    ASSERT_EQ(chat->chatTableView()->numberOfRows(), 3);
+    for (int row = 0; row < 3; ++row)
+        EXPECT_EQ(chat->chatTableView()->cellAt(row)->textView()->string(), paths[row]);
+
+    QTest::keyClicks(chat->inputTextView(), "What do these say?");
+    QTest::keyClick(chat->inputTextView(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] {
+        const auto& messages = chat->chatModel()->messages;
+        return messages.size() == 5 && messages.last()->content == "Read.";
+    }));
+    ASSERT_EQ(server.requests().size(), 1u);
+    const json body = json::parse(server.requests().front().body.toStdString());
+    QStringList fileBlocks;
+    for (const json& message : body.at("messages")) {
+        const QString content = QString::fromStdString(message.at("content").dump());
+        if (content.contains("<file name="))
+            fileBlocks.append(content);
+    }
+    ASSERT_EQ(fileBlocks.size(), 3);
+    for (int index = 0; index < 3; ++index) {
+        const QString name = QFileInfo(paths[index]).fileName();
+        EXPECT_TRUE(fileBlocks[index].contains(QStringLiteral("content of %1").arg(name)))
+            << fileBlocks[index].toStdString();
+    }
 }
 
 } // namespace

@@ -3,8 +3,10 @@
 #include "assistant/ChatModelCodec.h"
 #include "assistant/ChatOrchestrationServices.h"
 #include "chat/ChatInputTextView.h"
+#include "secret/SecretContentFileAccess.h"
 #include "storage/FileModel.h"
 #include "storage/Global.h"
+#include "storage/InstalledService.h"
 #include "storage/SystemService.h"
 
 #include <QFile>
@@ -14,11 +16,19 @@ namespace quillmar::test {
 
 void ChatPaneFixture::SetUp() {
     installChatOrchestrationServices();
+    // As the application does: secret chat files are written sealed.
+    InstalledService<SecretContentAccess>::install(std::make_shared<SecretContentFileAccess>());
     vendor->id = QStringLiteral("loopback_test");
     vendor->name = QStringLiteral("Loopback");
     vendor->subPath = QStringLiteral("/v1");
     Global::configuredVendors().append(vendor);
-    pane = std::make_unique<ChatViewController>();
+    makePane({});
+}
+
+void ChatPaneFixture::makePane(ChatViewController::Environment environment) {
+    if (pane)
+        pane->stopStreaming();
+    pane = std::make_unique<ChatViewController>(std::move(environment));
     pane->view()->resize(700, 900);
     pane->view()->show();
 }

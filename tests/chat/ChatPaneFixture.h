@@ -18,6 +18,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // Replaces the pane with one made with the environment.
+    void makePane(ChatViewController::Environment environment);
     // Points the test vendor at host (an "http://127.0.0.1:<port>" address).
     void setVendorHost(const QString& host) { vendor->host = host; }
     // Writes a chat file bound to the test vendor holding the messages

@@ -6,6 +6,7 @@
 #include "platform/text/TextStorage.h"
 #include "widgets/MDCodeBlockActionController.h"
 #include "widgets/MDCodeBlockViewController.h"
+#include "widgets/MDTableViewController.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -93,6 +94,38 @@ TEST(MessageSystemTextView, CodeBlocksShareTheRowsCopyButtonWhichCopiesTheRawBlo
     EXPECT_TRUE(row.view().codeBlockViews.isEmpty());
     EXPECT_EQ(action->codeblockController(), nullptr);
     EXPECT_FALSE(action->view()->isVisible());
+}
+
+TEST(MessageSystemTextView, ACompletedPipeTableShowsAReadOnlyTableWidgetOverItsText) {
+    AnswerRow row;
+    const QString answer = "Sizes:\n\n| Name | Size |\n| --- | --- |\n| a | 1 |\n| b | 2 |\n";
+    // While it streams the table is text; the widget comes with completion.
+    row.show(answer, true);
+    EXPECT_TRUE(row.view().tableViews.isEmpty());
+    row.show(answer, false);
+    ASSERT_EQ(row.view().tableViews.size(), 1);
+    auto* table = dynamic_cast<MDTableViewController*>(row.view().tableViews.front());
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->view()->parentWidget(), &row.cell);
+    EXPECT_TRUE(table->view()->isVisible());
+    EXPECT_EQ(table->header().size(), 2);
+    EXPECT_EQ(table->rows().size(), 2);
+    EXPECT_EQ(table->cellText(1, 1), "2");
+    // It stands over the table's lines, below the introduction.
+    const QRect frame = table->view()->geometry();
+    EXPECT_GT(frame.top(), row.view().geometry().top());
+    EXPECT_GT(frame.height(), 0);
+    EXPECT_EQ(frame.width(), row.cell.width() - 10);
+    // Without a host nothing can be edited.
+    table->beginEditing(2, 0);
+    EXPECT_FALSE(table->isEditing());
+
+    // Rendering again (a theme change) keeps the widget; a new message drops it.
+    row.view().restyle(true);
+    ASSERT_EQ(row.view().tableViews.size(), 1);
+    EXPECT_EQ(row.view().tableViews.front(), table);
+    row.cell.setMessage(MessageModel::make("system", "No table", "text", {}, true));
+    EXPECT_TRUE(row.view().tableViews.isEmpty());
 }
 
 } // namespace

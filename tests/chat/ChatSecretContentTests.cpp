@@ -1,0 +1,179 @@
+// Secret chat files in the chat pane: setting secret content up and turning
+// it off, the lock screen, unlocking with the password and locking again,
+// with the real keyring and files on disk.
+#include "ChatPaneFixture.h"
+#include "secret/SecretContentService.h"
+#include "secret/views/SecretContentViewController.h"
+#include "storage/FileModel.h"
+#include "storage/SystemService.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <deque>
+
+namespace quillmar::test {
+namespace {
+
+constexpr auto Marker = "plaintext-marker";
+
+class ChatSecretContentTest : public ChatPaneFixture {
+protected:
+    void SetUp() override {
+        ChatPaneFixture::SetUp();
+        ChatViewController::Environment environment;
+        environment.dialogs.showSecretContentAlert = [this](const QString& message) {
+            alerts.append(message);
+        };
+        environment.dialogs.askSecretContentPasswords =
+            [this](QWidget*) -> std::optional<NoteDialogs::SecretPasswords> {
+            if (answers.empty())
+                return std::nullopt;
+            const auto answer = answers.front();
+            answers.pop_front();
+            return answer;
+        };
+        environment.dialogs.confirmTurnOffSecretContent = [this](QWidget*) {
+            return confirmTurnOff;
+        };
+        makePane(std::move(environment));
+        url = writeChat("Secret.llm",
+                        {{"user", "Where is the plaintext-marker?"}, {"system", "It is here."}});
+        openChat(url);
+    }
+
+    QByteArray onDisk() const {
+        QFile file(url.toLocalFile());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    SecretContentViewController& lockScreen() const { return *pane->secretContentViewController(); }
+    // Types the password into the lock screen and presses Return.
+    void typeIntoLockScreen(const QString& password) {
+        QLineEdit* field = lockScreen().passwordField();
+        field->clear();
+        QTest::keyClicks(field, password);
+        QTest::keyClick(field, Qt::Key_Return);
+    }
+    void setUpSecret(const QString& password) {
+        answers.push_back({password, password});
+        pane->setSecretContentEnabled(true);
+    }
+
+    QUrl url;
+    std::deque<NoteDialogs::SecretPasswords> answers;
+    bool confirmTurnOff = true;
+    QStringList alerts;
+};
+
+TEST_F(ChatSecretContentTest, SetUpSealsTheFileAndTheLockScreenOpensItWithThePassword) {
+    // An empty password and a mismatch ask again.
+    answers = {{"", "typed"}, {"one", "two"}, {"secret", "secret"}};
+    ASSERT_TRUE(pane->canToggleSecretContent());
+    pane->setSecretContentEnabled(true);
+    EXPECT_EQ(alerts, QStringList({"Enter a content password.", "Passwords do not match."}));
+    EXPECT_TRUE(pane->isSecretContentUnlocked());
+    EXPECT_TRUE(onDisk().startsWith("QuillmarSecretContent:v1:"));
+    EXPECT_FALSE(onDisk().contains(Marker));
+    EXPECT_EQ(chat().messages.size(), 2);
+    EXPECT_TRUE(lockScreen().view()->isHidden());
+
+    ASSERT_TRUE(pane->lockSecretContent());
+    EXPECT_TRUE(pane->isLocked());
+    EXPECT_TRUE(chat().messages.isEmpty());
+    EXPECT_FALSE(lockScreen().view()->isHidden());
+    EXPECT_FALSE(pane->inputTextView()->isEditable());
+    EXPECT_FALSE(pane->canToggleSecretContent());
+    EXPECT_FALSE(pane->contentFinder()->canFind());
+
+    typeIntoLockScreen("wrong");
+    EXPECT_TRUE(pane->isLocked());
+    EXPECT_EQ(lockScreen().passwordErrorLabel()->text(), "Incorrect password.");
+    EXPECT_TRUE(lockScreen().passwordErrorLabel()->isVisibleTo(lockScreen().view()));
+
+    typeIntoLockScreen("secret");
+    EXPECT_FALSE(pane->isLocked());
+    ASSERT_EQ(chat().messages.size(), 2);
+    EXPECT_EQ(chat().messages.first()->content, "Where is the plaintext-marker?");
+    EXPECT_TRUE(lockScreen().view()->isHidden());
+    EXPECT_TRUE(pane->contentFinder()->canFind());
+
+    // Saving keeps the file sealed.
+    pane->deleteMessage(chat().messages.last());
+    EXPECT_TRUE(onDisk().startsWith("QuillmarSecretContent:v1:"));
+    EXPECT_FALSE(onDisk().contains(Marker));
+    ASSERT_TRUE(pane->lockSecretContent());
+    typeIntoLockScreen("secret");
+    EXPECT_EQ(chat().messages.size(), 1);
+}
+
+TEST_F(ChatSecretContentTest, TurningOffWritesThePlainChatBackAndNeedsThePasswordInMemory) {
+    setUpSecret("secret");
+    confirmTurnOff = false;
+    pane->setSecretContentEnabled(false);
+    EXPECT_TRUE(pane->isSecretContent());
+
+    confirmTurnOff = true;
+    pane->setSecretContentEnabled(false);
+    EXPECT_FALSE(pane->isSecretContent());
+    EXPECT_TRUE(onDisk().contains(Marker));
+    const auto plain = readChat(url);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->messages.size(), 2);
+
+    // Opened afresh (no password in memory) and unlocked: turning off works.
+    setUpSecret("again");
+    openChat(url);
+    ASSERT_TRUE(pane->isLocked());
+    typeIntoLockScreen("again");
+    pane->setSecretContentEnabled(false);
+    EXPECT_TRUE(alerts.isEmpty());
+    EXPECT_FALSE(pane->isSecretContent());
+}
+
+TEST_F(ChatSecretContentTest, TheToggleIsUnavailableWhileLockedOrStreamingAndInTheNoteAssistant) {
+    setUpSecret("secret");
+    chat().messages.last()->loading = true;
+    EXPECT_FALSE(pane->canToggleSecretContent());
+    // The automatic lock during an answer ends the answer and locks next time.
+    EXPECT_FALSE(pane->lockSecretContent());
+    EXPECT_FALSE(chat().messages.last()->loading);
+    EXPECT_TRUE(pane->canToggleSecretContent());
+    EXPECT_TRUE(pane->lockSecretContent());
+    EXPECT_FALSE(pane->canToggleSecretContent());
+
+    ChatViewController assistant;
+    assistant.view();
+    assistant.setUpNoteAssistant();
+    EXPECT_FALSE(assistant.canToggleSecretContent());
+    EXPECT_TRUE(assistant.secretContentViewController()->view()->isHidden());
+}
+
+TEST_F(ChatSecretContentTest, ContentThatCannotBeOpenedStaysLockedAndIsNeverOverwritten) {
+    // The right password for content that is not a chat record.
+    const QUrl broken = QUrl::fromLocalFile(folder.filePath("Broken.llm"));
+    {
+        QFile file(broken.toLocalFile());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not a chat");
+    }
+    ASSERT_TRUE(SecretContentService().enableSecretContent(broken.toLocalFile(), "secret"));
+    QFile sealed(broken.toLocalFile());
+    ASSERT_TRUE(sealed.open(QIODevice::ReadOnly));
+    const QByteArray before = sealed.readAll();
+    sealed.close();
+    openChat(broken);
+    ASSERT_TRUE(pane->isLocked());
+    typeIntoLockScreen("secret");
+    EXPECT_TRUE(pane->isLocked());
+    EXPECT_EQ(lockScreen().passwordErrorLabel()->text(), "Unable to open this content.");
+    // Neither the automatic lock nor a save writes the empty chat over it.
+    EXPECT_FALSE(pane->lockSecretContent());
+    pane->saveChat(chat());
+    ASSERT_TRUE(sealed.open(QIODevice::ReadOnly));
+    EXPECT_EQ(sealed.readAll(), before);
+}
+
+} // namespace
+} // namespace quillmar::test
