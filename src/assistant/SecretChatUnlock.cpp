@@ -26,7 +26,7 @@ SecretChatUnlock::unlock(const SecretContentService& service, const QString& pat
         QCoreApplication::translate("ChatViewController", "Unable to open this content.");
     const auto text = service.decryptContent(path, password);
     if (!text) {
-        return std::unexpected(Refusal{.description = unreadable});
+        return std::unexpected(Refusal{.unreadableContent = true, .description = unreadable});
     }
     std::shared_ptr<ChatModel> chat;
     if (text->isEmpty()) {
@@ -34,7 +34,7 @@ SecretChatUnlock::unlock(const SecretContentService& service, const QString& pat
     } else if (auto decoded = ChatModelCodec::decode(QByteArrayView(text->toUtf8()))) {
         chat = std::move(*decoded);
     } else {
-        return std::unexpected(Refusal{.description = unreadable});
+        return std::unexpected(Refusal{.unreadableContent = true, .description = unreadable});
     }
     service.rememberPassword(password, path);
     return Unlocked{std::move(chat), password};

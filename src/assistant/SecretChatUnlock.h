@@ -25,6 +25,8 @@ public:
     struct Refusal {
         // A wrong password, as opposed to a file that failed.
         bool incorrectPassword = false;
+        // The password was right but the content could not be opened.
+        bool unreadableContent = false;
         // What the lock screen or its alert says.
         QString description;
     };

@@ -118,6 +118,13 @@ void ChatViewController::unlockSecretContent(const QString& password) {
         clearLockScreenPassword();
         return;
     }
+    if (unlocked.error().unreadableContent) {
+        // The password was right: the lock screen stays over the empty chat,
+        // and the alert says why.
+        clearLockScreenPassword();
+        environment_.dialogs.showSecretContentAlert(unlocked.error().description);
+        return;
+    }
     lockScreen_->setUsingPassword(true);
     lockScreen_->updateUnlockControls();
     lockScreen_->passwordErrorLabel()->setText(unlocked.error().description);

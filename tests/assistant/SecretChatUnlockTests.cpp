@@ -57,6 +57,7 @@ TEST_F(SecretChatUnlockTests, ContentThatIsNoChatStaysLocked) {
     const auto refused = SecretChatUnlock::unlock(service, path, "pw");
     ASSERT_FALSE(refused);
     EXPECT_FALSE(refused.error().incorrectPassword);
+    EXPECT_TRUE(refused.error().unreadableContent);
     EXPECT_EQ(refused.error().description, "Unable to open this content.");
     EXPECT_EQ(folder.read("Talk.llm"), before);
 }

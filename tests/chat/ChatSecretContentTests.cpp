@@ -167,7 +167,8 @@ TEST_F(ChatSecretContentTest, ContentThatCannotBeOpenedStaysLockedAndIsNeverOver
     ASSERT_TRUE(pane->isLocked());
     typeIntoLockScreen("secret");
     EXPECT_TRUE(pane->isLocked());
-    EXPECT_EQ(lockScreen().passwordErrorLabel()->text(), "Unable to open this content.");
+    EXPECT_EQ(alerts, QStringList({"Unable to open this content."}));
+    EXPECT_TRUE(lockScreen().passwordField()->text().isEmpty());
     // Neither the automatic lock nor a save writes the empty chat over it.
     EXPECT_FALSE(pane->lockSecretContent());
     pane->saveChat(chat());
