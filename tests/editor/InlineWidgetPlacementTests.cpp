@@ -4,8 +4,10 @@
 #include "widgets/MDCodeBlockActionController.h"
 #include "widgets/MDCodeBlockViewController.h"
 #include "widgets/MDHeaderToggleView.h"
+#include "widgets/MDMediaViewController.h"
 #include "widgets/MDSeparatorView.h"
 
+#include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
@@ -165,6 +167,42 @@ TEST_F(InlineWidgetPlacement, TheCodePanelIsPaintedBelowItsCodeAndHoverShowsTheC
 
     QTest::mouseMove(view->viewport(), QPoint(5, 5));
     EXPECT_TRUE(waitUntil([&] { return action->codeblockController() == nullptr; }));
+}
+
+// A missing picture shows the drop zone and is not looked for again; loading
+// the note anew tries it again, and its line grows to the picture's height.
+TEST_F(InlineWidgetPlacement, AMissingPictureIsTriedAgainWhenTheNoteIsLoadedAgain) {
+    view->mediaAttachmentNoteURL = noteURL();
+    const QString note = QStringLiteral("Top\n\n![cat](media/cat.png)\n\ntail\n");
+    view->setContent(note);
+    const auto media = [&] {
+        return view->mediaViews.size() == 1
+                   ? qobject_cast<MDMediaViewController*>(view->mediaViews.first())
+                   : nullptr;
+    };
+    ASSERT_TRUE(waitUntil([&] { return media() && media()->isDropZone(); }));
+    MDMediaViewController* shown = media();
+
+    QImage picture(200, 120, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    // 72 dots per inch: a pixel is a point.
+    picture.setDotsPerMeterX(2835);
+    picture.setDotsPerMeterY(2835);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    folder.write(QStringLiteral("media/cat.png"), png);
+    shown->reloadMedia();
+    EXPECT_TRUE(shown->isDropZone()) << "a failed picture is not retried by itself";
+
+    view->setContent(note);
+    ASSERT_TRUE(
+        waitUntil([&] { return media() && media()->loadedMediaKind() == MDMediaKind::image; }));
+    EXPECT_EQ(media(), shown) << "the same widget loads again";
+    EXPECT_EQ(media()->mediaFrame().size(), QSizeF(200, 120));
+    EXPECT_TRUE(waitUntil([&] { return media()->view()->height() >= 120; }))
+        << media()->view()->height();
 }
 
 } // namespace quillmar::test
