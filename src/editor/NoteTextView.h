@@ -153,6 +153,11 @@ public:
                          bool markFormatted);
     // The header blocks of the headings that start inside the ranges.
     QList<MDHeaderBlock> headerBlocks(const QList<Range>& ranges);
+    // The header blocks an edit can change: those of the headings in the
+    // re-parsed range and of the formatted headings whose bodies hold it.
+    QList<MDHeaderBlock> headerBlocksAroundEdit(Range reparsed);
+    // A block moved with the text by delta units.
+    static MDHeaderBlock shiftedHeaderBlock(MDHeaderBlock block, std::int64_t delta);
     const FormattedRanges& formattedRanges() const { return formattedRanges_; }
     const FormattedRanges& pinnedRanges() const { return pinnedRanges_; }
     const QList<Range>& formattedSelections() const { return formattedSelections_; }

@@ -11,6 +11,7 @@
 
 #include <QSet>
 #include <algorithm>
+#include <limits>
 
 namespace quillmar {
 
@@ -237,11 +238,11 @@ bool NoteTextView::applyPendingEdit() {
     formattedRanges_.insert(reparsed);
     pinnedRanges_.applyEdit(reparsed, edit.delta);
     folding_->moveFoldedBlocks(*folded);
-    const QList<MDHeaderBlock> blocks = headerBlocks(formattedRanges_.ranges());
+    const QList<MDHeaderBlock> blocks = headerBlocksAroundEdit(reparsed);
 
     // Attachments before the edit stay, those after it move, those in it go
-    // (the attribute pass makes them again); header attachments take their
-    // blocks anew, since bodies above the edit changed length.
+    // (the attribute pass makes them again); header attachments whose bodies
+    // hold the edit take their blocks anew, those after it move theirs.
     QHash<std::int64_t, MDHeaderBlock> blocksByLine;
     for (const MDHeaderBlock& block : blocks)
         blocksByLine.insert(block.lineRange.location, block);
@@ -264,12 +265,19 @@ bool NoteTextView::applyPendingEdit() {
         }
         if (current->type() == MessageAttachmentType::header) {
             const auto block = blocksByLine.constFind(current->range().location);
-            if (block == blocksByLine.constEnd() || block->bodyRange.length < 1)
-                continue;
-            const Range line = block->lineRange.intersection(Range(0, length));
-            current = std::make_shared<MessageAttachment>(line, MessageAttachmentType::header,
-                                                          current->token(), *block,
-                                                          current->controller());
+            if (block != blocksByLine.constEnd()) {
+                if (block->bodyRange.length < 1)
+                    continue;
+                const Range line = block->lineRange.intersection(Range(0, length));
+                current = std::make_shared<MessageAttachment>(line, MessageAttachmentType::header,
+                                                              current->token(), *block,
+                                                              current->controller());
+            } else if (current != attachment && current->headerBlock()) {
+                // After the edit: the heading and its whole body moved.
+                current = std::make_shared<MessageAttachment>(
+                    current->range(), MessageAttachmentType::header, current->token(),
+                    shiftedHeaderBlock(*current->headerBlock(), edit.delta), current->controller());
+            }
         }
         kept.append(current);
     }
@@ -394,6 +402,54 @@ void NoteTextView::pinLargeImages(const QList<MDToken>& tokens) {
         if (start < end)
             pinnedRanges_.insert(Range::fromBounds(start, end));
     }
+}
+
+MDHeaderBlock NoteTextView::shiftedHeaderBlock(MDHeaderBlock block, std::int64_t delta) {
+    block.markerRange = block.markerRange.shifted(delta);
+    block.lineRange = block.lineRange.shifted(delta);
+    block.bodyRange = block.bodyRange.shifted(delta);
+    block.id = QString::number(block.markerRange.location) + u':' +
+               QString::number(block.markerRange.length);
+    return block;
+}
+
+QList<MDHeaderBlock> NoteTextView::headerBlocksAroundEdit(Range reparsed) {
+    QList<MDHeaderBlock> blocks = headerBlocks({reparsed});
+    MarkdownOutline* outline = outline_->mutableOutline();
+    if (!allowsHeaderToggles() || !outline || outline_->isBuilding() ||
+        formattedRanges_.ranges().isEmpty())
+        return blocks;
+    // Walking back from the edit, a heading holds it in its body when every
+    // heading between them is of a lower rank. Only formatted headings carry
+    // blocks, so the walk ends at the first formatted range.
+    const QList<MDToken>& headings = outline->headings();
+    const std::int64_t formattedStart = formattedRanges_.ranges().front().location;
+    const QString& text = outline->text();
+    const QSet<QString>& collapsed = folding_->collapsedHeaderIDs();
+    const auto isCollapsed = [&](const QString& id, const MDToken&) {
+        return collapsed.contains(id);
+    };
+    auto heading = std::lower_bound(headings.cbegin(), headings.cend(), reparsed.location,
+                                    [](const MDToken& token, std::int64_t location) {
+                                        return token.range().location < location;
+                                    });
+    qsizetype lowestLevel = std::numeric_limits<qsizetype>::max();
+    while (heading != headings.cbegin() && lowestLevel > 1) {
+        --heading;
+        if (heading->range().location < formattedStart)
+            break;
+        const qsizetype level = MarkdownOutline::headingLevel(*heading);
+        if (level >= lowestLevel)
+            continue;
+        lowestLevel = level;
+        if (!formattedRanges_.uncoveredRanges(Range(heading->range().location, 1)).isEmpty())
+            continue;
+        const qsizetype position = heading - headings.cbegin();
+        if (auto block = MarkdownHelper::makeHeaderBlock(*heading, outline->bodyEndIndex(position),
+                                                         text, isCollapsed))
+            blocks.prepend(std::move(*block));
+    }
+    return blocks;
 }
 
 QList<MDHeaderBlock> NoteTextView::headerBlocks(const QList<Range>& ranges) {

@@ -166,11 +166,20 @@ protected:
         }
         const auto described = [](const QList<MessageAttachmentPointer>& attachments) {
             QStringList list;
-            for (const MessageAttachmentPointer& attachment : attachments)
+            for (const MessageAttachmentPointer& attachment : attachments) {
                 list.append(QStringLiteral("%1@%2+%3")
                                 .arg(int(attachment->type()))
                                 .arg(attachment->range().location)
                                 .arg(attachment->range().length));
+                // A fold toggle acts on its block: the body must be the current one.
+                if (const auto& block = attachment->headerBlock())
+                    list.back() +=
+                        QStringLiteral(" [%1 body %2+%3%4]")
+                            .arg(block->id)
+                            .arg(block->bodyRange.location)
+                            .arg(block->bodyRange.length)
+                            .arg(block->isCollapsed ? QStringLiteral(" folded") : QString());
+            }
             return list.join(u' ').toStdString();
         };
         EXPECT_EQ(described(view->attachments), described(reference->attachments));
