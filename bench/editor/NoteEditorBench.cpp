@@ -59,15 +59,16 @@ void paintOnce(QAbstractScrollArea& view) {
 }
 
 // Runs the event loop until the editor's background outline and chunked
-// work are done (the state in which a user types).
+// work are done (the state in which a user types). The loop runs at least
+// once: a scroll or paint queues the overlay pass that schedules the chunks.
 void settle(NoteTextView& view) {
     QElapsedTimer timer;
     timer.start();
-    while ((view.editorOutline().isBuilding() || view.hasScheduledChunk()) &&
-           timer.elapsed() < 120'000) {
+    do {
         QThreadPool::globalInstance()->waitForDone(10);
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    }
+    } while ((view.editorOutline().isBuilding() || view.hasScheduledChunk()) &&
+             timer.elapsed() < 120'000);
 }
 
 struct ShownEditor {

@@ -17,6 +17,7 @@
 #include "theme/InterfaceFonts.h"
 #include "theme/ThemeService.h"
 #include "widgets/MDHeaderToggleView.h"
+#include "widgets/MediaWidgetController.h"
 
 #include <QFontMetricsF>
 #include <QScrollBar>
@@ -150,6 +151,9 @@ void NoteTextView::setContent(const QString& text,
     folding_->noteDidLoad();
     deferredLayoutRanges_.clear();
     plainLayoutRanges_.clear();
+    // Media that failed for the previous note are tried again.
+    for (MediaWidgetController* media : std::as_const(mediaViews))
+        media->clearFailedURLString();
     rerenderDocument(true);
     if (!selectedRanges.isEmpty())
         setSelectedRanges(std::vector<Range>(selectedRanges.begin(), selectedRanges.end()));

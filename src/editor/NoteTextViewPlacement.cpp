@@ -423,8 +423,7 @@ void NoteTextView::placeMedia() {
         .attachmentOf = [](MediaWidgetController* media) { return media->attachment; },
         .make = [this]() -> MediaWidgetController* {
             MediaWidgetController* media = MediaWidgetController::make(this);
-            if (media)
-                media->view();
+            media->view();
             return media;
         },
         .everyPass =

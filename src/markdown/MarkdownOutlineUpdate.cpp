@@ -308,7 +308,9 @@ std::optional<MarkdownOutline::Edit> MarkdownOutline::applyEdit(Range range,
     } else {
         openEnd_.reset();
     }
-    text_ = newText;
+    // The outline keeps a copy of its own: sharing the caller's buffer would
+    // make the caller's next edit copy the whole text.
+    text_.replace(location, oldLength, newText.constData() + location, replacementLength);
     // The editor keeps these tokens; detached, they do not keep the window's
     // copy of the text alive.
     MDToken::detach(parsed.tokens);

@@ -7,11 +7,11 @@
 #include "theme/InterfaceFonts.h"
 #include "theme/TemplateImageView.h"
 #include "theme/ThemeService.h"
+#include "widgets/InlineWidgetHost.h"
 #include "widgets/LayerView.h"
 #include "widgets/MDMediaAttachmentView.h"
 #include "widgets/MDMediaDownload.h"
 #include "widgets/MDMediaGripOverlayView.h"
-#include "widgets/MDMediaHost.h"
 #include "widgets/MDMediaImageCache.h"
 #include "widgets/MDMediaImageView.h"
 
@@ -24,7 +24,7 @@
 namespace quillmar {
 
 MDMediaViewController::MDMediaViewController(QObject* parent)
-    : ViewController(parent) {}
+    : MediaWidgetController(parent) {}
 
 MDMediaViewController::~MDMediaViewController() {
     if (loadingTask_)
@@ -83,11 +83,11 @@ void MDMediaViewController::setUpAppearance() {
 
     setUpAlignmentControls();
     setUpEditControls();
-    ViewController::setUpAppearance();
+    MediaWidgetController::setUpAppearance();
 }
 
 void MDMediaViewController::applyTheme() {
-    ViewController::applyTheme();
+    MediaWidgetController::applyTheme();
     if (!isViewLoaded() || !statusLabel_)
         return;
     const ThemeService& theme = ThemeService::shared();
@@ -109,8 +109,8 @@ void MDMediaViewController::viewDidLayout() {
     layoutControls();
 }
 
-MDMediaHost* MDMediaViewController::host() const {
-    return dynamic_cast<MDMediaHost*>(textView.data());
+InlineWidgetHost* MDMediaViewController::host() const {
+    return dynamic_cast<InlineWidgetHost*>(textView.data());
 }
 
 bool MDMediaViewController::isEditable() const {
@@ -163,6 +163,15 @@ QSizeF MDMediaViewController::mediaDisplaySize() const {
         return linkOptions->displaySize(pointSize, maximum, false,
                                         cacheKey(linkOptions->urlString));
     return QSizeF(pointSize, pointSize);
+}
+
+void MDMediaViewController::setMediaToolTip(const QString& text) {
+    view()->setToolTip(text);
+}
+
+QRectF MDMediaViewController::mediaFrame() const {
+    const MDMediaAttachmentView* mediaView = attachmentView();
+    return mediaView ? mediaView->mediaFrame() : QRectF();
 }
 
 void MDMediaViewController::layoutControls() {
@@ -296,8 +305,8 @@ void MDMediaViewController::loseFocus() {
 }
 
 void MDMediaViewController::requestRelayout(const QString& key) {
-    if (MDMediaHost* editor = host())
-        editor->mediaSizeDidChange(key);
+    if (InlineWidgetHost* editor = host())
+        editor->relayoutResizedMedia(key);
 }
 
 void MDMediaViewController::forgetSize(const QString& key) {

@@ -3,10 +3,10 @@
 #include "markdown/MDMediaKind.h"
 #include "markdown/MDMediaOptions.h"
 #include "markdown/MessageAttachment.h"
-#include "theme/ViewController.h"
+#include "widgets/LayerView.h"
 #include "widgets/MDMediaImage.h"
+#include "widgets/MediaWidgetController.h"
 
-#include <QPointer>
 #include <QRectF>
 #include <QUrl>
 #include <memory>
@@ -20,26 +20,25 @@ class QVideoSink;
 
 namespace quillmar {
 
-class LayerView;
+class InlineWidgetHost;
 class MDMediaAttachmentView;
 class MDMediaControlButton;
 class MDMediaDownload;
 class MDMediaGripOverlayView;
-class MDMediaHost;
 class MDMediaImageView;
-class QMTextView;
 
 // The live widget of a markdown image link in a note: an image, the first
 // page of a PDF, or a video or audio player, placed left, centred or right on
 // the line of its link. Hovering shows an outline with resize grips and, in an
 // editable note, an alignment toolbar and Replace and Delete buttons. Grip
 // drags set the width, body drags set the alignment by thirds of the line;
-// both are written into the link's alternative text through the host editor.
+// both are written into the link's alternative text through the host editor
+// (the InlineWidgetHost found on textView).
 // A link whose file is missing becomes a drop zone that takes a replacement.
 // Loading runs off the main thread and is dropped when the link changed
 // meanwhile; a target that failed is not tried again until its key changes.
 // Main thread only.
-class MDMediaViewController : public ViewController {
+class MDMediaViewController : public MediaWidgetController {
     Q_OBJECT
 public:
     enum class ResizeEdge { left, right };
@@ -54,13 +53,11 @@ public:
     explicit MDMediaViewController(QObject* parent = nullptr);
     ~MDMediaViewController() override;
 
-    // Set by the note editor before the widget is shown.
-    MessageAttachmentPointer attachment;
-    QPointer<QMTextView> textView;
-
     // --- Display ---
     // Lays out the media, the status and the controls inside the view.
-    void layoutControls();
+    void layoutControls() override;
+    void setMediaToolTip(const QString& text) override;
+    QRectF mediaFrame() const override;
     // The size the media is shown at.
     QSizeF mediaDisplaySize() const;
     // The part of the view inside the editor's text column.
@@ -77,27 +74,26 @@ public:
 
     // --- Loading ---
     // Loads the attachment's media unless it is already shown, loading or failed.
-    void reloadMedia();
-    // Forgets the key that failed, so that the next reload tries it again.
-    void clearFailedURLString() { failedURLString_.reset(); }
+    void reloadMedia() override;
+    void clearFailedURLString() override { failedURLString_.reset(); }
     std::optional<QUrl> resolvedMediaURL(const QString& link) const;
     // The cache key of a link: the editor's key, or the link itself.
     QString cacheKey(const QString& urlString) const;
     std::optional<MDMediaOptions> options() const;
 
     // --- Hover, focus and menu ---
-    void setMediaFocused(bool focused);
+    void setMediaFocused(bool focused) override;
     bool hoverShowsControls(QPointF point) const;
     bool shouldShowControls() const;
-    void updateAlignmentControlsVisibility();
-    void updateEditControlsVisibility();
-    void updateAlignmentButtons();
+    void updateAlignmentControlsVisibility() override;
+    void updateEditControlsVisibility() override;
+    void updateAlignmentButtons() override;
     void updateControlTints();
-    void updateGripOverlay();
+    void updateGripOverlay() override;
     // The control under a point of the view, or none.
     QWidget* hitEditControls(QPointF point) const;
     QWidget* hitAlignmentControls(QPointF point) const;
-    bool controlsContain(QPointF point) const;
+    bool controlsContain(const QPointF& point) const override;
     // The context menu; the caller owns it.
     QMenu* mediaMenu();
     std::optional<QUrl> copyableFileURL() const;
@@ -132,9 +128,9 @@ public:
     QWidget* placeholderIconView() const { return placeholderIconView_; }
     QLabel* statusLabel() const { return statusLabel_; }
     MDMediaGripOverlayView* gripOverlayView() const { return gripOverlayView_; }
-    LayerView* alignmentControlsView() const { return alignmentControlsView_; }
-    LayerView* replaceControlsView() const { return replaceControlsView_; }
-    LayerView* deleteControlsView() const { return deleteControlsView_; }
+    LayerView* alignmentControlsView() const override { return alignmentControlsView_; }
+    LayerView* replaceControlsView() const override { return replaceControlsView_; }
+    LayerView* deleteControlsView() const override { return deleteControlsView_; }
     MDMediaControlButton* alignmentButton(MDMediaAlignment alignment) const;
     MDMediaControlButton* replaceButton() const { return replaceButton_; }
     MDMediaControlButton* deleteButton() const { return deleteButton_; }
@@ -145,7 +141,7 @@ public:
     bool isDownloading() const;
     MDMediaKind loadedMediaKind() const { return loadedMediaKind_; }
     bool isDropZone() const { return isDropZone_; }
-    bool isMediaFocused() const { return isMediaFocused_; }
+    bool isMediaFocused() const override { return isMediaFocused_; }
     bool isResizing() const { return isResizing_; }
     bool isMoving() const { return isMoving_; }
     std::optional<double> liveWidth() const { return liveWidth_; }
@@ -164,7 +160,7 @@ protected:
 private:
     enum class DisplayState { status, dropZone, image, pdf, video, audio };
 
-    MDMediaHost* host() const;
+    InlineWidgetHost* host() const;
     QFont editorFont() const;
     bool isEditable() const;
     MDMediaAlignment currentAlignment() const;

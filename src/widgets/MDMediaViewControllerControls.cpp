@@ -238,7 +238,7 @@ bool MDMediaViewController::hoverShowsControls(QPointF point) const {
     return controlsContain(point);
 }
 
-bool MDMediaViewController::controlsContain(QPointF point) const {
+bool MDMediaViewController::controlsContain(const QPointF& point) const {
     return isEditable() &&
            (isReachable(replaceControlsView_, point) || isReachable(deleteControlsView_, point));
 }

@@ -2,9 +2,9 @@
 #include "platform/core/NotificationCenter.h"
 #include "storage/Notifications.h"
 #include "textkit/QMTextView.h"
+#include "widgets/InlineWidgetHost.h"
 #include "widgets/MDMediaAttachmentView.h"
 #include "widgets/MDMediaDialogs.h"
-#include "widgets/MDMediaHost.h"
 #include "widgets/MDMediaViewController.h"
 
 #include <QAudioOutput>
@@ -88,7 +88,7 @@ void MDMediaViewController::handleMouseDragged(QPointF point) {
     const double width =
         resizeEdge_ == ResizeEdge::right ? resizeStartWidth_ + dx : resizeStartWidth_ - dx;
     liveWidth_ = std::clamp(width, minimum, maximum);
-    if (MDMediaHost* editor = host())
+    if (InlineWidgetHost* editor = host())
         editor->setLiveMediaHeight(mediaDisplaySize().height(), *this);
     layoutControls();
 }
@@ -106,7 +106,7 @@ void MDMediaViewController::handleMouseUp(QPointF point) {
     const MessageAttachmentPointer link = attachment;
     if (wasResizing) {
         const std::optional<double> width = liveWidth_;
-        MDMediaHost* editor = host();
+        InlineWidgetHost* editor = host();
         if (editor)
             editor->setLiveMediaHeight(std::nullopt, *this);
         if (guard && editor && width && link)
@@ -114,7 +114,7 @@ void MDMediaViewController::handleMouseUp(QPointF point) {
     } else {
         if (didMoveDuringInteraction_ && alignment) {
             const std::optional<MDMediaOptions> linkOptions = options();
-            MDMediaHost* editor = host();
+            InlineWidgetHost* editor = host();
             if (editor && link && !(linkOptions && linkOptions->alignment == *alignment))
                 editor->setMediaAlignment(*alignment, link);
         } else if (!didMoveDuringInteraction_ && player_ &&
@@ -159,7 +159,7 @@ void MDMediaViewController::applyAlignment(MDMediaAlignment alignment) {
     const std::optional<MDMediaOptions> linkOptions = options();
     if (linkOptions && linkOptions->alignment == alignment)
         return;
-    if (MDMediaHost* editor = host(); editor && attachment)
+    if (InlineWidgetHost* editor = host(); editor && attachment)
         editor->setMediaAlignment(alignment, attachment);
 }
 
@@ -216,7 +216,7 @@ bool MDMediaViewController::replaceMedia(const QUrl& file) {
         MDMediaDialogs::shared().showError(copied.error().description);
         return false;
     }
-    MDMediaHost* editor = host();
+    InlineWidgetHost* editor = host();
     // The widget may be rebuilt by the rewrite; keep what the trash offer needs.
     const QPointer<QMTextView> editorView = textView;
     const QPointer<MDMediaViewController> guard(this);
@@ -240,24 +240,28 @@ void MDMediaViewController::deleteMedia() {
     if (!linkOptions)
         return;
     focusThisWidget();
-    MDMediaHost* editor = host();
+    InlineWidgetHost* editor = host();
     if (!editor)
         return;
+    // The link as the editor holds it now: the widget's may predate an edit.
+    const auto removeLink = [editor, link = attachment] {
+        return editor->replaceAttachmentText(editor->mediaAttachment(link), QString());
+    };
     const std::optional<QUrl> file = managedMediaFileURL(*linkOptions);
     if (!file) {
-        editor->replaceMediaText(attachment, QString());
+        removeLink();
         return;
     }
     switch (MDMediaDialogs::shared().confirmDeletion(file->fileName())) {
     case MDMediaDialogs::DeletionChoice::moveToTrash: {
         // The link goes first: a file is trashed only once nothing points at it.
         const QPointer<MDMediaViewController> guard(this);
-        if (editor->replaceMediaText(attachment, QString()) && guard)
+        if (removeLink() && guard)
             guard->moveMediaFileToTrash(*file);
         break;
     }
     case MDMediaDialogs::DeletionChoice::removeReference:
-        editor->replaceMediaText(attachment, QString());
+        removeLink();
         break;
     case MDMediaDialogs::DeletionChoice::cancel:
         break;

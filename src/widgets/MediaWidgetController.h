@@ -16,15 +16,15 @@ class QMTextView;
 // as tall as the media's line) and on every placement pass sets textView and
 // attachment, the tool tip, then calls reloadMedia() and layoutControls().
 // The host asks where the media and its controls are to route the pointer
-// and to take media focus away on clicks elsewhere. Geometry is in the
-// widget view's own coordinates.
+// and to take media focus away on clicks elsewhere, and clears a failed
+// target when it loads another note. Geometry is in the widget view's own
+// coordinates.
 class MediaWidgetController : public ViewController {
     Q_OBJECT
 public:
     using ViewController::ViewController;
 
-    // The media widget of this build, or none while the build has none (the
-    // host then shows the link's text).
+    // A new media widget.
     static MediaWidgetController* make(QObject* parent = nullptr);
 
     // The host (weak) and the image link's attachment.
@@ -37,6 +37,8 @@ public:
     virtual void reloadMedia() = 0;
     // Places the hover controls for the current size and state.
     virtual void layoutControls() = 0;
+    // Forgets the target that failed, so that the next reload tries it again.
+    virtual void clearFailedURLString() = 0;
 
     // Where the media itself is drawn.
     virtual QRectF mediaFrame() const = 0;

@@ -1,11 +1,14 @@
 #include "NoteEditorFixture.h"
+#include "platform/text/LayoutManager.h"
 #include "platform/text/TextContainer.h"
 #include "widgets/MDCheckboxViewController.h"
 #include "widgets/MDCodeBlockActionController.h"
 #include "widgets/MDCodeBlockViewController.h"
 #include "widgets/MDHeaderToggleView.h"
+#include "widgets/MDMediaViewController.h"
 #include "widgets/MDSeparatorView.h"
 
+#include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
@@ -165,6 +168,56 @@ TEST_F(InlineWidgetPlacement, TheCodePanelIsPaintedBelowItsCodeAndHoverShowsTheC
 
     QTest::mouseMove(view->viewport(), QPoint(5, 5));
     EXPECT_TRUE(waitUntil([&] { return action->codeblockController() == nullptr; }));
+}
+
+// A missing picture shows the drop zone and is not looked for again; loading
+// the note anew tries it again, and its line grows to the height of the
+// (tall) picture once that is known.
+TEST_F(InlineWidgetPlacement, AMissingPictureIsTriedAgainWhenTheNoteIsLoadedAgain) {
+    view->mediaAttachmentNoteURL = noteURL();
+    const QString note = QStringLiteral("Top\n\n![cat](media/cat.png)\n\ntail\n");
+    view->setContent(note);
+    const auto media = [&] {
+        return view->mediaViews.size() == 1
+                   ? qobject_cast<MDMediaViewController*>(view->mediaViews.first())
+                   : nullptr;
+    };
+    ASSERT_TRUE(waitUntil([&] { return media() && media()->isDropZone(); }));
+    MDMediaViewController* shown = media();
+
+    QImage picture(120, 240, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    // 72 dots per inch: a pixel is a point.
+    picture.setDotsPerMeterX(2835);
+    picture.setDotsPerMeterY(2835);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    folder.write(QStringLiteral("media/cat.png"), png);
+    shown->reloadMedia();
+    EXPECT_TRUE(shown->isDropZone()) << "a failed picture is not retried by itself";
+
+    view->setContent(note);
+    ASSERT_TRUE(
+        waitUntil([&] { return media() && media()->loadedMediaKind() == MDMediaKind::image; }));
+    EXPECT_EQ(media(), shown) << "the same widget loads again";
+    EXPECT_EQ(media()->mediaFrame().size(), QSizeF(120, 240));
+    // The text after the picture moves below it.
+    const auto tailTop = [&] {
+        LayoutManager* layout = view->layoutManager();
+        const std::int64_t glyph =
+            layout->glyphRangeForCharacterRange(Range(note.indexOf(QStringLiteral("tail")), 1))
+                .location;
+        return view->textContainerOrigin().y() +
+               layout->lineFragmentRectForGlyphAtIndex(glyph).top();
+    };
+    const auto pictureBottom = [&] {
+        return view->documentVisibleRect().top() + media()->view()->geometry().top() +
+               media()->mediaFrame().bottom();
+    };
+    EXPECT_TRUE(waitUntil([&] { return tailTop() >= pictureBottom(); }))
+        << tailTop() << " " << pictureBottom();
 }
 
 } // namespace quillmar::test

@@ -123,6 +123,17 @@ TEST(IncrementalOutline, TypingInAParagraphReparsesItsLine) {
     EXPECT_EQ(outline, build(outline.text()));
 }
 
+// The editor edits its own text after every update: an outline that shared
+// the editor's buffer would make each keystroke copy the whole note.
+TEST(IncrementalOutline, KeepsItsOwnCopyOfTheEditedText) {
+    QString text = u"# a\nplain line\n"_s;
+    MarkdownOutline outline = build(text);
+    text.insert(7, u'y');
+    ASSERT_TRUE(outline.applyEdit(Range(7, 0), 1, text, editorMaximum));
+    EXPECT_EQ(outline.text(), text);
+    EXPECT_NE(outline.text().constData(), text.constData());
+}
+
 TEST(IncrementalOutline, TypingALineBreakReparsesTheNewEmptyLineToo) {
     MarkdownOutline outline = build(u"abc\ndef\n"_s);
     const auto result = edit(outline, Range(3, 0), u"\n"_s);

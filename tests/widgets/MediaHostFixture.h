@@ -2,9 +2,9 @@
 
 #include "WidgetFixture.h"
 #include "markdown/MDMediaSizeCache.h"
+#include "widgets/InlineWidgetHost.h"
 #include "widgets/MDMediaAttachmentView.h"
 #include "widgets/MDMediaDialogs.h"
-#include "widgets/MDMediaHost.h"
 #include "widgets/MDMediaImageCache.h"
 #include "widgets/MDMediaViewController.h"
 
@@ -14,16 +14,28 @@
 namespace quillmar::test {
 
 // A markdown view that hosts media widgets and records what they ask of it.
-// Its rewrites succeed unless a test refuses them.
-class RecordingMediaHost : public QMTextView, public MDMediaHost {
+// Its rewrites succeed unless a test refuses them; it hosts no tables.
+class RecordingMediaHost : public QMTextView, public InlineWidgetHost {
 public:
     using QMTextView::QMTextView;
 
-    void setLiveMediaHeight(std::optional<double> height, MDMediaViewController&) override {
+    TableWidgetController* insertTableRow(std::int64_t, int) override { return nullptr; }
+    TableWidgetController* deleteTableRow(std::int64_t, int) override { return nullptr; }
+    TableWidgetController* insertTableColumn(std::int64_t, int) override { return nullptr; }
+    TableWidgetController* deleteTableColumn(std::int64_t, int) override { return nullptr; }
+    TableWidgetController* deleteTable(std::int64_t, std::optional<std::int64_t>&) override {
+        return nullptr;
+    }
+    TableWidgetController* updateTableCell(std::int64_t, int, int, const QString&,
+                                           const QString&) override {
+        return nullptr;
+    }
+
+    void setLiveMediaHeight(std::optional<double> height, MediaWidgetController&) override {
         liveHeight = height;
         liveHeightCalls++;
     }
-    void mediaSizeDidChange(const QString& key) override { resizedKeys << key; }
+    void relayoutResizedMedia(const QString& key) override { resizedKeys << key; }
     bool setMediaWidth(double width, const MessageAttachmentPointer&) override {
         writtenWidth = width;
         return acceptsRewrites;
@@ -36,7 +48,10 @@ public:
         writtenPath = path;
         return acceptsRewrites;
     }
-    bool replaceMediaText(const MessageAttachmentPointer&, const QString& markdown) override {
+    MessageAttachmentPointer mediaAttachment(const MessageAttachmentPointer& attachment) override {
+        return attachment;
+    }
+    bool replaceAttachmentText(const MessageAttachmentPointer&, const QString& markdown) override {
         writtenText = markdown;
         return acceptsRewrites;
     }

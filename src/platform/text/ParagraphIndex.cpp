@@ -236,15 +236,25 @@ void ParagraphIndex::replace(std::int64_t start, std::int64_t oldEnd, std::int64
     }
     if (blocks_.size() == 1 && blocks_[0].items.empty())
         blocks_.clear();
-    for (std::size_t k = block; k < blocks_.size() && blocks_[k].items.size() > MaxPerBlock; ++k) {
-        Block rest;
-        auto& items = blocks_[k].items;
-        rest.items.assign(std::make_move_iterator(items.begin() + KeptOnSplit),
-                          std::make_move_iterator(items.end()));
+    // An overfull target is cut into pieces in one pass: splitting off one
+    // piece at a time would move the rest again for every piece, which is
+    // quadratic when a whole long text is replaced.
+    if (block < blocks_.size() && blocks_[block].items.size() > MaxPerBlock) {
+        auto& items = blocks_[block].items;
+        std::vector<Block> pieces;
+        for (std::size_t start = KeptOnSplit; start < items.size(); start += KeptOnSplit) {
+            Block piece;
+            const std::size_t end = std::min(items.size(), start + KeptOnSplit);
+            piece.items.assign(std::make_move_iterator(items.begin() + std::ptrdiff_t(start)),
+                               std::make_move_iterator(items.begin() + std::ptrdiff_t(end)));
+            recount(piece);
+            pieces.push_back(std::move(piece));
+        }
         items.erase(items.begin() + KeptOnSplit, items.end());
-        recount(blocks_[k]);
-        recount(rest);
-        blocks_.insert(blocks_.begin() + std::ptrdiff_t(k) + 1, std::move(rest));
+        recount(blocks_[block]);
+        blocks_.insert(blocks_.begin() + std::ptrdiff_t(block) + 1,
+                       std::make_move_iterator(pieces.begin()),
+                       std::make_move_iterator(pieces.end()));
     }
     validSums_ = std::min(validSums_, block);
 }

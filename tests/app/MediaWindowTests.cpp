@@ -1,0 +1,190 @@
+#include "ApplicationFixture.h"
+#include "documents/MainViewController.h"
+#include "documents/NoteViewController.h"
+#include "editor/NoteTextView.h"
+#include "platform/text/LayoutManager.h"
+#include "widgets/MDMediaAttachmentView.h"
+#include "widgets/MDMediaControlButton.h"
+#include "widgets/MDMediaDialogs.h"
+#include "widgets/MDMediaImageCache.h"
+#include "widgets/MDMediaViewController.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QTest>
+
+namespace quillmar::test {
+namespace {
+
+const QColor pictureColor(220, 30, 40);
+
+QByteArray readFile(const QUrl& url) {
+    QFile file(url.toLocalFile());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A 200 × 100 picture of one colour at 72 dots per inch (a pixel a point), as PNG.
+QByteArray picture() {
+    QImage image(200, 100, QImage::Format_RGB32);
+    image.fill(pictureColor);
+    image.setDotsPerMeterX(2835);
+    image.setDotsPerMeterY(2835);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+bool isNear(QColor shown, QColor wanted) {
+    return std::abs(shown.red() - wanted.red()) < 8 &&
+           std::abs(shown.green() - wanted.green()) < 8 &&
+           std::abs(shown.blue() - wanted.blue()) < 8;
+}
+
+// A note whose media folder holds a picture, opened in the application; the
+// dialogs of the media widget answer what the test says.
+class MediaWindowTest : public ApplicationFixture {
+protected:
+    const QByteArray content = "# Trip\n\n![cat](media/a.png)\n\nThe end.\n";
+
+    void SetUp() override {
+        ApplicationFixture::SetUp();
+        savedDialogs = MDMediaDialogs::shared();
+        MDMediaDialogs::shared().confirmDeletion = [this](const QString& name) {
+            asked << name;
+            return MDMediaDialogs::DeletionChoice::moveToTrash;
+        };
+        MDMediaDialogs::shared().showError = [this](const QString& text) { errors << text; };
+        MDMediaViewController::imageCache().clear();
+        writeFile("Documents/Quillmar/media/a.png", picture());
+        note = writeFile("Documents/Quillmar/Trip.md", content);
+    }
+    void TearDown() override {
+        ApplicationFixture::TearDown();
+        MDMediaDialogs::shared() = savedDialogs;
+    }
+
+    // Launches with the note and waits until its picture is shown.
+    void openNote() {
+        launch({note});
+        MainViewController& pane = app().mainViewController();
+        ASSERT_TRUE(waitUntil([&] {
+            return pane.shownNote() &&
+                   pane.shownNote()->textView()->string() == QString::fromUtf8(content);
+        }));
+        text = pane.shownNote()->textView();
+        ASSERT_TRUE(waitUntil([&] { return shownMedia() != nullptr; }));
+    }
+
+    // The media widget showing the picture, or none.
+    MDMediaViewController* shownMedia() const {
+        for (MediaWidgetController* media : text->mediaViews) {
+            auto* shown = qobject_cast<MDMediaViewController*>(media);
+            if (shown && shown->view()->isVisible() &&
+                shown->loadedMediaKind() == MDMediaKind::image)
+                return shown;
+        }
+        return nullptr;
+    }
+
+    // Presses at from, drags through to and releases there, on the widget.
+    void drag(QPointF from, QPointF to) {
+        QWidget* target = shownMedia()->view();
+        QTest::mousePress(target, Qt::LeftButton, {}, from.toPoint());
+        QTest::mouseMove(target, ((from + to) / 2).toPoint());
+        QTest::mouseMove(target, to.toPoint());
+        QTest::mouseRelease(target, Qt::LeftButton, {}, to.toPoint());
+    }
+
+    void undo() { QTest::keyClick(text, Qt::Key_Z, Qt::ControlModifier); }
+    bool fileBecomes(const QByteArray& wanted) {
+        return waitUntil([&] { return readFile(note) == wanted; }, 10000);
+    }
+
+    QUrl note;
+    NoteTextView* text = nullptr;
+    MDMediaDialogs savedDialogs;
+    QStringList asked;
+    QStringList errors;
+};
+
+// A person opens a note with a picture: the picture itself is drawn on its
+// line, and the lines below make room for it.
+TEST_F(MediaWindowTest, ANoteWithAPictureShowsThePicture) {
+    openNote();
+    MDMediaViewController* media = shownMedia();
+    const QRectF frame = media->mediaFrame();
+    EXPECT_EQ(frame.size(), QSizeF(200, 100));
+    EXPECT_EQ(media->view()->toolTip(), "media/a.png");
+
+    const QImage shown = text->viewport()->grab().toImage();
+    const QPoint middle = media->view()->mapTo(text->viewport(), frame.center().toPoint());
+    EXPECT_TRUE(isNear(shown.pixelColor(middle), pictureColor))
+        << shown.pixelColor(middle).name().toStdString();
+
+    // The line after the picture's starts below it.
+    const std::int64_t below = QString::fromUtf8(content).indexOf("The end.");
+    LayoutManager* layout = text->layoutManager();
+    const std::int64_t glyph = layout->glyphRangeForCharacterRange(Range(below, 1)).location;
+    const double belowTop =
+        text->textContainerOrigin().y() + layout->lineFragmentRectForGlyphAtIndex(glyph).top();
+    const double pictureBottom = text->documentVisibleRect().top() +
+                                 media->view()->mapTo(text->viewport(), QPoint()).y() +
+                                 frame.bottom();
+    EXPECT_GE(belowTop, pictureBottom) << "the next line starts below the picture";
+}
+
+// Dragging the right grip 50 px widens the picture to 250 in the file, and
+// dragging its body into the left third aligns it left; one undo each puts
+// the note back.
+TEST_F(MediaWindowTest, GripAndBodyDragsWriteTheLinkAndUndoRestoresIt) {
+    openNote();
+    QRectF frame = shownMedia()->mediaFrame();
+    const QPointF rightGrip(frame.right() - 5, frame.center().y());
+    drag(rightGrip, rightGrip + QPointF(50, 0));
+    EXPECT_TRUE(fileBecomes("# Trip\n\n![cat|250](media/a.png)\n\nThe end.\n"))
+        << readFile(note).toStdString();
+    ASSERT_TRUE(
+        waitUntil([&] { return shownMedia() && shownMedia()->mediaFrame().width() == 250; }));
+    undo();
+    EXPECT_TRUE(fileBecomes(content)) << readFile(note).toStdString();
+    ASSERT_TRUE(
+        waitUntil([&] { return shownMedia() && shownMedia()->mediaFrame().width() == 200; }));
+
+    frame = shownMedia()->mediaFrame();
+    drag(frame.center(), QPointF(10, frame.center().y()));
+    EXPECT_TRUE(fileBecomes("# Trip\n\n![cat|left](media/a.png)\n\nThe end.\n"))
+        << readFile(note).toStdString();
+    ASSERT_TRUE(waitUntil([&] {
+        return shownMedia() &&
+               shownMedia()->mediaFrame().left() == shownMedia()->mediaContentRect().left();
+    }));
+    undo();
+    EXPECT_TRUE(fileBecomes(content)) << readFile(note).toStdString();
+}
+
+// The Delete button removes the link and moves the picture to the trash of
+// the home folder, with the record that lets it be put back.
+TEST_F(MediaWindowTest, DeleteRemovesTheLinkAndTrashesThePicture) {
+    openNote();
+    MDMediaViewController* media = shownMedia();
+    QTest::mouseClick(media->view(), Qt::LeftButton, {}, media->mediaFrame().center().toPoint());
+    ASSERT_TRUE(waitUntil([&] { return media->deleteButton()->isVisible(); }));
+    QTest::mouseClick(media->deleteButton(), Qt::LeftButton, {},
+                      media->deleteButton()->rect().center());
+
+    EXPECT_EQ(asked, QStringList{"a.png"});
+    EXPECT_TRUE(fileBecomes("# Trip\n\n\n\nThe end.\n")) << readFile(note).toStdString();
+    const QString trash = homePath() + "/.local/share/Trash/";
+    EXPECT_FALSE(QFile::exists(notesFolder() + "/media/a.png"));
+    EXPECT_EQ(readFile(QUrl::fromLocalFile(trash + "files/a.png")), picture());
+    const QByteArray record = readFile(QUrl::fromLocalFile(trash + "info/a.png.trashinfo"));
+    EXPECT_TRUE(record.contains("[Trash Info]")) << record.constData();
+    EXPECT_TRUE(record.contains("media/a.png")) << record.constData();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+} // namespace
+} // namespace quillmar::test
