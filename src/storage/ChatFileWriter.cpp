@@ -37,7 +37,18 @@ std::expected<QString, FileError> chatRecordText(const ChatDocument& chat, const
 
 std::expected<void, FileError> writeFileTextKeepingSecrets(const QString& text, const QString& path,
                                                            const std::optional<QString>& password) {
-    if (const auto secrets = InstalledService<SecretContentAccess>::get()) {
+    const auto secrets = InstalledService<SecretContentAccess>::get();
+    if (!secrets && password) {
+        // A password means the file is meant to be sealed: with nothing to
+        // seal it, writing the text as it is would put a secret on disk.
+        //: Error description when a secret note or chat cannot be sealed; %1 is the
+        //: file's path
+        return std::unexpected(plainError(
+            path, QCoreApplication::translate(
+                      "ChatFileWriter", "The secret file “%1” cannot be sealed and was not saved.")
+                      .arg(path)));
+    }
+    if (secrets) {
         const auto state = secrets->readSecretPayload(path);
         if (state && state->metadataIsSecret.value_or(false)) {
             if (!password) {

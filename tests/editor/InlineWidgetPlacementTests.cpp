@@ -1,4 +1,5 @@
 #include "NoteEditorFixture.h"
+#include "platform/text/LayoutManager.h"
 #include "platform/text/TextContainer.h"
 #include "widgets/MDCheckboxViewController.h"
 #include "widgets/MDCodeBlockActionController.h"
@@ -170,7 +171,8 @@ TEST_F(InlineWidgetPlacement, TheCodePanelIsPaintedBelowItsCodeAndHoverShowsTheC
 }
 
 // A missing picture shows the drop zone and is not looked for again; loading
-// the note anew tries it again, and its line grows to the picture's height.
+// the note anew tries it again, and its line grows to the height of the
+// (tall) picture once that is known.
 TEST_F(InlineWidgetPlacement, AMissingPictureIsTriedAgainWhenTheNoteIsLoadedAgain) {
     view->mediaAttachmentNoteURL = noteURL();
     const QString note = QStringLiteral("Top\n\n![cat](media/cat.png)\n\ntail\n");
@@ -183,7 +185,7 @@ TEST_F(InlineWidgetPlacement, AMissingPictureIsTriedAgainWhenTheNoteIsLoadedAgai
     ASSERT_TRUE(waitUntil([&] { return media() && media()->isDropZone(); }));
     MDMediaViewController* shown = media();
 
-    QImage picture(200, 120, QImage::Format_RGB32);
+    QImage picture(120, 240, QImage::Format_RGB32);
     picture.fill(Qt::blue);
     // 72 dots per inch: a pixel is a point.
     picture.setDotsPerMeterX(2835);
@@ -200,9 +202,22 @@ TEST_F(InlineWidgetPlacement, AMissingPictureIsTriedAgainWhenTheNoteIsLoadedAgai
     ASSERT_TRUE(
         waitUntil([&] { return media() && media()->loadedMediaKind() == MDMediaKind::image; }));
     EXPECT_EQ(media(), shown) << "the same widget loads again";
-    EXPECT_EQ(media()->mediaFrame().size(), QSizeF(200, 120));
-    EXPECT_TRUE(waitUntil([&] { return media()->view()->height() >= 120; }))
-        << media()->view()->height();
+    EXPECT_EQ(media()->mediaFrame().size(), QSizeF(120, 240));
+    // The text after the picture moves below it.
+    const auto tailTop = [&] {
+        LayoutManager* layout = view->layoutManager();
+        const std::int64_t glyph =
+            layout->glyphRangeForCharacterRange(Range(note.indexOf(QStringLiteral("tail")), 1))
+                .location;
+        return view->textContainerOrigin().y() +
+               layout->lineFragmentRectForGlyphAtIndex(glyph).top();
+    };
+    const auto pictureBottom = [&] {
+        return view->documentVisibleRect().top() + media()->view()->geometry().top() +
+               media()->mediaFrame().bottom();
+    };
+    EXPECT_TRUE(waitUntil([&] { return tailTop() >= pictureBottom(); }))
+        << tailTop() << " " << pictureBottom();
 }
 
 } // namespace quillmar::test

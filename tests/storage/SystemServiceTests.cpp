@@ -208,6 +208,17 @@ TEST_F(SystemServiceTest, ChatsSaveAsPlainOrSecretAndNeverLoseContent) {
     EXPECT_EQ(first.read("kept.llm"), "{\"keep\": 1}");
 }
 
+// Without the secret-content service nothing can seal a chat, so a chat
+// saved with its password is refused rather than written as plain text.
+TEST_F(SystemServiceTest, ASecretChatIsNeverWrittenPlainWhenItCannotBeSealed) {
+    InstalledService<SecretContentAccess>::install(nullptr);
+    first.write("secret.llm", "old");
+    const test::FakeChat chat(test::chatRecord("gpt"));
+    EXPECT_FALSE(SystemService::saveChat(chat, *FileModel::create(urlIn(first, "secret.llm")),
+                                         QStringLiteral("pw")));
+    EXPECT_EQ(first.read("secret.llm"), "old");
+}
+
 // Reports metadata for every secret file and records the sealed writes.
 class MetadataSecretAccess : public test::FakeSecretAccess {
 public:

@@ -433,7 +433,9 @@ bool SpaceOutline::focusFirstSearchResult() {
 }
 
 bool SpaceOutline::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == searchField_ && event->type() == QEvent::KeyPress &&
+    // The type first: the field's pointer is read only for a key press, never
+    // while the field is being destroyed.
+    if (event->type() == QEvent::KeyPress && watched == searchField_ &&
         handleSearchFieldKey(static_cast<QKeyEvent*>(event))) {
         return true;
     }

@@ -67,6 +67,7 @@ SidebarSearchScrollView::fadeMask(double contentHeight, double fade, double clea
 SidebarSearchScrollView::SidebarSearchScrollView(QAbstractScrollArea* scrollArea)
     : QObject(scrollArea)
     , scrollArea_(scrollArea)
+    , viewport_(scrollArea->viewport())
     , overlay_(new FadeOverlay(scrollArea->viewport(), *this)) {
     scrollArea->viewport()->installEventFilter(this);
     // A spacer under the vertical scroll bar keeps it clear of the floating
@@ -107,7 +108,7 @@ bool SidebarSearchScrollView::passesClickThrough(const QPoint& point) const {
 }
 
 bool SidebarSearchScrollView::eventFilter(QObject* watched, QEvent* event) {
-    if (!scrollArea_ || watched != scrollArea_->viewport()) {
+    if (!viewport_ || watched != viewport_.data()) {
         return QObject::eventFilter(watched, event);
     }
     switch (event->type()) {

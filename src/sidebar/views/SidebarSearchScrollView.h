@@ -54,6 +54,9 @@ private:
     void extendScrollRange(int maximum);
 
     QPointer<QAbstractScrollArea> scrollArea_;
+    // Events are told apart by the viewport's identity: the scroll area may
+    // already be down to a plain widget while it deletes its viewport.
+    QPointer<QWidget> viewport_;
     FadeOverlay* overlay_ = nullptr;
     std::optional<FadeMask> mask_;
     bool isExtendingRange_ = false;
