@@ -95,7 +95,6 @@ std::optional<QList<MDHeaderBlock>> NoteTextView::foldedBlocksAfterEdit(const Te
     if (!outline)
         return std::nullopt;
     const QString& text = outline->text();
-    const QList<MDToken>& headings = outline->headings();
     // The re-parsed stretch and the edit as they were before the edit.
     const Range oldReparsed(reparsed.location, reparsed.length - edit.delta);
     const std::int64_t editEnd = edit.location + edit.oldLength();
@@ -129,16 +128,14 @@ std::optional<QList<MDHeaderBlock>> NoteTextView::foldedBlocksAfterEdit(const Te
             marker += edit.delta;
         else if (marker >= edit.location)
             return std::nullopt;
-        const auto found = std::lower_bound(headings.cbegin(), headings.cend(), marker,
-                                            [](const MDToken& heading, std::int64_t location) {
-                                                return heading.range().location < location;
-                                            });
-        if (found == headings.cend() || found->range().location != marker ||
-            MarkdownOutline::headingLevel(*found) != block.level)
+        const qsizetype position = outline->firstHeadingAtOrAfter(marker);
+        if (position >= outline->headingCount())
             return std::nullopt;
-        const qsizetype position = found - headings.cbegin();
+        const MDToken found = outline->headingAt(position);
+        if (found.range().location != marker || MarkdownOutline::headingLevel(found) != block.level)
+            return std::nullopt;
         const auto rebuilt =
-            MarkdownHelper::makeHeaderBlock(*found, outline->bodyEndIndex(position), text,
+            MarkdownHelper::makeHeaderBlock(found, outline->bodyEndIndex(position), text,
                                             [](const QString&, const MDToken&) { return true; });
         if (!rebuilt || rebuilt->bodyRange.length != body.length)
             return std::nullopt;
@@ -157,18 +154,17 @@ QList<Range> NoteTextView::headingsWithoutToggle(const QList<MDHeaderBlock>& blo
         if (attachment && attachment->type() == MessageAttachmentType::header)
             toggled.insert(attachment->range().location);
     }
-    const QList<MDToken>& headings = outline->headings();
     QList<Range> lines;
     for (const MDHeaderBlock& block : blocks) {
         const std::int64_t line = block.lineRange.location;
         if (block.bodyRange.length < 1 || toggled.contains(line) || reparsed.containsLocation(line))
             continue;
-        const auto heading = std::lower_bound(headings.cbegin(), headings.cend(), line,
-                                              [](const MDToken& token, std::int64_t location) {
-                                                  return token.range().location < location;
-                                              });
-        if (heading == headings.cend() || heading->range().location != line ||
-            isRevealed(styleRevealRange(*heading, outline->text()), formattedSelections_,
+        const qsizetype position = outline->firstHeadingAtOrAfter(line);
+        if (position >= outline->headingCount())
+            continue;
+        const MDToken heading = outline->headingAt(position);
+        if (heading.range().location != line ||
+            isRevealed(styleRevealRange(heading, outline->text()), formattedSelections_,
                        showsMarkdownMarkup_))
             continue;
         lines.append(Range(line, block.lineRange.length));
@@ -422,30 +418,25 @@ QList<MDHeaderBlock> NoteTextView::headerBlocksAroundEdit(Range reparsed) {
     // Walking back from the edit, a heading holds it in its body when every
     // heading between them is of a lower rank. Only formatted headings carry
     // blocks, so the walk ends at the first formatted range.
-    const QList<MDToken>& headings = outline->headings();
     const std::int64_t formattedStart = formattedRanges_.ranges().front().location;
     const QString& text = outline->text();
     const QSet<QString>& collapsed = folding_->collapsedHeaderIDs();
     const auto isCollapsed = [&](const QString& id, const MDToken&) {
         return collapsed.contains(id);
     };
-    auto heading = std::lower_bound(headings.cbegin(), headings.cend(), reparsed.location,
-                                    [](const MDToken& token, std::int64_t location) {
-                                        return token.range().location < location;
-                                    });
     qsizetype lowestLevel = std::numeric_limits<qsizetype>::max();
-    while (heading != headings.cbegin() && lowestLevel > 1) {
-        --heading;
-        if (heading->range().location < formattedStart)
+    for (qsizetype position = outline->firstHeadingAtOrAfter(reparsed.location);
+         position > 0 && lowestLevel > 1;) {
+        const MDToken heading = outline->headingAt(--position);
+        if (heading.range().location < formattedStart)
             break;
-        const qsizetype level = MarkdownOutline::headingLevel(*heading);
+        const qsizetype level = MarkdownOutline::headingLevel(heading);
         if (level >= lowestLevel)
             continue;
         lowestLevel = level;
-        if (!formattedRanges_.uncoveredRanges(Range(heading->range().location, 1)).isEmpty())
+        if (!formattedRanges_.uncoveredRanges(Range(heading.range().location, 1)).isEmpty())
             continue;
-        const qsizetype position = heading - headings.cbegin();
-        if (auto block = MarkdownHelper::makeHeaderBlock(*heading, outline->bodyEndIndex(position),
+        if (auto block = MarkdownHelper::makeHeaderBlock(heading, outline->bodyEndIndex(position),
                                                          text, isCollapsed))
             blocks.prepend(std::move(*block));
     }
@@ -456,7 +447,6 @@ QList<MDHeaderBlock> NoteTextView::headerBlocks(const QList<Range>& ranges) {
     MarkdownOutline* outline = outline_->mutableOutline();
     if (!allowsHeaderToggles() || !outline || outline_->isBuilding() || ranges.isEmpty())
         return {};
-    const QList<MDToken>& headings = outline->headings();
     const QString& text = outline->text();
     const QSet<QString>& collapsed = folding_->collapsedHeaderIDs();
     const auto isCollapsed = [&](const QString& id, const MDToken&) {
@@ -464,14 +454,13 @@ QList<MDHeaderBlock> NoteTextView::headerBlocks(const QList<Range>& ranges) {
     };
     QList<MDHeaderBlock> blocks;
     for (const Range range : ranges) {
-        auto heading = std::lower_bound(headings.cbegin(), headings.cend(), range.location,
-                                        [](const MDToken& token, std::int64_t location) {
-                                            return token.range().location < location;
-                                        });
-        for (; heading != headings.cend() && heading->range().location < range.end(); ++heading) {
-            const qsizetype position = heading - headings.cbegin();
+        for (qsizetype position = outline->firstHeadingAtOrAfter(range.location);
+             position < outline->headingCount(); ++position) {
+            const MDToken heading = outline->headingAt(position);
+            if (heading.range().location >= range.end())
+                break;
             if (auto block = MarkdownHelper::makeHeaderBlock(
-                    *heading, outline->bodyEndIndex(position), text, isCollapsed))
+                    heading, outline->bodyEndIndex(position), text, isCollapsed))
                 blocks.append(std::move(*block));
         }
     }

@@ -95,6 +95,13 @@ public:
     const QList<Range>& blocks() const { return blocks_.entries(); }
     const std::optional<Range>& openEnd() const { return openEnd_; }
     const QList<MDToken>& headings() const { return headings_.entries(); }
+    // Single headings without settling the whole list: after an edit, reading
+    // headings() moves every heading behind it, which a keystroke must avoid.
+    qsizetype headingCount() const { return headings_.size(); }
+    MDToken headingAt(qsizetype position) const { return headings_.at(position); }
+    qsizetype firstHeadingAtOrAfter(qsizetype location) const {
+        return headings_.firstAtOrAfter(location);
+    }
     const QHash<QString, QString>& referenceURLs() const { return referenceURLs_; }
     // Per heading, the position in headings() of the heading that ends its
     // body (or the heading count); none until bodyEndIndex() needs it.
