@@ -14,6 +14,7 @@
 #include "theme/InterfaceFonts.h"
 #include "theme/ThemeService.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -84,6 +85,11 @@ QMTextView::QMTextView(TextContainer* container, QWidget* parent)
 
 QMTextView::~QMTextView() {
     NotificationCenter::defaultCenter().removeObserver(this);
+    // An inline widget holding the focus hears of losing it now, while it can
+    // still reach this view as what it is; the base widget's destructor
+    // would tell it only once the view is down to a plain text view.
+    if (QWidget* focus = QApplication::focusWidget(); focus && isAncestorOf(focus))
+        focus->clearFocus();
 }
 
 void QMTextView::awakeFromNib() {

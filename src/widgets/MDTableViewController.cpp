@@ -335,7 +335,7 @@ void MDTableViewController::beginEditing(int row, int column) {
     field->setAutoFillBackground(true);
     field->setCursorPosition(int(text.size()));
     field->installEventFilter(this);
-    cellEditor_ = CellEditor{row, column, text, field};
+    cellEditor_ = CellEditor{row, column, text, field, field};
     refreshEditorColors();
     layoutCellEditor();
     field->show();
@@ -518,7 +518,7 @@ void MDTableViewController::performDeferred(std::function<void(MDTableViewContro
 }
 
 bool MDTableViewController::eventFilter(QObject* watched, QEvent* event) {
-    if (cellEditor_ && watched == cellEditor_->field.data()) {
+    if (cellEditor_ && watched == cellEditor_->fieldObject) {
         switch (event->type()) {
         case QEvent::ShortcutOverride: {
             auto* key = static_cast<QKeyEvent*>(event);

@@ -163,6 +163,9 @@ private:
         int column;
         QString original;
         QPointer<QLineEdit> field;
+        // The field as the event filter tells it apart: a field being
+        // destroyed still sends focus events when it is no longer a QLineEdit.
+        QPointer<QObject> fieldObject;
         // Set once the editor is finishing, so that it finishes exactly once.
         bool isFinishing = false;
     };

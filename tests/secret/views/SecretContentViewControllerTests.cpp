@@ -34,17 +34,22 @@ public:
 };
 
 // A biometric context whose answers the test gives by hand; every evaluation
-// leaves its reply in the shared list.
+// leaves its reply in the test's list. A reply holds its request, which holds
+// this context: the list is the test's alone, so replies never given go with
+// the test.
 class ScriptedBiometricContext : public BiometricContext {
 public:
-    explicit ScriptedBiometricContext(std::shared_ptr<std::vector<Reply>> replies)
+    explicit ScriptedBiometricContext(std::weak_ptr<std::vector<Reply>> replies)
         : replies_(std::move(replies)) {}
     std::expected<void, BiometricError> canEvaluate() override { return {}; }
-    void evaluate(const QString&, Reply reply) override { replies_->push_back(std::move(reply)); }
+    void evaluate(const QString&, Reply reply) override {
+        if (const auto replies = replies_.lock())
+            replies->push_back(std::move(reply));
+    }
     void invalidate() override {}
 
 private:
-    std::shared_ptr<std::vector<Reply>> replies_;
+    std::weak_ptr<std::vector<Reply>> replies_;
 };
 
 // A lock screen in a shown, active host window over a secret note whose
@@ -78,7 +83,9 @@ protected:
     SecretPasswordMemory scriptedMemory() const {
         return SecretPasswordMemory(
             defaults_,
-            [replies = replies_] { return std::make_unique<ScriptedBiometricContext>(replies); },
+            [replies = std::weak_ptr(replies_)] {
+                return std::make_unique<ScriptedBiometricContext>(replies);
+            },
             [now = now_] { return *now; });
     }
 
