@@ -34,6 +34,7 @@ ContentFindController::ContentFindController(QObject* parent)
             [this] { performFindAction(HideFindInterface); });
     connect(findView_->menuButton(), &QToolButton::clicked, this, [this] { showMenu(); });
     FindField* field = findView_->field();
+    findFieldObject_ = field;
     field->installEventFilter(this);
     connect(field, &QLineEdit::textEdited, this, [this](const QString& text) {
         FindPasteboard::setText(text);
@@ -71,6 +72,7 @@ void ContentFindController::buildReplaceRow() {
                         .pixmap(12, 12));
     //: Find field placeholder
     replaceField_ = new FindField(tr("Replace"), content);
+    replaceFieldObject_ = replaceField_.data();
     replaceField_->installEventFilter(this);
 
     const auto makeButton = [this](const QString& title, const QString& label, int tag) {
@@ -450,11 +452,12 @@ bool ContentFindController::eventFilter(QObject* watched, QEvent* event) {
     } else if (watched == findView_ || watched == replaceHost_) {
         if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
             alignReplaceRow();
-    } else if (watched == findView_->field() || watched == replaceField_) {
+    } else if (watched == findFieldObject_ || watched == replaceFieldObject_) {
         // A field being destroyed still sends focus events, when it is no
         // longer a FindField: take the field by identity, never by a cast.
         if (event->type() == QEvent::KeyPress) {
-            FindField* field = watched == replaceField_ ? replaceField_.data() : findView_->field();
+            FindField* field =
+                watched == replaceFieldObject_ ? replaceField_.data() : findView_->field();
             if (handleKey(field, static_cast<QKeyEvent*>(event)))
                 return true;
         }

@@ -121,6 +121,11 @@ private:
     std::unique_ptr<SidebarSearchView> unplacedReplaceRow_;
     QPointer<SidebarSearchView> replaceRow_;
     QPointer<FindField> replaceField_;
+    // The two fields as the event filter tells them apart: being destroyed,
+    // a field still sends focus events when it and its toolbar are no longer
+    // what they were.
+    QPointer<QObject> findFieldObject_;
+    QPointer<QObject> replaceFieldObject_;
     QPointer<SidebarSearchOptionButton> replaceButton_;
     QPointer<SidebarSearchOptionButton> replaceAllButton_;
     QPointer<QWidget> replaceHost_;
