@@ -31,7 +31,9 @@ std::optional<MarkdownOutline::Edit> EditorOutline::applyEdit(MarkdownOutline& o
                                                               const TextEdit& edit,
                                                               const QString& text,
                                                               qsizetype limit) {
-    return outline.applyEdit(Range(edit.location, edit.oldLength()), edit.newLength(), text, limit);
+    // The storage edits its text in place, so the outline must not share it.
+    return outline.applyEdit(Range(edit.location, edit.oldLength()), edit.newLength(), text, limit,
+                             MarkdownOutline::TextHolding::keepOwnCopy);
 }
 
 void EditorOutline::update(const QString& text) {

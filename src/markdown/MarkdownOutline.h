@@ -170,11 +170,18 @@ public:
     // Whether a stretch of a text holds "-->" or a line that looks like a
     // reference definition, which an incremental update cannot follow.
     static bool needsFullReparse(QStringView text, Range range);
+    // How the outline holds the text after an edit. Sharing costs nothing
+    // while the caller's string stays as it is; a caller that edits its
+    // string in place (a text storage) asks for a copy of the outline's own,
+    // which takes the edit with one move of the text behind it, since a
+    // shared buffer would make the caller's next edit copy the whole text.
+    enum class TextHolding { shareCallersText, keepOwnCopy };
     // Updates the outline after range (in the current text) was replaced by
     // replacementLength units, giving newText; returns the re-parsed stretch,
     // or none (outline untouched) when the caller must build anew.
     std::optional<Edit> applyEdit(Range range, qsizetype replacementLength, const QString& newText,
-                                  qsizetype maximumLength);
+                                  qsizetype maximumLength,
+                                  TextHolding holding = TextHolding::shareCallersText);
 
     // The level of a heading token: the length of its "#" run.
     static qsizetype headingLevel(const MDToken& heading);

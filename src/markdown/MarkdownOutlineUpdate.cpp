@@ -165,10 +165,9 @@ MarkdownOutline::openFenceReparse(Range range, QStringView newText, Range newLin
     return parsed;
 }
 
-std::optional<MarkdownOutline::Edit> MarkdownOutline::applyEdit(Range range,
-                                                                qsizetype replacementLength,
-                                                                const QString& newText,
-                                                                qsizetype maximumLength) {
+std::optional<MarkdownOutline::Edit>
+MarkdownOutline::applyEdit(Range range, qsizetype replacementLength, const QString& newText,
+                           qsizetype maximumLength, TextHolding holding) {
     const QString& oldText = text_;
     const qsizetype location = range.location;
     const qsizetype oldLength = range.length;
@@ -308,9 +307,11 @@ std::optional<MarkdownOutline::Edit> MarkdownOutline::applyEdit(Range range,
     } else {
         openEnd_.reset();
     }
-    // The outline keeps a copy of its own: sharing the caller's buffer would
-    // make the caller's next edit copy the whole text.
-    text_.replace(location, oldLength, newText.constData() + location, replacementLength);
+    if (holding == TextHolding::keepOwnCopy) {
+        text_.replace(location, oldLength, newText.constData() + location, replacementLength);
+    } else {
+        text_ = newText;
+    }
     // The editor keeps these tokens; detached, they do not keep the window's
     // copy of the text alive.
     MDToken::detach(parsed.tokens);

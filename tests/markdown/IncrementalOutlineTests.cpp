@@ -129,7 +129,8 @@ TEST(IncrementalOutline, KeepsItsOwnCopyOfTheEditedText) {
     QString text = u"# a\nplain line\n"_s;
     MarkdownOutline outline = build(text);
     text.insert(7, u'y');
-    ASSERT_TRUE(outline.applyEdit(Range(7, 0), 1, text, editorMaximum));
+    ASSERT_TRUE(outline.applyEdit(Range(7, 0), 1, text, editorMaximum,
+                                  MarkdownOutline::TextHolding::keepOwnCopy));
     EXPECT_EQ(outline.text(), text);
     EXPECT_NE(outline.text().constData(), text.constData());
 }
