@@ -73,7 +73,9 @@ LoadedFileContent readOtherFile(const QUrl& url) {
     if (before != after) {
         return FailedFileContent{FileContentReader::changedWhileLoadingMessage()};
     }
-    if (std::memchr(bytes.view.data(), 0, size_t(bytes.view.size())) != nullptr) {
+    // An empty file maps no bytes: memchr must not see its null pointer.
+    if (!bytes.view.empty() &&
+        std::memchr(bytes.view.data(), 0, size_t(bytes.view.size())) != nullptr) {
         return GenericFileContent{after};
     }
     auto text = decodeStrictUtf8(bytes.view, InitialByteOrderMark::keep);
