@@ -25,6 +25,14 @@ void writeDefaults(const TemporaryFolder& home, const nlohmann::json& defaults) 
 // waits for it to end.
 void runUntilSignal(const TemporaryFolder& home, int signal) {
     QuillmarProcess quillmar(home);
+    // In the sanitizer build the signal goes to the application's own crash
+    // handler, not to AddressSanitizer's.
+    QProcessEnvironment environment = quillmar.process.processEnvironment();
+    const QString sanitizerOptions = environment.value("ASAN_OPTIONS");
+    environment.insert("ASAN_OPTIONS", sanitizerOptions.isEmpty()
+                                           ? QStringLiteral("handle_segv=0")
+                                           : sanitizerOptions + QStringLiteral(":handle_segv=0"));
+    quillmar.process.setProcessEnvironment(environment);
     quillmar.start();
     ASSERT_TRUE(waitUntil([&] { return quillmarIsRunning() || quillmar.finished(); }, 60000));
     ASSERT_TRUE(quillmarAnswers());

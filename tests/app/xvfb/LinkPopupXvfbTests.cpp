@@ -5,6 +5,7 @@
 #include "editor/NoteTextView.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QProcess>
 #include <QTest>
 
@@ -67,12 +68,13 @@ TEST_F(LinkPopupXvfbTest, TheLinkPopupTakesArrowsWhileTheEditorKeepsFocusAndTypi
     EXPECT_EQ(QApplication::focusWidget(), text);
 
     // A click in the text outside the list closes it and places the caret.
-    FileFinderWindow* current = shownFinder(window());
+    // The list may be deleted once it closes.
+    const QPointer<FileFinderWindow> current = shownFinder(window());
     ASSERT_NE(current, nullptr);
     const QPoint inText = text->viewport()->mapTo(&window(), QPoint(2, 2));
     ASSERT_TRUE(xdotool({"mousemove", "--window", id, QString::number(inText.x()),
                          QString::number(inText.y()), "click", "1"}));
-    EXPECT_TRUE(waitUntil([&] { return !current->isVisible(); }));
+    EXPECT_TRUE(waitUntil([&] { return !current || !current->isVisible(); }));
     EXPECT_TRUE(waitUntil([&] { return text->selectedRange() == Range(0, 0); }));
     EXPECT_EQ(QApplication::focusWidget(), text);
     EXPECT_TRUE(text->string().endsWith(QStringLiteral("[[Target")));
