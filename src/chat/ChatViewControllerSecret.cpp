@@ -45,32 +45,13 @@ void ChatViewController::setSecretContentEnabled(bool enabled) {
 }
 
 void ChatViewController::setUpSecretContent() {
-    const NoteDialogs& dialogs = environment_.dialogs;
-    for (;;) {
-        const auto passwords = dialogs.askSecretContentPasswords(view()->window());
-        if (!passwords)
-            break;
-        if (passwords->password.isEmpty()) {
-            //: Secret content alert
-            dialogs.showSecretContentAlert(tr("Enter a content password."));
-            continue;
-        }
-        if (passwords->confirmation != passwords->password) {
-            //: Secret content alert
-            dialogs.showSecretContentAlert(tr("Passwords do not match."));
-            continue;
-        }
-        const auto metadata = environment_.secretService.enableSecretContent(
-            fileModel_->url().toLocalFile(), passwords->password);
-        if (!metadata) {
-            dialogs.showSecretContentAlert(metadata.error().description());
-            continue;
-        }
-        secretMetadata_ = *metadata;
+    const auto enabled = environment_.dialogs.setUpSecretContent(
+        view()->window(), environment_.secretService, fileModel_->url().toLocalFile());
+    if (enabled) {
+        secretMetadata_ = enabled->metadata;
         isSecretUnlocked_ = true;
-        secretPassword_ = passwords->password;
+        secretPassword_ = enabled->password;
         modifiedDate_ = SystemService::modificationDate(fileModel_->url());
-        break;
     }
     updateLockScreen();
 }

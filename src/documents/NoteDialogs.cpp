@@ -133,6 +133,34 @@ std::optional<QString> runAssistantUnlockPrompt(QWidget* parent) {
 
 } // namespace
 
+std::optional<NoteDialogs::EnabledSecretContent>
+NoteDialogs::setUpSecretContent(QWidget* parent, const SecretContentService& service,
+                                const QString& path) const {
+    for (;;) {
+        const auto passwords = askSecretContentPasswords(parent);
+        if (!passwords)
+            return std::nullopt;
+        if (passwords->password.isEmpty()) {
+            //: Secret content alert
+            showSecretContentAlert(
+                QCoreApplication::translate("NoteViewController", "Enter a content password."));
+            continue;
+        }
+        if (passwords->confirmation != passwords->password) {
+            //: Secret content alert
+            showSecretContentAlert(
+                QCoreApplication::translate("NoteViewController", "Passwords do not match."));
+            continue;
+        }
+        const auto metadata = service.enableSecretContent(path, passwords->password);
+        if (!metadata) {
+            showSecretContentAlert(metadata.error().description());
+            continue;
+        }
+        return EnabledSecretContent{*metadata, passwords->password};
+    }
+}
+
 NoteDialogs NoteDialogs::standard() {
     NoteDialogs dialogs;
     dialogs.showAlert = [](const QString& title, const QString& text) {

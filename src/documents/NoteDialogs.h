@@ -1,5 +1,7 @@
 #pragma once
 
+#include "secret/SecretContentService.h"
+
 #include <QString>
 #include <functional>
 #include <optional>
@@ -29,6 +31,17 @@ struct NoteDialogs {
     // "Unlock Secret Note", asked when the assistant needs the locked note:
     // the password typed, none when the user cancels.
     std::function<std::optional<QString>(QWidget* parent)> askAssistantUnlockPassword;
+
+    struct EnabledSecretContent {
+        SecretContentMetadata metadata;
+        QString password;
+    };
+    // Asks for a password until one is given, confirmed and the file at path
+    // is sealed under it, telling what went wrong in between; none when the
+    // user cancels.
+    std::optional<EnabledSecretContent> setUpSecretContent(QWidget* parent,
+                                                           const SecretContentService& service,
+                                                           const QString& path) const;
 
     // The application's dialogs.
     static NoteDialogs standard();

@@ -48,39 +48,16 @@ void NoteViewController::setSecretContentEnabled(bool enabled) {
 }
 
 void NoteViewController::presentSecretContentSetup() {
-    const NoteDialogs& dialogs = environment_.dialogs;
-    for (;;) {
-        const auto passwords = dialogs.askSecretContentPasswords(view()->window());
-        if (!passwords) {
-            updateSecretContentPresentation();
-            return;
-        }
-        if (passwords->password.isEmpty()) {
-            //: Secret content alert
-            dialogs.showSecretContentAlert(
-                QCoreApplication::translate("NoteViewController", "Enter a content password."));
-            continue;
-        }
-        if (passwords->confirmation != passwords->password) {
-            //: Secret content alert
-            dialogs.showSecretContentAlert(
-                QCoreApplication::translate("NoteViewController", "Passwords do not match."));
-            continue;
-        }
-        const auto metadata = environment_.secretService.enableSecretContent(
-            fileModel_->url().toLocalFile(), passwords->password);
-        if (!metadata) {
-            dialogs.showSecretContentAlert(metadata.error().description());
-            continue;
-        }
-        secretMetadata_ = *metadata;
+    const auto enabled = environment_.dialogs.setUpSecretContent(
+        view()->window(), environment_.secretService, fileModel_->url().toLocalFile());
+    if (enabled) {
+        secretMetadata_ = enabled->metadata;
         hasUnreadableSecret_ = false;
         isSecretUnlocked_ = true;
-        secretPassword_ = passwords->password;
+        secretPassword_ = enabled->password;
         modifiedDate_ = currentModificationDate();
-        updateSecretContentPresentation();
-        return;
     }
+    updateSecretContentPresentation();
 }
 
 void NoteViewController::presentTurnOffSecretContent() {

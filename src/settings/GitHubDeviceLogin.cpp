@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <nlohmann/json.hpp>
+#include <utility>
 
 namespace quillmar {
 
@@ -169,6 +170,8 @@ void GitHubDeviceLogin::requestAccessToken() {
                                               {QStringLiteral("device_code"), deviceCode_},
                                               {QStringLiteral("grant_type"), grantType},
                                           }));
+    pendingPolls_.removeAll(nullptr);
+    pendingPolls_.append(reply);
     // A reply that comes after the loop ended, or its form went away, is dropped.
     connect(reply, &QNetworkReply::finished, reply, [reply] { reply->deleteLater(); });
     connect(reply, &QNetworkReply::finished, this,
@@ -225,6 +228,11 @@ void GitHubDeviceLogin::finish() {
     finished_ = true;
     if (timer_) {
         timer_->stop();
+    }
+    for (const QPointer<QNetworkReply>& reply : std::exchange(pendingPolls_, {})) {
+        if (reply) {
+            reply->abort();
+        }
     }
     if (callbacks_.finished) {
         callbacks_.finished();

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
+#include <QNetworkReply>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <chrono>
 #include <expected>
@@ -101,6 +104,9 @@ private:
     QString clientID_;
     QString deviceCode_;
     QTimer* timer_ = nullptr;
+    // Polls still waiting for their answer; a loop that ends aborts them, so
+    // nothing it queued goes out afterwards.
+    QList<QPointer<QNetworkReply>> pendingPolls_;
     bool finished_ = false;
 };
 

@@ -33,7 +33,6 @@
 #include "storage/Settings.h"
 #include "storage/VendorModel.h"
 
-
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
@@ -49,6 +48,20 @@ namespace quillmar::test {
 namespace {
 
 using json = nlohmann::json;
+
+// Answers a chat request with one streamed chunk of text and the end mark.
+void streamAnswer(LoopbackHttpServer::Exchange& exchange, const std::string& text,
+                  const std::string& model = "gpt-test") {
+    exchange.sendHead(200, {{"Content-Type", "text/event-stream"}});
+    const json body{{"id", "c"},
+                    {"object", "chat.completion.chunk"},
+                    {"created", 1},
+                    {"model", model},
+                    {"choices", json::array({{{"index", 0}, {"delta", {{"content", text}}}}})}};
+    exchange.sendBody("data: " + QByteArray::fromStdString(body.dump()) + "\n\n");
+    exchange.sendBody("data: [DONE]\n\n");
+    exchange.close();
+}
 
 class ChatWindowTest : public ApplicationFixture {
 protected:
@@ -133,18 +146,7 @@ TEST_F(ChatWindowTest, AChatFileAsksTheVendorAndShowsTheStreamedAnswer) {
 
 TEST_F(ChatWindowTest, TheNoteAssistantFollowsTheOpenNoteAndSendsItsContext) {
     std::vector<std::shared_ptr<LoopbackHttpServer::Exchange>> exchanges;
-    LoopbackHttpServer server([&](const auto& exchange) {
-        exchange->sendHead(200, {{"Content-Type", "text/event-stream"}});
-        const json body{
-            {"id", "c"},
-            {"object", "chat.completion.chunk"},
-            {"created", 1},
-            {"model", "gpt-test"},
-            {"choices", json::array({{{"index", 0}, {"delta", {{"content", "Seen."}}}}})}};
-        exchange->sendBody("data: " + QByteArray::fromStdString(body.dump()) + "\n\n");
-        exchange->sendBody("data: [DONE]\n\n");
-        exchange->close();
-    });
+    LoopbackHttpServer server([&](const auto& exchange) { streamAnswer(*exchange, "Seen."); });
     addVendor(QString::fromLatin1(server.baseUrl()));
     const QUrl plan = writeFile("Documents/Quillmar/Plan.md", "# Plan\n");
     const QUrl ideas = writeFile("Documents/Quillmar/Ideas.md", "# Ideas\n");
@@ -209,17 +211,7 @@ TEST_F(ChatWindowTest, AVendorAndModelPickedFromTheMenusAnswerAQuestionAboutAnAt
                 R"({"id":"window-model-b","object":"model"}]})");
             return;
         }
-        exchange->sendHead(200, {{"Content-Type", "text/event-stream"}});
-        const json body{
-            {"id", "c"},
-            {"object", "chat.completion.chunk"},
-            {"created", 1},
-            {"model", "window-model-b"},
-            {"choices",
-             json::array({{{"index", 0}, {"delta", {{"content", "It says the sky is green."}}}}})}};
-        exchange->sendBody("data: " + QByteArray::fromStdString(body.dump()) + "\n\n");
-        exchange->sendBody("data: [DONE]\n\n");
-        exchange->close();
+        streamAnswer(*exchange, "It says the sky is green.", "window-model-b");
     });
     addVendor(QString::fromLatin1(server.baseUrl()));
     const QUrl url = writeFile("Documents/Quillmar/Ask.llm",
@@ -371,18 +363,7 @@ TEST_F(ChatWindowTest, ZoomAndFindWorkOnTheShownChat) {
 }
 
 TEST_F(ChatWindowTest, ThreeAttachedFilesGoOutAsThreeFileBlocks) {
-    LoopbackHttpServer server([&](const auto& exchange) {
-        exchange->sendHead(200, {{"Content-Type", "text/event-stream"}});
-        const json body{
-            {"id", "c"},
-            {"object", "chat.completion.chunk"},
-            {"created", 1},
-            {"model", "gpt-test"},
-            {"choices", json::array({{{"index", 0}, {"delta", {{"content", "Read."}}}}})}};
-        exchange->sendBody("data: " + QByteArray::fromStdString(body.dump()) + "\n\n");
-        exchange->sendBody("data: [DONE]\n\n");
-        exchange->close();
-    });
+    LoopbackHttpServer server([&](const auto& exchange) { streamAnswer(*exchange, "Read."); });
     addVendor(QString::fromLatin1(server.baseUrl()));
     auto record = ChatModel::make();
     record->vendor = vendor->id;

@@ -196,11 +196,12 @@ TEST_F(CopilotFormTests, OneSignInPerFormThatEndsWithTheForm) {
 
     other.reset();
     form.cancelLogin();
-    // Each of the two sign-ins may have one poll on its way to the server
-    // already; a loop that went on would send many more at 20 ms.
+    // Ended loops abort their queued polls, but polls already written to one
+    // of the six connections Qt keeps to a host may still arrive; a loop
+    // that went on would send about 25 more in this time.
     const int polls = requestsTo("/login/oauth/access_token");
     EXPECT_FALSE(
-        test::waitUntil([&] { return requestsTo("/login/oauth/access_token") > polls + 2; }, 500));
+        test::waitUntil([&] { return requestsTo("/login/oauth/access_token") > polls + 6; }, 500));
 }
 
 TEST_F(CopilotFormTests, SignInIsOffWithoutAClientIDOrOnAPlainRemoteHost) {
