@@ -95,12 +95,21 @@ protected:
         QTest::mouseClick(outline.viewport(), Qt::LeftButton, {}, outline.visualRect(row).center());
     }
 
+    // Launches and opens the chat file from the outline; the chat the main
+    // pane shows, none when it shows none in time.
+    ChatViewController* launchAndOpenChat(const QUrl& url) {
+        launch();
+        clickInOutline(url);
+        ChatViewController* chat = nullptr;
+        waitUntil([&] {
+            chat = dynamic_cast<ChatViewController*>(app().mainViewController().shownChild());
+            return chat != nullptr;
+        });
+        return chat;
+    }
+
     std::shared_ptr<VendorModel> vendor = std::make_shared<VendorModel>();
 };
-
-ChatViewController* shownChat(MainViewController& pane) {
-    return dynamic_cast<ChatViewController*>(pane.shownChild());
-}
 
 TEST_F(ChatWindowTest, AChatFileAsksTheVendorAndShowsTheStreamedAnswer) {
     MockLlmServer server;
@@ -111,11 +120,8 @@ TEST_F(ChatWindowTest, AChatFileAsksTheVendorAndShowsTheStreamedAnswer) {
     record->model = QStringLiteral("gpt-test");
     const QUrl url = writeFile("Documents/Quillmar/Questions.llm",
                                QByteArray::fromStdString(record->record().dump()));
-    launch();
-    clickInOutline(url);
-    MainViewController& pane = app().mainViewController();
-    ASSERT_TRUE(waitUntil([&] { return shownChat(pane) != nullptr; }));
-    ChatViewController* chat = shownChat(pane);
+    ChatViewController* chat = launchAndOpenChat(url);
+    ASSERT_NE(chat, nullptr);
     EXPECT_TRUE(chat->view()->isVisible());
     EXPECT_TRUE(window().rightView()->isHidden());
 
@@ -217,11 +223,8 @@ TEST_F(ChatWindowTest, AVendorAndModelPickedFromTheMenusAnswerAQuestionAboutAnAt
     const QUrl url = writeFile("Documents/Quillmar/Ask.llm",
                                QByteArray::fromStdString(ChatModel::make()->record().dump()));
     const QUrl facts = writeFile("Attachments/Facts.txt", "The sky is green.\n");
-    launch();
-    clickInOutline(url);
-    MainViewController& pane = app().mainViewController();
-    ASSERT_TRUE(waitUntil([&] { return shownChat(pane) != nullptr; }));
-    ChatViewController* chat = shownChat(pane);
+    ChatViewController* chat = launchAndOpenChat(url);
+    ASSERT_NE(chat, nullptr);
     ChatOptionMenus& menus = chat->optionMenus();
 
     QTest::mouseClick(chat->aiVendorButton(), Qt::LeftButton);
@@ -299,11 +302,8 @@ TEST_F(ChatWindowTest, AChatFileMadeSecretLocksAndOpensWithItsPassword) {
         QFile file(url.toLocalFile());
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     };
-    launch();
-    clickInOutline(url);
-    MainViewController& pane = app().mainViewController();
-    ASSERT_TRUE(waitUntil([&] { return shownChat(pane) != nullptr; }));
-    ChatViewController* chat = shownChat(pane);
+    ChatViewController* chat = launchAndOpenChat(url);
+    ASSERT_NE(chat, nullptr);
     QAction* secret = app().mainMenu().toggleSecretContent;
     ASSERT_TRUE(secret->isEnabled());
 
@@ -341,11 +341,9 @@ TEST_F(ChatWindowTest, ZoomAndFindWorkOnTheShownChat) {
     record->messages.append(MessageModel::make("system", "beta gamma", "text", {}, true));
     const QUrl url = writeFile("Documents/Quillmar/Words.llm",
                                QByteArray::fromStdString(record->record().dump()));
-    launch();
-    clickInOutline(url);
+    ChatViewController* chat = launchAndOpenChat(url);
+    ASSERT_NE(chat, nullptr);
     MainViewController& pane = app().mainViewController();
-    ASSERT_TRUE(waitUntil([&] { return shownChat(pane) != nullptr; }));
-    ChatViewController* chat = shownChat(pane);
 
     const double size = Settings::noteBaseFontSize();
     app().mainMenu().zoomIn->trigger();
@@ -375,11 +373,8 @@ TEST_F(ChatWindowTest, ThreeAttachedFilesGoOutAsThreeFileBlocks) {
         paths.append(
             writeFile(QStringLiteral("Attach/%1").arg(name), QByteArray("content of ") + name)
                 .toLocalFile());
-    launch();
-    clickInOutline(url);
-    MainViewController& pane = app().mainViewController();
-    ASSERT_TRUE(waitUntil([&] { return shownChat(pane) != nullptr; }));
-    ChatViewController* chat = shownChat(pane);
+    ChatViewController* chat = launchAndOpenChat(url);
+    ASSERT_NE(chat, nullptr);
 
     // The context button's menu opens the file picker.
     QTest::mouseClick(chat->contextButton(), Qt::LeftButton);
