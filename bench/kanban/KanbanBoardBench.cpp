@@ -5,6 +5,7 @@
 // each), spread over all cores. The reload follows an outside change of one
 // card, sealed again under its own header as another device would, and finds
 // every other key kept from the load.
+#include "KanbanBenchBoard.h"
 #include "kanban/KanbanBoardController.h"
 #include "kanban/KanbanBoardStore.h"
 #include "platform/core/UserDefaults.h"
@@ -47,29 +48,6 @@ SecretContentService secretService(const QTemporaryDir& folder) {
         [] { return std::make_unique<NoBiometrics>(); }));
 }
 
-QUrl makeBoard(const KanbanBoardStore& store, const QString& path) {
-    const QUrl package = QUrl::fromLocalFile(path);
-    store.createPackage(package).value();
-    KanbanBoardModel board;
-    for (int column = 0; column < columns; ++column) {
-        KanbanContainerModel container{
-            QStringLiteral("COLUMN-%1").arg(column), QStringLiteral("Column %1").arg(column), {}};
-        for (int card = 0; card < cardsPerColumn; ++card) {
-            container.cards.append({QStringLiteral("CARD-%1-%2").arg(column).arg(card),
-                                    QStringLiteral("- [ ] task %1 of column %2, with **some** "
-                                                   "markdown and a [link](https://example.com)")
-                                        .arg(card)
-                                        .arg(column),
-                                    KanbanCardSystemColor::systemTeal});
-            store.writeCard(container.cards.last(), container.id, package, std::nullopt).value();
-        }
-        store.saveContainer(container, package, std::nullopt).value();
-        board.containers.append(container);
-    }
-    store.saveBoardOrder(board, package, std::nullopt).value();
-    return package;
-}
-
 KanbanBoardController::Environment environment(const SecretContentService& secrets) {
     KanbanBoardController::Environment environment;
     environment.secrets = secrets;
@@ -83,8 +61,10 @@ int main(int argc, char** argv) {
     QTemporaryDir folder;
     const SecretContentService secrets = secretService(folder);
     const KanbanBoardStore store(secrets);
-    const QUrl plain = makeBoard(store, folder.filePath(QStringLiteral("Plain.kanban")));
-    const QUrl secret = makeBoard(store, folder.filePath(QStringLiteral("Secret.kanban")));
+    const QUrl plain = bench::makeBenchBoard(store, folder.filePath(QStringLiteral("Plain.kanban")),
+                                             columns, cardsPerColumn);
+    const QUrl secret = bench::makeBenchBoard(
+        store, folder.filePath(QStringLiteral("Secret.kanban")), columns, cardsPerColumn);
     store.enableSecretContent(secret, password).value();
     const QString changedCard =
         secret.toLocalFile() + QStringLiteral("/boards/COLUMN-2/CARD-2-7.json");

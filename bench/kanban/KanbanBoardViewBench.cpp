@@ -2,6 +2,7 @@
 // controller in a shown window loads the package, builds its columns and
 // cards and paints the window once. 20 cards against 1,000 cards, each in 5
 // columns.
+#include "KanbanBenchBoard.h"
 #include "kanban/KanbanBoardStore.h"
 #include "kanban/views/KanbanViewController.h"
 #include "platform/core/UserDefaults.h"
@@ -22,29 +23,6 @@ namespace {
 using namespace quillmar;
 
 constexpr int columns = 5;
-
-QUrl makeBoard(const KanbanBoardStore& store, const QString& path, int cardsPerColumn) {
-    const QUrl package = QUrl::fromLocalFile(path);
-    store.createPackage(package).value();
-    KanbanBoardModel board;
-    for (int column = 0; column < columns; ++column) {
-        KanbanContainerModel container{
-            QStringLiteral("COLUMN-%1").arg(column), QStringLiteral("Column %1").arg(column), {}};
-        for (int card = 0; card < cardsPerColumn; ++card) {
-            container.cards.append({QStringLiteral("CARD-%1-%2").arg(column).arg(card),
-                                    QStringLiteral("- [ ] task %1 of column %2, with **some** "
-                                                   "markdown and a [link](https://example.com)")
-                                        .arg(card)
-                                        .arg(column),
-                                    KanbanCardSystemColor::systemTeal});
-            store.writeCard(container.cards.last(), container.id, package, std::nullopt).value();
-        }
-        store.saveContainer(container, package, std::nullopt).value();
-        board.containers.append(container);
-    }
-    store.saveBoardOrder(board, package, std::nullopt).value();
-    return package;
-}
 
 // Opens the package as the centre pane does and paints the window once.
 double openAndPaint(const QUrl& package) {
@@ -77,8 +55,10 @@ int main(int argc, char** argv) {
         std::make_shared<UserDefaults>(folder.filePath(QStringLiteral("defaults.json"))));
     ThemeService::shared().start();
     const KanbanBoardStore store;
-    const QUrl small = makeBoard(store, folder.filePath(QStringLiteral("Small.kanban")), 4);
-    const QUrl large = makeBoard(store, folder.filePath(QStringLiteral("Large.kanban")), 200);
+    const QUrl small =
+        bench::makeBenchBoard(store, folder.filePath(QStringLiteral("Small.kanban")), columns, 4);
+    const QUrl large =
+        bench::makeBenchBoard(store, folder.filePath(QStringLiteral("Large.kanban")), columns, 200);
     // One opening first, so that fonts and caches are warm for both.
     openAndPaint(small);
     const double smallTime = openAndPaint(small);

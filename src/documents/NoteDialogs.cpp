@@ -15,6 +15,18 @@ namespace quillmar {
 
 namespace {
 
+// The default button that accepts the dialog, then "Cancel".
+QDialogButtonBox* acceptOrCancelButtons(QDialog& dialog, const QString& acceptTitle) {
+    auto* buttons = new QDialogButtonBox;
+    buttons->addButton(acceptTitle, QDialogButtonBox::AcceptRole)->setDefault(true);
+    //: Alert button
+    buttons->addButton(QCoreApplication::translate("NoteViewController", "Cancel"),
+                       QDialogButtonBox::RejectRole);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    return buttons;
+}
+
 void runSecretContentAlert(const QString& message) {
     //: Secret content alert
     quillmar::showAlert(QCoreApplication::translate("NoteViewController", "Secret Content"),
@@ -51,18 +63,10 @@ std::optional<NoteDialogs::SecretPasswords> runSecretContentSetup(QWidget* paren
     auto* confirmation = new QLineEdit;
     confirmation->setEchoMode(QLineEdit::Password);
     layout->addWidget(confirmation);
-    auto* buttons = new QDialogButtonBox;
-    //: Alert button
-    buttons
-        ->addButton(QCoreApplication::translate("NoteViewController", "Save"),
-                    QDialogButtonBox::AcceptRole)
-        ->setDefault(true);
-    //: Alert button
-    buttons->addButton(QCoreApplication::translate("NoteViewController", "Cancel"),
-                       QDialogButtonBox::RejectRole);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    layout->addWidget(buttons);
+    layout->addWidget(
+        acceptOrCancelButtons(dialog,
+                              //: Alert button
+                              QCoreApplication::translate("NoteViewController", "Save")));
     if (dialog.exec() != QDialog::Accepted) {
         return std::nullopt;
     }
@@ -112,18 +116,10 @@ std::optional<QString> runAssistantUnlockPrompt(QWidget* parent) {
     //: Secret content alert
     field->setPlaceholderText(QCoreApplication::translate("NoteViewController", "Password"));
     layout->addWidget(field);
-    auto* buttons = new QDialogButtonBox;
-    //: Alert button
-    buttons
-        ->addButton(QCoreApplication::translate("NoteViewController", "Unlock"),
-                    QDialogButtonBox::AcceptRole)
-        ->setDefault(true);
-    //: Alert button
-    buttons->addButton(QCoreApplication::translate("NoteViewController", "Cancel"),
-                       QDialogButtonBox::RejectRole);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    layout->addWidget(buttons);
+    layout->addWidget(
+        acceptOrCancelButtons(dialog,
+                              //: Alert button
+                              QCoreApplication::translate("NoteViewController", "Unlock")));
     field->setFocus(Qt::OtherFocusReason);
     if (dialog.exec() != QDialog::Accepted) {
         return std::nullopt;
