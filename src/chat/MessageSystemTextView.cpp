@@ -221,7 +221,7 @@ void MessageSystemTextView::updateCodeBlockViews() {
     }
     QList<MDCodeBlockViewController*> kept;
     for (const MessageAttachmentPointer& attachment :
-         completedAttachments(attachments, MessageAttachmentType::codeBlock)) {
+         completedAttachments(attachments.entries(), MessageAttachmentType::codeBlock)) {
         MDCodeBlockViewController* block = byRange.take(rangeKey(*attachment));
         if (!block) {
             block = new MDCodeBlockViewController(this);
@@ -245,7 +245,7 @@ void MessageSystemTextView::updateSeparatorViews() {
     }
     QList<MDSeparatorView*> kept;
     for (const MessageAttachmentPointer& attachment :
-         completedAttachments(attachments, MessageAttachmentType::separator)) {
+         completedAttachments(attachments.entries(), MessageAttachmentType::separator)) {
         MDSeparatorView* rule = byRange.take(rangeKey(*attachment));
         if (!rule)
             rule = new MDSeparatorView;
@@ -265,7 +265,7 @@ void MessageSystemTextView::updateCheckboxViews() {
     }
     QList<MDCheckboxViewController*> kept;
     for (const MessageAttachmentPointer& attachment :
-         completedAttachments(attachments, MessageAttachmentType::checkbox)) {
+         completedAttachments(attachments.entries(), MessageAttachmentType::checkbox)) {
         MDCheckboxViewController* checkbox = byRange.take(rangeKey(*attachment));
         if (!checkbox) {
             checkbox = new MDCheckboxViewController(this);
@@ -288,7 +288,7 @@ void MessageSystemTextView::updateTableViews() {
     }
     QList<TableWidgetController*> kept;
     for (const MessageAttachmentPointer& attachment :
-         completedAttachments(attachments, MessageAttachmentType::table)) {
+         completedAttachments(attachments.entries(), MessageAttachmentType::table)) {
         TableWidgetController* table = byRange.take(rangeKey(*attachment));
         if (!table) {
             // No text view is handed to the table: without a host it stays

@@ -401,7 +401,7 @@ void NoteTextView::paintVisibleAttachments() {
     isPaintingAttachments_ = true;
     needsOverlayPaint_ = false;
     overlayTextRange_ = visibleCharacterRange();
-    if (isFormatted_ && !overlayRangeShift_)
+    if (isFormatted_ && !isPlacingAfterEdit_)
         formatRanges({overlayTextRange_.value_or(Range(0, string().size()))});
     placeAttachmentWidgets();
     scheduleNextChunk(0);

@@ -156,8 +156,6 @@ public:
     // The header blocks an edit can change: those of the headings in the
     // re-parsed range and of the formatted headings whose bodies hold it.
     QList<MDHeaderBlock> headerBlocksAroundEdit(Range reparsed);
-    // A block moved with the text by delta units.
-    static MDHeaderBlock shiftedHeaderBlock(MDHeaderBlock block, std::int64_t delta);
     const FormattedRanges& formattedRanges() const { return formattedRanges_; }
     const FormattedRanges& pinnedRanges() const { return pinnedRanges_; }
     const QList<Range>& formattedSelections() const { return formattedSelections_; }
@@ -351,12 +349,14 @@ private:
 
     // --- Inline widgets ---
     void placeAttachmentWidgets();
-    void placeHeaderToggles(MDHeaderToggleView::Style style);
-    void placeCodeBlocks();
-    void placeSeparators();
-    void placeCheckboxes();
-    void placeTables();
-    void placeMedia();
+    // Each takes the attachments inside the overlay.
+    void placeHeaderToggles(const QList<MessageAttachmentPointer>& inside,
+                            MDHeaderToggleView::Style style);
+    void placeCodeBlocks(const QList<MessageAttachmentPointer>& inside);
+    void placeSeparators(const QList<MessageAttachmentPointer>& inside);
+    void placeCheckboxes(const QList<MessageAttachmentPointer>& inside);
+    void placeTables(const QList<MessageAttachmentPointer>& inside);
+    void placeMedia(const QList<MessageAttachmentPointer>& inside);
     // Adds the view over the text at a frame (document coordinates) when it
     // is not there yet, else moves it when the frame changed.
     void placeSubview(QWidget* view, const QRectF& frame, bool above);
@@ -417,7 +417,7 @@ private:
     std::optional<Range> overlayTextRange_;
     std::optional<QRectF> overlayRect_;
     // Set only during the overlay pass right after an incremental edit.
-    std::optional<std::pair<std::int64_t, std::int64_t>> overlayRangeShift_;
+    bool isPlacingAfterEdit_ = false;
     bool needsOverlayPaint_ = false;
     bool isPreparingContent_ = false;
     QList<Range> deferredLayoutRanges_;

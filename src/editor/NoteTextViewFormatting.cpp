@@ -104,12 +104,7 @@ std::optional<QList<MDHeaderBlock>> NoteTextView::foldedBlocksAfterEdit(const Te
         const Range body = block.bodyRange;
         if (oldReparsed.end() <= block.lineRange.location) {
             // Above the heading: the whole fold moves with the text.
-            block.id = QString::number(block.markerRange.location + edit.delta) + u':' +
-                       QString::number(block.markerRange.length);
-            block.markerRange = block.markerRange.shifted(edit.delta);
-            block.lineRange = block.lineRange.shifted(edit.delta);
-            block.bodyRange = body.shifted(edit.delta);
-            moved.append(block);
+            moved.append(block.shifted(edit.delta));
             continue;
         }
         if (oldReparsed.location > body.end()) {
@@ -149,15 +144,11 @@ QList<Range> NoteTextView::headingsWithoutToggle(const QList<MDHeaderBlock>& blo
     const MarkdownOutline* outline = outline_->outline() ? &*outline_->outline() : nullptr;
     if (!outline || outline_->isBuilding())
         return {};
-    QSet<std::int64_t> toggled;
-    for (const MessageAttachmentPointer& attachment : std::as_const(attachments)) {
-        if (attachment && attachment->type() == MessageAttachmentType::header)
-            toggled.insert(attachment->range().location);
-    }
     QList<Range> lines;
     for (const MDHeaderBlock& block : blocks) {
         const std::int64_t line = block.lineRange.location;
-        if (block.bodyRange.length < 1 || toggled.contains(line) || reparsed.containsLocation(line))
+        if (block.bodyRange.length < 1 || reparsed.containsLocation(line) ||
+            attachments.indexOf(line, MessageAttachmentType::header) >= 0)
             continue;
         const qsizetype position = outline->firstHeadingAtOrAfter(line);
         if (position >= outline->headingCount())
@@ -238,46 +229,26 @@ bool NoteTextView::applyPendingEdit() {
 
     // Attachments before the edit stay, those after it move, those in it go
     // (the attribute pass makes them again); header attachments whose bodies
-    // hold the edit take their blocks anew, those after it move theirs.
-    QHash<std::int64_t, MDHeaderBlock> blocksByLine;
-    for (const MDHeaderBlock& block : blocks)
-        blocksByLine.insert(block.lineRange.location, block);
+    // hold the edit take their blocks anew.
+    attachments.applyEdit(reparsed, edit.delta);
     const std::int64_t length = text.size();
-    const std::int64_t oldEnd = reparsed.end() - edit.delta;
-    QList<MessageAttachmentPointer> kept;
-    for (const MessageAttachmentPointer& attachment : std::as_const(attachments)) {
-        if (!attachment)
+    for (const MDHeaderBlock& block : blocks) {
+        const std::int64_t line = block.lineRange.location;
+        const qsizetype index = line < reparsed.location
+                                    ? attachments.indexOf(line, MessageAttachmentType::header)
+                                    : -1;
+        if (index < 0)
             continue;
-        MessageAttachmentPointer current;
-        if (attachment->range().end() <= reparsed.location) {
-            current = attachment;
-        } else if (attachment->range().location >= oldEnd) {
-            current = std::make_shared<MessageAttachment>(
-                attachment->range().shifted(edit.delta), attachment->type(),
-                attachment->token().shifted(edit.delta), attachment->headerBlock(),
-                attachment->controller());
-        } else {
+        if (block.bodyRange.length < 1) {
+            attachments.removeAt(index);
             continue;
         }
-        if (current->type() == MessageAttachmentType::header) {
-            const auto block = blocksByLine.constFind(current->range().location);
-            if (block != blocksByLine.constEnd()) {
-                if (block->bodyRange.length < 1)
-                    continue;
-                const Range line = block->lineRange.intersection(Range(0, length));
-                current = std::make_shared<MessageAttachment>(line, MessageAttachmentType::header,
-                                                              current->token(), *block,
-                                                              current->controller());
-            } else if (current != attachment && current->headerBlock()) {
-                // After the edit: the heading and its whole body moved.
-                current = std::make_shared<MessageAttachment>(
-                    current->range(), MessageAttachmentType::header, current->token(),
-                    shiftedHeaderBlock(*current->headerBlock(), edit.delta), current->controller());
-            }
-        }
-        kept.append(current);
+        const MessageAttachmentPointer& toggle = attachments[index];
+        attachments.replaceAt(index, std::make_shared<MessageAttachment>(
+                                         block.lineRange.intersection(Range(0, length)),
+                                         MessageAttachmentType::header, toggle->token(), block,
+                                         toggle->controller()));
     }
-    attachments = kept;
 
     if (textStorage()) {
         styleRanges(reparsedTokens, blocks, folding_->collapsedBodyRanges(), {reparsed});
@@ -288,9 +259,9 @@ bool NoteTextView::applyPendingEdit() {
     restyled.append(headingsWithoutToggle(blocks, reparsed));
     reformatRanges(restyled);
 
-    overlayRangeShift_ = std::pair(oldEnd, edit.delta);
+    isPlacingAfterEdit_ = true;
     paintVisibleAttachments();
-    overlayRangeShift_.reset();
+    isPlacingAfterEdit_ = false;
     updateCollapsedHeaderInsertionCaret();
     isUpdatingContent_ = false;
     if (needsAttachmentLayoutUpdate_ && !isPaintingAttachments_ && !isComposing())
@@ -400,40 +371,27 @@ void NoteTextView::pinLargeImages(const QList<MDToken>& tokens) {
     }
 }
 
-MDHeaderBlock NoteTextView::shiftedHeaderBlock(MDHeaderBlock block, std::int64_t delta) {
-    block.markerRange = block.markerRange.shifted(delta);
-    block.lineRange = block.lineRange.shifted(delta);
-    block.bodyRange = block.bodyRange.shifted(delta);
-    block.id = QString::number(block.markerRange.location) + u':' +
-               QString::number(block.markerRange.length);
-    return block;
-}
-
 QList<MDHeaderBlock> NoteTextView::headerBlocksAroundEdit(Range reparsed) {
     QList<MDHeaderBlock> blocks = headerBlocks({reparsed});
     MarkdownOutline* outline = outline_->mutableOutline();
     if (!allowsHeaderToggles() || !outline || outline_->isBuilding() ||
         formattedRanges_.ranges().isEmpty())
         return blocks;
-    // Walking back from the edit, a heading holds it in its body when every
-    // heading between them is of a lower rank. Only formatted headings carry
+    // A heading before the edit holds it in its body when no heading between
+    // them ends that body. Only formatted headings carry
     // blocks, so the walk ends at the first formatted range.
-    const std::int64_t formattedStart = formattedRanges_.ranges().front().location;
+    const qsizetype next = outline->firstHeadingAtOrAfter(reparsed.location);
+    const qsizetype first =
+        outline->firstHeadingAtOrAfter(formattedRanges_.ranges().front().location);
     const QString& text = outline->text();
     const QSet<QString>& collapsed = folding_->collapsedHeaderIDs();
     const auto isCollapsed = [&](const QString& id, const MDToken&) {
         return collapsed.contains(id);
     };
-    qsizetype lowestLevel = std::numeric_limits<qsizetype>::max();
-    for (qsizetype position = outline->firstHeadingAtOrAfter(reparsed.location);
-         position > 0 && lowestLevel > 1;) {
-        const MDToken heading = outline->headingAt(--position);
-        if (heading.range().location < formattedStart)
-            break;
-        const qsizetype level = MarkdownOutline::headingLevel(heading);
-        if (level >= lowestLevel)
+    for (qsizetype position = next; position-- > first;) {
+        if (outline->bodyEndPosition(position) < next)
             continue;
-        lowestLevel = level;
+        const MDToken heading = outline->headingAt(position);
         if (!formattedRanges_.uncoveredRanges(Range(heading.range().location, 1)).isEmpty())
             continue;
         if (auto block = MarkdownHelper::makeHeaderBlock(heading, outline->bodyEndIndex(position),

@@ -1,6 +1,6 @@
 // Inline widget placement: which attachments get a widget (only those in the
 // overlay area), how the widgets of one render are matched to the
-// attachments of the next (by range, moved along an incremental edit), and
+// attachments of the next (by range; an edit moves attachments in place), and
 // where each kind is placed. Code-block panels are painted by the editor's
 // background pass, below the text; their hover is tracked here.
 
@@ -53,27 +53,13 @@ template <typename Widget> struct WidgetKind {
     std::function<void(Widget*)> dispose;
 };
 
-// What the synchronisation of one pass reads of the editor.
-struct Pass {
-    const QList<MessageAttachmentPointer>& attachments;
-    std::optional<Range> overlay;
-    // (location, delta) of the incremental edit this pass follows.
-    std::optional<std::pair<std::int64_t, std::int64_t>> shift;
-
-    // Ranges that only touch the overlay count as inside; without an overlay
-    // everything is inside.
-    bool isInside(Range range) const {
-        return !overlay || (range.location <= overlay->end() && overlay->location <= range.end());
-    }
-};
-
-// Matches the widgets of a kind to the pass's attachments of that type that
-// lie inside the overlay and are wanted: a widget is reused for the
-// attachment with its (shifted) range, the others are made or disposed of.
-// The result is in attachment order, one widget per range.
+// Matches the widgets of a kind to the attachments of that type inside the
+// overlay that are wanted: a widget is reused for the attachment with its
+// range, the others are made or disposed of. The result is in attachment
+// order, one widget per range.
 template <typename Widget>
-QList<Widget*> synchronize(const Pass& pass, const QList<Widget*>& current,
-                           MessageAttachmentType type,
+QList<Widget*> synchronize(const QList<MessageAttachmentPointer>& inside,
+                           const QList<Widget*>& current, MessageAttachmentType type,
                            const std::function<bool(const MessageAttachment&)>& wanted,
                            const WidgetKind<Widget>& kind) {
     std::map<RangeKey, Widget*> byRange;
@@ -83,10 +69,7 @@ QList<Widget*> synchronize(const Pass& pass, const QList<Widget*>& current,
             kind.dispose(widget);
             continue;
         }
-        Range key = attachment->range();
-        if (pass.shift && key.location >= pass.shift->first)
-            key = key.shifted(pass.shift->second);
-        const auto [slot, inserted] = byRange.try_emplace(keyOf(key), widget);
+        const auto [slot, inserted] = byRange.try_emplace(keyOf(attachment->range()), widget);
         if (!inserted) {
             kind.dispose(slot->second);
             slot->second = widget;
@@ -94,9 +77,9 @@ QList<Widget*> synchronize(const Pass& pass, const QList<Widget*>& current,
     }
     QList<Widget*> result;
     std::set<RangeKey> taken;
-    for (const MessageAttachmentPointer& attachment : pass.attachments) {
-        if (!attachment || attachment->type() != type || !pass.isInside(attachment->range()) ||
-            !wanted(*attachment) || !taken.insert(keyOf(attachment->range())).second)
+    for (const MessageAttachmentPointer& attachment : inside) {
+        if (attachment->type() != type || !wanted(*attachment) ||
+            !taken.insert(keyOf(attachment->range())).second)
             continue;
         Widget* widget = nullptr;
         if (const auto found = byRange.find(keyOf(attachment->range())); found != byRange.end()) {
@@ -129,18 +112,22 @@ void NoteTextView::disposeWidgetView(QWidget* view) {
 }
 
 void NoteTextView::placeAttachmentWidgets() {
+    // Ranges that only touch the overlay count as inside; without an overlay
+    // everything is inside.
+    const QList<MessageAttachmentPointer> inside =
+        overlayTextRange_ ? attachments.touching(*overlayTextRange_) : attachments.entries();
     if (allowsHeaderToggles()) {
-        placeHeaderToggles(MDHeaderToggleView::Style::disclosure);
-        placeHeaderToggles(MDHeaderToggleView::Style::ellipsis);
+        placeHeaderToggles(inside, MDHeaderToggleView::Style::disclosure);
+        placeHeaderToggles(inside, MDHeaderToggleView::Style::ellipsis);
     } else {
         removeHeaderToggleViews();
     }
     updateCollapsedHeaderInsertionCaret();
-    placeCodeBlocks();
-    placeSeparators();
-    placeCheckboxes();
-    placeTables();
-    placeMedia();
+    placeCodeBlocks(inside);
+    placeSeparators(inside);
+    placeCheckboxes(inside);
+    placeTables(inside);
+    placeMedia(inside);
 }
 
 void NoteTextView::placeSubview(QWidget* view, const QRectF& frame, bool above) {
@@ -171,7 +158,8 @@ QRectF NoteTextView::attachmentRect(Range range) {
 
 // --- Header toggles and ellipsis buttons --------------------------------------------------
 
-void NoteTextView::placeHeaderToggles(MDHeaderToggleView::Style style) {
+void NoteTextView::placeHeaderToggles(const QList<MessageAttachmentPointer>& inside,
+                                      MDHeaderToggleView::Style style) {
     QList<MDHeaderToggleView*>& views =
         style == MDHeaderToggleView::Style::disclosure ? headerToggleViews_ : headerEllipsisViews_;
     const WidgetKind<MDHeaderToggleView> kind{
@@ -191,8 +179,7 @@ void NoteTextView::placeHeaderToggles(MDHeaderToggleView::Style style) {
             },
     };
     views = synchronize<MDHeaderToggleView>(
-        Pass{attachments, overlayTextRange_, overlayRangeShift_}, views,
-        MessageAttachmentType::header,
+        inside, views, MessageAttachmentType::header,
         [](const MessageAttachment& attachment) {
             return attachment.headerBlock() && attachment.headerBlock()->bodyRange.length >= 1;
         },
@@ -247,7 +234,7 @@ MDCodeBlockActionController* NoteTextView::codeblockActionController() {
     return codeblockActionController_;
 }
 
-void NoteTextView::placeCodeBlocks() {
+void NoteTextView::placeCodeBlocks(const QList<MessageAttachmentPointer>& inside) {
     const WidgetKind<MDCodeBlockViewController> kind{
         .attachmentOf = [](MDCodeBlockViewController* block) { return block->attachment; },
         .make =
@@ -277,8 +264,7 @@ void NoteTextView::placeCodeBlocks() {
             },
     };
     codeBlockViews = synchronize<MDCodeBlockViewController>(
-        Pass{attachments, overlayTextRange_, overlayRangeShift_}, codeBlockViews,
-        MessageAttachmentType::codeBlock, isCompleted, kind);
+        inside, codeBlockViews, MessageAttachmentType::codeBlock, isCompleted, kind);
     const double width = frameSize().width();
     const double inset = textContainerInset().width();
     const double pad = textContainer() ? textContainer()->lineFragmentPadding() : 0;
@@ -299,7 +285,7 @@ void NoteTextView::placeCodeBlocks() {
     }
 }
 
-void NoteTextView::placeSeparators() {
+void NoteTextView::placeSeparators(const QList<MessageAttachmentPointer>& inside) {
     const WidgetKind<MDSeparatorView> kind{
         .attachmentOf = [](MDSeparatorView* rule) { return rule->attachment; },
         .make =
@@ -319,8 +305,7 @@ void NoteTextView::placeSeparators() {
             },
     };
     separatorViews = synchronize<MDSeparatorView>(
-        Pass{attachments, overlayTextRange_, overlayRangeShift_}, separatorViews,
-        MessageAttachmentType::separator, isCompleted, kind);
+        inside, separatorViews, MessageAttachmentType::separator, isCompleted, kind);
     const double size = baseFont.pointSizeF();
     const double inset = textContainerInset().width();
     for (MDSeparatorView* rule : std::as_const(separatorViews)) {
@@ -332,7 +317,7 @@ void NoteTextView::placeSeparators() {
     }
 }
 
-void NoteTextView::placeCheckboxes() {
+void NoteTextView::placeCheckboxes(const QList<MessageAttachmentPointer>& inside) {
     const WidgetKind<MDCheckboxViewController> kind{
         .attachmentOf = [](MDCheckboxViewController* box) { return box->attachment(); },
         .make =
@@ -354,8 +339,7 @@ void NoteTextView::placeCheckboxes() {
             },
     };
     checkboxViews = synchronize<MDCheckboxViewController>(
-        Pass{attachments, overlayTextRange_, overlayRangeShift_}, checkboxViews,
-        MessageAttachmentType::checkbox, isCompleted, kind);
+        inside, checkboxViews, MessageAttachmentType::checkbox, isCompleted, kind);
     const double size = baseFont.pointSizeF();
     const QPointF origin = textContainerOrigin();
     for (MDCheckboxViewController* box : std::as_const(checkboxViews)) {
@@ -368,7 +352,7 @@ void NoteTextView::placeCheckboxes() {
 
 // --- Tables and media ------------------------------------------------------------------------
 
-void NoteTextView::placeTables() {
+void NoteTextView::placeTables(const QList<MessageAttachmentPointer>& inside) {
     const WidgetKind<TableWidgetController> kind{
         .attachmentOf = [](TableWidgetController* table) { return table->attachment; },
         .make = [this]() -> TableWidgetController* {
@@ -392,8 +376,7 @@ void NoteTextView::placeTables() {
             },
     };
     tableViews = synchronize<TableWidgetController>(
-        Pass{attachments, overlayTextRange_, overlayRangeShift_}, tableViews,
-        MessageAttachmentType::table, isCompleted, kind);
+        inside, tableViews, MessageAttachmentType::table, isCompleted, kind);
     const QPointF origin = textContainerOrigin();
     for (TableWidgetController* table : std::as_const(tableViews)) {
         const QRectF rect = attachmentRect(table->attachment->range());
@@ -418,7 +401,7 @@ double NoteTextView::mediaHeight(const MessageAttachment& attachment) {
     return liveMediaHeights.value(attachment.range().location, height);
 }
 
-void NoteTextView::placeMedia() {
+void NoteTextView::placeMedia(const QList<MessageAttachmentPointer>& inside) {
     const WidgetKind<MediaWidgetController> kind{
         .attachmentOf = [](MediaWidgetController* media) { return media->attachment; },
         .make = [this]() -> MediaWidgetController* {
@@ -443,8 +426,7 @@ void NoteTextView::placeMedia() {
             },
     };
     mediaViews = synchronize<MediaWidgetController>(
-        Pass{attachments, overlayTextRange_, overlayRangeShift_}, mediaViews,
-        MessageAttachmentType::media, isCompleted, kind);
+        inside, mediaViews, MessageAttachmentType::media, isCompleted, kind);
     LayoutManager* manager = layoutManager();
     if (!manager || !textContainer())
         return;

@@ -19,6 +19,20 @@ struct MDHeaderBlock {
     Range bodyRange;
     bool isCollapsed = false;
 
+    // The id of the heading whose # run is markerRange.
+    static QString idOf(Range markerRange) {
+        return QString::number(markerRange.location) + u':' + QString::number(markerRange.length);
+    }
+    // The block moved by delta along with its heading.
+    MDHeaderBlock shifted(std::int64_t delta) const {
+        MDHeaderBlock block = *this;
+        block.markerRange = markerRange.shifted(delta);
+        block.lineRange = lineRange.shifted(delta);
+        block.bodyRange = bodyRange.shifted(delta);
+        block.id = idOf(block.markerRange);
+        return block;
+    }
+
     friend bool operator==(const MDHeaderBlock&, const MDHeaderBlock&) = default;
 };
 

@@ -61,7 +61,7 @@ MarkdownHelper::makeHeaderBlock(const MDToken& heading, std::int64_t bodyEnd, QS
         std::min<std::int64_t>(StringHelper::lineEndLength(text, location), textLength - location);
     const std::int64_t lineEnd = std::min(textLength, lineRange(text, Range(location, 0)).end());
     MDHeaderBlock block;
-    block.id = QString::number(location) + u':' + QString::number(heading.range().length);
+    block.id = MDHeaderBlock::idOf(heading.range());
     block.level = static_cast<int>(heading.params().view(0).size());
     block.markerRange = heading.range();
     block.lineRange = Range(location, lineLength);

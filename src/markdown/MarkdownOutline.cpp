@@ -202,6 +202,11 @@ qsizetype MarkdownOutline::headingLevel(const MDToken& heading) {
 }
 
 qsizetype MarkdownOutline::bodyEndIndex(qsizetype headingPosition) {
+    const qsizetype end = bodyEndPosition(headingPosition);
+    return end == headings_.size() ? text_.size() : headings_.locationAt(end);
+}
+
+qsizetype MarkdownOutline::bodyEndPosition(qsizetype headingPosition) {
     const auto count = static_cast<std::size_t>(headings_.size());
     if (!bodyEndIndexes_) {
         std::vector<qsizetype> ends(count, headings_.size());
@@ -216,8 +221,7 @@ qsizetype MarkdownOutline::bodyEndIndex(qsizetype headingPosition) {
         }
         bodyEndIndexes_ = std::move(ends);
     }
-    const qsizetype end = (*bodyEndIndexes_)[static_cast<std::size_t>(headingPosition)];
-    return end == headings_.size() ? text_.size() : headings_.locationAt(end);
+    return (*bodyEndIndexes_)[static_cast<std::size_t>(headingPosition)];
 }
 
 } // namespace quillmar

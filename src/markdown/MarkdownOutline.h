@@ -166,6 +166,8 @@ public:
     // Where the body of the heading at position (a valid index of headings())
     // ends: at the next heading of the same or a higher rank, else at the end.
     qsizetype bodyEndIndex(qsizetype headingPosition);
+    // The position in headings() of that next heading, or the heading count.
+    qsizetype bodyEndPosition(qsizetype headingPosition);
 
     // Whether a stretch of a text holds "-->" or a line that looks like a
     // reference definition, which an incremental update cannot follow.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "markdown/MessageAttachment.h"
+#include "markdown/AttachmentList.h"
 #include "textkit/MediaAttachmentError.h"
 #include "textkit/MultiCursorTextView.h"
 #include "theme/InterfaceFontTextView.h"
@@ -101,7 +101,7 @@ public:
     // --- State ---
     QFont baseFont;
     // The inline widgets placed in the current text, in text order.
-    QList<MessageAttachmentPointer> attachments;
+    AttachmentList attachments;
     // The widgets of those attachments. Their owner (the note editor's
     // placement, the chat views) creates, places and removes them.
     QList<MDCheckboxViewController*> checkboxViews;

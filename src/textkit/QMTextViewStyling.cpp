@@ -31,12 +31,9 @@ std::optional<double> QMTextViewStyling::lineFragmentPadding() const {
     return std::nullopt;
 }
 
-const QList<MessageAttachmentPointer>& QMTextViewStyling::attachments() const {
-    return view_.attachments;
-}
-
-void QMTextViewStyling::setAttachments(QList<MessageAttachmentPointer> attachments) {
-    view_.attachments = std::move(attachments);
+void QMTextViewStyling::replaceAttachments(const std::optional<QList<Range>>& ranges,
+                                           QList<MessageAttachmentPointer> made) {
+    view_.attachments.replace(ranges, std::move(made));
 }
 
 const QHash<std::int64_t, double>& QMTextViewStyling::liveMediaHeights() const {

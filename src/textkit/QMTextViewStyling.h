@@ -20,8 +20,8 @@ public:
     double boundsWidth() const override;
     double textContainerInsetWidth() const override;
     std::optional<double> lineFragmentPadding() const override;
-    const QList<MessageAttachmentPointer>& attachments() const override;
-    void setAttachments(QList<MessageAttachmentPointer> attachments) override;
+    void replaceAttachments(const std::optional<QList<Range>>& ranges,
+                            QList<MessageAttachmentPointer> made) override;
     const QHash<std::int64_t, double>& liveMediaHeights() const override;
     QString mediaCacheKey(const QString& urlString) override;
     QList<Range> multiCursorSelectedRanges() const override;

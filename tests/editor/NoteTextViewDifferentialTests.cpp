@@ -182,7 +182,8 @@ protected:
             }
             return list.join(u' ').toStdString();
         };
-        EXPECT_EQ(described(view->attachments), described(reference->attachments));
+        EXPECT_EQ(described(view->attachments.entries()),
+                  described(reference->attachments.entries()));
     }
 
     std::mt19937 random{20240611};

@@ -260,7 +260,7 @@ TEST_F(QMTextViewFixture, TheAttributePassSeesTheViewsStateAndWidgets) {
     EXPECT_EQ(styled.liveMediaHeights().value(4), 120.0);
     auto attachment = std::make_shared<MessageAttachment>(
         Range(0, 5), MessageAttachmentType::separator, MDToken{});
-    styled.setAttachments({attachment});
+    styled.replaceAttachments(std::nullopt, {attachment});
     ASSERT_EQ(view->attachments.size(), 1);
     EXPECT_EQ(view->attachments.front(), attachment);
 }

@@ -33,16 +33,16 @@ public:
     double boundsWidth() const override { return 800; }
     double textContainerInsetWidth() const override { return 20; }
     std::optional<double> lineFragmentPadding() const override { return 5; }
-    const QList<MessageAttachmentPointer>& attachments() const override { return list; }
-    void setAttachments(QList<MessageAttachmentPointer> attachments) override {
-        list = std::move(attachments);
+    void replaceAttachments(const std::optional<QList<Range>>& ranges,
+                            QList<MessageAttachmentPointer> made) override {
+        list.replace(ranges, std::move(made));
     }
     const QHash<std::int64_t, double>& liveMediaHeights() const override { return heights; }
     QString mediaCacheKey(const QString& urlString) override { return u"/notes/"_s + urlString; }
     QList<Range> multiCursorSelectedRanges() const override { return {}; }
 
     mutable QMTextStorage storage;
-    QList<MessageAttachmentPointer> list;
+    AttachmentList list;
     QHash<std::int64_t, double> heights;
 };
 

@@ -14,44 +14,6 @@ namespace quillmar {
 
 namespace {
 
-// The current attachments that lie outside every restyled range, kept as the
-// same objects so their widgets survive the restyling.
-QList<MessageAttachmentPointer> attachmentsOutside(const QList<MessageAttachmentPointer>& current,
-                                                   const QList<Range>& ranges) {
-    QList<MessageAttachmentPointer> kept;
-    kept.reserve(current.size());
-    for (const MessageAttachmentPointer& attachment : current) {
-        if (attachment && !anyRangeOverlaps(ranges, attachment->range())) {
-            kept.append(attachment);
-        }
-    }
-    return kept;
-}
-
-std::int64_t locationOf(const MessageAttachmentPointer& attachment) {
-    return attachment->range().location;
-}
-
-// The kept and the new attachments stably sorted by location, kept ones first
-// where locations tie. The kept ones are normally in order already (the list
-// of the previous pass), so they are merged with the few new ones instead of
-// sorting thousands again.
-QList<MessageAttachmentPointer> sortedAttachments(QList<MessageAttachmentPointer> kept,
-                                                  QList<MessageAttachmentPointer> made) {
-    std::ranges::stable_sort(made, {}, locationOf);
-    if (!std::ranges::is_sorted(kept, {}, locationOf)) {
-        kept.append(std::move(made));
-        std::ranges::stable_sort(kept, {}, locationOf);
-        return kept;
-    }
-    QList<MessageAttachmentPointer> merged;
-    merged.reserve(kept.size() + made.size());
-    std::ranges::merge(std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end()),
-                       std::make_move_iterator(made.begin()), std::make_move_iterator(made.end()),
-                       std::back_inserter(merged), {}, locationOf, locationOf);
-    return merged;
-}
-
 void copyRuns(TextStorage& from, TextStorage& to) {
     from.enumerateAttributes(Range(0, from.length()), {},
                              [&](const Attributes& attributes, Range range, bool&) {
@@ -103,12 +65,10 @@ void MarkdownAttributePass::applyAttributes(
     options.headerBlocks = headerBlocks;
     options.collapsed = collapsed;
 
-    QList<MessageAttachmentPointer> kept;
     if (restyled) {
         for (const Range range : *restyled) {
             target.setAttributes(sets.plain, range);
         }
-        kept = attachmentsOutside(textView.attachments(), *restyled);
     } else if (length > 0) {
         target.setAttributes(sets.plain, Range(0, length));
     }
@@ -133,9 +93,9 @@ void MarkdownAttributePass::applyAttributes(
         }
     }
 
-    // After a whole pass the attachments stay in token order.
-    textView.setAttachments(restyled ? sortedAttachments(std::move(kept), std::move(made))
-                                     : std::move(made));
+    // The attachments outside the restyled ranges stay the same objects, so
+    // their widgets survive the restyling.
+    textView.replaceAttachments(restyled, std::move(made));
 
     if (offscreen) {
         offscreen->endEditing();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "markdown/MessageAttachment.h"
+#include "markdown/AttachmentList.h"
 #include "platform/core/Range.h"
 #include "platform/text/ParagraphStyle.h"
 
@@ -35,10 +35,11 @@ public:
     virtual double textContainerInsetWidth() const = 0;
     virtual std::optional<double> lineFragmentPadding() const = 0;
 
-    // The inline widgets placed over the text, in text order. The pass reads
-    // them and replaces the whole list once per call.
-    virtual const QList<MessageAttachmentPointer>& attachments() const = 0;
-    virtual void setAttachments(QList<MessageAttachmentPointer> attachments) = 0;
+    // The pass replaces the inline widgets placed over the text once per
+    // call: all of them after a whole pass (ranges none), else those that
+    // overlap the restyled ranges, keeping the others as they are.
+    virtual void replaceAttachments(const std::optional<QList<Range>>& ranges,
+                                    QList<MessageAttachmentPointer> made) = 0;
 
     // The heights media widgets show right now, by their attachment's start.
     virtual const QHash<std::int64_t, double>& liveMediaHeights() const = 0;

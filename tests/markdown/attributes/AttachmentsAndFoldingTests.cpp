@@ -113,7 +113,7 @@ TEST_F(PassAttachments, FoldedBodiesCollapseAndGetNoStyling) {
 TEST_F(PassAttachments, RestylingRangesKeepsWidgetsOutsideThem) {
     const QString text = "---\n**a**\n- [ ] b\n---\n";
     style(text);
-    const QList<MessageAttachmentPointer> before = view.attachmentList;
+    const QList<MessageAttachmentPointer> before = view.attachmentList.entries();
     ASSERT_EQ(before.size(), 3);
 
     // A caret in the check box marker; only the item's line is restyled.
@@ -144,12 +144,12 @@ TEST_F(PassAttachments, RestylingRangesKeepsWidgetsOutsideThem) {
 
 TEST_F(PassAttachments, RestyledListComesOutSortedByLocation) {
     style("---\n- [ ] a\n---\n- [ ] b\n");
-    const QList<MessageAttachmentPointer> ordered = view.attachmentList;
+    const QList<MessageAttachmentPointer> ordered = view.attachmentList.entries();
     ASSERT_EQ(ordered.size(), 4);
-    view.attachmentList = {ordered[3], ordered[1], ordered[2], ordered[0]};
+    view.attachmentList.reset({ordered[3], ordered[1], ordered[2], ordered[0]});
     tokens.clear();
     restyle({.ranges = QList<Range>{Range(0, 4)}});
-    EXPECT_EQ(view.attachmentList,
+    EXPECT_EQ(view.attachmentList.entries(),
               (QList<MessageAttachmentPointer>{ordered[1], ordered[2], ordered[3]}));
 }
 

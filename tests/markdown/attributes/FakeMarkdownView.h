@@ -19,9 +19,9 @@ public:
     double boundsWidth() const override { return width; }
     double textContainerInsetWidth() const override { return insetWidth; }
     std::optional<double> lineFragmentPadding() const override { return padding; }
-    const QList<MessageAttachmentPointer>& attachments() const override { return attachmentList; }
-    void setAttachments(QList<MessageAttachmentPointer> attachments) override {
-        attachmentList = std::move(attachments);
+    void replaceAttachments(const std::optional<QList<Range>>& ranges,
+                            QList<MessageAttachmentPointer> made) override {
+        attachmentList.replace(ranges, std::move(made));
         ++attachmentStores;
     }
     const QHash<std::int64_t, double>& liveMediaHeights() const override { return liveHeights; }
@@ -38,7 +38,7 @@ public:
     double width = 600;
     double insetWidth = 10;
     std::optional<double> padding = 5;
-    QList<MessageAttachmentPointer> attachmentList;
+    AttachmentList attachmentList;
     int attachmentStores = 0;
     QHash<std::int64_t, double> liveHeights;
     QStringList askedKeys;
