@@ -7,7 +7,7 @@ namespace quillmar {
 namespace {
 
 // Edits logged before the attachments of the list catch up all at once.
-constexpr std::size_t LoggedShiftLimit = 1024;
+constexpr std::size_t LoggedShiftLimit = 128;
 
 std::int64_t locationOf(const MessageAttachmentPointer& attachment) {
     return attachment->range().location;
