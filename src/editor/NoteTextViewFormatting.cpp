@@ -378,8 +378,8 @@ QList<MDHeaderBlock> NoteTextView::headerBlocksAroundEdit(Range reparsed) {
         formattedRanges_.ranges().isEmpty())
         return blocks;
     // A heading before the edit holds it in its body when no heading between
-    // them ends that body. Only formatted headings carry
-    // blocks, so the walk ends at the first formatted range.
+    // them ends that body. Only formatted headings carry blocks, so the walk
+    // ends at the first formatted range.
     const qsizetype next = outline->firstHeadingAtOrAfter(reparsed.location);
     const qsizetype first =
         outline->firstHeadingAtOrAfter(formattedRanges_.ranges().front().location);

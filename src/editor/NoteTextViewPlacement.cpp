@@ -1,8 +1,9 @@
 // Inline widget placement: which attachments get a widget (only those in the
 // overlay area), how the widgets of one render are matched to the
-// attachments of the next (by range; an edit moves attachments in place), and
-// where each kind is placed. Code-block panels are painted by the editor's
-// background pass, below the text; their hover is tracked here.
+// attachments of the next (by range; an edit moves the attachments
+// themselves, so widgets keep theirs), and where each kind is placed.
+// Code-block panels are painted by the editor's background pass, below the
+// text; their hover is tracked here.
 
 #include "editor/NoteTextView.h"
 #include "markdown/MDMediaOptions.h"

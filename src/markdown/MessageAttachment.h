@@ -23,7 +23,7 @@ enum class MessageAttachmentType {
 };
 
 // The edits made to a text since its attachments were made, in order: each
-// moved everything from from on by delta. Attachments catch up with the log
+// moved what starts at or after from by delta. Attachments catch up with the log
 // when read, so an edit costs the same however many attachments follow it.
 // The log forgets its oldest edits once every attachment of its list has
 // applied them (base counts the forgotten ones).
