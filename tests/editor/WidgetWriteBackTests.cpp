@@ -114,6 +114,22 @@ TEST_F(WidgetWriteBack, PressAndReleaseOnTheBoxTogglesWhileDraggingOffOrModifier
     EXPECT_EQ(text(), QStringLiteral("- [ ] task\n\nother line\n"));
 }
 
+TEST_F(WidgetWriteBack, ACheckboxBelowTheCaretFollowsTypingAboveItAndTogglesItsOwnLine) {
+    setPlacement(QStringLiteral("doNotMove"));
+    view->setContent(QStringLiteral("Title\n\n- [ ] task\n"));
+    select(5);
+    ASSERT_EQ(view->checkboxViews.size(), 1);
+    MDCheckboxViewController* box = view->checkboxViews.first();
+    // Enough keystrokes for the moved attachments to catch up a few times.
+    for (int typed = 0; typed < 300; ++typed)
+        view->insertText(QStringLiteral("x"));
+    ASSERT_EQ(view->checkboxViews.size(), 1);
+    EXPECT_EQ(view->checkboxViews.first(), box) << "the widget moved with its text";
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, viewportPoint(box->view()));
+    EXPECT_EQ(text(),
+              QStringLiteral("Title") + QString(300, u'x') + QStringLiteral("\n\n- [x] task\n"));
+}
+
 TEST_F(WidgetWriteBack, TableEditsWriteBackAndKeepTheCaretsInPlace) {
     const QString table = QStringLiteral("| a | b |\n| --- | --- |\n| 1 | 2 |\n");
     view->setContent(QStringLiteral("x\n\n") + table + QStringLiteral("\nafter"));
