@@ -25,9 +25,9 @@ QByteArray readFile(const QUrl& url) {
 }
 
 // A 200 × 100 picture of one colour at 72 dots per inch (a pixel a point), as PNG.
-QByteArray picture() {
+QByteArray picture(QColor colour = pictureColor) {
     QImage image(200, 100, QImage::Format_RGB32);
-    image.fill(pictureColor);
+    image.fill(colour);
     image.setDotsPerMeterX(2835);
     image.setDotsPerMeterY(2835);
     QByteArray bytes;
@@ -78,6 +78,16 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return shownMedia() != nullptr; }));
     }
 
+    // Whether the picture drawn in the editor has the colour at its middle.
+    bool showsColour(QColor wanted) const {
+        MDMediaViewController* media = shownMedia();
+        if (!media)
+            return false;
+        const QImage shown = text->viewport()->grab().toImage();
+        const QPoint middle =
+            media->view()->mapTo(text->viewport(), media->mediaFrame().center().toPoint());
+        return isNear(shown.pixelColor(middle), wanted);
+    }
     // The media widget showing the picture, or none.
     MDMediaViewController* shownMedia() const {
         for (MediaWidgetController* media : text->mediaViews) {
@@ -119,10 +129,7 @@ TEST_F(MediaWindowTest, ANoteWithAPictureShowsThePicture) {
     EXPECT_EQ(frame.size(), QSizeF(200, 100));
     EXPECT_EQ(media->view()->toolTip(), "media/a.png");
 
-    const QImage shown = text->viewport()->grab().toImage();
-    const QPoint middle = media->view()->mapTo(text->viewport(), frame.center().toPoint());
-    EXPECT_TRUE(isNear(shown.pixelColor(middle), pictureColor))
-        << shown.pixelColor(middle).name().toStdString();
+    EXPECT_TRUE(showsColour(pictureColor));
 
     // The line after the picture's starts below it.
     const std::int64_t below = QString::fromUtf8(content).indexOf("The end.");
@@ -167,6 +174,39 @@ TEST_F(MediaWindowTest, GripAndBodyDragsWriteTheLinkAndUndoRestoresIt) {
 
 // The Delete button removes the link and moves the picture to the trash of
 // the home folder, with the record that lets it be put back.
+// Replacing the picture with a file from elsewhere copies that file into the
+// note's media folder, points the link at the copy, moves the old picture to
+// the Trash and draws the new one.
+TEST_F(MediaWindowTest, ReplaceCopiesTheChosenFileAndTrashesTheOldPicture) {
+    const QColor dogColour(30, 60, 220);
+    const QUrl chosen = writeFile("Pictures/dog.png", picture(dogColour));
+    MDMediaDialogs::shared().chooseMediaFile = [&](QWidget*, const QString&, const QStringList&,
+                                                   std::function<void(const QUrl&)> done) {
+        done(chosen);
+    };
+    MDMediaDialogs::shared().confirmTrashingReplaced = [this](const QString& name) {
+        asked << name;
+        return true;
+    };
+    openNote();
+    MDMediaViewController* media = shownMedia();
+    QTest::mouseClick(media->view(), Qt::LeftButton, {}, media->mediaFrame().center().toPoint());
+    ASSERT_TRUE(waitUntil([&] { return media->replaceButton()->isVisible(); }));
+    QTest::mouseClick(media->replaceButton(), Qt::LeftButton, {},
+                      media->replaceButton()->rect().center());
+
+    EXPECT_TRUE(fileBecomes("# Trip\n\n![cat](media/dog.png)\n\nThe end.\n"))
+        << readFile(note).toStdString();
+    EXPECT_EQ(readFile(QUrl::fromLocalFile(notesFolder() + "/media/dog.png")), picture(dogColour));
+    EXPECT_EQ(readFile(chosen), picture(dogColour)) << "the chosen file stays where it was";
+    EXPECT_EQ(asked, QStringList{"a.png"});
+    EXPECT_FALSE(QFile::exists(notesFolder() + "/media/a.png"));
+    EXPECT_EQ(readFile(QUrl::fromLocalFile(homePath() + "/.local/share/Trash/files/a.png")),
+              picture());
+    EXPECT_TRUE(waitUntil([&] { return showsColour(dogColour); })) << "the new picture is drawn";
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
 TEST_F(MediaWindowTest, DeleteRemovesTheLinkAndTrashesThePicture) {
     openNote();
     MDMediaViewController* media = shownMedia();
