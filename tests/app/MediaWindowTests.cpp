@@ -99,6 +99,15 @@ protected:
         return nullptr;
     }
 
+    // Selects the picture with a click, then presses one of its control buttons.
+    void pressControl(MDMediaControlButton* (MDMediaViewController::*button)() const) {
+        MDMediaViewController* media = shownMedia();
+        QTest::mouseClick(media->view(), Qt::LeftButton, {},
+                          media->mediaFrame().center().toPoint());
+        MDMediaControlButton* control = (media->*button)();
+        ASSERT_TRUE(waitUntil([&] { return control->isVisible(); }));
+        QTest::mouseClick(control, Qt::LeftButton, {}, control->rect().center());
+    }
     // Presses at from, drags through to and releases there, on the widget.
     void drag(QPointF from, QPointF to) {
         QWidget* target = shownMedia()->view();
@@ -189,11 +198,7 @@ TEST_F(MediaWindowTest, ReplaceCopiesTheChosenFileAndTrashesTheOldPicture) {
         return true;
     };
     openNote();
-    MDMediaViewController* media = shownMedia();
-    QTest::mouseClick(media->view(), Qt::LeftButton, {}, media->mediaFrame().center().toPoint());
-    ASSERT_TRUE(waitUntil([&] { return media->replaceButton()->isVisible(); }));
-    QTest::mouseClick(media->replaceButton(), Qt::LeftButton, {},
-                      media->replaceButton()->rect().center());
+    pressControl(&MDMediaViewController::replaceButton);
 
     EXPECT_TRUE(fileBecomes("# Trip\n\n![cat](media/dog.png)\n\nThe end.\n"))
         << readFile(note).toStdString();
@@ -209,11 +214,7 @@ TEST_F(MediaWindowTest, ReplaceCopiesTheChosenFileAndTrashesTheOldPicture) {
 
 TEST_F(MediaWindowTest, DeleteRemovesTheLinkAndTrashesThePicture) {
     openNote();
-    MDMediaViewController* media = shownMedia();
-    QTest::mouseClick(media->view(), Qt::LeftButton, {}, media->mediaFrame().center().toPoint());
-    ASSERT_TRUE(waitUntil([&] { return media->deleteButton()->isVisible(); }));
-    QTest::mouseClick(media->deleteButton(), Qt::LeftButton, {},
-                      media->deleteButton()->rect().center());
+    pressControl(&MDMediaViewController::deleteButton);
 
     EXPECT_EQ(asked, QStringList{"a.png"});
     EXPECT_TRUE(fileBecomes("# Trip\n\n\n\nThe end.\n")) << readFile(note).toStdString();
