@@ -267,8 +267,16 @@ void ChatViewController::load(std::shared_ptr<FileModel> fileModel) {
     updateInputBar();
 }
 
+void ChatViewController::forgetReplacedPassword(const std::shared_ptr<FileModel>& fileModel,
+                                                const std::optional<SecretContentState>& state) {
+    const bool sameItem = !fileModel_ || !fileModel || fileModel_->url() == fileModel->url();
+    if (sameItem)
+        environment_.secretService.forgetReplacedPassword(secretMetadata_, state);
+}
+
 void ChatViewController::open(std::shared_ptr<FileModel> fileModel, std::optional<FileTime> date) {
     const auto state = secretState(fileModel);
+    forgetReplacedPassword(fileModel, state);
     if (!state || state->isSecretPayload) {
         setFileModel(fileModel);
         secretMetadata_ = state ? state->metadata : std::nullopt;
@@ -290,6 +298,7 @@ void ChatViewController::open(std::shared_ptr<FileModel> fileModel, std::optiona
 void ChatViewController::open(std::shared_ptr<FileModel> fileModel, ChatPointer chat,
                               std::optional<FileTime> date) {
     const auto state = secretState(fileModel);
+    forgetReplacedPassword(fileModel, state);
     setFileModel(fileModel);
     secretMetadata_ = state ? state->metadata : std::nullopt;
     if (isLocked()) {

@@ -212,15 +212,10 @@ void NoteViewController::forgetStalePassword(
     const std::optional<QUrl>& previousURL,
     const std::optional<SecretContentMetadata>& previousMetadata,
     const std::optional<SecretContentState>& state) {
-    if (!previousMetadata || (previousURL && fileModel_ && *previousURL != fileModel_->url())) {
+    if (previousURL && fileModel_ && *previousURL != fileModel_->url()) {
         return;
     }
-    const bool otherIdentity =
-        state && state->metadata && state->metadata->id != previousMetadata->id;
-    const bool noLongerSecret = state && !state->metadata && !state->isSecretPayload;
-    if (otherIdentity || noLongerSecret) {
-        environment_.secretService.passwordMemory().removeStoredPassword(previousMetadata->id);
-    }
+    environment_.secretService.forgetReplacedPassword(previousMetadata, state);
 }
 
 void NoteViewController::show(std::shared_ptr<FileModel> fileModel, const QString& text,

@@ -206,6 +206,17 @@ void SecretContentService::removeStoredPassword(const QString& filePath) const {
     }
 }
 
+void SecretContentService::forgetReplacedPassword(
+    const std::optional<SecretContentMetadata>& previous,
+    const std::optional<SecretContentState>& state) const {
+    if (!previous || !state)
+        return;
+    const bool otherIdentity = state->metadata && state->metadata->id != previous->id;
+    const bool noLongerSecret = !state->metadata && !state->isSecretPayload;
+    if (otherIdentity || noLongerSecret)
+        memory_.removeStoredPassword(previous->id);
+}
+
 void SecretContentService::removeStoredPasswords(const QString& folderOrFilePath) const {
     if (!QFileInfo(folderOrFilePath).isDir()) {
         removeStoredPassword(folderOrFilePath);

@@ -66,6 +66,13 @@ public:
     // (hidden entries skipped), or of the file itself.
     void removeStoredPasswords(const QString& folderOrFilePath) const;
     void removeStoredPassword(const QString& filePath) const;
+    // A host opens the item it showed under previous again: forgets the
+    // password remembered for previous when the file has turned plain since
+    // (readable, neither an envelope nor metadata) or carries another id now.
+    // An unreadable file, or an envelope whose metadata does not decode,
+    // forgets nothing.
+    void forgetReplacedPassword(const std::optional<SecretContentMetadata>& previous,
+                                const std::optional<SecretContentState>& state) const;
 
 private:
     std::expected<void, SecretContentError> seal(const QString& text, const QString& path,

@@ -2,6 +2,8 @@
 // it off, the lock screen, unlocking with the password and locking again,
 // with the real keyring and files on disk.
 #include "ChatPaneFixture.h"
+#include "secret/BiometricContext.h"
+#include "secret/BiometricError.h"
 #include "secret/SecretContentService.h"
 #include "secret/views/SecretContentViewController.h"
 #include "storage/FileModel.h"
@@ -18,6 +20,14 @@ namespace quillmar::test {
 namespace {
 
 constexpr auto Marker = "plaintext-marker";
+
+// A machine whose fingerprint reader is set up, so that passwords are remembered.
+class AvailableBiometrics : public BiometricContext {
+public:
+    std::expected<void, BiometricError> canEvaluate() override { return {}; }
+    void evaluate(const QString&, Reply reply) override { reply(true, std::nullopt); }
+    void invalidate() override {}
+};
 
 class ChatSecretContentTest : public ChatPaneFixture {
 protected:
@@ -174,6 +184,41 @@ TEST_F(ChatSecretContentTest, ContentThatCannotBeOpenedStaysLockedAndIsNeverOver
     pane->saveChat(chat());
     ASSERT_TRUE(sealed.open(QIODevice::ReadOnly));
     EXPECT_EQ(sealed.readAll(), before);
+}
+
+// Another program turns the secret chat plain: opening it again forgets the
+// password remembered for it. An envelope that no longer decodes forgets
+// nothing.
+TEST_F(ChatSecretContentTest, AChatTurnedPlainElsewhereForgetsItsRememberedPassword) {
+    const SecretPasswordMemory memory(nullptr,
+                                      [] { return std::make_unique<AvailableBiometrics>(); });
+    const auto rememberedId = [&](const QString& password) {
+        setUpSecret(password);
+        const auto state = SecretContentEnvelope::readSecretPayload(url.toLocalFile());
+        const QString id = state && state->metadata ? state->metadata->id : QString();
+        EXPECT_TRUE(memory.storePassword(password, id));
+        return id;
+    };
+
+    const QString first = rememberedId("secret");
+    {
+        QFile plain(writeChat("Plain.llm", {{"user", "Plain again"}}).toLocalFile());
+        QFile file(url.toLocalFile());
+        ASSERT_TRUE(plain.open(QIODevice::ReadOnly) && file.open(QIODevice::WriteOnly));
+        file.write(plain.readAll());
+    }
+    openChat(url);
+    EXPECT_FALSE(pane->isLocked());
+    EXPECT_EQ(memory.storedPassword(first), std::nullopt);
+
+    const QString second = rememberedId("other");
+    {
+        QFile file(url.toLocalFile());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(SecretContentEnvelope::prefix.data()) + "damaged");
+    }
+    openChat(url);
+    EXPECT_EQ(memory.storedPassword(second), "other");
 }
 
 } // namespace
