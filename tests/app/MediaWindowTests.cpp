@@ -1,4 +1,5 @@
 #include "ApplicationFixture.h"
+#include "MediaFixtures.h"
 #include "documents/MainViewController.h"
 #include "documents/NoteViewController.h"
 #include "editor/NoteTextView.h"
@@ -88,15 +89,27 @@ protected:
             media->view()->mapTo(text->viewport(), media->mediaFrame().center().toPoint());
         return isNear(shown.pixelColor(middle), wanted);
     }
-    // The media widget showing the picture, or none.
-    MDMediaViewController* shownMedia() const {
+    // The media widget showing media of the kind, or none.
+    MDMediaViewController* shownMedia(MDMediaKind kind = MDMediaKind::image) const {
         for (MediaWidgetController* media : text->mediaViews) {
             auto* shown = qobject_cast<MDMediaViewController*>(media);
-            if (shown && shown->view()->isVisible() &&
-                shown->loadedMediaKind() == MDMediaKind::image)
+            if (shown && shown->view()->isVisible() && shown->loadedMediaKind() == kind)
                 return shown;
         }
         return nullptr;
+    }
+    // Whether the line at the character starts below the media, in the
+    // editor's document.
+    bool lineStartsBelow(std::int64_t character, MDMediaViewController* media) const {
+        LayoutManager* layout = text->layoutManager();
+        const std::int64_t glyph =
+            layout->glyphRangeForCharacterRange(Range(character, 1)).location;
+        const double lineTop =
+            text->textContainerOrigin().y() + layout->lineFragmentRectForGlyphAtIndex(glyph).top();
+        const double mediaBottom = text->documentVisibleRect().top() +
+                                   media->view()->mapTo(text->viewport(), QPoint()).y() +
+                                   media->mediaFrame().bottom();
+        return lineTop >= mediaBottom;
     }
 
     // Selects the picture with a click, then presses one of its control buttons.
@@ -140,16 +153,28 @@ TEST_F(MediaWindowTest, ANoteWithAPictureShowsThePicture) {
 
     EXPECT_TRUE(showsColour(pictureColor));
 
-    // The line after the picture's starts below it.
-    const std::int64_t below = QString::fromUtf8(content).indexOf("The end.");
-    LayoutManager* layout = text->layoutManager();
-    const std::int64_t glyph = layout->glyphRangeForCharacterRange(Range(below, 1)).location;
-    const double belowTop =
-        text->textContainerOrigin().y() + layout->lineFragmentRectForGlyphAtIndex(glyph).top();
-    const double pictureBottom = text->documentVisibleRect().top() +
-                                 media->view()->mapTo(text->viewport(), QPoint()).y() +
-                                 frame.bottom();
-    EXPECT_GE(belowTop, pictureBottom) << "the next line starts below the picture";
+    EXPECT_TRUE(lineStartsBelow(QString::fromUtf8(content).indexOf("The end."), media))
+        << "the next line starts below the picture";
+}
+
+// A portrait video is laid out at the assumed 16:9 until its player knows
+// its size; then the editor lays its line out again at the video's own
+// shape, and the text below moves down with it.
+TEST_F(MediaWindowTest, AVideoTakesItsOwnShapeOnceItsSizeIsKnown) {
+    writeFile("Documents/Quillmar/media/clip.avi", MediaFixtures::avi({90, 160}));
+    const QString clipNote = "# Clip\n\n![](media/clip.avi)\n\nBelow.\n";
+    launch({writeFile("Documents/Quillmar/Clip.md", clipNote.toUtf8())});
+    MainViewController& pane = app().mainViewController();
+    ASSERT_TRUE(waitUntil(
+        [&] { return pane.shownNote() && pane.shownNote()->textView()->string() == clipNote; }));
+    text = pane.shownNote()->textView();
+    ASSERT_TRUE(waitUntil([&] {
+        MDMediaViewController* video = shownMedia(MDMediaKind::video);
+        return video && video->mediaFrame().height() > video->mediaFrame().width();
+    })) << "the media back-end cannot play motion-JPEG AVI here, or the size never came";
+    EXPECT_TRUE(waitUntil([&] {
+        return lineStartsBelow(clipNote.indexOf("Below."), shownMedia(MDMediaKind::video));
+    })) << "the next line starts below the video";
 }
 
 // Dragging the right grip 50 px widens the picture to 250 in the file, and
