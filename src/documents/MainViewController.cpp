@@ -321,7 +321,9 @@ void MainViewController::removeRetryView() {
 void MainViewController::watchOpenFile() {
     fileChangeCheck_.stop();
     if (fileModel_) {
-        openFileWatcher_->watch(fileModel_->url());
+        // The file was read before the watch began: one check once it is in
+        // place catches a change made in between.
+        openFileWatcher_->watch(fileModel_->url(), [this] { scheduleFileChangeCheck(); });
     }
 }
 

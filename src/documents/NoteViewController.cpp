@@ -252,16 +252,19 @@ void NoteViewController::show(std::shared_ptr<FileModel> fileModel, const QStrin
 void NoteViewController::load(std::shared_ptr<FileModel> fileModel) {
     view();
     bindFile(std::move(fileModel));
+    // The date is taken before the file is read: a change made while reading
+    // shows as a newer date at the next check instead of going unseen.
+    const auto date = currentModificationDate();
     const auto state = secretStateOf(*fileModel_);
     if (state && state->isSecretPayload) {
-        showLocked(fileModel_, currentModificationDate());
+        showLocked(fileModel_, date);
         return;
     }
     const auto text = readUtf8File(fileModel_->url().toLocalFile());
     if (!text) {
         return;
     }
-    show(fileModel_, *text, fileModel_->selectedRanges(), currentModificationDate(), nullptr);
+    show(fileModel_, *text, fileModel_->selectedRanges(), date, nullptr);
 }
 
 void NoteViewController::showPlainText(std::shared_ptr<FileModel> fileModel, const QString& text,

@@ -35,9 +35,13 @@ OpenFileWatcher::~OpenFileWatcher() {
     }
 }
 
-void OpenFileWatcher::watch(const QUrl& fileUrl) {
+void OpenFileWatcher::watch(const QUrl& fileUrl, std::function<void()> started) {
     const QString path = standardizedPath(fileUrl);
-    runOnQueue([this, path] { startWatching(path); });
+    runOnQueue([this, path, started = std::move(started)] {
+        startWatching(path);
+        if (started)
+            QMetaObject::invokeMethod(&mainContext_, started, Qt::QueuedConnection);
+    });
 }
 
 void OpenFileWatcher::stop() {

@@ -30,8 +30,10 @@ public:
     OpenFileWatcher(const OpenFileWatcher&) = delete;
     OpenFileWatcher& operator=(const OpenFileWatcher&) = delete;
 
-    // Follows the standardized path of a file URL; returns at once.
-    void watch(const QUrl& fileUrl);
+    // Follows the standardized path of a file URL; returns at once. started,
+    // when given, runs on the main thread once the watch is in place, so that
+    // the owner can look for a change made before the watch began.
+    void watch(const QUrl& fileUrl, std::function<void()> started = {});
     // Stops following; returns at once.
     void stop();
 
