@@ -37,6 +37,15 @@ QList<std::shared_ptr<VendorModel>> allVendors() {
     return vendors;
 }
 
+// A checkable choice of a Codex option menu, its detail as tool tip.
+QAction* addChoice(QMenu* menu, const QString& title, const QString& detail, bool checked) {
+    QAction* item = menu->addAction(title);
+    item->setToolTip(detail);
+    item->setCheckable(true);
+    item->setChecked(checked);
+    return item;
+}
+
 // The model a vendor starts with: its "default_model" option where the
 // vendor takes one, else its own default.
 QString defaultModel(const VendorModel& vendor) {
@@ -338,10 +347,8 @@ void ChatOptionMenus::codexReasoningAction() {
     const auto effort = resolvedEffort();
     reasoningMenu_->clear();
     for (const CodexCLIReasoningOption& option : codexModelOptions_->reasoningOptions) {
-        QAction* item = reasoningMenu_->addAction(option.title);
-        item->setToolTip(option.detail);
-        item->setCheckable(true);
-        item->setChecked(effort && option.effort == *effort);
+        QAction* item = addChoice(reasoningMenu_, option.title, option.detail,
+                                  effort && option.effort == *effort);
         connect(item, &QAction::triggered, this,
                 [this, value = option.effort] { useCodexReasoning(value); });
     }
@@ -363,10 +370,7 @@ void ChatOptionMenus::codexSpeedAction() {
     speedMenu_->clear();
     const auto addTier = [this](const QString& title, const QString& id, const QString& detail,
                                 bool checked) {
-        QAction* item = speedMenu_->addAction(title);
-        item->setToolTip(detail);
-        item->setCheckable(true);
-        item->setChecked(checked);
+        QAction* item = addChoice(speedMenu_, title, detail, checked);
         connect(item, &QAction::triggered, this, [this, id] { useCodexSpeed(id); });
     };
     //: Chat input

@@ -71,6 +71,10 @@ std::optional<SecretContentState> secretState(const std::shared_ptr<FileModel>& 
                 : std::nullopt;
 }
 
+std::optional<QString> pathOf(const std::shared_ptr<FileModel>& file) {
+    return file ? std::optional(file->url().toLocalFile()) : std::nullopt;
+}
+
 std::optional<FileTime> modificationDateOf(const std::shared_ptr<FileModel>& file) {
     return file ? SystemService::modificationDate(file->url()) : std::nullopt;
 }
@@ -267,16 +271,10 @@ void ChatViewController::load(std::shared_ptr<FileModel> fileModel) {
     updateInputBar();
 }
 
-void ChatViewController::forgetReplacedPassword(const std::shared_ptr<FileModel>& fileModel,
-                                                const std::optional<SecretContentState>& state) {
-    const bool sameItem = !fileModel_ || !fileModel || fileModel_->url() == fileModel->url();
-    if (sameItem)
-        environment_.secretService.forgetReplacedPassword(secretMetadata_, state);
-}
-
 void ChatViewController::open(std::shared_ptr<FileModel> fileModel, std::optional<FileTime> date) {
     const auto state = secretState(fileModel);
-    forgetReplacedPassword(fileModel, state);
+    environment_.secretService.forgetReplacedPassword(pathOf(fileModel_), *pathOf(fileModel),
+                                                      secretMetadata_, state);
     if (!state || state->isSecretPayload) {
         setFileModel(fileModel);
         secretMetadata_ = state ? state->metadata : std::nullopt;
@@ -298,7 +296,8 @@ void ChatViewController::open(std::shared_ptr<FileModel> fileModel, std::optiona
 void ChatViewController::open(std::shared_ptr<FileModel> fileModel, ChatPointer chat,
                               std::optional<FileTime> date) {
     const auto state = secretState(fileModel);
-    forgetReplacedPassword(fileModel, state);
+    environment_.secretService.forgetReplacedPassword(pathOf(fileModel_), *pathOf(fileModel),
+                                                      secretMetadata_, state);
     setFileModel(fileModel);
     secretMetadata_ = state ? state->metadata : std::nullopt;
     if (isLocked()) {

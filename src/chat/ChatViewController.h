@@ -218,10 +218,6 @@ private:
                        const std::shared_ptr<LLMClient>& client);
     void requestAuthTokenThenSend(const std::shared_ptr<VendorModel>& vendor);
     RowChatCell* cellForRow(int row, RowChatCell* reusable);
-    // Opening the item shown again: forgets the password remembered for its
-    // secret metadata when the file has turned plain or changed identity.
-    void forgetReplacedPassword(const std::shared_ptr<FileModel>& fileModel,
-                                const std::optional<SecretContentState>& state);
     void bindChat();
     QString currentContextBlock() const;
     NoteAssistantHistoryStore& historyStore() const;

@@ -85,12 +85,12 @@ void NoteViewController::presentTurnOffSecretContent() {
 void NoteViewController::showLocked(std::shared_ptr<FileModel> fileModel,
                                     std::optional<FileTime> modifiedDate) {
     view();
-    const std::optional<QUrl> previousURL =
-        fileModel_ ? std::optional(fileModel_->url()) : std::nullopt;
+    const auto previousPath = shownFilePath();
     const auto previousMetadata = secretMetadata_;
     const auto state = SecretContentEnvelope::readSecretPayload(fileModel->url().toLocalFile());
     bindFile(std::move(fileModel));
-    forgetStalePassword(previousURL, previousMetadata, state);
+    environment_.secretService.forgetReplacedPassword(previousPath, *shownFilePath(),
+                                                      previousMetadata, state);
     if (state && !state->isSecretPayload) {
         clearSecretState();
         load(fileModel_);

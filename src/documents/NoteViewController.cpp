@@ -208,14 +208,8 @@ void NoteViewController::finishLoading(std::optional<FileTime> modifiedDate) {
 
 // --- Loading -------------------------------------------------------------------------------
 
-void NoteViewController::forgetStalePassword(
-    const std::optional<QUrl>& previousURL,
-    const std::optional<SecretContentMetadata>& previousMetadata,
-    const std::optional<SecretContentState>& state) {
-    if (previousURL && fileModel_ && *previousURL != fileModel_->url()) {
-        return;
-    }
-    environment_.secretService.forgetReplacedPassword(previousMetadata, state);
+std::optional<QString> NoteViewController::shownFilePath() const {
+    return fileModel_ ? std::optional(fileModel_->url().toLocalFile()) : std::nullopt;
 }
 
 void NoteViewController::show(std::shared_ptr<FileModel> fileModel, const QString& text,
@@ -225,12 +219,12 @@ void NoteViewController::show(std::shared_ptr<FileModel> fileModel, const QStrin
     view();
     isPlainTextMode_ = false;
     textView_->setRendersMarkdown(true);
-    const std::optional<QUrl> previousURL =
-        fileModel_ ? std::optional(fileModel_->url()) : std::nullopt;
+    const auto previousPath = shownFilePath();
     const auto previousMetadata = secretMetadata_;
     const auto state = secretStateOf(*fileModel);
     bindFile(std::move(fileModel));
-    forgetStalePassword(previousURL, previousMetadata, state);
+    environment_.secretService.forgetReplacedPassword(previousPath, *shownFilePath(),
+                                                      previousMetadata, state);
     // A file that turned into an envelope since it was read goes behind the
     // lock screen, its earlier text unseen.
     if (state && state->isSecretPayload &&

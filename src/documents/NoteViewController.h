@@ -249,9 +249,8 @@ private:
                     const std::optional<QList<Range>>& selectedRanges);
     void setPreviewMode(bool preview);
     void bindFile(std::shared_ptr<FileModel> fileModel);
-    void forgetStalePassword(const std::optional<QUrl>& previousURL,
-                             const std::optional<SecretContentMetadata>& previousMetadata,
-                             const std::optional<SecretContentState>& state);
+    // The path of the file shown, none without one.
+    std::optional<QString> shownFilePath() const;
     void clearSecretState();
     void cancelPendingSave();
     void recordAccess() const;

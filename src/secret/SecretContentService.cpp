@@ -207,9 +207,10 @@ void SecretContentService::removeStoredPassword(const QString& filePath) const {
 }
 
 void SecretContentService::forgetReplacedPassword(
+    const std::optional<QString>& previousPath, const QString& path,
     const std::optional<SecretContentMetadata>& previous,
     const std::optional<SecretContentState>& state) const {
-    if (!previous || !state)
+    if (!previous || !state || (previousPath && *previousPath != path))
         return;
     const bool otherIdentity = state->metadata && state->metadata->id != previous->id;
     const bool noLongerSecret = !state->metadata && !state->isSecretPayload;

@@ -66,12 +66,15 @@ public:
     // (hidden entries skipped), or of the file itself.
     void removeStoredPasswords(const QString& folderOrFilePath) const;
     void removeStoredPassword(const QString& filePath) const;
-    // A host opens the item it showed under previous again: forgets the
-    // password remembered for previous when the file has turned plain since
-    // (readable, neither an envelope nor metadata) or carries another id now.
-    // An unreadable file, or an envelope whose metadata does not decode,
-    // forgets nothing.
-    void forgetReplacedPassword(const std::optional<SecretContentMetadata>& previous,
+    // A host that showed an item under previous (from the file at
+    // previousPath, none when it showed no file) opens the file at path, whose
+    // state is state. When that is the same item (no previous file, or the
+    // same path), the password remembered for previous is forgotten if the
+    // file has turned plain since (readable, neither an envelope nor
+    // metadata) or carries another id now. An unreadable file, or an envelope
+    // whose metadata does not decode, forgets nothing.
+    void forgetReplacedPassword(const std::optional<QString>& previousPath, const QString& path,
+                                const std::optional<SecretContentMetadata>& previous,
                                 const std::optional<SecretContentState>& state) const;
 
 private:

@@ -108,6 +108,12 @@ protected:
         return chat;
     }
 
+    // Writes the chat as a chat file in the notes folder.
+    QUrl writeChatFile(const QString& name, const ChatModel& chat) {
+        return writeFile("Documents/Quillmar/" + name,
+                         QByteArray::fromStdString(chat.record().dump()));
+    }
+
     std::shared_ptr<VendorModel> vendor = std::make_shared<VendorModel>();
 };
 
@@ -118,8 +124,7 @@ TEST_F(ChatWindowTest, AChatFileAsksTheVendorAndShowsTheStreamedAnswer) {
     auto record = ChatModel::make();
     record->vendor = vendor->id;
     record->model = QStringLiteral("gpt-test");
-    const QUrl url = writeFile("Documents/Quillmar/Questions.llm",
-                               QByteArray::fromStdString(record->record().dump()));
+    const QUrl url = writeChatFile("Questions.llm", *record);
     ChatViewController* chat = launchAndOpenChat(url);
     ASSERT_NE(chat, nullptr);
     EXPECT_TRUE(chat->view()->isVisible());
@@ -220,8 +225,7 @@ TEST_F(ChatWindowTest, AVendorAndModelPickedFromTheMenusAnswerAQuestionAboutAnAt
         streamAnswer(*exchange, "It says the sky is green.", "window-model-b");
     });
     addVendor(QString::fromLatin1(server.baseUrl()));
-    const QUrl url = writeFile("Documents/Quillmar/Ask.llm",
-                               QByteArray::fromStdString(ChatModel::make()->record().dump()));
+    const QUrl url = writeChatFile("Ask.llm", *ChatModel::make());
     const QUrl facts = writeFile("Attachments/Facts.txt", "The sky is green.\n");
     ChatViewController* chat = launchAndOpenChat(url);
     ASSERT_NE(chat, nullptr);
@@ -296,8 +300,7 @@ TEST_F(ChatWindowTest, AChatFileMadeSecretLocksAndOpensWithItsPassword) {
     auto record = ChatModel::make();
     record->messages.append(MessageModel::make("user", "The plaintext-marker", "text", {}, true));
     record->messages.append(MessageModel::make("system", "Noted.", "text", {}, true));
-    const QUrl url = writeFile("Documents/Quillmar/Private.llm",
-                               QByteArray::fromStdString(record->record().dump()));
+    const QUrl url = writeChatFile("Private.llm", *record);
     const auto onDisk = [&] {
         QFile file(url.toLocalFile());
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -339,8 +342,7 @@ TEST_F(ChatWindowTest, ZoomAndFindWorkOnTheShownChat) {
     auto record = ChatModel::make();
     record->messages.append(MessageModel::make("user", "alpha beta", "text", {}, true));
     record->messages.append(MessageModel::make("system", "beta gamma", "text", {}, true));
-    const QUrl url = writeFile("Documents/Quillmar/Words.llm",
-                               QByteArray::fromStdString(record->record().dump()));
+    const QUrl url = writeChatFile("Words.llm", *record);
     ChatViewController* chat = launchAndOpenChat(url);
     ASSERT_NE(chat, nullptr);
     MainViewController& pane = app().mainViewController();
@@ -366,8 +368,7 @@ TEST_F(ChatWindowTest, ThreeAttachedFilesGoOutAsThreeFileBlocks) {
     auto record = ChatModel::make();
     record->vendor = vendor->id;
     record->model = QStringLiteral("gpt-test");
-    const QUrl url = writeFile("Documents/Quillmar/Files.llm",
-                               QByteArray::fromStdString(record->record().dump()));
+    const QUrl url = writeChatFile("Files.llm", *record);
     QStringList paths;
     for (const char* name : {"one.txt", "two.txt", "three.txt"})
         paths.append(

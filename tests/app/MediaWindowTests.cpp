@@ -10,7 +10,6 @@
 #include "widgets/MDMediaImageCache.h"
 #include "widgets/MDMediaViewController.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QTest>
@@ -27,15 +26,7 @@ QByteArray readFile(const QUrl& url) {
 
 // A 200 × 100 picture of one colour at 72 dots per inch (a pixel a point), as PNG.
 QByteArray picture(QColor colour = pictureColor) {
-    QImage image(200, 100, QImage::Format_RGB32);
-    image.fill(colour);
-    image.setDotsPerMeterX(2835);
-    image.setDotsPerMeterY(2835);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return MediaFixtures::image("png", {200, 100}, colour);
 }
 
 bool isNear(QColor shown, QColor wanted) {

@@ -1,3 +1,4 @@
+#include "MediaFixtures.h"
 #include "NoteEditorFixture.h"
 #include "platform/text/LayoutManager.h"
 #include "platform/text/TextContainer.h"
@@ -8,7 +9,6 @@
 #include "widgets/MDMediaViewController.h"
 #include "widgets/MDSeparatorView.h"
 
-#include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
@@ -185,16 +185,8 @@ TEST_F(InlineWidgetPlacement, AMissingPictureIsTriedAgainWhenTheNoteIsLoadedAgai
     ASSERT_TRUE(waitUntil([&] { return media() && media()->isDropZone(); }));
     MDMediaViewController* shown = media();
 
-    QImage picture(120, 240, QImage::Format_RGB32);
-    picture.fill(Qt::blue);
-    // 72 dots per inch: a pixel is a point.
-    picture.setDotsPerMeterX(2835);
-    picture.setDotsPerMeterY(2835);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
-    folder.write(QStringLiteral("media/cat.png"), png);
+    folder.write(QStringLiteral("media/cat.png"),
+                 MediaFixtures::image("png", {120, 240}, Qt::blue));
     shown->reloadMedia();
     EXPECT_TRUE(shown->isDropZone()) << "a failed picture is not retried by itself";
 
