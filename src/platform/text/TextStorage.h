@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/Range.h"
+#include "platform/core/SplitText.h"
 #include "platform/text/AttributedString.h"
 #include "platform/text/TextAttributes.h"
 #include "platform/text/TextRangeError.h"
@@ -47,8 +48,14 @@ public:
     ~TextStorage() override;
 
     // --- Primitives ---------------------------------------------------------
+    // The whole text as one string. A storage that edits in place may first
+    // have to gather its text, a move of everything behind the last edit, so
+    // the keystroke path reads characters() instead.
     virtual const QString& string() const = 0;
     virtual std::int64_t length() const { return string().size(); }
+    // The characters as they lie, without gathering them; valid until the
+    // next change or the next string().
+    virtual SplitText characters() const { return SplitText(string()); }
     // The attributes at the index and, when asked, the range over which they
     // hold (at least the index itself).
     virtual TextResult<Attributes> attributesAtIndex(std::int64_t index,

@@ -1,0 +1,98 @@
+#include "platform/core/GapBuffer.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace quillmar {
+
+namespace {
+
+// Copies the units of range from text to target.
+char16_t* copyUnits(const SplitText& text, Range range, char16_t* target) {
+    const qsizetype split = text.head().size();
+    if (range.location < split) {
+        const qsizetype end = std::min<qsizetype>(range.end(), split);
+        target = std::copy(text.head().utf16() + range.location, text.head().utf16() + end, target);
+    }
+    if (range.end() > split) {
+        const qsizetype start = std::max<qsizetype>(range.location, split) - split;
+        target = std::copy(text.tail().utf16() + start, text.tail().utf16() + range.end() - split,
+                           target);
+    }
+    return target;
+}
+
+} // namespace
+
+SplitText GapBuffer::parts() const {
+    if (gapLength_ == 0)
+        return SplitText(buffer_);
+    const QStringView whole(buffer_);
+    return SplitText(whole.first(gapStart_), whole.sliced(gapStart_ + gapLength_));
+}
+
+const QString& GapBuffer::string() const {
+    if (gapLength_ > 0) {
+        const qsizetype length = size();
+        moveGap(length);
+        // Shrinking keeps the room, which the next edit opens again.
+        buffer_.resize(length);
+        gapLength_ = 0;
+    }
+    return buffer_;
+}
+
+void GapBuffer::moveGap(qsizetype position) const {
+    if (position == gapStart_)
+        return;
+    char16_t* data = reinterpret_cast<char16_t*>(buffer_.data());
+    if (position < gapStart_)
+        std::memmove(data + position + gapLength_, data + position,
+                     std::size_t(gapStart_ - position) * sizeof(char16_t));
+    else
+        std::memmove(data + gapStart_, data + gapStart_ + gapLength_,
+                     std::size_t(position - gapStart_) * sizeof(char16_t));
+    gapStart_ = position;
+}
+
+void GapBuffer::replace(Range range, QStringView replacement) {
+    // The replacement may look into this buffer, whose units move below.
+    const char16_t* begin = reinterpret_cast<const char16_t*>(buffer_.constData());
+    const char16_t* units = replacement.utf16();
+    QString own;
+    if (!replacement.isEmpty() && units >= begin && units < begin + buffer_.size()) {
+        own = replacement.toString();
+        replacement = own;
+    }
+    const qsizetype length = size();
+    const qsizetype growth = replacement.size() - range.length;
+    const qsizetype room = std::max(MinimumGap, (length + growth) / GapShare);
+    if (gapLength_ == 0 && buffer_.isDetached() && buffer_.capacity() >= length + growth + room) {
+        // The room a closed gap left behind.
+        buffer_.resize(buffer_.capacity());
+        gapStart_ = length;
+        gapLength_ = buffer_.size() - length;
+    }
+    if (gapLength_ == 0 || growth > gapLength_) {
+        // A new buffer, with the gap after the replacement.
+        QString fresh;
+        fresh.resize(length + growth + room);
+        char16_t* target = reinterpret_cast<char16_t*>(fresh.data());
+        const SplitText text = parts();
+        target = copyUnits(text, Range(0, range.location), target);
+        target = std::copy(replacement.utf16(), replacement.utf16() + replacement.size(), target);
+        copyUnits(text, Range::fromBounds(range.end(), length), target + room);
+        buffer_ = std::move(fresh);
+        gapStart_ = range.location + replacement.size();
+        gapLength_ = room;
+        return;
+    }
+    moveGap(range.location);
+    // The replaced units join the gap, and the replacement fills its start.
+    gapLength_ += range.length - replacement.size();
+    std::copy(replacement.utf16(), replacement.utf16() + replacement.size(),
+              reinterpret_cast<char16_t*>(buffer_.data()) + gapStart_);
+    gapStart_ += replacement.size();
+}
+
+} // namespace quillmar
