@@ -10,7 +10,7 @@ using Terminator = bool (*)(char16_t);
 
 // Start of the line that holds index. The LF of a CRLF belongs to the CR's
 // line, so the search starts before the CR.
-qsizetype lineStart(QStringView text, qsizetype index, Terminator isTerminator) {
+qsizetype lineStart(const SplitText& text, qsizetype index, Terminator isTerminator) {
     if (index > 0 && index < text.size() && text[index] == u'\n' && text[index - 1] == u'\r') {
         --index;
     }
@@ -24,15 +24,15 @@ qsizetype lineStart(QStringView text, qsizetype index, Terminator isTerminator) 
 
 // End and contents end of the line that holds from (its first terminator at or
 // after from).
-void lineEnd(QStringView text, qsizetype from, Terminator isTerminator, LineBounds& bounds) {
-    const auto found = std::find_if(text.begin() + from, text.end(), [isTerminator](QChar unit) {
-        return isTerminator(unit.unicode());
-    });
-    const qsizetype position = found - text.begin();
-    if (position == text.size()) {
-        bounds.contentsEnd = bounds.end = text.size();
-    } else if (text[position] == u'\r' && position + 1 < text.size() &&
-               text[position + 1] == u'\n') {
+void lineEnd(const SplitText& text, qsizetype from, Terminator isTerminator, LineBounds& bounds) {
+    const qsizetype length = text.size();
+    qsizetype position = from;
+    while (position < length && !isTerminator(text[position].unicode())) {
+        ++position;
+    }
+    if (position == length) {
+        bounds.contentsEnd = bounds.end = length;
+    } else if (text[position] == u'\r' && position + 1 < length && text[position + 1] == u'\n') {
         bounds.contentsEnd = position;
         bounds.end = position + 2;
     } else if (text[position] == u'\n' && position > 0 && text[position - 1] == u'\r') {
@@ -45,7 +45,7 @@ void lineEnd(QStringView text, qsizetype from, Terminator isTerminator, LineBoun
     }
 }
 
-LineBounds boundsOf(QStringView text, Range range, Terminator isTerminator) {
+LineBounds boundsOf(const SplitText& text, Range range, Terminator isTerminator) {
     const qsizetype location = std::clamp<qsizetype>(range.location, 0, text.size());
     const qsizetype end = std::clamp<qsizetype>(range.end(), location, text.size());
     LineBounds bounds;
@@ -64,20 +64,20 @@ bool isLineTerminator(char16_t unit) {
     return unit == u'\u2028' || isParagraphTerminator(unit);
 }
 
-LineBounds lineBounds(QStringView text, Range range) {
+LineBounds lineBounds(const SplitText& text, Range range) {
     return boundsOf(text, range, isLineTerminator);
 }
 
-LineBounds paragraphBounds(QStringView text, Range range) {
+LineBounds paragraphBounds(const SplitText& text, Range range) {
     return boundsOf(text, range, isParagraphTerminator);
 }
 
-Range lineRange(QStringView text, Range range) {
+Range lineRange(const SplitText& text, Range range) {
     const LineBounds bounds = lineBounds(text, range);
     return Range::fromBounds(bounds.start, bounds.end);
 }
 
-Range paragraphRange(QStringView text, Range range) {
+Range paragraphRange(const SplitText& text, Range range) {
     const LineBounds bounds = paragraphBounds(text, range);
     return Range::fromBounds(bounds.start, bounds.end);
 }

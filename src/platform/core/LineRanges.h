@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/Range.h"
+#include "platform/core/SplitText.h"
 
 #include <QStringView>
 
@@ -35,11 +36,11 @@ struct LineBounds {
 
     friend bool operator==(const LineBounds&, const LineBounds&) = default;
 };
-LineBounds lineBounds(QStringView text, Range range);
-LineBounds paragraphBounds(QStringView text, Range range);
+LineBounds lineBounds(const SplitText& text, Range range);
+LineBounds paragraphBounds(const SplitText& text, Range range);
 
 // start to end of the bounds above, terminator included.
-Range lineRange(QStringView text, Range range);
-Range paragraphRange(QStringView text, Range range);
+Range lineRange(const SplitText& text, Range range);
+Range paragraphRange(const SplitText& text, Range range);
 
 } // namespace quillmar

@@ -19,6 +19,9 @@ public:
         , tail_(tail) {}
     SplitText(const QString& text)
         : head_(text) {}
+    template <qsizetype Size>
+    SplitText(const char16_t (&text)[Size])
+        : head_(text) {}
 
     QStringView head() const { return head_; }
     QStringView tail() const { return tail_; }
