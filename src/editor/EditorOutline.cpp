@@ -29,11 +29,9 @@ void EditorOutline::adopt(std::optional<MarkdownOutline> outline) {
 
 std::optional<MarkdownOutline::Edit> EditorOutline::applyEdit(MarkdownOutline& outline,
                                                               const TextEdit& edit,
-                                                              const QString& text,
+                                                              const SplitText& text,
                                                               qsizetype limit) {
-    // The storage edits its text in place, so the outline must not share it.
-    return outline.applyEdit(Range(edit.location, edit.oldLength()), edit.newLength(), text, limit,
-                             MarkdownOutline::TextHolding::keepOwnCopy);
+    return outline.applyEdit(Range(edit.location, edit.oldLength()), edit.newLength(), text, limit);
 }
 
 void EditorOutline::update(const QString& text) {
@@ -41,7 +39,7 @@ void EditorOutline::update(const QString& text) {
         foldPendingEditIntoBuild();
         return;
     }
-    if (outline_ && !pendingTextEdit_ && outline_->text().size() == text.size())
+    if (outline_ && !pendingTextEdit_ && outline_->length() == text.size())
         return;
     if (outline_ && pendingTextEdit_) {
         const qsizetype limit = text.size() <= SynchronousParseLimit ? text.size() : ReparseLimit;
@@ -58,7 +56,7 @@ void EditorOutline::update(const QString& text) {
         startBuild(text);
 }
 
-std::optional<MarkdownOutline::Edit> EditorOutline::applyPendingEdit(const QString& text) {
+std::optional<MarkdownOutline::Edit> EditorOutline::applyPendingEdit(const SplitText& text) {
     if (!outline_ || !pendingTextEdit_)
         return std::nullopt;
     auto edit = applyEdit(*outline_, *pendingTextEdit_, text, ReparseLimit);

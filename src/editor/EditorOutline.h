@@ -69,7 +69,7 @@ public:
     // ReparseLimit; none when there is no outline, no edit, or the outline
     // cannot take it (the caller renders anew). The pending edit is dropped
     // once it was applied.
-    std::optional<MarkdownOutline::Edit> applyPendingEdit(const QString& text);
+    std::optional<MarkdownOutline::Edit> applyPendingEdit(const SplitText& text);
     // While a build runs: the pending edit joins the build's edit.
     void foldPendingEditIntoBuild();
     // Drops the pending edit (after the caller took it some other way).
@@ -92,8 +92,9 @@ private:
 
     // The main thread's part of a build that is still current.
     void finishBuild(MarkdownOutline outline);
-    static std::optional<MarkdownOutline::Edit>
-    applyEdit(MarkdownOutline& outline, const TextEdit& edit, const QString& text, qsizetype limit);
+    static std::optional<MarkdownOutline::Edit> applyEdit(MarkdownOutline& outline,
+                                                          const TextEdit& edit,
+                                                          const SplitText& text, qsizetype limit);
 
     TextProvider currentText_;
     std::optional<MarkdownOutline> outline_;

@@ -217,7 +217,7 @@ void NoteTextView::applyFoldingAttributes() {
     attachments.clear();
     formattedRanges_ = {};
     pinnedRanges_ = {};
-    const std::int64_t length = string().size();
+    const std::int64_t length = textLength();
     if (length == 0 ||
         (folding_->loadedTextHasNoFoldingMarks() && folding_->collapsedBodyRanges().isEmpty()))
         return;
@@ -402,7 +402,7 @@ void NoteTextView::paintVisibleAttachments() {
     needsOverlayPaint_ = false;
     overlayTextRange_ = visibleCharacterRange();
     if (isFormatted_ && !isPlacingAfterEdit_)
-        formatRanges({overlayTextRange_.value_or(Range(0, string().size()))});
+        formatRanges({overlayTextRange_.value_or(Range(0, textLength()))});
     placeAttachmentWidgets();
     scheduleNextChunk(0);
     isPaintingAttachments_ = false;

@@ -333,7 +333,7 @@ private:
                      const QList<Range>& collapsedRanges, const QList<Range>& ranges);
     // The tokens of a range of text, parsed on their own with the outline's
     // references (or none).
-    static QList<MDToken> tokens(const QString& text, Range range,
+    static QList<MDToken> tokens(const SplitText& text, Range range,
                                  const QHash<QString, QString>& referenceURLs);
     QList<MDToken> outlineTokens(Range range) const;
     void pinLargeImages(const QList<MDToken>& tokens);

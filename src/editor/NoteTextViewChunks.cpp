@@ -34,7 +34,7 @@ QList<Range> unpinnedParts(Range piece, const FormattedRanges& pinned) {
 
 void NoteTextView::scheduleNextChunk(int delayMilliseconds) {
     chunkTimer_.stop();
-    const bool small = string().size() <= FormattedWindowLength;
+    const bool small = textLength() <= FormattedWindowLength;
     const FormatChunk next = nextFormatChunk();
     if (LayoutManager* manager = layoutManager())
         manager->setBackgroundLayoutEnabled(next.kind == ChunkKind::none && small);
@@ -49,10 +49,10 @@ void NoteTextView::scheduleNextChunk(int delayMilliseconds) {
 
 NoteTextView::FormatChunk NoteTextView::nextFormatChunk() const {
     if (!rendersMarkdown_ || !isFormatted_ || !isOutlineInSync() || outline_->isBuilding() ||
-        !outline_->outline() || outline_->outline()->text().isEmpty())
+        !outline_->outline() || outline_->outline()->length() == 0)
         return {};
     const MarkdownOutline& outline = *outline_->outline();
-    const std::int64_t length = outline.text().size();
+    const std::int64_t length = outline.length();
     const std::int64_t centre =
         overlayTextRange_ ? overlayTextRange_->location + overlayTextRange_->length / 2 : 0;
 
@@ -150,9 +150,9 @@ void NoteTextView::formatNextChunk() {
 std::optional<Range> NoteTextView::nextLayoutChunk() const {
     LayoutManager* manager = layoutManager();
     if (isHidden() || !isVisibleTo(window()) || !manager || !textStorage() ||
-        string().size() > FormattedWindowLength)
+        textLength() > FormattedWindowLength)
         return std::nullopt;
-    const std::int64_t length = string().size();
+    const std::int64_t length = textLength();
     const std::int64_t first = manager->firstUnlaidCharacterIndex();
     if (first >= length)
         return std::nullopt;
@@ -194,7 +194,7 @@ void NoteTextView::layOutDeferredRanges() {
     LayoutManager* manager = layoutManager();
     if (deferredLayoutRanges_.isEmpty() || isBusy() || !manager || !textStorage())
         return;
-    const std::int64_t length = string().size();
+    const std::int64_t length = textLength();
     QList<Range> kept;
     for (const Range range : std::as_const(deferredLayoutRanges_)) {
         if (range.end() <= length)

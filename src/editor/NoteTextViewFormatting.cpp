@@ -17,7 +17,7 @@ namespace quillmar {
 
 namespace {
 
-bool isLineFeedOrLoneCarriageReturn(const QString& text, std::int64_t index) {
+bool isLineFeedOrLoneCarriageReturn(const SplitText& text, std::int64_t index) {
     const QChar unit = text[index];
     return unit == u'\n' ||
            (unit == u'\r' && (index + 1 >= text.size() || text[index + 1] != u'\n'));
@@ -25,7 +25,7 @@ bool isLineFeedOrLoneCarriageReturn(const QString& text, std::int64_t index) {
 
 // The whole lines of range (clipped to the text), parsed from the text itself
 // while no outline can tell where blocks start.
-Range lineWidened(const QString& text, Range range) {
+Range lineWidened(const SplitText& text, Range range) {
     const std::int64_t length = text.size();
     const std::int64_t location = std::min(length, range.location);
     const std::int64_t start =
@@ -40,7 +40,7 @@ Range lineWidened(const QString& text, Range range) {
 // That is the token's reveal range, except for a heading line that holds only
 // its # run: it hides nothing, yet the pass leaves out its fold toggle while a
 // caret is on the line.
-std::optional<Range> styleRevealRange(const MDToken& token, const QString& text) {
+std::optional<Range> styleRevealRange(const MDToken& token, const SplitText& text) {
     if (token.kind() != MDTokenKind::h)
         return revealRange(token, text);
     const std::int64_t start = token.range().location;
@@ -54,7 +54,7 @@ QList<Range> toList(const std::vector<Range>& ranges) {
 
 } // namespace
 
-QList<MDToken> NoteTextView::tokens(const QString& text, Range range,
+QList<MDToken> NoteTextView::tokens(const SplitText& text, Range range,
                                     const QHash<QString, QString>& referenceURLs) {
     const MarkdownOutline::Part part(text, range);
     return MarkdownOutline::tokenizePiece(part, range.location, referenceURLs).tokens;
@@ -62,7 +62,7 @@ QList<MDToken> NoteTextView::tokens(const QString& text, Range range,
 
 QList<MDToken> NoteTextView::outlineTokens(Range range) const {
     const MarkdownOutline& outline = *outline_->outline();
-    return tokens(outline.text(), range, outline.referenceURLs());
+    return tokens(outline.characters(), range, outline.referenceURLs());
 }
 
 bool NoteTextView::isOutlineInSync() const {
@@ -74,7 +74,7 @@ bool NoteTextView::canFormatIncrementally() const {
     if (!rendersMarkdown_ || !isFormatted_)
         return false;
     if (outline_->outline() && !outline_->isBuilding())
-        return isOutlineInSync() && outline_->outline()->text().size() == string().size();
+        return isOutlineInSync() && outline_->outline()->length() == textLength();
     return outline_->isBuilding() && !outline_->pendingTextEdit();
 }
 
@@ -183,7 +183,8 @@ bool NoteTextView::applyPendingEdit() {
         observedTextStorage_ != textStorage())
         return false;
     const TextEdit edit = *pending;
-    const QString text = string();
+    const SplitText text = characters();
+    const std::int64_t length = text.size();
 
     Range reparsed;
     QList<MDToken> reparsedTokens;
@@ -231,7 +232,6 @@ bool NoteTextView::applyPendingEdit() {
     // (the attribute pass makes them again); header attachments whose bodies
     // hold the edit take their blocks anew.
     attachments.applyEdit(reparsed, edit.delta);
-    const std::int64_t length = text.size();
     for (const MDHeaderBlock& block : blocks) {
         const std::int64_t line = block.lineRange.location;
         const qsizetype index = line < reparsed.location
@@ -272,13 +272,13 @@ bool NoteTextView::applyPendingEdit() {
 // --- Formatting on request ----------------------------------------------------------------------
 
 void NoteTextView::formatRanges(const QList<Range>& ranges) {
-    const QString text = string();
+    const SplitText text = characters();
     if (!rendersMarkdown_ || !isFormatted_ || text.isEmpty())
         return;
     const std::int64_t length = text.size();
     const MarkdownOutline* outline = outline_->outline() ? &*outline_->outline() : nullptr;
     const bool fromOutline =
-        outline && !outline_->isBuilding() && isOutlineInSync() && outline->text().size() == length;
+        outline && !outline_->isBuilding() && isOutlineInSync() && outline->length() == length;
     if (!fromOutline && (!outline_->isBuilding() || outline_->pendingTextEdit()))
         return;
 
@@ -308,7 +308,7 @@ void NoteTextView::reformatRanges(const QList<Range>& ranges) {
     if (!outline_->outline() || outline_->isBuilding() || ranges.isEmpty())
         return;
     const MarkdownOutline& outline = *outline_->outline();
-    const std::int64_t length = outline.text().size();
+    const std::int64_t length = outline.length();
     QList<Range> sorted = ranges;
     std::stable_sort(sorted.begin(), sorted.end(),
                      [](Range a, Range b) { return a.location < b.location; });
@@ -359,7 +359,7 @@ void NoteTextView::pinLargeImages(const QList<MDToken>& tokens) {
     if (!outline_->outline() || outline_->isBuilding())
         return;
     const MarkdownOutline& outline = *outline_->outline();
-    const std::int64_t length = outline.text().size();
+    const std::int64_t length = outline.length();
     for (const MDToken& token : tokens) {
         if (token.kind() != MDTokenKind::image || token.range().length < PinnedImageLength)
             continue;
@@ -438,7 +438,7 @@ QList<Range> NoteTextView::revealRangesForSelectionChange(const QList<Range>& fr
     if (before == after || showsMarkdownMarkup_ || !outline_->outline() || outline_->isBuilding())
         return {};
     const MarkdownOutline& outline = *outline_->outline();
-    const QString& text = outline.text();
+    const SplitText text = outline.characters();
     const std::int64_t length = text.size();
     const auto formattedNear = [&](std::int64_t location) {
         return std::any_of(

@@ -39,9 +39,9 @@ MarkdownOutline::MarkdownOutline(QString text, QList<Range> blocks, std::optiona
     , headings_(std::move(headings))
     , referenceURLs_(std::move(referenceURLs)) {}
 
-MarkdownOutline::Part::Part(const QString& text, Range range)
+MarkdownOutline::Part::Part(const SplitText& text, Range range)
     : range(range)
-    , text(text.mid(range.location, range.length)) {
+    , text(text.copy(range)) {
     const qsizetype end = range.end();
     const qsizetype length = text.size();
     endsAtLineStart = end <= 0 || end >= length || text[end - 1] == u'\n' ||
@@ -79,7 +79,7 @@ void MarkdownOutline::PieceTokens::appendBlock(qsizetype firstToken, Range range
     }
 }
 
-qsizetype MarkdownOutline::lineEnd(qsizetype index, QStringView text) {
+qsizetype MarkdownOutline::lineEnd(qsizetype index, const SplitText& text) {
     const qsizetype length = text.size();
     if (index >= 1 && index < length) {
         const QChar before = text[index - 1];
@@ -110,11 +110,11 @@ qsizetype MarkdownOutline::LineEndFinder::lineEnd(qsizetype index) {
     return lineEnd_;
 }
 
-qsizetype MarkdownOutline::lineStart(qsizetype index, QStringView text) {
+qsizetype MarkdownOutline::lineStart(qsizetype index, const SplitText& text) {
     return lineRange(text, Range(index, 0)).location;
 }
 
-Range MarkdownOutline::lineAlignedRange(qsizetype start, qsizetype end, QStringView text) {
+Range MarkdownOutline::lineAlignedRange(qsizetype start, qsizetype end, const SplitText& text) {
     const qsizetype length = text.size();
     const qsizetype clamped = std::clamp<qsizetype>(start, 0, length);
     const qsizetype first = clamped == length ? length : lineStart(clamped, text);
@@ -173,27 +173,29 @@ std::optional<Range> MarkdownOutline::lastBlockBefore(qsizetype index) const {
 }
 
 qsizetype MarkdownOutline::lineEndOutsideBlocks(qsizetype index) const {
-    qsizetype end = lineEnd(index, text_);
+    const SplitText text = text_.parts();
+    qsizetype end = lineEnd(index, text);
     while (true) {
         const std::optional<Range> block = lastBlockBefore(end);
         if (!block || end >= block->end()) {
             return end;
         }
-        end = lineEnd(block->end(), text_);
+        end = lineEnd(block->end(), text);
     }
 }
 
 qsizetype MarkdownOutline::lineStartOutsideBlocks(qsizetype index) const {
-    if (index >= text_.size()) {
-        return text_.size();
+    const SplitText text = text_.parts();
+    if (index >= text.size()) {
+        return text.size();
     }
-    qsizetype start = lineStart(index, text_);
+    qsizetype start = lineStart(index, text);
     while (true) {
         const std::optional<Range> block = lastBlockBefore(start);
         if (!block || start >= block->end()) {
             return start;
         }
-        start = lineStart(block->location, text_);
+        start = lineStart(block->location, text);
     }
 }
 

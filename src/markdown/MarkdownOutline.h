@@ -3,7 +3,9 @@
 #include "markdown/MDToken.h"
 #include "markdown/MarkdownTokenIndex.h"
 #include "markdown/ShiftedList.h"
+#include "platform/core/GapBuffer.h"
 #include "platform/core/Range.h"
+#include "platform/core/SplitText.h"
 
 #include <QHash>
 #include <QList>
@@ -33,7 +35,7 @@ public:
     // tokenized on several threads must not share one string's reference
     // count.
     struct Part {
-        Part(const QString& text, Range range);
+        Part(const SplitText& text, Range range);
 
         Range range;
         QString text;
@@ -90,7 +92,12 @@ public:
     MarkdownOutline(QString text, QList<Range> blocks, std::optional<Range> openEnd,
                     QList<MDToken> headings, QHash<QString, QString> referenceURLs);
 
-    const QString& text() const { return text_; }
+    // The text the outline describes. It takes each edit in place, so
+    // text() (which gathers it into one string) is for cold paths; a
+    // keystroke reads characters() or length().
+    const QString& text() const { return text_.string(); }
+    SplitText characters() const { return text_.parts(); }
+    qsizetype length() const { return text_.size(); }
     // The multi-line blocks, sorted and disjoint.
     const QList<Range>& blocks() const { return blocks_.entries(); }
     const std::optional<Range>& openEnd() const { return openEnd_; }
@@ -109,18 +116,18 @@ public:
 
     // The first line boundary at or after index. Only an LF and a lone CR count
     // as a boundary already reached.
-    static qsizetype lineEnd(qsizetype index, QStringView text);
+    static qsizetype lineEnd(qsizetype index, const SplitText& text);
     // lineEnd() of many indexes of one text, as the ends of the blocks of a
     // parse ask for it: the line found last is remembered, so that a line of
     // thousands of blocks is measured once, not once per block.
     class LineEndFinder {
     public:
-        explicit LineEndFinder(QStringView text)
+        explicit LineEndFinder(const SplitText& text)
             : text_(text) {}
         qsizetype lineEnd(qsizetype index);
 
     private:
-        QStringView text_;
+        SplitText text_;
         // The line found last: indexes after its start and up to its
         // terminator have its end as their line end.
         qsizetype lineStart_ = 0;
@@ -128,9 +135,9 @@ public:
         qsizetype lineEnd_ = 0;
     };
     // The start of the line that holds index (the platform's line range).
-    static qsizetype lineStart(qsizetype index, QStringView text);
+    static qsizetype lineStart(qsizetype index, const SplitText& text);
     // The whole lines from start to end.
-    static Range lineAlignedRange(qsizetype start, qsizetype end, QStringView text);
+    static Range lineAlignedRange(qsizetype start, qsizetype end, const SplitText& text);
     // Tokenizes a piece with a preset reference table; utf16Offset is the
     // piece's start.
     static PieceTokens tokenizePiece(const Part& part, qsizetype utf16Offset,
@@ -171,25 +178,19 @@ public:
 
     // Whether a stretch of a text holds "-->" or a line that looks like a
     // reference definition, which an incremental update cannot follow.
-    static bool needsFullReparse(QStringView text, Range range);
-    // How the outline holds the text after an edit. Sharing costs nothing
-    // while the caller's string stays as it is; a caller that edits its
-    // string in place (a text storage) asks for a copy of the outline's own,
-    // which takes the edit with one move of the text behind it, since a
-    // shared buffer would make the caller's next edit copy the whole text.
-    enum class TextHolding { shareCallersText, keepOwnCopy };
+    static bool needsFullReparse(const SplitText& text, Range range);
     // Updates the outline after range (in the current text) was replaced by
     // replacementLength units, giving newText; returns the re-parsed stretch,
-    // or none (outline untouched) when the caller must build anew.
-    std::optional<Edit> applyEdit(Range range, qsizetype replacementLength, const QString& newText,
-                                  qsizetype maximumLength,
-                                  TextHolding holding = TextHolding::shareCallersText);
+    // or none (outline untouched) when the caller must build anew. The
+    // outline's own text takes the edit in place.
+    std::optional<Edit> applyEdit(Range range, qsizetype replacementLength,
+                                  const SplitText& newText, qsizetype maximumLength);
 
     // The level of a heading token: the length of its "#" run.
     static qsizetype headingLevel(const MDToken& heading);
 
     friend bool operator==(const MarkdownOutline& left, const MarkdownOutline& right) {
-        return left.text_ == right.text_ && left.blocks() == right.blocks() &&
+        return left.text() == right.text() && left.blocks() == right.blocks() &&
                left.openEnd_ == right.openEnd_ && left.headings() == right.headings() &&
                left.referenceURLs_ == right.referenceURLs_;
     }
@@ -210,15 +211,15 @@ private:
     std::optional<Range> lastBlockBefore(qsizetype index) const;
     // Where an edit whose changed lines start at changedLinesStart must begin
     // its re-parse in the new text.
-    qsizetype reparseStart(qsizetype changedLinesStart, QStringView newText) const;
+    qsizetype reparseStart(qsizetype changedLinesStart, const SplitText& newText) const;
     // The re-parse of an edit made inside a fenced code block that runs open
     // to the end of the text and stays open, or none when the edit is not
     // one (then the window parse runs). Such a block is code whatever it
     // holds, so its new extent is known without scanning it.
-    std::optional<PieceTokens> openFenceReparse(Range range, QStringView newText, Range newLines,
-                                                qsizetype start) const;
+    std::optional<PieceTokens> openFenceReparse(Range range, const SplitText& newText,
+                                                Range newLines, qsizetype start) const;
 
-    QString text_;
+    GapBuffer text_;
     ShiftedList<Range, RangeTraits> blocks_;
     std::optional<Range> openEnd_;
     ShiftedList<MDToken, TokenTraits> headings_;

@@ -22,8 +22,9 @@ constexpr qsizetype firstWindow = 4096;
 
 } // namespace
 
-bool MarkdownOutline::needsFullReparse(QStringView text, Range range) {
-    const QStringView stretch = text.mid(range.location, range.length);
+bool MarkdownOutline::needsFullReparse(const SplitText& text, Range range) {
+    const QString copied = text.copy(range);
+    const QStringView stretch = copied;
     if (stretch.contains(u"-->")) {
         return true;
     }
@@ -49,11 +50,12 @@ bool MarkdownOutline::needsFullReparse(QStringView text, Range range) {
     return false;
 }
 
-qsizetype MarkdownOutline::reparseStart(qsizetype changedLinesStart, QStringView newText) const {
+qsizetype MarkdownOutline::reparseStart(qsizetype changedLinesStart,
+                                        const SplitText& newText) const {
     qsizetype start = changedLinesStart;
     if (start >= 1) {
         const Range above = lineRange(newText, Range(start - 1, 0));
-        if (newText.mid(above.location, above.length).contains(u'|')) {
+        if (newText.copy(above).contains(u'|')) {
             start = above.location;
         }
     }
@@ -70,11 +72,11 @@ qsizetype MarkdownOutline::reparseStart(qsizetype changedLinesStart, QStringView
 }
 
 std::optional<MarkdownOutline::PieceTokens>
-MarkdownOutline::openFenceReparse(Range range, QStringView newText, Range newLines,
+MarkdownOutline::openFenceReparse(Range range, const SplitText& newText, Range newLines,
                                   qsizetype start) const {
     using markdown::indentationWidth;
     using markdown::isLineBreak;
-    const QStringView oldText = text_;
+    const SplitText oldText = text_.parts();
     if (!openEnd_ || openEnd_->end() != oldText.size()) {
         return std::nullopt;
     }
@@ -107,17 +109,18 @@ MarkdownOutline::openFenceReparse(Range range, QStringView newText, Range newLin
     }
     // The edit lies below the opening line, which holds no "|": a table
     // tried in its indentation would read the line below it.
-    const qsizetype openingEnd =
-        std::find_if(oldText.begin() + runEnd, oldText.end(),
-                     [](QChar unit) { return isLineBreak(unit.unicode()); }) -
-        oldText.begin();
-    if (range.location <= openingEnd || oldText.sliced(fence, openingEnd - fence).contains(u'|')) {
+    qsizetype openingEnd = runEnd;
+    while (openingEnd < oldText.size() && !isLineBreak(oldText[openingEnd].unicode())) {
+        ++openingEnd;
+    }
+    if (range.location <= openingEnd ||
+        oldText.copy(Range::fromBounds(fence, openingEnd)).contains(u'|')) {
         return std::nullopt;
     }
     // A line that starts with the fence character after a block's
     // indentation may close the fence: one among the changed lines, or the
     // last line of the old text (the block may have been closed there).
-    const auto mayClose = [&](QStringView text, qsizetype lineStart, qsizetype lineEnd) {
+    const auto mayClose = [&](const SplitText& text, qsizetype lineStart, qsizetype lineEnd) {
         int indentation = 0;
         for (qsizetype index = lineStart; index < lineEnd; ++index) {
             const int step = indentationWidth(text[index].unicode());
@@ -165,10 +168,11 @@ MarkdownOutline::openFenceReparse(Range range, QStringView newText, Range newLin
     return parsed;
 }
 
-std::optional<MarkdownOutline::Edit>
-MarkdownOutline::applyEdit(Range range, qsizetype replacementLength, const QString& newText,
-                           qsizetype maximumLength, TextHolding holding) {
-    const QString& oldText = text_;
+std::optional<MarkdownOutline::Edit> MarkdownOutline::applyEdit(Range range,
+                                                                qsizetype replacementLength,
+                                                                const SplitText& newText,
+                                                                qsizetype maximumLength) {
+    const SplitText oldText = text_.parts();
     const qsizetype location = range.location;
     const qsizetype oldLength = range.length;
     const qsizetype delta = replacementLength - oldLength;
@@ -307,11 +311,7 @@ MarkdownOutline::applyEdit(Range range, qsizetype replacementLength, const QStri
     } else {
         openEnd_.reset();
     }
-    if (holding == TextHolding::keepOwnCopy) {
-        text_.replace(location, oldLength, newText.constData() + location, replacementLength);
-    } else {
-        text_ = newText;
-    }
+    text_.replace(range, newText.copy(Range(location, replacementLength)));
     // The editor keeps these tokens; detached, they do not keep the window's
     // copy of the text alive.
     MDToken::detach(parsed.tokens);

@@ -81,7 +81,7 @@ std::optional<Range> completeRange(const MDToken& token, std::int64_t lineStart,
     return std::nullopt;
 }
 
-std::optional<Range> revealRange(const MDToken& token, QStringView text) {
+std::optional<Range> revealRange(const MDToken& token, const SplitText& text) {
     const Range range = token.range();
     const std::int64_t textLength = text.size();
     std::int64_t lineLength = 0;

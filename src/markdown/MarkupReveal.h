@@ -2,6 +2,7 @@
 
 #include "markdown/MDToken.h"
 #include "platform/core/Range.h"
+#include "platform/core/SplitText.h"
 
 #include <QList>
 #include <QStringView>
@@ -24,7 +25,7 @@ std::optional<Range> completeRange(const MDToken& token, std::int64_t lineStart,
                                    std::int64_t lineLength, std::int64_t textLength);
 
 // The reveal range of a token of text, with the line length each kind needs.
-std::optional<Range> revealRange(const MDToken& token, QStringView text);
+std::optional<Range> revealRange(const MDToken& token, const SplitText& text);
 
 // Whether a token with that reveal range is revealed: revealAll is false and
 // the location of at least one selection lies inside the range. A selection

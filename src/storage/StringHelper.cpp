@@ -43,7 +43,7 @@ bool StringHelper::isLineBreak(char16_t unit) {
     }
 }
 
-qsizetype StringHelper::lineEndLength(QStringView text, qsizetype index) {
+qsizetype StringHelper::lineEndLength(const SplitText& text, qsizetype index) {
     if (index < 0 || index >= text.size()) {
         return 0;
     }

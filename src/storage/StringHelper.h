@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/SplitText.h"
+
 #include <QFont>
 #include <QStringView>
 
@@ -22,7 +24,7 @@ public:
     // The number of UTF-16 units from index up to, not including, the first
     // line break (above) at or after it; the rest of the text when there is
     // none; 0 when index is outside the text.
-    static qsizetype lineEndLength(QStringView text, qsizetype index);
+    static qsizetype lineEndLength(const SplitText& text, qsizetype index);
 };
 
 } // namespace quillmar

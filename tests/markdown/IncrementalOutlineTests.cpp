@@ -129,8 +129,7 @@ TEST(IncrementalOutline, KeepsItsOwnCopyOfTheEditedText) {
     QString text = u"# a\nplain line\n"_s;
     MarkdownOutline outline = build(text);
     text.insert(7, u'y');
-    ASSERT_TRUE(outline.applyEdit(Range(7, 0), 1, text, editorMaximum,
-                                  MarkdownOutline::TextHolding::keepOwnCopy));
+    ASSERT_TRUE(outline.applyEdit(Range(7, 0), 1, text, editorMaximum));
     EXPECT_EQ(outline.text(), text);
     EXPECT_NE(outline.text().constData(), text.constData());
 }

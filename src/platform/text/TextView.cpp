@@ -132,6 +132,16 @@ const QString& TextView::string() const {
     return storage ? storage->string() : empty;
 }
 
+SplitText TextView::characters() const {
+    TextStorage* storage = textStorage();
+    return storage ? storage->characters() : SplitText();
+}
+
+std::int64_t TextView::textLength() const {
+    TextStorage* storage = textStorage();
+    return storage ? storage->length() : 0;
+}
+
 void TextView::setString(const QString& text) {
     TextStorage* storage = textStorage();
     if (!storage)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/Range.h"
+#include "platform/core/SplitText.h"
 #include "platform/text/AttributedString.h"
 #include "platform/text/ClickCounter.h"
 #include "platform/text/TextAttributes.h"
@@ -55,6 +56,10 @@ public:
     LayoutManager* layoutManager() const;
     TextContainer* textContainer() const { return container_; }
     const QString& string() const;
+    // The storage's characters and their count, read without gathering the
+    // whole text into one string (see TextStorage::characters()).
+    SplitText characters() const;
+    std::int64_t textLength() const;
     // Replaces the whole text (in the typing attributes), puts the caret at its
     // start and clears undo.
     void setString(const QString& text);
