@@ -94,7 +94,7 @@ std::optional<QList<MDHeaderBlock>> NoteTextView::foldedBlocksAfterEdit(const Te
     MarkdownOutline* outline = outline_->mutableOutline();
     if (!outline)
         return std::nullopt;
-    const QString& text = outline->text();
+    const SplitText text = outline->characters();
     // The re-parsed stretch and the edit as they were before the edit.
     const Range oldReparsed(reparsed.location, reparsed.length - edit.delta);
     const std::int64_t editEnd = edit.location + edit.oldLength();
@@ -155,7 +155,7 @@ QList<Range> NoteTextView::headingsWithoutToggle(const QList<MDHeaderBlock>& blo
             continue;
         const MDToken heading = outline->headingAt(position);
         if (heading.range().location != line ||
-            isRevealed(styleRevealRange(heading, outline->text()), formattedSelections_,
+            isRevealed(styleRevealRange(heading, outline->characters()), formattedSelections_,
                        showsMarkdownMarkup_))
             continue;
         lines.append(Range(line, block.lineRange.length));
@@ -383,7 +383,7 @@ QList<MDHeaderBlock> NoteTextView::headerBlocksAroundEdit(Range reparsed) {
     const qsizetype next = outline->firstHeadingAtOrAfter(reparsed.location);
     const qsizetype first =
         outline->firstHeadingAtOrAfter(formattedRanges_.ranges().front().location);
-    const QString& text = outline->text();
+    const SplitText text = outline->characters();
     const QSet<QString>& collapsed = folding_->collapsedHeaderIDs();
     const auto isCollapsed = [&](const QString& id, const MDToken&) {
         return collapsed.contains(id);
@@ -405,7 +405,7 @@ QList<MDHeaderBlock> NoteTextView::headerBlocks(const QList<Range>& ranges) {
     MarkdownOutline* outline = outline_->mutableOutline();
     if (!allowsHeaderToggles() || !outline || outline_->isBuilding() || ranges.isEmpty())
         return {};
-    const QString& text = outline->text();
+    const SplitText text = outline->characters();
     const QSet<QString>& collapsed = folding_->collapsedHeaderIDs();
     const auto isCollapsed = [&](const QString& id, const MDToken&) {
         return collapsed.contains(id);

@@ -50,7 +50,7 @@ QList<MDHeaderBlock> MarkdownHelper::makeHeaderBlocks(const QList<MDToken>& toke
 }
 
 std::optional<MDHeaderBlock>
-MarkdownHelper::makeHeaderBlock(const MDToken& heading, std::int64_t bodyEnd, QStringView text,
+MarkdownHelper::makeHeaderBlock(const MDToken& heading, std::int64_t bodyEnd, const SplitText& text,
                                 const CollapsedPredicate& isCollapsed) {
     const std::int64_t textLength = text.size();
     const std::int64_t location = heading.range().location;

@@ -2,6 +2,7 @@
 
 #include "markdown/MDHeaderBlock.h"
 #include "markdown/MDToken.h"
+#include "platform/core/SplitText.h"
 
 #include <QList>
 #include <QStringView>
@@ -26,7 +27,7 @@ public:
     // The block of one heading whose body ends at bodyEnd (folded or not by
     // isCollapsed); none for a heading outside the text or without params.
     static std::optional<MDHeaderBlock> makeHeaderBlock(const MDToken& heading,
-                                                        std::int64_t bodyEnd, QStringView text,
+                                                        std::int64_t bodyEnd, const SplitText& text,
                                                         const CollapsedPredicate& isCollapsed);
 };
 
