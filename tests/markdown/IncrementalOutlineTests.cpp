@@ -322,7 +322,13 @@ TEST(IncrementalOutline, RandomEditsMatchAFreshParse) {
                 random.bounded(4) == 0 ? QString() : insertions[random.bounded(insertions.size())];
             const Range range(location, length);
             const QString next = replaced(text, range, insertion);
-            const auto result = outline.applyEdit(range, insertion.size(), next, editorMaximum);
+            // The editor's text lies in two stretches, split where its last
+            // edit left the gap; a split anywhere else must read the same.
+            const qsizetype split =
+                round % 2 == 0 ? location + insertion.size() : random.bounded(next.size() + 1);
+            const SplitText nextText(QStringView(next).first(split),
+                                     QStringView(next).sliced(split));
+            const auto result = outline.applyEdit(range, insertion.size(), nextText, editorMaximum);
             text = next;
             if (!result) {
                 outline = build(text);
