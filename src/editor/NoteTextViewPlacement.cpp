@@ -189,7 +189,7 @@ void NoteTextView::placeHeaderToggles(const QList<MessageAttachmentPointer>& ins
     TextContainer* container = textContainer();
     if (!manager || !container)
         return;
-    const std::int64_t length = string().size();
+    const std::int64_t length = textLength();
     const QPointF origin = textContainerOrigin();
     for (MDHeaderToggleView* toggle : std::as_const(views)) {
         const Range range = toggle->attachment->range();
@@ -431,7 +431,7 @@ void NoteTextView::placeMedia(const QList<MessageAttachmentPointer>& inside) {
     LayoutManager* manager = layoutManager();
     if (!manager || !textContainer())
         return;
-    const std::int64_t length = string().size();
+    const std::int64_t length = textLength();
     for (MediaWidgetController* media : std::as_const(mediaViews)) {
         const MessageAttachment& attachment = *media->attachment;
         const std::int64_t location = attachment.range().location;

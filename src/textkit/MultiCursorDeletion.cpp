@@ -145,7 +145,7 @@ void MultiCursorTextView::deleteBackwardByDecomposingPreviousCharacter() {
                 // The unit before the caret; the whole pair when it ends a surrogate pair, so
                 // the text never keeps half of a character.
                 const std::int64_t at = characters.location;
-                const QString& text = string();
+                const SplitText text = this->characters();
                 const bool pair =
                     at >= 2 && text[at - 1].isLowSurrogate() && text[at - 2].isHighSurrogate();
                 span = pair ? Range(at - 2, 2) : Range(at - 1, 1);

@@ -222,10 +222,6 @@ void MultiCursorTextView::drawRect(QPainter& painter, const QRectF& dirtyRect) {
 // --- Helpers
 // ---------------------------------------------------------------------------------------
 
-QString MultiCursorTextView::textIn(Range range) const {
-    return string().mid(range.location, range.length);
-}
-
 std::int64_t MultiCursorTextView::clampedLocation(std::int64_t location) const {
     return std::clamp<std::int64_t>(location, 0, textLength());
 }

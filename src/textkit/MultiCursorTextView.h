@@ -266,7 +266,6 @@ private:
     // start and end a caret at a deletes.
     void
     deleteAtCarets(const std::function<std::pair<std::int64_t, std::int64_t>(std::int64_t)>& span);
-    QString textIn(Range range) const;
     std::int64_t clampedLocation(std::int64_t location) const;
     Range wordAtCaret(std::int64_t location) const;
     void selectWordsAtCarets();

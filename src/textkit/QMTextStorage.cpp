@@ -85,7 +85,10 @@ TextResult<> QMTextStorage::replaceCharacters(Range range, const QString& string
     }
 
     const std::int64_t delta = string.size() - range.length;
-    characters_.replace(range.location, range.length, string);
+    if (range.location == 0 && range.length == characters_.size())
+        characters_ = GapBuffer(string); // shares the new text until the first edit
+    else
+        characters_.replace(range, string);
     runs_.replace(range.location, range.length, string.size(), attributes);
     if (!unfixed_.isEmpty()) {
         unfixed_.remove(range);
@@ -300,47 +303,35 @@ void QMTextStorage::invalidateAttributes(Range range) {
 }
 
 std::int64_t QMTextStorage::composedCharacterStart(std::int64_t index) const {
-    return rangeOfComposedCharacterSequence(characters_, index).location;
+    return composedCharacterSequencesAround(characters_.parts(), Range(index, 1)).location;
 }
 
 Range QMTextStorage::composedCharacterRange(Range range) const {
-    return rangeOfComposedCharacterSequences(characters_, range);
+    return composedCharacterSequencesAround(characters_.parts(), range);
 }
 
 std::int64_t QMTextStorage::fixingStart(std::int64_t location) const {
     if (location == 0)
         return 0;
+    const SplitText text = characters_.parts();
     std::int64_t p = location;
-    if (characters_[location] == u'\n' && characters_[location - 1] == u'\r')
+    if (text[location] == u'\n' && text[location - 1] == u'\r')
         p = location - 1;
     const std::int64_t limit = std::max<std::int64_t>(0, p - FixingReach);
-    // Read backwards a block of 256 units at a time.
-    for (std::int64_t blockEnd = p; blockEnd > limit; blockEnd -= FixingScanBlock) {
-        const std::int64_t blockStart = std::max(limit, blockEnd - FixingScanBlock);
-        const QStringView block = QStringView(characters_).mid(blockStart, blockEnd - blockStart);
-        for (std::int64_t i = block.size(); i-- > 0;) {
-            if (isParagraphSeparator(block[i].unicode()))
-                return blockStart + i + 1;
-        }
+    for (std::int64_t i = p; i > limit; --i) {
+        if (isParagraphSeparator(text[i - 1].unicode()))
+            return i;
     }
     return p <= FixingReach ? 0 : composedCharacterStart(p - FixingReach);
 }
 
 std::int64_t QMTextStorage::fixingEnd(std::int64_t end) const {
-    const std::int64_t total = characters_.size();
+    const SplitText text = characters_.parts();
+    const std::int64_t total = text.size();
     const std::int64_t limit = std::min(total, end + FixingReach);
-    for (std::int64_t blockStart = end; blockStart < limit; blockStart += FixingScanBlock) {
-        const std::int64_t blockEnd = std::min(limit, blockStart + FixingScanBlock);
-        const QStringView block = QStringView(characters_).mid(blockStart, blockEnd - blockStart);
-        for (std::int64_t i = 0; i < block.size(); ++i) {
-            if (!isParagraphSeparator(block[i].unicode()))
-                continue;
-            const std::int64_t at = blockStart + i;
-            return at +
-                   ((characters_[at] == u'\r' && at + 1 < total && characters_[at + 1] == u'\n')
-                        ? 2
-                        : 1);
-        }
+    for (std::int64_t at = end; at < limit; ++at) {
+        if (isParagraphSeparator(text[at].unicode()))
+            return at + ((text[at] == u'\r' && at + 1 < total && text[at + 1] == u'\n') ? 2 : 1);
     }
     if (end + FixingReach >= total)
         return total;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/GapBuffer.h"
 #include "platform/text/AttributeRunStore.h"
 #include "platform/text/IndexSet.h"
 #include "platform/text/TextStorage.h"
@@ -10,9 +11,10 @@
 
 namespace quillmar {
 
-// The text storage of long notes: characters apart from a two-level store of
-// attribute runs, so that texts of millions of units with many styled stretches
-// fill, restyle and lay out quickly.
+// The text storage of long notes: characters in a gap buffer, apart from a
+// two-level store of attribute runs, so that texts of millions of units with
+// many styled stretches fill, restyle, lay out and take keystrokes quickly.
+// Its own reads go through characters(): string() gathers the whole text.
 //
 // Fonts, paragraph styles and attachments are fixed lazily: edited ranges are
 // only marked, and a read fixes the paragraphs around what it reads (at most
@@ -23,13 +25,13 @@ class QMTextStorage : public TextStorage {
     Q_OBJECT
 
 public:
-    // How far fixing reaches before and after a read, and how much it scans at a time.
+    // How far fixing reaches before and after a read.
     static constexpr std::int64_t FixingReach = 4096;
-    static constexpr std::int64_t FixingScanBlock = 256;
 
     explicit QMTextStorage(QObject* parent = nullptr);
 
-    const QString& string() const override { return characters_; }
+    const QString& string() const override { return characters_.string(); }
+    SplitText characters() const override { return characters_.parts(); }
     std::int64_t length() const override { return runs_.totalLength(); }
     TextResult<Attributes> attributesAtIndex(std::int64_t index,
                                              Range* effectiveRange = nullptr) override;
@@ -75,7 +77,7 @@ private:
     std::int64_t fixingStart(std::int64_t location) const;
     std::int64_t fixingEnd(std::int64_t end) const;
 
-    QString characters_;
+    GapBuffer characters_;
     AttributeRunStore runs_;
     IndexSet unfixed_;
     bool fixing_ = false;

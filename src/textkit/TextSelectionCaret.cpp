@@ -58,7 +58,7 @@ std::vector<QRectF> TextSelectionCaret::caretRects(TextSelectionTextView* view) 
         return rects;
     LayoutManager* manager = view->layoutManager();
     const std::vector<Range>& current = view->selectedRanges();
-    const std::int64_t length = view->string().size();
+    const std::int64_t length = view->textLength();
     for (std::size_t i = 0; i < locations_.size() && i < current.size(); ++i) {
         const std::optional<std::int64_t> location = locations_[i];
         if (current[i].isEmpty() || !location || *location < 0 || *location > length || !manager ||

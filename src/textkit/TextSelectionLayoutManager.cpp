@@ -80,7 +80,6 @@ std::vector<QRectF> TextSelectionLayoutManager::selectionRects(
             [&](const QRectF& rect, bool&) { enclosing.push_back(rect); });
     }
 
-    const QString& text = storage->string();
     std::vector<QRectF> result;
     enumerateLineFragmentsForGlyphRange(glyphs, [&](const QRectF& rect, const QRectF&,
                                                     TextContainer* fragmentContainer,
@@ -91,7 +90,7 @@ std::vector<QRectF> TextSelectionLayoutManager::selectionRects(
         if (selected.isEmpty())
             return;
         Range trimmed = selected;
-        while (trimmed.length > 0 && isNewlineCharacter(text[trimmed.end() - 1]))
+        while (trimmed.length > 0 && isNewlineCharacter(storage->characters()[trimmed.end() - 1]))
             --trimmed.length;
         if (trimmed.length > 0) {
             const QRectF box =

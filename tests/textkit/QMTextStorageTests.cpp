@@ -1,6 +1,7 @@
 #include "textkit/QMTextStorage.h"
 
 #include <QRandomGenerator>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace quillmar;
@@ -344,4 +345,83 @@ TEST(QMTextStorage, RandomEditsMatchAPerUnitModel) {
                     << "step " << step;
         }
     }
+}
+
+// Edits far apart move the gap of the character buffer back and forth; the
+// text read through characters() and string() stays the model's, and lazy
+// fixing, which reads paragraphs across the gap, gives every unit the style
+// of its paragraph's start.
+TEST(QMTextStorage, EditsFarApartKeepTextAndParagraphStylesAcrossTheGap) {
+    QString model;
+    for (int i = 0; i < 40; ++i)
+        model += QStringLiteral("paragraph %1 with some words\n").arg(i);
+    QMTextStorage storage;
+    storage.setAttributedString(AttributedString(model, Attributes()));
+    for (int i = 0, start = 0; i < 40; ++i) {
+        const int end = int(model.indexOf(u'\n', start)) + 1;
+        (void)storage.setAttributes(
+            Attributes{{AttributeName::ParagraphStyle, QVariant::fromValue(styleWithSpacing(i))}},
+            Range::fromBounds(start, end));
+        start = end;
+    }
+    const auto styleAt = [&](std::int64_t index) {
+        return storage.attributesAtIndex(index)->paragraphStyle()->lineSpacing;
+    };
+    // Where each edit goes, found in the text as it is by then.
+    const auto middle = [](const QString& text) { return text.size() / 2; };
+    const struct {
+        const char* name;
+        std::function<Range(const QString&)> range;
+        QString replacement;
+    } edits[] = {
+        {"type at the end", [](const QString& text) { return Range(text.size(), 0); }, "tail"},
+        {"type at the start", [](const QString&) { return Range(0, 0); }, "head "},
+        {"split a middle paragraph", [&](const QString& text) { return Range(middle(text), 0); },
+         "\n"},
+        {"a return before the split",
+         [&](const QString& text) { return Range(text.indexOf(u'\n', middle(text) - 1), 0); },
+         "\r"},
+        {"join the first two paragraphs",
+         [](const QString& text) { return Range(text.indexOf(u'\n'), 1); }, ""},
+        {"replace across paragraphs near the end",
+         [](const QString& text) { return Range(text.size() - 60, 40); }, "x\ny"},
+        {"a long insertion in the middle",
+         [&](const QString& text) { return Range(middle(text) + 3, 0); }, QString(5000, u'z')},
+        {"delete the middle", [&](const QString& text) { return Range(middle(text) - 200, 400); },
+         ""},
+    };
+    for (const auto& edit : edits) {
+        const Range range = edit.range(model);
+        ASSERT_TRUE(storage.replaceCharacters(range, edit.replacement)) << edit.name;
+        model.replace(range.location, range.length, edit.replacement);
+        ASSERT_EQ(storage.length(), model.size()) << edit.name;
+        ASSERT_EQ(storage.characters().copy(Range(0, model.size())), model) << edit.name;
+        for (std::int64_t index = 0; index < model.size();) {
+            const Range paragraph = storage.paragraphRange(Range(index, 0));
+            const double first = styleAt(paragraph.location);
+            for (std::int64_t i = paragraph.location; i < paragraph.end(); ++i)
+                ASSERT_EQ(styleAt(i), first) << edit.name << " at " << i;
+            index = paragraph.end();
+        }
+    }
+    // The joined paragraph kept the first one's style.
+    EXPECT_EQ(styleAt(0), 0);
+    EXPECT_EQ(storage.string(), model);
+}
+
+// A copy of the whole string keeps its text while the storage is edited in
+// place, and string() gathers the current text after edits at either side.
+TEST(QMTextStorage, AWholeStringTakenBeforeEditsKeepsItsText) {
+    QMTextStorage storage;
+    (void)storage.replaceCharacters(Range(0, 0), QStringLiteral("one\ntwo\nthree"));
+    (void)storage.replaceCharacters(Range(4, 0), QStringLiteral("2"));
+    const QString before = storage.string();
+    (void)storage.replaceCharacters(Range(0, 3), QStringLiteral("ONE"));
+    (void)storage.replaceCharacters(Range(storage.length(), 0), QStringLiteral("!"));
+    EXPECT_EQ(before, QStringLiteral("one\n2two\nthree"));
+    EXPECT_EQ(storage.string(), QStringLiteral("ONE\n2two\nthree!"));
+    (void)storage.replaceCharacters(Range(5, 3), QString());
+    EXPECT_EQ(storage.characters().copy(Range(0, storage.length())),
+              QStringLiteral("ONE\n2\nthree!"));
+    EXPECT_EQ(before, QStringLiteral("one\n2two\nthree"));
 }

@@ -60,7 +60,6 @@ MarkdownTokenStyler::MarkdownTokenStyler(TextStorage& target, StyledMarkdownView
     , sets_(sets)
     , options_(std::move(options))
     , attachments_(attachments)
-    , text_(target.string())
     , length_(target.length()) {}
 
 void MarkdownTokenStyler::style(const MDToken& token) {
@@ -128,7 +127,7 @@ void MarkdownTokenStyler::styleHeading(const MDToken& token) {
     const std::int64_t start = token.range().location;
     const qsizetype level = param(token, 0).size();
     const QFont font = headingFont(level);
-    const std::int64_t lineLength = StringHelper::lineEndLength(text_, start);
+    const std::int64_t lineLength = lineEndLength(start);
     set(fontColorStyle(font, sets_.textColor), Range(start, lineLength));
 
     const std::int64_t revealLength =
@@ -143,7 +142,7 @@ void MarkdownTokenStyler::styleHeading(const MDToken& token) {
         const std::int64_t after = start + hidden;
         if (after < start + lineLength) {
             const double width =
-                QFontMetricsF(font).horizontalAdvance(text_.mid(after, 1).toString());
+                QFontMetricsF(font).horizontalAdvance(QString(target_.characters()[after]));
             add(Attributes{{AttributeName::ForegroundColor, clearColor},
                            {AttributeName::Kern, -width}},
                 Range(after, 1));
@@ -265,7 +264,7 @@ void MarkdownTokenStyler::styleTable(const MDToken& token) {
     if (view_.isEditable()) {
         ParagraphStyle style = sets_.defaultStyle;
         style.paragraphSpacingBefore = std::max(tableSpacingBefore, style.paragraphSpacingBefore);
-        const Range firstLine = lineRange(text_, Range(range.location, 0));
+        const Range firstLine = lineRangeAt(range.location);
         add(Attributes{{AttributeName::ParagraphStyle, QVariant::fromValue(style)}},
             range.intersection(firstLine));
     }
@@ -359,7 +358,7 @@ void MarkdownTokenStyler::styleCheckbox(const MDToken& token) {
     const Range range = token.range();
     const bool checked = param(token, 0).toString().toLower().contains(u'x');
     set(checked ? sets_.secondary : sets_.plain,
-        Range(range.location, StringHelper::lineEndLength(text_, range.location)));
+        Range(range.location, lineEndLength(range.location)));
     const std::int64_t marker = std::min<std::int64_t>(
         token.params().isEmpty() ? range.length : param(token, 0).size(), range.length);
     if (showsMarkup(range.location, marker)) {
@@ -471,6 +470,18 @@ const MDHeaderBlock* MarkdownTokenStyler::headerAt(std::int64_t location) {
 
 Range MarkdownTokenStyler::clamped(Range range) const {
     return clampedRange(range, length_);
+}
+
+std::int64_t MarkdownTokenStyler::lineEndLength(std::int64_t index) const {
+    const Range paragraph = target_.paragraphRange(Range(index, 0));
+    return StringHelper::lineEndLength(target_.characters().copy(paragraph),
+                                       index - paragraph.location);
+}
+
+Range MarkdownTokenStyler::lineRangeAt(std::int64_t index) const {
+    const Range paragraph = target_.paragraphRange(Range(index, 0));
+    return lineRange(target_.characters().copy(paragraph), Range(index - paragraph.location, 0))
+        .shifted(paragraph.location);
 }
 
 } // namespace quillmar

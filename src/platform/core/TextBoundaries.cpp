@@ -181,6 +181,39 @@ Range rangeOfComposedCharacterSequences(QStringView text, Range range) {
     return Range::fromBounds(first, last);
 }
 
+namespace {
+
+// Whether no cluster spans position: no rule looks across two units that
+// stand alone, unless they are CR LF.
+bool isCertainClusterBoundary(const SplitText& text, qsizetype position) {
+    if (position <= 0 || position >= text.size()) {
+        return true;
+    }
+    const char16_t before = text[position - 1].unicode();
+    const char16_t after = text[position].unicode();
+    return standsAloneInClusters(before) && standsAloneInClusters(after) &&
+           !(before == u'\r' && after == u'\n');
+}
+
+} // namespace
+
+Range composedCharacterSequencesAround(const SplitText& text, Range range) {
+    const qsizetype start = std::clamp<qsizetype>(range.location, 0, text.size());
+    const qsizetype end = std::clamp<qsizetype>(range.end(), start, text.size());
+    qsizetype windowStart = start;
+    while (!isCertainClusterBoundary(text, windowStart)) {
+        --windowStart;
+    }
+    qsizetype windowEnd = end;
+    while (!isCertainClusterBoundary(text, windowEnd)) {
+        ++windowEnd;
+    }
+    const QString window = text.copy(Range::fromBounds(windowStart, windowEnd));
+    return rangeOfComposedCharacterSequences(window,
+                                             Range::fromBounds(start, end).shifted(-windowStart))
+        .shifted(windowStart);
+}
+
 qsizetype nextWordEnd(QStringView text, qsizetype index) {
     UBreakIterator* iterator = iteratorOver(UBRK_WORD, text);
     if (!iterator) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/Range.h"
+#include "platform/core/SplitText.h"
 
 #include <QString>
 #include <QStringView>
@@ -42,6 +43,12 @@ Range rangeOfComposedCharacterSequence(QStringView text, qsizetype index);
 // and its end moved forward to the nearest character boundary. An empty range
 // at a boundary stays empty; one inside a sequence covers that sequence.
 Range rangeOfComposedCharacterSequences(QStringView text, Range range);
+
+// The same widening for a text in two parts, such as a gap buffer's: only the
+// stretch around the range between the nearest certain boundaries on either
+// side (two units that stand alone, or an end of the text) is copied and
+// handed to ICU, so the cost follows the clusters, not the text's length.
+Range composedCharacterSequencesAround(const SplitText& text, Range range);
 
 // Word moves. A word is a segment that ICU's word rules classify as letters,
 // numbers, kana or ideographs; spaces and punctuation between words are

@@ -221,7 +221,7 @@ ParagraphIndex::Estimator LayoutManager::estimator() const {
 
 void LayoutManager::rebuildIndex() {
     refreshEstimates();
-    paragraphs_.reset(storage_ ? storage_->string() : QString(), estimator());
+    paragraphs_.reset(storage_ ? storage_->characters() : SplitText(), estimator());
     scheduleBackgroundLayout();
 }
 
@@ -230,7 +230,7 @@ void LayoutManager::textStorageEdited(TextStorage::EditMask mask, Range range, s
     if (!storage_)
         return;
     if (mask.testFlag(TextStorage::EditedCharacters)) {
-        const QString& text = storage_->string();
+        const SplitText text = storage_->characters();
         if (paragraphs_.isEmpty()) {
             rebuildIndex();
             emit layoutInvalidated(Range(0, text.size()));
@@ -318,10 +318,9 @@ void LayoutManager::layOutParagraph(const ParagraphIndex::Cursor& cursor) {
     building_ = nullptr;
 
     // Glyph flags: cluster tails, controls, hidden text and collapsed fragments.
-    const QString& text = storage_->string();
+    const QString content = storage_->characters().copy(paragraph);
     std::vector<std::uint8_t>& flags = layout->glyphFlags;
     flags.assign(std::size_t(record.length), GlyphIsNull | GlyphIsClusterTail);
-    const QStringView content = QStringView(text).mid(paragraph.location, paragraph.length);
     for (const qsizetype boundary : graphemeClusterBoundaries(content)) {
         if (boundary < paragraph.length)
             flags[std::size_t(boundary)] = 0;
@@ -329,7 +328,7 @@ void LayoutManager::layOutParagraph(const ParagraphIndex::Cursor& cursor) {
     for (std::int64_t i = paragraph.length; i < record.length; ++i)
         flags[std::size_t(i)] = GlyphIsControl;
     for (std::int64_t i = 0; i < paragraph.length; ++i) {
-        if (isControlUnit(text[paragraph.location + i]))
+        if (isControlUnit(content[i]))
             flags[std::size_t(i)] |= GlyphIsControl;
     }
     for (std::int64_t index = paragraph.location; index < paragraph.end();) {
@@ -728,7 +727,7 @@ QRectF LayoutManager::boundingRectForGlyphRange(Range glyphs, TextContainer*) {
         if (glyphs.location == total) {
             const QRectF extra = extraLineFragmentRect();
             if (extra.isValid() || total == 0 ||
-                isParagraphSeparator(storage_->string()[total - 1].unicode())) {
+                isParagraphSeparator(storage_->characters()[total - 1].unicode())) {
                 const double padding =
                     containers_.empty() ? 0 : containers_.front()->lineFragmentPadding();
                 const ParagraphStyle style = typesetter_->paragraphStyleAt(total - 1);
@@ -1012,7 +1011,7 @@ QRectF LayoutManager::usedRectForTextContainer(TextContainer*) {
 
 QRectF LayoutManager::extraLineFragmentRect() {
     const std::int64_t total = numberOfGlyphs();
-    if (total > 0 && !isParagraphSeparator(storage_->string()[total - 1].unicode()))
+    if (total > 0 && !isParagraphSeparator(storage_->characters()[total - 1].unicode()))
         return {};
     const QFont font = typesetter_->fontAt(total - 1);
     const ParagraphStyle style = typesetter_->paragraphStyleAt(total - 1);

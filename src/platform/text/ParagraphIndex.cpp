@@ -7,20 +7,19 @@
 
 namespace quillmar {
 
-std::vector<ParagraphRecord> ParagraphIndex::scan(const QString& text, std::int64_t start,
+std::vector<ParagraphRecord> ParagraphIndex::scan(const SplitText& text, std::int64_t start,
                                                   std::int64_t end, const Estimator& estimate) {
     std::vector<ParagraphRecord> records;
-    const char16_t* units = reinterpret_cast<const char16_t*>(text.constData());
     std::int64_t paragraphStart = start;
     std::int64_t i = start;
     while (i < end) {
-        const char16_t unit = units[i];
+        const char16_t unit = text[i].unicode();
         if (!isParagraphSeparator(unit)) {
             ++i;
             continue;
         }
         const qint8 separator =
-            (unit == u'\r' && i + 1 < std::int64_t(text.size()) && units[i + 1] == u'\n') ? 2 : 1;
+            (unit == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ? 2 : 1;
         ParagraphRecord record;
         record.length = i + separator - paragraphStart;
         record.separatorLength = separator;
@@ -38,7 +37,7 @@ std::vector<ParagraphRecord> ParagraphIndex::scan(const QString& text, std::int6
     return records;
 }
 
-void ParagraphIndex::reset(const QString& text, const Estimator& estimate) {
+void ParagraphIndex::reset(const SplitText& text, const Estimator& estimate) {
     blocks_.clear();
     validSums_ = 0;
     std::vector<ParagraphRecord> records = scan(text, 0, text.size(), estimate);
@@ -181,7 +180,7 @@ void ParagraphIndex::invalidateAll(const Estimator& estimate, bool keepHeights) 
 }
 
 void ParagraphIndex::replace(std::int64_t start, std::int64_t oldEnd, std::int64_t newEnd,
-                             const QString& text, const Estimator& estimate) {
+                             const SplitText& text, const Estimator& estimate) {
     std::vector<ParagraphRecord> records = scan(text, start, newEnd, estimate);
 
     // Where the replaced paragraphs begin; at the end of the text, after the last.

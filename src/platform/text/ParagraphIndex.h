@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/SplitText.h"
 #include "platform/text/ParagraphLayout.h"
 
 #include <QString>
@@ -43,11 +44,11 @@ public:
     using Estimator = std::function<double(std::int64_t contentLength)>;
 
     // The paragraphs of the whole text, unlaid, with estimated heights.
-    void reset(const QString& text, const Estimator& estimate);
+    void reset(const SplitText& text, const Estimator& estimate);
     // Replaces the paragraphs that cover [start, oldEnd) (start and oldEnd on
     // paragraph boundaries) by those of text's [start, newEnd).
-    void replace(std::int64_t start, std::int64_t oldEnd, std::int64_t newEnd, const QString& text,
-                 const Estimator& estimate);
+    void replace(std::int64_t start, std::int64_t oldEnd, std::int64_t newEnd,
+                 const SplitText& text, const Estimator& estimate);
 
     bool isEmpty() const { return count_ == 0; }
     std::size_t count() const { return count_; }
@@ -86,7 +87,7 @@ private:
     void updateSums();
     void recount(Block& block);
     std::size_t blockAtCharacter(std::int64_t index);
-    static std::vector<ParagraphRecord> scan(const QString& text, std::int64_t start,
+    static std::vector<ParagraphRecord> scan(const SplitText& text, std::int64_t start,
                                              std::int64_t end, const Estimator& estimate);
 
     std::vector<Block> blocks_;

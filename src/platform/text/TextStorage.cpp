@@ -143,7 +143,7 @@ TextResult<AttributedString> TextStorage::attributedSubstring(Range range) {
     if (range.location < 0 || range.length < 0 || range.end() > length())
         return std::unexpected(TextRangeError::rangeBeyondLength(u"TextStorage", range, length()));
     AttributedString result;
-    result.string = string().mid(range.location, range.length);
+    result.string = characters().copy(range);
     std::int64_t index = range.location;
     while (index < range.end()) {
         Range run;
@@ -350,7 +350,7 @@ void TextStorage::fixAttachmentAttribute(Range range) {
         [&](const QVariant& value, Range run, bool&) {
             if (!value.isValid())
                 return;
-            const QString& text = string();
+            const SplitText text = characters();
             std::int64_t start = -1;
             for (std::int64_t i = run.location; i <= run.end(); ++i) {
                 const bool stray = i < run.end() && text[i] != QChar(ObjectReplacementCharacter);
@@ -378,7 +378,7 @@ void TextStorage::removeLayoutManager(LayoutManager* manager) {
 }
 
 Range TextStorage::paragraphRange(Range range) const {
-    const QString& text = string();
+    const SplitText text = characters();
     const std::int64_t total = text.size();
     std::int64_t location = std::clamp<std::int64_t>(range.location, 0, total);
     std::int64_t end = std::clamp<std::int64_t>(range.end(), location, total);

@@ -132,14 +132,18 @@ const QString& TextView::string() const {
     return storage ? storage->string() : empty;
 }
 
+std::int64_t TextView::textLength() const {
+    const TextStorage* storage = textStorage();
+    return storage ? storage->length() : 0;
+}
+
 SplitText TextView::characters() const {
-    TextStorage* storage = textStorage();
+    const TextStorage* storage = textStorage();
     return storage ? storage->characters() : SplitText();
 }
 
-std::int64_t TextView::textLength() const {
-    TextStorage* storage = textStorage();
-    return storage ? storage->length() : 0;
+QString TextView::textIn(Range range) const {
+    return characters().copy(range);
 }
 
 void TextView::setString(const QString& text) {
@@ -345,15 +349,14 @@ QRectF TextView::insertionPointRect() const {
         return {};
     QRectF box = manager->boundingRectForGlyphRange(Range(head_, 0), container_);
     // At the start of a wrapped line, an upstream caret stays at the end of the line above.
-    if (affinity_ == SelectionAffinity::Upstream && head_ > 0 && head_ < string().size() &&
-        !isParagraphSeparator(string()[head_ - 1].unicode())) {
+    if (affinity_ == SelectionAffinity::Upstream && head_ > 0 && head_ < textLength() &&
+        !isParagraphSeparator(characters()[head_ - 1].unicode())) {
         Range line;
         manager->lineFragmentRectForGlyphAtIndex(head_, &line);
         if (line.location == head_) {
             // That end is on the left when the paragraph runs right to left.
             const Range paragraph = paragraphRangeAt(head_ - 1);
-            const bool rightToLeft =
-                QStringView(string()).mid(paragraph.location, paragraph.length).isRightToLeft();
+            const bool rightToLeft = textIn(paragraph).isRightToLeft();
             const QRectF previous =
                 manager->boundingRectForGlyphRange(Range(head_ - 1, 1), container_);
             box = QRectF(rightToLeft ? previous.left() : previous.right(), previous.top(), 0,
@@ -535,7 +538,7 @@ void TextView::setMarkedText(const QString& text, Range selectedRange, Range rep
 void TextView::unmarkText() {
     if (!markedRange_)
         return;
-    const QString committed = string().mid(markedRange_->location, markedRange_->length);
+    const QString committed = textIn(*markedRange_);
     insertText(committed);
 }
 
@@ -959,8 +962,7 @@ void TextView::inputMethodEvent(QInputMethodEvent* event) {
     if (event->replacementLength() > 0 && !hasMarkedText()) {
         const std::int64_t start =
             std::max<std::int64_t>(0, selectedRange().location + event->replacementStart());
-        replacement =
-            Range(start, event->replacementLength()).intersection(Range(0, string().size()));
+        replacement = Range(start, event->replacementLength()).intersection(Range(0, textLength()));
     }
     if (!event->commitString().isEmpty() || !replacement.isNotFound()) {
         insertText(event->commitString(), replacement);
@@ -979,7 +981,6 @@ void TextView::inputMethodEvent(QInputMethodEvent* event) {
 }
 
 QVariant TextView::inputMethodQuery(Qt::InputMethodQuery query) const {
-    const QString& text = string();
     const Range paragraph =
         textStorage() ? textStorage()->paragraphRange(Range(head_, 0)) : Range();
     switch (query) {
@@ -994,9 +995,9 @@ QVariant TextView::inputMethodQuery(Qt::InputMethodQuery query) const {
     case Qt::ImAnchorPosition:
         return int(std::clamp(anchor_ - paragraph.location, std::int64_t(0), paragraph.length));
     case Qt::ImSurroundingText:
-        return text.mid(paragraph.location, paragraph.length);
+        return textIn(paragraph);
     case Qt::ImCurrentSelection:
-        return text.mid(selectedRange().location, selectedRange().length);
+        return textIn(selectedRange());
     case Qt::ImHints:
         return int(Qt::ImhMultiLine);
     default:

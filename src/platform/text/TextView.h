@@ -55,11 +55,15 @@ public:
     TextStorage* textStorage() const;
     LayoutManager* layoutManager() const;
     TextContainer* textContainer() const { return container_; }
+    // The whole text as one string; a storage that edits in place gathers it
+    // first, so code that runs on every keystroke reads what it needs through
+    // the three below instead.
     const QString& string() const;
-    // The storage's characters and their count, read without gathering the
-    // whole text into one string (see TextStorage::characters()).
-    SplitText characters() const;
     std::int64_t textLength() const;
+    // Valid until the next change of the text or the next string().
+    SplitText characters() const;
+    // The units of the range, clamped to the text.
+    QString textIn(Range range) const;
     // Replaces the whole text (in the typing attributes), puts the caret at its
     // start and clears undo.
     void setString(const QString& text);

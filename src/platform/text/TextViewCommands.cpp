@@ -28,14 +28,14 @@ constexpr char16_t FormFeed = 0x000C;
 std::int64_t TextView::previousCluster(std::int64_t index) const {
     if (index <= 0)
         return 0;
-    return rangeOfComposedCharacterSequence(string(), index - 1).location;
+    return composedCharacterSequencesAround(characters(), Range(index - 1, 1)).location;
 }
 
 std::int64_t TextView::nextCluster(std::int64_t index) const {
-    const QString& text = string();
-    if (index >= text.size())
-        return text.size();
-    return rangeOfComposedCharacterSequence(text, index).end();
+    const std::int64_t length = textLength();
+    if (index >= length)
+        return length;
+    return composedCharacterSequencesAround(characters(), Range(index, 1)).end();
 }
 
 Range TextView::paragraphRangeAt(std::int64_t index) const {
@@ -48,7 +48,7 @@ std::int64_t TextView::paragraphStartBefore(std::int64_t index) const {
 }
 
 std::int64_t TextView::paragraphEndAfter(std::int64_t index) const {
-    const QString& text = string();
+    const SplitText text = characters();
     std::int64_t end = paragraphRangeAt(index).end();
     while (end > index && end > 0 && isParagraphSeparator(text[end - 1].unicode()))
         --end;
@@ -59,15 +59,14 @@ std::int64_t TextView::paragraphEndAfter(std::int64_t index) const {
 // end of a wrapped line (upstream) belongs to the line it ends.
 Range TextView::lineRangeAt(std::int64_t index, bool upstream) {
     LayoutManager* manager = layoutManager();
-    const QString& text = string();
-    const std::int64_t length = text.size();
+    const std::int64_t length = textLength();
     if (!manager || length == 0)
         return Range(0, 0);
     if (index >= length) {
-        if (isParagraphSeparator(text[length - 1].unicode()))
+        if (isParagraphSeparator(characters()[length - 1].unicode()))
             return Range(length, 0);
         index = length - 1;
-    } else if (upstream && index > 0 && !isParagraphSeparator(text[index - 1].unicode())) {
+    } else if (upstream && index > 0 && !isParagraphSeparator(characters()[index - 1].unicode())) {
         Range line;
         manager->lineFragmentRectForGlyphAtIndex(index, &line);
         if (line.location == index)
@@ -75,6 +74,8 @@ Range TextView::lineRangeAt(std::int64_t index, bool upstream) {
     }
     Range line;
     manager->lineFragmentRectForGlyphAtIndex(index, &line);
+    // Read after the layout above, which may have gathered the text.
+    const SplitText text = characters();
     std::int64_t end = line.end();
     while (end > line.location &&
            (isParagraphSeparator(text[end - 1].unicode()) || text[end - 1] == QChar(LineSeparator)))
@@ -86,7 +87,7 @@ Range TextView::lineRangeAt(std::int64_t index, bool upstream) {
 // at the remembered goal column.
 std::int64_t TextView::verticalMove(std::int64_t from, double distance) {
     LayoutManager* manager = layoutManager();
-    const std::int64_t length = string().size();
+    const std::int64_t length = textLength();
     if (!manager)
         return from;
     const QRectF caret = manager->boundingRectForGlyphRange(Range(from, 0), container_);
@@ -184,7 +185,7 @@ void TextView::moveToBeginningOfDocument() {
 }
 
 void TextView::moveToEndOfDocument() {
-    moveHead(string().size(), false);
+    moveHead(textLength(), false);
 }
 
 void TextView::pageUp() {
@@ -279,7 +280,7 @@ void TextView::moveToBeginningOfDocumentAndModifySelection() {
 }
 
 void TextView::moveToEndOfDocumentAndModifySelection() {
-    moveHead(string().size(), true);
+    moveHead(textLength(), true);
 }
 
 void TextView::pageUpAndModifySelection() {
@@ -317,8 +318,8 @@ void TextView::scrollToEndOfDocument() {
 
 void TextView::selectAll() {
     anchor_ = 0;
-    head_ = string().size();
-    setSelectedRanges({Range(0, string().size())}, SelectionAffinity::Downstream, false);
+    head_ = textLength();
+    setSelectedRanges({Range(0, textLength())}, SelectionAffinity::Downstream, false);
 }
 
 void TextView::selectWord() {
@@ -440,7 +441,7 @@ void TextView::deleteBackwardByDecomposingPreviousCharacter() {
         return;
     }
     // Only the last code point of the previous character: its last mark goes.
-    const QString& text = string();
+    const SplitText text = characters();
     const std::int64_t caret = selection.location;
     const std::int64_t width =
         caret >= 2 && text[caret - 1].isLowSurrogate() && text[caret - 2].isHighSurrogate() ? 2 : 1;

@@ -116,11 +116,12 @@ std::int64_t Typesetter::layoutParagraphAtPoint(QPointF& origin) {
 
     const double width = container_ ? container_->size().width() : MaximumLineWidth;
     const double padding = container_ ? container_->lineFragmentPadding() : 0;
-    const QString& source = storage->string();
 
     // The shaped text: hidden units become zero-width spaces, attachments
     // zero-width spaces widened by letter spacing to the attachment's width.
-    QString text = source.mid(paragraph.location, paragraph.length);
+    // Each unit lies in one run, so the attachment check below still reads it
+    // as stored.
+    QString text = storage->characters().copy(paragraph);
     QList<QTextLayout::FormatRange> formats;
     std::vector<std::pair<std::int64_t, double>> attachmentHeights;
     for (std::int64_t index = paragraph.location; index < paragraph.end();) {
@@ -136,7 +137,7 @@ std::int64_t Typesetter::layoutParagraphAtPoint(QPointF& origin) {
                 text[k] = QChar(ZeroWidthSpace);
         } else if (const TextAttachmentPointer attachment = attributes.attachment()) {
             for (std::int64_t k = index; k < end; ++k) {
-                if (source[k] != QChar(ObjectReplacementCharacter))
+                if (text[k - paragraph.location] != QChar(ObjectReplacementCharacter))
                     continue;
                 text[k - paragraph.location] = QChar(ZeroWidthSpace);
                 QTextCharFormat widened;

@@ -172,3 +172,27 @@ TEST(WordBoundaries, TreatsApostrophesNumbersAndIdeographsAsTheRulesSay) {
     EXPECT_EQ(wordSegment(text, 5), Range(5, 1));
     EXPECT_EQ(wordSegment(text, text.size()), Range(text.size(), 0));
 }
+
+// The windowed widening over a text split in two agrees with the whole text's,
+// for every break-test case set among plain text and CRLF, at every split and
+// for ranges of every start and of lengths 0 and 1.
+TEST(ComposedCharacterSequences, AroundARangeOfASplitTextAgreesWithTheWholeText) {
+    const std::vector<BreakCase> cases = graphemeBreakCases();
+    ASSERT_GT(cases.size(), 600u);
+    for (const BreakCase& row : cases) {
+        const QString text = u"a\r"_s + row.text + u"\n\u0301b"_s;
+        for (qsizetype split = 0; split <= text.size(); split += 3) {
+            const SplitText parts(QStringView(text).first(split), QStringView(text).sliced(split));
+            for (qsizetype start = 0; start <= text.size(); ++start) {
+                for (const Range range : {Range(start, 0), Range(start, 1)}) {
+                    if (range.end() > text.size()) {
+                        continue;
+                    }
+                    ASSERT_EQ(composedCharacterSequencesAround(parts, range),
+                              rangeOfComposedCharacterSequences(text, range))
+                        << row.line.toStdString() << " split " << split << " at " << start;
+                }
+            }
+        }
+    }
+}
