@@ -5,25 +5,6 @@
 
 namespace quillmar {
 
-namespace {
-
-// Copies the units of range from text to target.
-char16_t* copyUnits(const SplitText& text, Range range, char16_t* target) {
-    const qsizetype split = text.head().size();
-    if (range.location < split) {
-        const qsizetype end = std::min<qsizetype>(range.end(), split);
-        target = std::copy(text.head().utf16() + range.location, text.head().utf16() + end, target);
-    }
-    if (range.end() > split) {
-        const qsizetype start = std::max<qsizetype>(range.location, split) - split;
-        target = std::copy(text.tail().utf16() + start, text.tail().utf16() + range.end() - split,
-                           target);
-    }
-    return target;
-}
-
-} // namespace
-
 SplitText GapBuffer::parts() const {
     if (gapLength_ == 0)
         return SplitText(buffer_);
@@ -79,9 +60,9 @@ void GapBuffer::replace(Range range, QStringView replacement) {
         fresh.resize(length + growth + room);
         char16_t* target = reinterpret_cast<char16_t*>(fresh.data());
         const SplitText text = parts();
-        target = copyUnits(text, Range(0, range.location), target);
+        target = text.copyTo(Range(0, range.location), target);
         target = std::copy(replacement.utf16(), replacement.utf16() + replacement.size(), target);
-        copyUnits(text, Range::fromBounds(range.end(), length), target + room);
+        text.copyTo(Range::fromBounds(range.end(), length), target + room);
         buffer_ = std::move(fresh);
         gapStart_ = range.location + replacement.size();
         gapLength_ = room;

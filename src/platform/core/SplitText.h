@@ -34,6 +34,9 @@ public:
     // inside the head of a plain string shares nothing with it either: a
     // caller may keep the result while the text changes.
     QString copy(Range range) const;
+    // Copies the units of range, which must lie in the text, to target;
+    // returns the end of what it wrote.
+    char16_t* copyTo(Range range, char16_t* target) const;
 
 private:
     QStringView head_;
