@@ -89,17 +89,9 @@ void typeInTheMiddle(std::int64_t length, benchmark::State& state) {
     ShownEditor shown(noteText(length));
     const std::int64_t middle = shown.view.string().indexOf(u"emphasis", length / 2);
     shown.view.setSelectedRange(Range(middle, 0));
-    // Heights measured while the note settles replace the estimates the first
-    // scroll went by, so the caret is brought back into view until it stays:
-    // a user types where they see the caret.
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        shown.view.scrollRangeToVisible(Range(middle, 0));
-        paintOnce(shown.view);
-        settle(shown.view);
-        const std::optional<Range> visible = shown.view.visibleCharacterRange();
-        if (visible && visible->containsLocation(middle))
-            break;
-    }
+    shown.view.scrollRangeToVisible(Range(middle, 0));
+    paintOnce(shown.view);
+    settle(shown.view);
     for (auto _ : state) {
         shown.view.insertText(QStringLiteral("x"));
         QCoreApplication::processEvents();

@@ -347,8 +347,10 @@ void NoteTextView::recordTextEdit(TextStorage::EditMask mask, Range range, std::
 
 void NoteTextView::outlineBuildDidFinish() {
     isFormatted_ = false;
+    // The styled render measures the note anew; a reader scrolled into it
+    // stays at the same text.
     if (!isBusy() && !isComposing())
-        rerenderDocument(!showsMarkdownMarkup_);
+        keepingTopLine([this] { rerenderDocument(!showsMarkdownMarkup_); });
 }
 
 // --- Overlay area -----------------------------------------------------------------------------

@@ -10,16 +10,23 @@ using test::NoteEditorFixture;
 
 class NoteTextViewLongNoteTest : public NoteEditorFixture {};
 
-// A note above the synchronous parse limit, with a folded section stored for
-// it before it opens.
-TEST_F(NoteTextViewLongNoteTest, OutlineIsBuiltInTheBackgroundAndTypingMeanwhileIsFoldedIn) {
-    const QString head = QStringLiteral("# Top\n\nSome **bold** text.\n\n# Folded\nhidden line\n");
+// A note above the synchronous parse limit: head, then sections up to five
+// million units.
+QString longNote(const QString& head) {
     const QString section =
         QStringLiteral("## Part\n\nA paragraph of *words* to fill the note.\n\n");
     QString note = head;
     note.reserve(5'100'000);
     while (note.size() < 5'000'000)
         note += section;
+    return note;
+}
+
+// A note above the synchronous parse limit, with a folded section stored for
+// it before it opens.
+TEST_F(NoteTextViewLongNoteTest, OutlineIsBuiltInTheBackgroundAndTypingMeanwhileIsFoldedIn) {
+    const QString head = QStringLiteral("# Top\n\nSome **bold** text.\n\n# Folded\nhidden line\n");
+    const QString note = longNote(head);
     const std::int64_t folded = head.indexOf(QStringLiteral("# Folded"));
     const QString foldedID = QStringLiteral("%1:1").arg(folded);
     ApplicationStateStore::setFoldedHeaders({foldedID}, standardizedPath(noteURL()));
@@ -49,6 +56,26 @@ TEST_F(NoteTextViewLongNoteTest, OutlineIsBuiltInTheBackgroundAndTypingMeanwhile
     // The stored fold holds again, moved along with the typing.
     EXPECT_TRUE(block(QStringLiteral("Folded")).isCollapsed);
     EXPECT_TRUE(isHidden(folded + 2 + 9));
+}
+
+// The styled render that follows the background build measures the note
+// anew; a reader who scrolled into it meanwhile stays at the same text.
+TEST_F(NoteTextViewLongNoteTest, TheRenderAfterTheBuildKeepsTheTextAtTheTopOfTheView) {
+    const QString note = longNote(QStringLiteral("# Top\n\n"));
+    view->setContent(note);
+    ASSERT_TRUE(view->editorOutline().isBuilding());
+    const std::int64_t middle = note.size() / 2;
+    view->scrollRangeToVisible(Range(middle, 0));
+    const auto topCharacter = [&] {
+        return view->characterIndexForInsertionAtPoint(view->documentVisibleRect().topLeft());
+    };
+    const std::int64_t before = topCharacter();
+    ASSERT_LT(std::abs(before - middle), 2000);
+
+    ASSERT_TRUE(test::waitUntil([&] { return !view->editorOutline().isBuilding(); }, 120000));
+    EXPECT_TRUE(view->isFormatted());
+    // Styled lines differ in height, so the top may shift by a line or two.
+    EXPECT_LT(std::abs(topCharacter() - before), 400);
 }
 
 } // namespace

@@ -703,6 +703,24 @@ void TextView::scrollToPoint(const QPointF& point) {
     verticalScrollBar()->setValue(int(std::lround(point.y())));
 }
 
+void TextView::keepingTopLine(const std::function<void()>& change) {
+    LayoutManager* manager = layoutManager();
+    if (!manager || textLength() == 0) {
+        change();
+        return;
+    }
+    const auto lineTop = [&](std::int64_t location) {
+        return manager->boundingRectForGlyphRange(Range(location, 0), container_).top() +
+               textContainerOrigin().y();
+    };
+    const QRectF visible = documentVisibleRect();
+    const std::int64_t topLine = characterIndexForInsertionAtPoint(visible.topLeft());
+    const double offset = visible.top() - lineTop(topLine);
+    change();
+    sizeToFit();
+    scrollToPoint(QPointF(documentVisibleRect().left(), lineTop(topLine) + offset));
+}
+
 void TextView::scrollRangeToVisible(Range range) {
     LayoutManager* manager = layoutManager();
     if (!manager || viewport()->height() <= 0)
@@ -760,7 +778,8 @@ void TextView::updateContainerWidth() {
     if (container_ && container_->widthTracksTextView()) {
         const double width = std::max(1.0, frameSize_.width() - 2 * inset_.width());
         if (container_->size().width() != width)
-            container_->setSize(QSizeF(width, container_->size().height()));
+            keepingTopLine(
+                [&] { container_->setSize(QSizeF(width, container_->size().height())); });
     }
 }
 

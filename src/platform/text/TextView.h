@@ -234,6 +234,10 @@ public:
     double verticalPageScroll() const;
     void scrollRangeToVisible(Range range);
     void scrollToPoint(const QPointF& point);
+    // Runs change (a relayout that may move every estimated height above the
+    // visible text) and scrolls so that the line at the top of the view stays
+    // where it was.
+    void keepingTopLine(const std::function<void()>& change);
     // Scrolls towards a viewport point that lies above or below the visible
     // area, by how far it lies outside; answers whether the view scrolled.
     bool autoscroll(const QPointF& viewportPoint);
