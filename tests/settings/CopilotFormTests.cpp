@@ -138,9 +138,11 @@ TEST_F(CopilotFormTests, CancelHidesTheCodeAndEndsThePolling) {
     form.cancelLogin();
     EXPECT_TRUE(form.githubLoginContainerView()->isHidden());
     ASSERT_TRUE(test::waitUntil([&] { return form.waitingIndicator()->isHidden(); }));
+    // A poll already on its way when the cancel came may still arrive; a
+    // polling that went on would send about ten more in this time.
     const int polls = requestsTo("/login/oauth/access_token");
     EXPECT_FALSE(
-        test::waitUntil([&] { return requestsTo("/login/oauth/access_token") > polls; }, 200));
+        test::waitUntil([&] { return requestsTo("/login/oauth/access_token") > polls + 1; }, 200));
     EXPECT_TRUE(vendor->apiKey.isEmpty());
 }
 
