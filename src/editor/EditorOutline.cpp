@@ -25,6 +25,8 @@ void EditorOutline::reset() {
 
 void EditorOutline::adopt(std::optional<MarkdownOutline> outline) {
     outline_ = std::move(outline);
+    if (outline_)
+        outline_->openRoomForEdits();
 }
 
 std::optional<MarkdownOutline::Edit> EditorOutline::applyEdit(MarkdownOutline& outline,
@@ -51,7 +53,7 @@ void EditorOutline::update(const QString& text) {
     pendingTextEdit_.reset();
     outline_.reset();
     if (text.size() <= SynchronousParseLimit)
-        outline_ = MarkdownOutline::parsePieces(text, PieceLength, [] { return false; });
+        adopt(MarkdownOutline::parsePieces(text, PieceLength, [] { return false; }));
     else
         startBuild(text);
 }
@@ -85,6 +87,8 @@ void EditorOutline::startBuild(const QString& text) {
             text, PieceLength, [cancellation] { return cancellation.isCancelled(); });
         if (!outline)
             return;
+        // The copy the outline edits is made here, off the main thread.
+        outline->openRoomForEdits();
         auto result = std::make_shared<MarkdownOutline>(std::move(*outline));
         dispatch::runOnMainThread([self, generation, result] {
             if (self && self->build_ && self->build_->generation == generation)

@@ -98,6 +98,9 @@ public:
     const QString& text() const { return text_.string(); }
     SplitText characters() const { return text_.parts(); }
     qsizetype length() const { return text_.size(); }
+    // Gives the outline a copy of its text of its own, with room for edits,
+    // now rather than at the first applyEdit() (see GapBuffer::openRoom()).
+    void openRoomForEdits() { text_.openRoom(); }
     // The multi-line blocks, sorted and disjoint.
     const QList<Range>& blocks() const { return blocks_.entries(); }
     const std::optional<Range>& openEnd() const { return openEnd_; }

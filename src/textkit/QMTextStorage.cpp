@@ -85,9 +85,12 @@ TextResult<> QMTextStorage::replaceCharacters(Range range, const QString& string
     }
 
     const std::int64_t delta = string.size() - range.length;
-    if (range.location == 0 && range.length == characters_.size())
-        characters_ = GapBuffer(string); // shares the new text until the first edit
-    else
+    if (range.location == 0 && range.length == characters_.size()) {
+        // A buffer of its own at once: taking it at the first keystroke
+        // would make that keystroke wait for the copy.
+        characters_ = GapBuffer(string);
+        characters_.openRoom();
+    } else
         characters_.replace(range, string);
     runs_.replace(range.location, range.length, string.size(), attributes);
     if (!unfixed_.isEmpty()) {

@@ -36,6 +36,27 @@ void GapBuffer::moveGap(qsizetype position) const {
     gapStart_ = position;
 }
 
+void GapBuffer::openRoom() {
+    if (gapLength_ == 0 || !buffer_.isDetached())
+        rebuild(Range(size(), 0), {});
+}
+
+void GapBuffer::rebuild(Range range, QStringView replacement) {
+    const qsizetype length = size();
+    const qsizetype newLength = length + replacement.size() - range.length;
+    const qsizetype room = std::max(MinimumGap, newLength / GapShare);
+    QString fresh;
+    fresh.resize(newLength + room);
+    char16_t* target = reinterpret_cast<char16_t*>(fresh.data());
+    const SplitText text = parts();
+    target = text.copyTo(Range(0, range.location), target);
+    target = std::copy(replacement.utf16(), replacement.utf16() + replacement.size(), target);
+    text.copyTo(Range::fromBounds(range.end(), length), target + room);
+    buffer_ = std::move(fresh);
+    gapStart_ = range.location + replacement.size();
+    gapLength_ = room;
+}
+
 void GapBuffer::replace(Range range, QStringView replacement) {
     // The replacement may look into this buffer, whose units move below.
     const char16_t* begin = reinterpret_cast<const char16_t*>(buffer_.constData());
@@ -55,17 +76,7 @@ void GapBuffer::replace(Range range, QStringView replacement) {
         gapLength_ = buffer_.size() - length;
     }
     if (gapLength_ == 0 || growth > gapLength_) {
-        // A new buffer, with the gap after the replacement.
-        QString fresh;
-        fresh.resize(length + growth + room);
-        char16_t* target = reinterpret_cast<char16_t*>(fresh.data());
-        const SplitText text = parts();
-        target = text.copyTo(Range(0, range.location), target);
-        target = std::copy(replacement.utf16(), replacement.utf16() + replacement.size(), target);
-        text.copyTo(Range::fromBounds(range.end(), length), target + room);
-        buffer_ = std::move(fresh);
-        gapStart_ = range.location + replacement.size();
-        gapLength_ = room;
+        rebuild(range, replacement);
         return;
     }
     moveGap(range.location);

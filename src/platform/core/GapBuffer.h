@@ -33,13 +33,17 @@ public:
     const QString& string() const;
     // Replaces the units of range, which must lie in the text.
     void replace(Range range, QStringView replacement);
+    // Takes a buffer of its own with room for edits, when it shares its text
+    // or has no room, so that the first edit needs no new buffer: copying
+    // ten megabytes into fresh memory costs a keystroke over 100 ms.
+    void openRoom();
 
 private:
     // Moves the gap to start at position; the gap must be open.
     void moveGap(qsizetype position) const;
-    // Opens a gap of at least length units at the end of the text, in the
-    // room the buffer already has or in a larger buffer.
-    void openGapAtEnd(qsizetype length);
+    // Copies the text into a new buffer with range replaced and the gap,
+    // with room for later edits, after the replacement.
+    void rebuild(Range range, QStringView replacement);
 
     // The text with the gap in between: gapStart_ units, gapLength_ units of
     // free room, then the rest.

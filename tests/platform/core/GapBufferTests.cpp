@@ -69,3 +69,17 @@ TEST(SplitText, CopiesAcrossTheSplitAndClampsToTheText) {
     EXPECT_EQ(text.copy(Range(5, 10)), u"fg"_s);
     EXPECT_EQ(text.copy(Range(0, 2)), u"ab"_s);
 }
+
+// A buffer that shares its text takes its own copy with room when asked, so
+// that its first edit happens in place and leaves the sharer's text alone.
+TEST(GapBuffer, OpeningRoomLetsTheFirstEditHappenInPlace) {
+    const QString shared = u"one two three"_s;
+    GapBuffer buffer(shared);
+    buffer.openRoom();
+    const auto* units = buffer.parts().head().utf16();
+    EXPECT_NE(static_cast<const void*>(units), static_cast<const void*>(shared.utf16()));
+    buffer.replace(Range(3, 0), u" and"_s);
+    EXPECT_EQ(buffer.parts().head().utf16(), units);
+    EXPECT_EQ(buffer.string(), u"one and two three"_s);
+    EXPECT_EQ(shared, u"one two three"_s);
+}
