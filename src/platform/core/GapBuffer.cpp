@@ -70,10 +70,12 @@ void GapBuffer::replace(Range range, QStringView replacement) {
     const qsizetype growth = replacement.size() - range.length;
     const qsizetype room = std::max(MinimumGap, (length + growth) / GapShare);
     if (gapLength_ == 0 && buffer_.isDetached() && buffer_.capacity() >= length + growth + room) {
-        // The room a closed gap left behind.
-        buffer_.resize(buffer_.capacity());
+        // The room a closed gap left behind. Only room is opened: memory the
+        // allocator added beyond it was never written, and moving the text
+        // into it would fault in every page on the way.
+        buffer_.resize(length + room);
         gapStart_ = length;
-        gapLength_ = buffer_.size() - length;
+        gapLength_ = room;
     }
     if (gapLength_ == 0 || growth > gapLength_) {
         rebuild(range, replacement);
