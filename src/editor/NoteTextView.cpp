@@ -154,7 +154,7 @@ void NoteTextView::setContent(const QString& text,
     // Media that failed for the previous note are tried again.
     for (MediaWidgetController* media : std::as_const(mediaViews))
         media->clearFailedURLString();
-    rerenderDocument(true);
+    renderDocument(true);
     if (!selectedRanges.isEmpty())
         setSelectedRanges(std::vector<Range>(selectedRanges.begin(), selectedRanges.end()));
 }
@@ -162,6 +162,13 @@ void NoteTextView::setContent(const QString& text,
 // --- Rendering --------------------------------------------------------------------------------
 
 void NoteTextView::rerenderDocument(bool revealingSelection) {
+    // A render of the same text measures it anew (new fonts, folds, the
+    // outline a background build brought); a reader scrolled into the note
+    // stays at the same text.
+    keepingTopLine([&] { renderDocument(revealingSelection); });
+}
+
+void NoteTextView::renderDocument(bool revealingSelection) {
     if (isBusy())
         return;
     if (isComposing()) {
@@ -347,10 +354,8 @@ void NoteTextView::recordTextEdit(TextStorage::EditMask mask, Range range, std::
 
 void NoteTextView::outlineBuildDidFinish() {
     isFormatted_ = false;
-    // The styled render measures the note anew; a reader scrolled into it
-    // stays at the same text.
     if (!isBusy() && !isComposing())
-        keepingTopLine([this] { rerenderDocument(!showsMarkdownMarkup_); });
+        rerenderDocument(!showsMarkdownMarkup_);
 }
 
 // --- Overlay area -----------------------------------------------------------------------------

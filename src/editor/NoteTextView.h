@@ -101,7 +101,8 @@ public:
                     const QList<Range>& selectedRanges = {});
     // Styles the whole document again: markup revealed round the carets when
     // revealingSelection and the view has the focus. Dropped while the view is
-    // busy, postponed while an input method composes.
+    // busy, postponed while an input method composes. The line at the top of
+    // the view stays there.
     void rerenderDocument(bool revealingSelection);
     bool rendersMarkdown() const { return rendersMarkdown_; }
     // Off shows the plain text in the base font; either change re-renders.
@@ -321,6 +322,8 @@ private:
     void applyFoldingAttributes();
     void observeTextStorage();
     void recordTextEdit(TextStorage::EditMask mask, Range range, std::int64_t delta);
+    // The render itself, also of a newly loaded text, where nothing is kept.
+    void renderDocument(bool revealingSelection);
     void outlineBuildDidFinish();
     void updateHeaderToggleInset();
     void removeHeaderToggleViews();
