@@ -127,7 +127,7 @@ void MarkdownTokenStyler::styleHeading(const MDToken& token) {
     const std::int64_t start = token.range().location;
     const qsizetype level = param(token, 0).size();
     const QFont font = headingFont(level);
-    const std::int64_t lineLength = lineEndLength(start);
+    const std::int64_t lineLength = StringHelper::lineEndLength(target_.characters(), start);
     set(fontColorStyle(font, sets_.textColor), Range(start, lineLength));
 
     const std::int64_t revealLength =
@@ -264,7 +264,7 @@ void MarkdownTokenStyler::styleTable(const MDToken& token) {
     if (view_.isEditable()) {
         ParagraphStyle style = sets_.defaultStyle;
         style.paragraphSpacingBefore = std::max(tableSpacingBefore, style.paragraphSpacingBefore);
-        const Range firstLine = lineRangeAt(range.location);
+        const Range firstLine = lineRange(target_.characters(), Range(range.location, 0));
         add(Attributes{{AttributeName::ParagraphStyle, QVariant::fromValue(style)}},
             range.intersection(firstLine));
     }
@@ -358,7 +358,7 @@ void MarkdownTokenStyler::styleCheckbox(const MDToken& token) {
     const Range range = token.range();
     const bool checked = param(token, 0).toString().toLower().contains(u'x');
     set(checked ? sets_.secondary : sets_.plain,
-        Range(range.location, lineEndLength(range.location)));
+        Range(range.location, StringHelper::lineEndLength(target_.characters(), range.location)));
     const std::int64_t marker = std::min<std::int64_t>(
         token.params().isEmpty() ? range.length : param(token, 0).size(), range.length);
     if (showsMarkup(range.location, marker)) {
@@ -470,18 +470,6 @@ const MDHeaderBlock* MarkdownTokenStyler::headerAt(std::int64_t location) {
 
 Range MarkdownTokenStyler::clamped(Range range) const {
     return clampedRange(range, length_);
-}
-
-std::int64_t MarkdownTokenStyler::lineEndLength(std::int64_t index) const {
-    const Range paragraph = target_.paragraphRange(Range(index, 0));
-    return StringHelper::lineEndLength(target_.characters().copy(paragraph),
-                                       index - paragraph.location);
-}
-
-Range MarkdownTokenStyler::lineRangeAt(std::int64_t index) const {
-    const Range paragraph = target_.paragraphRange(Range(index, 0));
-    return lineRange(target_.characters().copy(paragraph), Range(index - paragraph.location, 0))
-        .shifted(paragraph.location);
 }
 
 } // namespace quillmar

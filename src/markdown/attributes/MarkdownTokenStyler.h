@@ -81,10 +81,6 @@ private:
     const MDHeaderBlock* headerAt(std::int64_t location);
     double mediaHeight(const MDToken& token);
     Range clamped(Range range) const;
-    // The line reads below copy only the paragraph that holds index: a line
-    // never runs past its paragraph's end.
-    std::int64_t lineEndLength(std::int64_t index) const;
-    Range lineRangeAt(std::int64_t index) const;
 
     TextStorage& target_;
     StyledMarkdownView& view_;
