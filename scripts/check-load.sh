@@ -107,7 +107,20 @@ for log in "$work"/logs/round-*.log; do
     inside { block = block $0 "\n" }
     /\[       OK \]/ { inside = 0 }
     /\[  FAILED  \] [^ ]+\.[^ ]+ \(/ { printf "\n=== %s, round %s\n%s", $4, round, block; inside = 0 }
-    /\*\*\*(Timeout|Exception)/ { printf "\n=== round %s: %s\n", round, $0 }
+  ' "$log"
+  # A program that timed out or crashed: the end of its output, which names
+  # the case it was in.
+  awk -v round="${round#round-}" '
+    function flush(   i, first) {
+      if (!stopped) return
+      first = count > 40 ? count - 40 : 0
+      for (i = first; i < count; ++i) print tail[i % 40]
+      stopped = 0
+    }
+    /^ *[0-9]+\/[0-9]+ Test +#/ || /tests passed/ { flush() }
+    stopped { tail[count++ % 40] = $0 }
+    /\*\*\*(Timeout|Exception)/ { printf "\n=== round %s: %s\n", round, $0; stopped = 1; count = 0 }
+    END { flush() }
   ' "$log"
 done
 exit 1
