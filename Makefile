@@ -3,14 +3,19 @@
 # make bench  install what is missing, build in release mode, run every benchmark
 # make check-sanitizers  build with AddressSanitizer and UndefinedBehaviorSanitizer
 #             in a second folder and run every test there
+# make check-load  build, run every test ROUNDS times (default 5) while stress-ng
+#             loads the machine, and report each test that failed; TESTS=regex
+#             runs only the matching test programs
 
 BUILD_DIR ?= build
 RELEASE_DIR ?= build-release
 SANITIZER_DIR ?= build-asan
 SANITIZER_FLAGS := -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined
 JOBS ?= $(shell nproc)
+ROUNDS ?= 5
+TESTS ?=
 
-.PHONY: all deps configure build run test bench check-sanitizers format clean
+.PHONY: all deps configure build run test bench check-sanitizers check-load format clean
 
 all: build
 
@@ -49,6 +54,9 @@ check-sanitizers: deps $(SANITIZER_DIR)/build.ninja
 	LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan-suppressions.txt:print_suppressions=0 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=$(CURDIR)/scripts/ubsan-suppressions.txt \
 		bash scripts/test-session.sh ctest --test-dir $(SANITIZER_DIR) --output-on-failure -j $(JOBS)
+
+check-load: build
+	bash scripts/check-load.sh -b $(BUILD_DIR) -r $(ROUNDS) $(if $(TESTS),-R '$(TESTS)')
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -16,6 +16,13 @@ function(quillmar_library name)
     quillmar_warnings(${name})
 endfunction()
 
+# A program's time limit only stops one that hangs. A machine busy with other
+# builds runs the largest programs several times slower than a quiet one, so
+# the limit is far above their quiet run time.
+function(quillmar_test_timeout name)
+    set_tests_properties(${name} PROPERTIES TIMEOUT 3600)
+endfunction()
+
 # quillmar_test(<name> SOURCES ... LIBS ... [GUI])
 # One test program, registered with CTest as one test that runs in a private
 # session of its own (scripts/test-session.sh). GUI programs start a
@@ -35,7 +42,7 @@ function(quillmar_test name)
         QUILLMAR_BINARY_DIR="${PROJECT_BINARY_DIR}")
     quillmar_warnings(${name})
     add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/scripts/test-session.sh $<TARGET_FILE:${name}>)
-    set_tests_properties(${name} PROPERTIES TIMEOUT 600)
+    quillmar_test_timeout(${name})
 endfunction()
 
 # quillmar_benchmark(<name> SOURCES ... LIBS ...)

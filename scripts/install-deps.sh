@@ -13,6 +13,8 @@ packages=(
   nlohmann-json3-dev libssl-dev libsecret-1-dev libicu-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev unicode-data
+  # the machine load that `make check-load` runs the tests under
+  stress-ng
   # the reference parser the tokenizer benchmark compares with
   libmd4c-dev
   # the table-shape reference the table-edit tests compare with

@@ -185,7 +185,9 @@ TEST_F(CodexCLITest, CancelBeforeTheLaunchStartsNothing) {
 }
 
 TEST_F(CodexCLITest, CancelTakesEffectDuringAHungProbe) {
-    auto codex = service("slow-probe", 1s);
+    // Far longer than a cancel takes even on a busy machine, so an end that
+    // came only with the probe's time-out shows.
+    auto codex = service("slow-probe", 10s);
     Events events;
     auto turn = session(*codex, events);
     turn->start();
@@ -194,13 +196,13 @@ TEST_F(CodexCLITest, CancelTakesEffectDuringAHungProbe) {
     timer.start();
     turn->cancel();
     ASSERT_TRUE(waitForEnd(events));
-    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_LT(timer.elapsed(), 10000);
     EXPECT_EQ(events.completion, AgentError("CodexCLIService", 2, "Cancelled."));
     // The probe is stopped at its time-out and the session lets go of itself,
     // without ever starting the app-server.
     const std::weak_ptr<CodexCLISession> weak = turn;
     turn.reset();
-    EXPECT_TRUE(test::waitUntil([&] { return weak.expired(); }, 5000));
+    EXPECT_TRUE(test::waitUntil([&] { return weak.expired(); }, 30000));
     EXPECT_FALSE(logLines().join('\n').contains("app-server"));
 }
 

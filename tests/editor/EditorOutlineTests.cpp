@@ -1,4 +1,5 @@
 #include "editor/EditorOutline.h"
+#include "support/BackgroundPoolGate.h"
 #include "support/TestSupport.h"
 
 #include <QSignalSpy>
@@ -112,9 +113,14 @@ TEST_F(EditorOutlineTest, EditTheResultCannotTakeStartsAnotherBuild) {
     // Lengths that disagree with the text: no outline can take this edit.
     outline.recordTextEdit({0, 5, 100});
     outline.foldPendingEditIntoBuild();
+    // The first parse is done and its result queued; the gate keeps the
+    // second build in the pool's queue while its state is checked.
+    QThreadPool::globalInstance()->waitForDone();
+    test::BackgroundPoolGate gate;
     ASSERT_TRUE(test::waitUntil([&] { return outline.buildGeneration() > first; }));
     EXPECT_TRUE(outline.isBuilding());
     EXPECT_FALSE(outline.outline());
+    gate.open();
     ASSERT_TRUE(test::waitUntil([&] { return !outline.isBuilding(); }));
     EXPECT_TRUE(matchesFreshParse());
 }
