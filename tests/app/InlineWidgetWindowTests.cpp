@@ -3,12 +3,16 @@
 #include "documents/MainViewController.h"
 #include "documents/NoteViewController.h"
 #include "editor/NoteTextView.h"
+#include "platform/text/LayoutManager.h"
 #include "platform/text/UndoManager.h"
+#include "sidebar/views/ContentFindController.h"
+#include "sidebar/views/SidebarSearchView.h"
 #include "widgets/MDCheckboxViewController.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QTest>
+#include <QWindow>
 
 namespace quillmar::test {
 namespace {
@@ -50,6 +54,69 @@ TEST_F(InlineWidgetWindowTest, ACheckboxClickIsOneUndoableEditOfTheFile) {
     QTest::keyClick(text, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(text->string(), QString::fromUtf8(content));
     EXPECT_TRUE(waitUntil([&] { return readFile(note) == content; }, 10000));
+}
+
+// Where the text of a range lies in the editor's viewport.
+QRectF textRect(NoteTextView* text, Range range) {
+    LayoutManager* layout = text->layoutManager();
+    const Range glyphs = layout->glyphRangeForCharacterRange(range);
+    return layout->boundingRectForGlyphRange(glyphs, text->textContainer())
+        .translated(text->textContainerOrigin() - text->documentVisibleRect().topLeft());
+}
+
+// A click on the text at a location, through the window, as a person makes
+// it; it gives the editor the focus and puts its caret there.
+void clickText(NoteTextView* text, std::int64_t location) {
+    const QRectF caret = textRect(text, Range(location, 0));
+    QTest::mouseClick(text->window()->windowHandle(), Qt::LeftButton, {},
+                      text->viewport()->mapTo(text->window(), caret.center().toPoint()));
+}
+
+// Whether a tick, dark on the light page, shows inside the rectangle.
+bool drawsTick(const QImage& shot, const QRect& rect) {
+    int inked = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            inked += shot.valid(x, y) && shot.pixelColor(x, y).lightness() < 128;
+    return inked >= 4;
+}
+
+// Opening the find bar's replace row moves the text down to make room; the
+// checkboxes move with their markers at once and are drawn there.
+TEST_F(InlineWidgetWindowTest, CheckboxesMoveWithTheTextWhenTheReplaceRowOpens) {
+    const QByteArray content = "- [x] buy milk\n- [x] call mom\n";
+    launch({writeFile("Documents/Quillmar/Tasks.md", content)});
+    MainViewController& pane = app().mainViewController();
+    NoteTextView* text = openedNote(pane, content);
+    ASSERT_NE(text, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return text->checkboxViews.size() == 2; }));
+    // The desktop activates a window that opens.
+    window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+    clickText(text, content.indexOf("buy"));
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == text; }));
+    // Each box covers the marker of its item, in the drawn editor too.
+    const auto boxesOnTheirMarkers = [&] {
+        const QImage shot = text->viewport()->grab().toImage();
+        for (MDCheckboxViewController* box : text->checkboxViews) {
+            const QRectF marker = textRect(text, box->attachment()->range());
+            const QRect frame = box->view()->geometry();
+            if (std::abs(frame.left() - marker.left()) > 1 || frame.center().y() < marker.top() ||
+                frame.center().y() > marker.bottom() || !drawsTick(shot, frame))
+                return false;
+        }
+        return true;
+    };
+    ASSERT_TRUE(waitUntil(boxesOnTheirMarkers));
+    const double top = text->textContainerOrigin().y();
+
+    QWindow* window = this->window().windowHandle();
+    QTest::keyClick(window, Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClick(window, Qt::Key_H, Qt::ControlModifier);
+    ContentFindController* find = pane.findController();
+    ASSERT_TRUE(waitUntil([&] { return find->replaceRow() && find->replaceRow()->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return text->textContainerOrigin().y() > top; }));
+    EXPECT_TRUE(waitUntil(boxesOnTheirMarkers));
 }
 
 FileFinderWindow* shownFinder(QWidget& window) {
