@@ -7,10 +7,14 @@
 #include "platform/text/UndoManager.h"
 #include "sidebar/views/ContentFindController.h"
 #include "sidebar/views/SidebarSearchView.h"
+#include "theme/SystemColors.h"
+#include "theme/ThemeService.h"
 #include "widgets/MDCheckboxViewController.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
+#include <QScopeGuard>
 #include <QTest>
 #include <QWindow>
 
@@ -193,6 +197,52 @@ TEST_F(InlineWidgetWindowTest, TheLinkPopupStaysInsideTheWindowNearItsEdges) {
     EXPECT_TRUE(inside.contains(finder->geometry()))
         << finder->geometry().x() << "," << finder->geometry().y();
     EXPECT_EQ(QApplication::focusWidget(), text);
+}
+
+// In the dark theme the link list is a panel of the dark window colour with
+// rounded corners and a hairline outline, and its highlighted row is a
+// rounded band of the dark selection colour.
+TEST_F(InlineWidgetWindowTest, TheLinkPopupIsDrawnInTheDarkThemesColours) {
+    ThemeService& themes = ThemeService::shared();
+    const InstalledTheme previous = themes.selectedTheme();
+    const auto restore = qScopeGuard([&] { themes.selectTheme(previous); });
+    for (const InstalledTheme& theme : themes.themes())
+        if (theme.id == "builtin:dark")
+            themes.selectTheme(theme);
+    ASSERT_TRUE(isDarkThemeActive());
+    writeFile("Documents/Quillmar/Target.md", "x");
+    writeFile("Documents/Quillmar/Targets.md", "x");
+    const QByteArray content = "Links\n";
+    launch({writeFile("Documents/Quillmar/Plan.md", content)});
+    NoteTextView* text = openedNote(app().mainViewController(), content);
+    ASSERT_NE(text, nullptr);
+    // The desktop activates a window that opens.
+    window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+    clickText(text, content.size());
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == text; }));
+    QWindow* window = this->window().windowHandle();
+    for (const char key : QByteArray("[[Targ"))
+        QTest::keyClick(window, key);
+    FileFinderWindow* finder = shownFinder(this->window());
+    ASSERT_NE(finder, nullptr);
+    ASSERT_EQ(finder->actions().size(), 2);
+
+    // The panel with a margin of two pixels of what lies around it.
+    const QImage shot = this->window().grab(finder->geometry().adjusted(-2, -2, 2, 2)).toImage();
+    const auto at = [&](QPoint inPanel) { return shot.pixelColor(inPanel + QPoint(2, 2)); };
+    const SystemColors& dark = SystemColors::of(Appearance::dark);
+    const QColor around = at(QPoint(-2, -2));
+    const QSize panel = finder->size();
+    EXPECT_EQ(at(QPoint(panel.width() / 2, panel.height() - 3)), dark.windowBackground);
+    EXPECT_EQ(at(QPoint(0, 0)), around) << "the corner is rounded off";
+    EXPECT_GT(at(QPoint(0, panel.height() / 2)).lightness(), around.lightness())
+        << "a light hairline outlines the panel";
+    const QRect row = finder->rowLabel(0)->geometry();
+    EXPECT_EQ(at(QPoint(row.right() - 6, row.center().y())), dark.selectedTextBackground);
+    EXPECT_NE(at(row.topLeft()), dark.selectedTextBackground) << "the row's band is rounded";
+    const QRect other = finder->rowLabel(1)->geometry();
+    EXPECT_EQ(at(QPoint(other.right() - 6, other.center().y())), dark.windowBackground);
 }
 
 } // namespace
