@@ -1,16 +1,54 @@
 #include "documents/FileFinderWindow.h"
 
+#include "platform/core/NotificationCenter.h"
+#include "storage/Notifications.h"
 #include "storage/Settings.h"
 #include "theme/InterfaceFonts.h"
 #include "theme/SystemColors.h"
+#include "theme/ThemeService.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QVBoxLayout>
 
 namespace quillmar {
+
+namespace {
+
+const SystemColors& currentColors() {
+    return SystemColors::of(isDarkThemeActive() ? Appearance::dark : Appearance::light);
+}
+
+} // namespace
+
+// One row: its text on a rounded background, which shows while the row is
+// the highlighted one.
+class LinkedFileAutocompleteRow : public QLabel {
+public:
+    void setBackground(const QColor& color) {
+        background_ = color;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        {
+            QPainter painter(this);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(background_);
+            painter.drawRoundedRect(QRectF(rect()), FileFinderWindow::rowCornerRadius,
+                                    FileFinderWindow::rowCornerRadius);
+        }
+        QLabel::paintEvent(event);
+    }
+
+private:
+    QColor background_ = Qt::transparent;
+};
 
 FileFinderWindow::FileFinderWindow(QList<LinkedFileAutocompleteAction> actions,
                                    QWidget* ownerWindow)
@@ -19,8 +57,7 @@ FileFinderWindow::FileFinderWindow(QList<LinkedFileAutocompleteAction> actions,
     , ownerWindow_(ownerWindow) {
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_ShowWithoutActivating);
-    setFrameShape(QFrame::Box);
-    setAutoFillBackground(true);
+    setFrameShape(QFrame::NoFrame);
     const auto count = int(actions_.size());
     setFixedSize(width, std::max(44, 32 * count + 12));
     auto* layout = new QVBoxLayout(this);
@@ -32,22 +69,31 @@ FileFinderWindow::FileFinderWindow(QList<LinkedFileAutocompleteAction> actions,
         const QString text = std::holds_alternative<MDLinkedFileMatch>(action)
                                  ? std::get<MDLinkedFileMatch>(action).subtitle
                                  : title(action);
-        auto* row = new QLabel;
+        auto* row = new LinkedFileAutocompleteRow;
         row->setFont(font);
         row->setFixedSize(rowWidth, rowHeight);
         row->setContentsMargins(5, 5, 5, 5);
-        row->setAutoFillBackground(true);
         row->setText(row->fontMetrics().elidedText(text, Qt::ElideMiddle, rowWidth - 10));
         layout->addWidget(row);
         rows_.append(row);
     }
     layout->addStretch();
     highlightRows();
+    NotificationCenter::defaultCenter().addObserver(this, notifications::systemThemeUpdated,
+                                                    [this](const Notification&) {
+                                                        highlightRows();
+                                                        update();
+                                                    });
     hide();
 }
 
 FileFinderWindow::~FileFinderWindow() {
+    NotificationCenter::defaultCenter().removeObserver(this);
     qApp->removeEventFilter(this);
+}
+
+QLabel* FileFinderWindow::rowLabel(int index) const {
+    return rows_.value(index);
 }
 
 QString FileFinderWindow::title(const LinkedFileAutocompleteAction& action) {
@@ -100,16 +146,27 @@ void FileFinderWindow::select(int index) {
 }
 
 void FileFinderWindow::highlightRows() {
-    const SystemColors& colors = SystemColors::of(Appearance::light);
+    const SystemColors& colors = currentColors();
     for (int index = 0; index < rows_.size(); ++index) {
-        QPalette palette = rows_[index]->palette();
         const bool selected = index == selectedIndex_;
-        palette.setColor(QPalette::Window,
-                         selected ? colors.selectedTextBackground : QColor(Qt::transparent));
+        rows_[index]->setBackground(selected ? colors.selectedTextBackground
+                                             : QColor(Qt::transparent));
+        QPalette palette = rows_[index]->palette();
         palette.setColor(QPalette::WindowText,
                          selected ? colors.alternateSelectedControlText : colors.label);
         rows_[index]->setPalette(palette);
     }
+}
+
+void FileFinderWindow::paintEvent(QPaintEvent*) {
+    const SystemColors& colors = currentColors();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // The one-point outline lies inside the bounds.
+    painter.setPen(QPen(colors.separator, 1));
+    painter.setBrush(colors.windowBackground);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius - 0.5,
+                            cornerRadius - 0.5);
 }
 
 bool FileFinderWindow::handleKey(int key) {

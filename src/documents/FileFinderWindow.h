@@ -13,6 +13,8 @@ class QLabel;
 
 namespace quillmar {
 
+class LinkedFileAutocompleteRow;
+
 // One row of the linked-file autocompletion: an existing note, or a note to
 // create under the typed name.
 struct LinkedFileCreateAction {
@@ -26,7 +28,9 @@ using LinkedFileAutocompleteAction = std::variant<MDLinkedFileMatch, LinkedFileC
 // shown it takes Up, Down, Return, Enter and Escape from the window's key
 // events; every other key goes on to the editor. A click outside it closes it
 // and still reaches what was clicked, as does the window going inactive.
-// The owner makes a new one whenever the offered rows change. Main thread only.
+// The owner makes a new one whenever the offered rows change. It is a rounded
+// panel with a hairline outline, its rows rounded too, in the colours of the
+// current light or dark theme. Main thread only.
 class FileFinderWindow : public QFrame {
     Q_OBJECT
 public:
@@ -38,6 +42,8 @@ public:
     // Between the caret and the list, and between the list and the window's edges.
     static constexpr int anchorGap = 4;
     static constexpr int edgeMargin = 8;
+    static constexpr qreal cornerRadius = 6;
+    static constexpr qreal rowCornerRadius = 4;
 
     FileFinderWindow(QList<LinkedFileAutocompleteAction> actions, QWidget* ownerWindow);
     ~FileFinderWindow() override;
@@ -56,12 +62,13 @@ public:
 
     const QList<LinkedFileAutocompleteAction>& actions() const { return actions_; }
     int selectedIndex() const { return selectedIndex_; }
-    QLabel* rowLabel(int index) const { return rows_.value(index); }
+    QLabel* rowLabel(int index) const;
     static QString title(const LinkedFileAutocompleteAction& action);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void select(int index);
@@ -69,7 +76,7 @@ private:
     bool handleKey(int key);
 
     QList<LinkedFileAutocompleteAction> actions_;
-    QList<QLabel*> rows_;
+    QList<LinkedFileAutocompleteRow*> rows_;
     QPointer<QWidget> ownerWindow_;
     int selectedIndex_ = 0;
     bool isShowed_ = false;

@@ -1,9 +1,10 @@
 #include "documents/FilePreviewKind.h"
 
 #include "documents/PreviewText.h"
+#include "platform/core/FileReading.h"
 #include "widgets/PlayableMedia.h"
 
-#include <QFileInfo>
+#include <QFile>
 #include <QImageReader>
 #include <QMimeDatabase>
 
@@ -21,12 +22,14 @@ bool isDecodableImage(const QMimeType& type) {
 // is only "some bytes" or "some text" (a JSON file, a PNG named ".txt" and an
 // MP3 without a tag each go to the right kind). The content read is bounded
 // by the longest signature the database knows.
-QMimeType mimeType(const QString& path) {
+QMimeType mimeType(const RegularFile& file) {
     const QMimeDatabase database;
-    const QMimeType byContent = database.mimeTypeForFile(path, QMimeDatabase::MatchContent);
+    QFile content;
+    content.open(file.descriptor(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle);
+    const QMimeType byContent = database.mimeTypeForData(&content);
     if (byContent.isDefault() || byContent.name() == u"text/plain" ||
         byContent.name() == u"application/x-zerosize") {
-        return database.mimeTypeForFile(path, QMimeDatabase::MatchExtension);
+        return database.mimeTypeForFile(file.path(), QMimeDatabase::MatchExtension);
     }
     return byContent;
 }
@@ -34,10 +37,11 @@ QMimeType mimeType(const QString& path) {
 } // namespace
 
 FilePreviewKind filePreviewKind(const QString& path) {
-    if (!QFileInfo(path).isFile()) {
+    const auto file = RegularFile::open(path);
+    if (!file) {
         return FilePreviewKind::other;
     }
-    const QMimeType type = mimeType(path);
+    const QMimeType type = mimeType(*file);
     if (type.inherits(QStringLiteral("application/pdf"))) {
         return FilePreviewKind::pdf;
     }

@@ -6,6 +6,7 @@
 #include "documents/PdfPreviewWidget.h"
 #include "documents/PreviewText.h"
 #include "documents/TextPreviewWidget.h"
+#include "widgets/MediaFileReader.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -43,7 +44,11 @@ void FilePreviewView::setPreviewItem(const QUrl& url) {
         }
         break;
     case FilePreviewKind::media:
-        return showContent(kind, new MediaPreviewWidget(url));
+        // Audio and video alike: the player streams the file.
+        if (MediaFileReader::check(path, MDMediaKind::video)) {
+            return showContent(kind, new MediaPreviewWidget(url));
+        }
+        break;
     case FilePreviewKind::other:
         break;
     }

@@ -15,9 +15,9 @@ namespace quillmar {
 // audio or video player that waits to be started, or else the file's icon and
 // name with a button that opens it with the desktop's default application.
 // The kind comes from filePreviewKind(); content of that kind that cannot be
-// decoded (a damaged image, a locked PDF) falls back to the icon. Nothing in
-// the file is ever run. Main thread only; the file is read on it, within the
-// bounds the previews set.
+// decoded (a damaged image, a locked PDF), or that MediaFileReader refuses,
+// falls back to the icon. Nothing in the file is ever run. Main thread only;
+// the file is read on it, within the bounds the previews set.
 class FilePreviewView : public QWidget {
     Q_OBJECT
 public:

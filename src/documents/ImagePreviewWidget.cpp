@@ -1,20 +1,17 @@
 #include "documents/ImagePreviewWidget.h"
 
-#include <QImageReader>
+#include "widgets/MediaFileReader.h"
+
 #include <QPainter>
 
 namespace quillmar {
 
 std::optional<QImage> ImagePreviewWidget::load(const QString& path) {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    // The stored size, before the orientation is applied, which is also the
-    // size that setScaledSize() refers to.
-    const QSize storedSize = reader.size();
-    if (storedSize.width() > maximumSide || storedSize.height() > maximumSide) {
-        reader.setScaledSize(storedSize.scaled(maximumSide, maximumSide, Qt::KeepAspectRatio));
+    const auto bytes = MediaFileReader::read(path, MDMediaKind::image);
+    if (!bytes) {
+        return std::nullopt;
     }
-    QImage image = reader.read();
+    QImage image = MDMediaDecoder::decodeImage(*bytes).image;
     if (image.isNull()) {
         return std::nullopt;
     }

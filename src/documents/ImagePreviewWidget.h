@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/MDMediaDecoder.h"
+
 #include <QImage>
 #include <QString>
 #include <QWidget>
@@ -14,10 +16,11 @@ public:
     // Images are decoded to at most this many pixels on their longer side: a
     // preview never needs more than a large screen shows, and a photo of
     // tens of thousands of pixels would otherwise take gigabytes to decode.
-    static constexpr int maximumSide = 4096;
+    static constexpr int maximumSide = MDMediaDecoder::MaximumDecodedSide;
 
     // Decodes the image file at path upright (its EXIF orientation applied),
-    // scaled down to maximumSide; none when it cannot be decoded.
+    // scaled down to maximumSide; none when it cannot be decoded, or is no
+    // file that MediaFileReader reads.
     static std::optional<QImage> load(const QString& path);
 
     explicit ImagePreviewWidget(QImage image, QWidget* parent = nullptr);

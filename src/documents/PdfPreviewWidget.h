@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <memory>
 
+class QBuffer;
 class QPdfDocument;
 class QPdfView;
 
@@ -14,15 +15,17 @@ class PdfPreviewWidget : public QWidget {
     Q_OBJECT
 public:
     // The file opened for display; none when it is no PDF that can be read
-    // without a password.
+    // without a password, or no file that MediaFileReader reads.
     static std::unique_ptr<PdfPreviewWidget> open(const QString& path);
     ~PdfPreviewWidget() override;
 
     int pageCount() const;
 
 private:
-    explicit PdfPreviewWidget(QPdfDocument* document);
+    PdfPreviewWidget(QBuffer* content, QPdfDocument* document);
 
+    // The file's bytes, which the document reads pages from as they show.
+    QBuffer* content_;
     QPdfDocument* document_;
     QPdfView* pdfView_;
 };

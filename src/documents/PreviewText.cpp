@@ -1,9 +1,7 @@
 #include "documents/PreviewText.h"
 
+#include "platform/core/FileReading.h"
 #include "platform/core/StrictUtf8.h"
-
-#include <QFile>
-#include <QFileInfo>
 
 namespace quillmar {
 namespace {
@@ -44,21 +42,18 @@ void dropCutCharacter(QByteArray& bytes) {
 } // namespace
 
 std::optional<QString> readPreviewText(const QString& path, qint64 byteLimit) {
-    if (!QFileInfo(path).isFile()) {
+    const auto file = RegularFile::open(path);
+    if (!file) {
         return std::nullopt;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    auto bytes = file->read(byteLimit);
+    if (!bytes || bytes->contains('\0')) {
         return std::nullopt;
     }
-    QByteArray bytes = file.read(byteLimit);
-    if (bytes.contains('\0')) {
-        return std::nullopt;
+    if (file->size() > bytes->size()) {
+        dropCutCharacter(*bytes);
     }
-    if (!file.atEnd()) {
-        dropCutCharacter(bytes);
-    }
-    return decodeStrictUtf8(bytes, InitialByteOrderMark::drop);
+    return decodeStrictUtf8(*bytes, InitialByteOrderMark::drop);
 }
 
 } // namespace quillmar

@@ -284,6 +284,7 @@ public:
     void setSelectedRanges(const std::vector<Range>& ranges, SelectionAffinity affinity,
                            bool stillSelecting) override;
     void setFrameSize(const QSizeF& size) override;
+    void setTextContainerInset(QSizeF inset) override;
     void viewWillDraw() override;
     void viewDidUnhide() override;
     void prepareContentInRect(const QRectF& rect) override;

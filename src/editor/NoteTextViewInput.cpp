@@ -203,6 +203,20 @@ void NoteTextView::setFrameSize(const QSizeF& size) {
     }
 }
 
+void NoteTextView::setTextContainerInset(QSizeF inset) {
+    const QPointF previous = textContainerOrigin();
+    QMTextView::setTextContainerInset(inset);
+    if (textContainerOrigin() == previous || !(isFormatted_ || hasDeferredMarkedTextUpdate_))
+        return;
+    // The widgets stand at the text's origin: they move with it now (when the
+    // find bar's replace row takes room above the text, say), not at the next
+    // edit.
+    if (isBusy())
+        scheduleOverlayPaint();
+    else
+        updateAttachmentsIfNeeded();
+}
+
 void NoteTextView::scheduleOverlayPaint() {
     if (needsOverlayPaint_)
         return;

@@ -17,6 +17,8 @@ struct SystemColors {
     QColor tertiaryLabel;
     QColor controlAccent;
     QColor selectedTextBackground;
+    // Lines between areas, and the outline of small panels.
+    QColor separator;
     // Text drawn on an emphasized (focused) selection.
     QColor alternateSelectedControlText;
 

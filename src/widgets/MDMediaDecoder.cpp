@@ -3,10 +3,9 @@
 #include "markdown/ImageHeaderReader.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QImageReader>
 #include <QPdfDocument>
-#include <QTemporaryFile>
+#include <QThreadPool>
 #include <algorithm>
 #include <cmath>
 
@@ -51,6 +50,12 @@ MDMediaImage firstPage(QPdfDocument& document) {
     return MDMediaImage{std::move(page), points, {}};
 }
 
+// Two at once keep a page of pictures coming without taking the machine.
+class DecodingPool : public QThreadPool {
+public:
+    DecodingPool() { setMaxThreadCount(2); }
+};
+
 } // namespace
 
 MDMediaImage MDMediaDecoder::decodeImage(const QByteArray& data) {
@@ -77,26 +82,21 @@ MDMediaImage MDMediaDecoder::decodeImage(const QByteArray& data) {
     return MDMediaImage{std::move(image), points, animated ? data : QByteArray()};
 }
 
-MDMediaImage MDMediaDecoder::decodeImageFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return decodeImage(file.readAll());
-}
-
-MDMediaImage MDMediaDecoder::decodePdfFile(const QString& path) {
+MDMediaImage MDMediaDecoder::decodePdf(const QByteArray& data) {
+    // A buffer, which is random-access, loads at once.
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
     QPdfDocument document;
-    if (document.load(path) != QPdfDocument::Error::None)
-        return {};
+    document.load(&buffer);
     return firstPage(document);
 }
 
-MDMediaImage MDMediaDecoder::decodePdf(const QByteArray& data) {
-    // The document reads a file synchronously; a device may load later.
-    QTemporaryFile file;
-    if (!file.open() || file.write(data) != data.size() || !file.flush())
-        return {};
-    return decodePdfFile(file.fileName());
+QThreadPool& MDMediaDecoder::pool() {
+    // Destroyed at exit, after waiting for the work it runs, which every
+    // decoder bounds.
+    static DecodingPool shared;
+    return shared;
 }
 
 } // namespace quillmar

@@ -3,7 +3,8 @@
 #include "widgets/MDMediaImage.h"
 
 #include <QByteArray>
-#include <QString>
+
+class QThreadPool;
 
 namespace quillmar {
 
@@ -20,10 +21,12 @@ public:
     // An image in any format the image plugins read; its size in points
     // follows its resolution (72 dots per inch when it names none).
     static MDMediaImage decodeImage(const QByteArray& data);
-    static MDMediaImage decodeImageFile(const QString& path);
     // The first page of a PDF, sized in points as its page.
-    static MDMediaImage decodePdfFile(const QString& path);
     static MDMediaImage decodePdf(const QByteArray& data);
+
+    // The threads that media widgets decode on, a few of their own: never the
+    // global pool, which loads the notes.
+    static QThreadPool& pool();
 };
 
 } // namespace quillmar

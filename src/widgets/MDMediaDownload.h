@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/MediaFileReader.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
@@ -25,7 +27,7 @@ public:
     using Completion = std::function<void(Result)>;
 
     // Production values; tests shorten them.
-    static inline qint64 sizeLimit = 64LL * 1024 * 1024;
+    static inline qint64 sizeLimit = mediaBytesLimit;
     static inline std::chrono::milliseconds timeout{30'000};
 
     MDMediaDownload(const QUrl& url, Completion completion, QObject* parent = nullptr);

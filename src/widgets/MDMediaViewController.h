@@ -50,6 +50,14 @@ public:
     // How long the hover controls fade in or out.
     static constexpr double FadeSeconds = 0.14;
 
+    // What loading an image or a PDF in the background brought back.
+    struct LoadResult {
+        MDMediaImage decoded;
+        bool remote = false;
+        bool tooLarge = false; // the download stopped at its size limit
+        QString refusal;       // why a local file was not read, if it was not
+    };
+
     explicit MDMediaViewController(QObject* parent = nullptr);
     ~MDMediaViewController() override;
 
@@ -182,10 +190,12 @@ private:
 
     void loadImage(const QUrl& url, const QString& urlString, const QString& key);
     void loadPDF(const QUrl& url, const QString& urlString, const QString& key);
+    void loadDecoded(const QUrl& url, MDMediaKind kind, const QString& urlString,
+                     const QString& key);
     void loadPlayerMedia(const QUrl& url, MDMediaKind kind, const QString& urlString,
                          const QString& key, bool sizeChanged);
-    void finishLoad(const MDMediaImage& decoded, MDMediaKind kind, bool remote, bool tooLarge,
-                    const QString& urlString, const QString& key, const QString& fileName);
+    void finishLoad(const LoadResult& result, MDMediaKind kind, const QString& urlString,
+                    const QString& key, const QString& fileName);
     void recordVideoSize(QSize size, const QString& key);
 
     MDMediaImageView* imageView_ = nullptr;

@@ -5,6 +5,7 @@
 #include "widgets/MDMediaImageCache.h"
 #include "widgets/MDMediaImageView.h"
 #include "widgets/MDMediaViewController.h"
+#include "widgets/MediaFileReader.h"
 #include "widgets/PlayableMedia.h"
 
 #include <QApplication>
@@ -17,6 +18,7 @@
 #include <QMediaMetaData>
 #include <QMediaPlayer>
 #include <QMimeDatabase>
+#include <QPointer>
 #include <QThreadPool>
 #include <QVideoFrame>
 #include <QVideoSink>
@@ -49,23 +51,39 @@ std::optional<QSizeF> defaultSize(MDMediaKind kind) {
     }
 }
 
-// Runs work on the thread pool and hands its result to done on the main
-// thread, unless the controller went away meanwhile.
+// Runs work on the media decoding pool and hands its result to done on the
+// main thread, unless the controller went away meanwhile.
 template <typename Work, typename Done>
 void decodeInBackground(MDMediaViewController* controller, Work work, Done done) {
-    QThreadPool::globalInstance()->start([guard = QPointer<MDMediaViewController>(controller),
-                                          work = std::move(work),
-                                          done = std::move(done)]() mutable {
-        MDMediaImage decoded = work();
+    MDMediaDecoder::pool().start([guard = QPointer<MDMediaViewController>(controller),
+                                  work = std::move(work), done = std::move(done)]() mutable {
+        MDMediaViewController::LoadResult result = work();
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [guard = std::move(guard), done = std::move(done),
-             decoded = std::move(decoded)]() mutable {
+             result = std::move(result)]() mutable {
                 if (guard)
-                    done(*guard, std::move(decoded));
+                    done(*guard, std::move(result));
             },
             Qt::QueuedConnection);
     });
+}
+
+// Links of no known kind are tried as images.
+MDMediaImage decode(MDMediaKind kind, const QByteArray& bytes) {
+    return kind == MDMediaKind::pdf ? MDMediaDecoder::decodePdf(bytes)
+                                    : MDMediaDecoder::decodeImage(bytes);
+}
+
+// Reads a local image or PDF within its limits and decodes it.
+MDMediaViewController::LoadResult loadLocalFile(const QString& path, MDMediaKind kind) {
+    MDMediaViewController::LoadResult result;
+    const auto bytes = MediaFileReader::read(path, kind);
+    if (bytes)
+        result.decoded = decode(kind, *bytes);
+    else
+        result.refusal = bytes.error().description;
+    return result;
 }
 
 } // namespace
@@ -148,64 +166,52 @@ void MDMediaViewController::reloadMedia() {
 
 void MDMediaViewController::loadImage(const QUrl& url, const QString& urlString,
                                       const QString& key) {
-    loadingURLString_ = key;
-    const QString fileName = url.fileName();
-    if (url.isLocalFile()) {
-        decodeInBackground(
-            this, [path = url.toLocalFile()] { return MDMediaDecoder::decodeImageFile(path); },
-            [urlString, key, fileName](MDMediaViewController& self, MDMediaImage decoded) {
-                self.finishLoad(decoded, MDMediaKind::image, false, false, urlString, key,
-                                fileName);
-            });
-        return;
-    }
-    loadingTask_ = std::make_unique<MDMediaDownload>(
-        url, [this, urlString, key, fileName](MDMediaDownload::Result result) {
-            if (loadingURLString_ == key && loadingTask_)
-                loadingTask_.release()->deleteLater();
-            decodeInBackground(
-                this, [data = std::move(result.data)] { return MDMediaDecoder::decodeImage(data); },
-                [urlString, key, fileName, tooLarge = result.tooLarge](MDMediaViewController& self,
-                                                                       MDMediaImage decoded) {
-                    self.finishLoad(decoded, MDMediaKind::image, true, tooLarge, urlString, key,
-                                    fileName);
-                });
-        });
+    loadDecoded(url, MDMediaKind::image, urlString, key);
 }
 
 void MDMediaViewController::loadPDF(const QUrl& url, const QString& urlString, const QString& key) {
+    loadDecoded(url, MDMediaKind::pdf, urlString, key);
+}
+
+void MDMediaViewController::loadDecoded(const QUrl& url, MDMediaKind kind, const QString& urlString,
+                                        const QString& key) {
     loadingURLString_ = key;
+    const QString fileName = url.fileName();
+    const auto finish = [kind, urlString, key, fileName](MDMediaViewController& self,
+                                                         LoadResult result) {
+        self.finishLoad(result, kind, urlString, key, fileName);
+    };
     if (url.isLocalFile()) {
         decodeInBackground(
-            this, [path = url.toLocalFile()] { return MDMediaDecoder::decodePdfFile(path); },
-            [urlString, key](MDMediaViewController& self, MDMediaImage decoded) {
-                self.finishLoad(decoded, MDMediaKind::pdf, false, false, urlString, key, {});
-            });
+            this, [path = url.toLocalFile(), kind] { return loadLocalFile(path, kind); }, finish);
         return;
     }
     loadingTask_ = std::make_unique<MDMediaDownload>(
-        url, [this, urlString, key](MDMediaDownload::Result result) {
+        url, [this, kind, key, finish](MDMediaDownload::Result download) {
             if (loadingURLString_ == key && loadingTask_)
                 loadingTask_.release()->deleteLater();
             decodeInBackground(
                 this,
-                [data = std::move(result.data)] {
-                    return data.isEmpty() ? MDMediaImage() : MDMediaDecoder::decodePdf(data);
+                [kind, download = std::move(download)] {
+                    return LoadResult{.decoded = decode(kind, download.data),
+                                      .remote = true,
+                                      .tooLarge = download.tooLarge};
                 },
-                [urlString, key, tooLarge = result.tooLarge](MDMediaViewController& self,
-                                                             MDMediaImage decoded) {
-                    self.finishLoad(decoded, MDMediaKind::pdf, true, tooLarge, urlString, key, {});
-                });
+                finish);
         });
 }
 
-void MDMediaViewController::finishLoad(const MDMediaImage& decoded, MDMediaKind kind, bool remote,
-                                       bool tooLarge, const QString& urlString, const QString& key,
+void MDMediaViewController::finishLoad(const LoadResult& result, MDMediaKind kind,
+                                       const QString& urlString, const QString& key,
                                        const QString& fileName) {
     const std::optional<MDMediaOptions> linkOptions = options();
     if (linkOptions && cacheKey(linkOptions->urlString) == key) {
-        if (decoded.isNull()) {
-            if (tooLarge) {
+        const MDMediaImage& decoded = result.decoded;
+        if (!result.refusal.isEmpty()) {
+            // Not a file that is read: offer to replace it, saying why.
+            showDropZone(key, result.refusal);
+        } else if (decoded.isNull()) {
+            if (result.tooLarge) {
                 //: Media attachment status
                 showStatus(QCoreApplication::translate("MDMediaViewController",
                                                        "Media is too large to load"),
@@ -215,7 +221,7 @@ void MDMediaViewController::finishLoad(const MDMediaImage& decoded, MDMediaKind 
                 showStatus(
                     QCoreApplication::translate("MDMediaViewController", "Unable to load PDF"), key,
                     true);
-            } else if (remote) {
+            } else if (result.remote) {
                 //: Media attachment status
                 showStatus(
                     QCoreApplication::translate("MDMediaViewController", "Unable to load media"),
@@ -240,6 +246,12 @@ void MDMediaViewController::loadPlayerMedia(const QUrl& url, MDMediaKind kind,
                                             bool sizeChanged) {
     if (!belongsToLink(urlString, key))
         return;
+    if (url.isLocalFile()) {
+        if (const auto checked = MediaFileReader::check(url.toLocalFile(), kind); !checked) {
+            showDropZone(key, checked.error().description);
+            return;
+        }
+    }
     loadedURLString_ = key;
     const QMimeDatabase mimeTypes;
     const QMimeType type = url.isLocalFile() ? mimeTypes.mimeTypeForFile(url.toLocalFile())

@@ -5,6 +5,7 @@
 #include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -91,6 +92,13 @@ void MDTableView::focusOutEvent(QFocusEvent* event) {
     // A context menu keeps the focus where it was.
     if (event->reason() != Qt::PopupFocusReason && selectionModel())
         clearSelection();
+}
+
+void MDTableView::keyPressEvent(QKeyEvent* event) {
+    QTableView::keyPressEvent(event);
+    // A key the table has no use for would travel on to the note's text view
+    // and edit the note at its caret, away from the selected row.
+    event->accept();
 }
 
 void MDTableView::wheelEvent(QWheelEvent* event) {

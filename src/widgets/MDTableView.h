@@ -12,7 +12,9 @@ namespace quillmar {
 // rows in the code-block background when rows alternate) and selected rows
 // in the theme's selection colour, never the system highlight; it draws its
 // grid in one colour, drops its selection when it loses the focus, and
-// never scrolls by itself: the scroll view around it does.
+// never scrolls by itself: the scroll view around it does. While it has the
+// focus every key ends here: it moves the row selection or does nothing, and
+// never reaches the note around the table, whose caret lies elsewhere.
 class MDTableView : public QTableView {
     Q_OBJECT
 public:
@@ -41,6 +43,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;

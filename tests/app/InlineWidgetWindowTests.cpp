@@ -3,12 +3,20 @@
 #include "documents/MainViewController.h"
 #include "documents/NoteViewController.h"
 #include "editor/NoteTextView.h"
+#include "platform/text/LayoutManager.h"
 #include "platform/text/UndoManager.h"
+#include "sidebar/views/ContentFindController.h"
+#include "sidebar/views/SidebarSearchView.h"
+#include "theme/SystemColors.h"
+#include "theme/ThemeService.h"
 #include "widgets/MDCheckboxViewController.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
+#include <QScopeGuard>
 #include <QTest>
+#include <QWindow>
 
 namespace quillmar::test {
 namespace {
@@ -50,6 +58,69 @@ TEST_F(InlineWidgetWindowTest, ACheckboxClickIsOneUndoableEditOfTheFile) {
     QTest::keyClick(text, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(text->string(), QString::fromUtf8(content));
     EXPECT_TRUE(waitUntil([&] { return readFile(note) == content; }, 10000));
+}
+
+// Where the text of a range lies in the editor's viewport.
+QRectF textRect(NoteTextView* text, Range range) {
+    LayoutManager* layout = text->layoutManager();
+    const Range glyphs = layout->glyphRangeForCharacterRange(range);
+    return layout->boundingRectForGlyphRange(glyphs, text->textContainer())
+        .translated(text->textContainerOrigin() - text->documentVisibleRect().topLeft());
+}
+
+// A click on the text at a location, through the window, as a person makes
+// it; it gives the editor the focus and puts its caret there.
+void clickText(NoteTextView* text, std::int64_t location) {
+    const QRectF caret = textRect(text, Range(location, 0));
+    QTest::mouseClick(text->window()->windowHandle(), Qt::LeftButton, {},
+                      text->viewport()->mapTo(text->window(), caret.center().toPoint()));
+}
+
+// Whether a tick, dark on the light page, shows inside the rectangle.
+bool drawsTick(const QImage& shot, const QRect& rect) {
+    int inked = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            inked += shot.valid(x, y) && shot.pixelColor(x, y).lightness() < 128;
+    return inked >= 4;
+}
+
+// Opening the find bar's replace row moves the text down to make room; the
+// checkboxes move with their markers at once and are drawn there.
+TEST_F(InlineWidgetWindowTest, CheckboxesMoveWithTheTextWhenTheReplaceRowOpens) {
+    const QByteArray content = "- [x] buy milk\n- [x] call mom\n";
+    launch({writeFile("Documents/Quillmar/Tasks.md", content)});
+    MainViewController& pane = app().mainViewController();
+    NoteTextView* text = openedNote(pane, content);
+    ASSERT_NE(text, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return text->checkboxViews.size() == 2; }));
+    // The desktop activates a window that opens.
+    window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+    clickText(text, content.indexOf("buy"));
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == text; }));
+    // Each box covers the marker of its item, in the drawn editor too.
+    const auto boxesOnTheirMarkers = [&] {
+        const QImage shot = text->viewport()->grab().toImage();
+        for (MDCheckboxViewController* box : text->checkboxViews) {
+            const QRectF marker = textRect(text, box->attachment()->range());
+            const QRect frame = box->view()->geometry();
+            if (std::abs(frame.left() - marker.left()) > 1 || frame.center().y() < marker.top() ||
+                frame.center().y() > marker.bottom() || !drawsTick(shot, frame))
+                return false;
+        }
+        return true;
+    };
+    ASSERT_TRUE(waitUntil(boxesOnTheirMarkers));
+    const double top = text->textContainerOrigin().y();
+
+    QWindow* window = this->window().windowHandle();
+    QTest::keyClick(window, Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClick(window, Qt::Key_H, Qt::ControlModifier);
+    ContentFindController* find = pane.findController();
+    ASSERT_TRUE(waitUntil([&] { return find->replaceRow() && find->replaceRow()->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return text->textContainerOrigin().y() > top; }));
+    EXPECT_TRUE(waitUntil(boxesOnTheirMarkers));
 }
 
 FileFinderWindow* shownFinder(QWidget& window) {
@@ -126,6 +197,52 @@ TEST_F(InlineWidgetWindowTest, TheLinkPopupStaysInsideTheWindowNearItsEdges) {
     EXPECT_TRUE(inside.contains(finder->geometry()))
         << finder->geometry().x() << "," << finder->geometry().y();
     EXPECT_EQ(QApplication::focusWidget(), text);
+}
+
+// In the dark theme the link list is a panel of the dark window colour with
+// rounded corners and a hairline outline, and its highlighted row is a
+// rounded band of the dark selection colour.
+TEST_F(InlineWidgetWindowTest, TheLinkPopupIsDrawnInTheDarkThemesColours) {
+    ThemeService& themes = ThemeService::shared();
+    const InstalledTheme previous = themes.selectedTheme();
+    const auto restore = qScopeGuard([&] { themes.selectTheme(previous); });
+    for (const InstalledTheme& theme : themes.themes())
+        if (theme.id == "builtin:dark")
+            themes.selectTheme(theme);
+    ASSERT_TRUE(isDarkThemeActive());
+    writeFile("Documents/Quillmar/Target.md", "x");
+    writeFile("Documents/Quillmar/Targets.md", "x");
+    const QByteArray content = "Links\n";
+    launch({writeFile("Documents/Quillmar/Plan.md", content)});
+    NoteTextView* text = openedNote(app().mainViewController(), content);
+    ASSERT_NE(text, nullptr);
+    // The desktop activates a window that opens.
+    window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+    clickText(text, content.size());
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == text; }));
+    QWindow* window = this->window().windowHandle();
+    for (const char key : QByteArray("[[Targ"))
+        QTest::keyClick(window, key);
+    FileFinderWindow* finder = shownFinder(this->window());
+    ASSERT_NE(finder, nullptr);
+    ASSERT_EQ(finder->actions().size(), 2);
+
+    // The panel with a margin of two pixels of what lies around it.
+    const QImage shot = this->window().grab(finder->geometry().adjusted(-2, -2, 2, 2)).toImage();
+    const auto at = [&](QPoint inPanel) { return shot.pixelColor(inPanel + QPoint(2, 2)); };
+    const SystemColors& dark = SystemColors::of(Appearance::dark);
+    const QColor around = at(QPoint(-2, -2));
+    const QSize panel = finder->size();
+    EXPECT_EQ(at(QPoint(panel.width() / 2, panel.height() - 3)), dark.windowBackground);
+    EXPECT_EQ(at(QPoint(0, 0)), around) << "the corner is rounded off";
+    EXPECT_GT(at(QPoint(0, panel.height() / 2)).lightness(), around.lightness())
+        << "a light hairline outlines the panel";
+    const QRect row = finder->rowLabel(0)->geometry();
+    EXPECT_EQ(at(QPoint(row.right() - 6, row.center().y())), dark.selectedTextBackground);
+    EXPECT_NE(at(row.topLeft()), dark.selectedTextBackground) << "the row's band is rounded";
+    const QRect other = finder->rowLabel(1)->geometry();
+    EXPECT_EQ(at(QPoint(other.right() - 6, other.center().y())), dark.windowBackground);
 }
 
 } // namespace

@@ -1,18 +1,31 @@
 #include "ApplicationFixture.h"
 #include "MediaFixtures.h"
+#include "documents/FileIconPreviewWidget.h"
+#include "documents/FilePreviewView.h"
+#include "documents/GenericFileViewController.h"
 #include "documents/MainViewController.h"
 #include "documents/NoteViewController.h"
 #include "editor/NoteTextView.h"
 #include "platform/text/LayoutManager.h"
+#include "sidebar/outline/SpaceOutline.h"
+#include "sidebar/outline/SpaceOutlineModel.h"
+#include "storage/ItemNames.h"
 #include "widgets/MDMediaAttachmentView.h"
 #include "widgets/MDMediaControlButton.h"
+#include "widgets/MDMediaDecoder.h"
 #include "widgets/MDMediaDialogs.h"
 #include "widgets/MDMediaImageCache.h"
 #include "widgets/MDMediaViewController.h"
+#include "widgets/MediaFileReader.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QTest>
+#include <QThreadPool>
+#include <sys/stat.h>
 
 namespace quillmar::test {
 namespace {
@@ -22,6 +35,19 @@ const QColor pictureColor(220, 30, 40);
 QByteArray readFile(const QUrl& url) {
     QFile file(url.toLocalFile());
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A click on the text at a location, through the window, as a person makes
+// it; it gives the editor the focus and puts its caret there.
+void clickText(NoteTextView* text, std::int64_t location) {
+    LayoutManager* layout = text->layoutManager();
+    const QRectF caret =
+        layout
+            ->boundingRectForGlyphRange(layout->glyphRangeForCharacterRange(Range(location, 0)),
+                                        text->textContainer())
+            .translated(text->textContainerOrigin() - text->documentVisibleRect().topLeft());
+    QTest::mouseClick(text->window()->windowHandle(), Qt::LeftButton, {},
+                      text->viewport()->mapTo(text->window(), caret.center().toPoint()));
 }
 
 // A 200 × 100 picture of one colour at 72 dots per inch (a pixel a point), as PNG.
@@ -241,6 +267,91 @@ TEST_F(MediaWindowTest, DeleteRemovesTheLinkAndTrashesThePicture) {
     EXPECT_TRUE(record.contains("[Trash Info]")) << record.constData();
     EXPECT_TRUE(record.contains("media/a.png")) << record.constData();
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+// Picture links to a device, a pipe, a file of a gigabyte and a folder: each
+// widget becomes a drop zone that says why, at once, while the picture beside
+// them still shows and the note takes typing; no decoding is left waiting.
+TEST_F(MediaWindowTest, LinksToWhatIsNoPictureFileShowWhyAndHoldNothingUp) {
+    const QString media = notesFolder() + "/media/";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(media + "pipe.png").constData(), 0600), 0);
+    ASSERT_TRUE(QDir().mkpath(media + "folder.png"));
+    {
+        QFile huge(media + "huge.png");
+        ASSERT_TRUE(huge.open(QIODevice::WriteOnly) && huge.resize(1LL << 30));
+    }
+    const QString links = "Links\n\n![cat](media/a.png)\n\n![zero](/dev/zero)\n\n"
+                          "![pipe](media/pipe.png)\n\n![huge](media/huge.png)\n\n"
+                          "![folder](media/folder.png)\n";
+    launch({writeFile("Documents/Quillmar/Links.md", links.toUtf8())});
+    MainViewController& pane = app().mainViewController();
+    ASSERT_TRUE(waitUntil(
+        [&] { return pane.shownNote() && pane.shownNote()->textView()->string() == links; }));
+    text = pane.shownNote()->textView();
+
+    const std::pair<QString, QString> refusals[] = {
+        {"/dev/zero", "Not a regular file"},
+        {"media/pipe.png", "Not a regular file"},
+        {"media/huge.png", "Larger than 64 MiB"},
+        {"media/folder.png", "A folder, not a file"},
+    };
+    for (const auto& [link, reason] : refusals) {
+        SCOPED_TRACE(link.toStdString());
+        EXPECT_TRUE(waitUntil([&, link = link, reason = reason] {
+            for (MediaWidgetController* widget : text->mediaViews) {
+                auto* shown = qobject_cast<MDMediaViewController*>(widget);
+                if (shown && shown->options() && shown->options()->urlString == link)
+                    return shown->isDropZone() && shown->statusLabel()->text() == reason &&
+                           shown->statusLabel()->isVisible();
+            }
+            return false;
+        }));
+    }
+    EXPECT_TRUE(waitUntil([&] { return showsColour(pictureColor); }));
+
+    // The desktop activates a window that opens.
+    window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+    clickText(text, links.indexOf("\n"));
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == text; }));
+    QTest::keyClick(window().windowHandle(), Qt::Key_A);
+    EXPECT_TRUE(waitUntil([&] { return text->string() == "Linksa" + links.mid(5); }));
+    EXPECT_TRUE(MDMediaDecoder::pool().waitForDone(30000));
+}
+
+// A picture file past the size limit, chosen in the sidebar, is previewed as
+// its icon and name instead of being read whole.
+TEST_F(MediaWindowTest, APictureFilePastTheSizeLimitPreviewsAsItsIcon) {
+    const QUrl big = writeFile("Documents/Quillmar/big.png", picture());
+    ASSERT_TRUE(QFile::resize(big.toLocalFile(), mediaBytesLimit + 1));
+    launch();
+    SpaceOutline& outline = app().spaceOutline();
+    const auto rowOfPicture = [&] {
+        for (const QModelIndex& index : outline.outlineModel()->allIndexes()) {
+            const auto identifier = outline.selectionIdentifier(index);
+            if (identifier && identifier->path == standardizedPath(big) &&
+                outline.visualRect(index).isValid())
+                return index;
+        }
+        return QModelIndex();
+    };
+    ASSERT_TRUE(waitUntil([&] { return rowOfPicture().isValid(); }));
+    window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+    QTest::mouseClick(
+        window().windowHandle(), Qt::LeftButton, {},
+        outline.viewport()->mapTo(&window(), outline.visualRect(rowOfPicture()).center()));
+
+    MainViewController& pane = app().mainViewController();
+    const auto preview = [&]() -> FilePreviewView* {
+        auto* shown = qobject_cast<GenericFileViewController*>(pane.shownChild());
+        return shown && shown->previewView() && shown->previewView()->shownKind()
+                   ? shown->previewView()
+                   : nullptr;
+    };
+    ASSERT_TRUE(waitUntil([&] { return preview() != nullptr; }));
+    EXPECT_EQ(preview()->shownKind(), FilePreviewKind::other);
+    EXPECT_NE(qobject_cast<FileIconPreviewWidget*>(preview()->contentView()), nullptr);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "documents/NoteViewController.h"
 #include "editor/NoteTextView.h"
 #include "markdown/MarkdownInsertEdit.h"
+#include "platform/text/LayoutManager.h"
 #include "widgets/MDTableModel.h"
 #include "widgets/MDTableViewController.h"
 
@@ -10,7 +11,9 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QTableView>
 #include <QTest>
+#include <QWindow>
 #include <QtTest/qtestspontaneevent.h>
 
 namespace quillmar::test {
@@ -30,6 +33,19 @@ MDTableViewController* shownTable(NoteTextView* text) {
             return shown;
     }
     return nullptr;
+}
+
+// A click on the text at a location, through the window, as a person makes
+// it; it gives the editor the focus and puts its caret there.
+void clickText(NoteTextView* text, std::int64_t location) {
+    LayoutManager* layout = text->layoutManager();
+    const QRectF caret =
+        layout
+            ->boundingRectForGlyphRange(layout->glyphRangeForCharacterRange(Range(location, 0)),
+                                        text->textContainer())
+            .translated(text->textContainerOrigin() - text->documentVisibleRect().topLeft());
+    QTest::mouseClick(text->window()->windowHandle(), Qt::LeftButton, {},
+                      text->viewport()->mapTo(text->window(), caret.center().toPoint()));
 }
 
 // A wheel turn the way the window system delivers it: to the widget under
@@ -91,6 +107,52 @@ TEST_F(TableWindowTest, EditingACellAndPressingTabWritesTheNote) {
         },
         10000))
         << readFile(note).toStdString();
+}
+
+// A single click on a row selects it and gives the table the keys: typing and
+// Return change nothing in the note (its caret lies elsewhere), and the
+// arrow keys move the selected row.
+TEST_F(TableWindowTest, KeysWhileARowIsSelectedStayInTheTable) {
+    const QByteArray markdown = "# Trips\n\n"
+                                "| Name | City |\n"
+                                "| --- | --- |\n"
+                                "| Ann | Oslo |\n"
+                                "| Bob | Rome |\n\n"
+                                "The end.\n";
+    const QUrl note = writeFile("Documents/Quillmar/Trips.md", markdown);
+    launch({note});
+    MainViewController& pane = app().mainViewController();
+    ASSERT_TRUE(waitUntil(
+        [&] { return pane.shownNote() && pane.shownNote()->textView()->string() == markdown; }));
+    NoteTextView* text = pane.shownNote()->textView();
+    ASSERT_TRUE(waitUntil([&] { return shownTable(text) != nullptr; }));
+    // The desktop activates a window that opens.
+    window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+    clickText(text, markdown.indexOf("The end."));
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == text; }));
+    MDTableViewController* table = shownTable(text);
+    QTableView* rows = table->tableView();
+    QWindow* window = text->window()->windowHandle();
+    const auto selectedRows = [&] { return rows->selectionModel()->selectedRows(); };
+
+    const QPoint cell = rows->viewport()->mapTo(
+        text->window(), rows->visualRect(table->model()->index(0, 1)).center());
+    QTest::mouseClick(window, Qt::LeftButton, {}, cell);
+    ASSERT_TRUE(waitUntil([&] { return selectedRows().size() == 1; }));
+    EXPECT_EQ(selectedRows().front().row(), 0);
+    const Range caret = text->selectedRange();
+
+    for (const Qt::Key key : {Qt::Key_Z, Qt::Key_Q, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space,
+                              Qt::Key_Backspace, Qt::Key_Delete})
+        QTest::keyClick(window, key);
+    QTest::keyClick(window, Qt::Key_Down);
+    ASSERT_TRUE(
+        waitUntil([&] { return selectedRows().size() == 1 && selectedRows().front().row() == 1; }));
+    EXPECT_EQ(text->string().toStdString(), markdown.toStdString());
+    EXPECT_EQ(text->selectedRange().location, caret.location);
+    EXPECT_EQ(text->selectedRange().length, caret.length);
+    EXPECT_EQ(QApplication::focusWidget(), rows);
 }
 
 // Inserting a table from the editor's menu opens its first header cell.

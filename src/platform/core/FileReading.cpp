@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace quillmar {
 
@@ -32,12 +33,13 @@ FileError notRegularError(const QString& path) {
             .arg(path)};
 }
 
-// Reads up to size bytes; fewer when the file shrank meanwhile.
+// Reads up to size bytes from the start; fewer when the file shrank meanwhile.
 std::expected<QByteArray, int> readUpTo(int fd, qsizetype size) {
     QByteArray bytes(size, Qt::Uninitialized);
     qsizetype filled = 0;
     while (filled < size) {
-        const ssize_t count = ::read(fd, bytes.data() + filled, size_t(size - filled));
+        const ssize_t count =
+            ::pread(fd, bytes.data() + filled, size_t(size - filled), off_t(filled));
         if (count == 0) {
             break;
         }
@@ -55,12 +57,11 @@ std::expected<QByteArray, int> readUpTo(int fd, qsizetype size) {
 
 } // namespace
 
-std::expected<QByteArray, FileError> readFileBytes(const QString& path, qsizetype limit) {
-    return readFileBytesAt(QFile::encodeName(path), limit);
+std::expected<RegularFile, FileError> RegularFile::open(const QString& path) {
+    return openAt(QFile::encodeName(path));
 }
 
-std::expected<QByteArray, FileError> readFileBytesAt(const QByteArray& nativePath,
-                                                     qsizetype limit) {
+std::expected<RegularFile, FileError> RegularFile::openAt(const QByteArray& nativePath) {
     const QString path = QFile::decodeName(nativePath);
     // O_NONBLOCK keeps open() of a FIFO from waiting for a writer; it has no
     // effect on reading a regular file.
@@ -79,14 +80,57 @@ std::expected<QByteArray, FileError> readFileBytesAt(const QByteArray& nativePat
         return std::unexpected(S_ISDIR(status.st_mode) ? readError(EISDIR, path)
                                                        : notRegularError(path));
     }
-    const qsizetype size =
-        std::min<qsizetype>(qsizetype(status.st_size), std::max<qsizetype>(limit, 0));
-    auto bytes = readUpTo(fd, size);
-    ::close(fd);
+    return RegularFile(fd, qint64(status.st_size), path);
+}
+
+RegularFile::RegularFile(int descriptor, qint64 size, QString path)
+    : descriptor_(descriptor)
+    , size_(size)
+    , path_(std::move(path)) {}
+
+RegularFile::RegularFile(RegularFile&& other) noexcept
+    : descriptor_(std::exchange(other.descriptor_, -1))
+    , size_(other.size_)
+    , path_(std::move(other.path_)) {}
+
+RegularFile& RegularFile::operator=(RegularFile&& other) noexcept {
+    if (this != &other) {
+        if (descriptor_ >= 0) {
+            ::close(descriptor_);
+        }
+        descriptor_ = std::exchange(other.descriptor_, -1);
+        size_ = other.size_;
+        path_ = std::move(other.path_);
+    }
+    return *this;
+}
+
+RegularFile::~RegularFile() {
+    if (descriptor_ >= 0) {
+        ::close(descriptor_);
+    }
+}
+
+std::expected<QByteArray, FileError> RegularFile::read(qsizetype limit) const {
+    const qsizetype size = qsizetype(std::min<qint64>(size_, std::max<qsizetype>(limit, 0)));
+    auto bytes = readUpTo(descriptor_, size);
     if (!bytes) {
-        return std::unexpected(readError(bytes.error(), path));
+        return std::unexpected(readError(bytes.error(), path_));
     }
     return std::move(*bytes);
+}
+
+std::expected<QByteArray, FileError> readFileBytes(const QString& path, qsizetype limit) {
+    return readFileBytesAt(QFile::encodeName(path), limit);
+}
+
+std::expected<QByteArray, FileError> readFileBytesAt(const QByteArray& nativePath,
+                                                     qsizetype limit) {
+    auto file = RegularFile::openAt(nativePath);
+    if (!file) {
+        return std::unexpected(file.error());
+    }
+    return file->read(limit);
 }
 
 std::expected<QString, FileError> readUtf8File(const QString& path) {

@@ -9,16 +9,48 @@
 
 namespace quillmar {
 
-// The content of the file at path (symbolic links followed), at most limit
-// bytes of it. Only regular files are read: the file is opened without
-// blocking and its type checked before any byte is read, so a FIFO, a device
-// or a folder in place of a document fails at once instead of hanging or
-// reading for ever, and is left in place. The bytes read are bounded by the
-// size found at open.
+// A regular file opened for reading. The name (symbolic links followed) is
+// opened without blocking and its type checked on the opened descriptor
+// before any byte is read, so a FIFO, a device or a folder in place of a
+// file fails at once instead of hanging or reading for ever, and is left in
+// place; a name pointed elsewhere after the check cannot slip one in. The
+// file closes when the object goes.
+class RegularFile {
+public:
+    static std::expected<RegularFile, FileError> open(const QString& path);
+    // The same for a path in the file system's own bytes, which a QString
+    // cannot hold faithfully when a name in it is not valid UTF-8.
+    static std::expected<RegularFile, FileError> openAt(const QByteArray& nativePath);
+
+    RegularFile(RegularFile&& other) noexcept;
+    RegularFile& operator=(RegularFile&& other) noexcept;
+    RegularFile(const RegularFile&) = delete;
+    RegularFile& operator=(const RegularFile&) = delete;
+    ~RegularFile();
+
+    const QString& path() const { return path_; }
+    // The open descriptor, for reading through a QFile opened on it without
+    // taking it over (QFileDevice::DontCloseHandle).
+    int descriptor() const { return descriptor_; }
+    // The size found at open, in bytes.
+    qint64 size() const { return size_; }
+    // The content from the start: at most limit bytes and at most size()
+    // (fewer when the file shrank meanwhile). Each call reads afresh.
+    std::expected<QByteArray, FileError>
+    read(qsizetype limit = std::numeric_limits<qsizetype>::max()) const;
+
+private:
+    RegularFile(int descriptor, qint64 size, QString path);
+
+    int descriptor_ = -1;
+    qint64 size_ = 0;
+    QString path_;
+};
+
+// The content of the file at path, at most limit bytes of it, read as
+// RegularFile reads it.
 std::expected<QByteArray, FileError>
 readFileBytes(const QString& path, qsizetype limit = std::numeric_limits<qsizetype>::max());
-// The same for a path in the file system's own bytes, which a QString cannot
-// hold faithfully when a name in it is not valid UTF-8.
 std::expected<QByteArray, FileError>
 readFileBytesAt(const QByteArray& nativePath,
                 qsizetype limit = std::numeric_limits<qsizetype>::max());

@@ -69,7 +69,9 @@ public:
     void setString(const QString& text);
 
     QSizeF textContainerInset() const { return inset_; }
-    void setTextContainerInset(QSizeF inset);
+    // Moves the text within the view; subclasses override to follow the
+    // text's origin (calling the base).
+    virtual void setTextContainerInset(QSizeF inset);
     QPointF textContainerOrigin() const { return {inset_.width(), inset_.height()}; }
     bool isEditable() const { return editable_; }
     void setEditable(bool editable) { editable_ = editable; }
