@@ -21,6 +21,8 @@ packages=(
   cmark-gfm
   # a private desktop session for tests: D-Bus, the Secret Service, X
   dbus dbus-x11 gnome-keyring libsecret-tools xvfb xauth xdotool
+  # the window manager that the real-pointer drag tests run under
+  openbox
   # the X11 platform plugin that `make run` and the window tests start on
   qt6-qpa-plugins
   # the media back-end that plays audio and video previews

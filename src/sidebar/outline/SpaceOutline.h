@@ -243,6 +243,9 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void startDrag(Qt::DropActions supportedActions) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -387,6 +390,10 @@ private:
 
     // Context menu.
     MenuItems menuItems_;
+
+    // Drag and drop: where the left button went down on a draggable row, on
+    // the screen, until the press becomes a drag or ends.
+    std::optional<QPoint> dragPressPosition_;
 };
 
 } // namespace quillmar

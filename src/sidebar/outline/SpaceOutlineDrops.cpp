@@ -11,9 +11,11 @@
 #include "storage/SectionSettingsStore.h"
 #include "storage/SystemService.h"
 
+#include <QApplication>
 #include <QDrag>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QMouseEvent>
 
 // Drag and drop: rows are dragged as their paths, one per line; a drop
 // between the children of a source or folder moves the items there, and a
@@ -22,6 +24,46 @@
 // no outside text can name what gets moved.
 
 namespace quillmar {
+
+// A press on a draggable row becomes a drag of the selected rows once the
+// pointer has moved the platform's drag distance. The outline keeps that press
+// itself: the base view forgets its own record of it when the rows are
+// rebuilt, and a reload can arrive while the button is held (under a window
+// manager the click that starts the drag may be the one that activates the
+// window, and activation reloads the sources); the moves that followed would
+// then widen the selection instead of dragging it. The distance is measured on
+// the screen, so rows that a reload shifts do not count as movement.
+void SpaceOutline::mousePressEvent(QMouseEvent* event) {
+    const QPoint point = event->position().toPoint();
+    const QModelIndex row = indexAt(point);
+    const bool onDraggableRow = event->button() == Qt::LeftButton && row.isValid() &&
+                                visualRect(row).contains(point) &&
+                                model_->flags(row).testFlag(Qt::ItemIsDragEnabled);
+    dragPressPosition_ =
+        onDraggableRow ? std::optional(event->globalPosition().toPoint()) : std::nullopt;
+    QTreeView::mousePressEvent(event);
+}
+
+void SpaceOutline::mouseMoveEvent(QMouseEvent* event) {
+    if (!dragPressPosition_ || !(event->buttons() & Qt::LeftButton)) {
+        dragPressPosition_.reset();
+        QTreeView::mouseMoveEvent(event);
+        return;
+    }
+    if ((event->globalPosition().toPoint() - *dragPressPosition_).manhattanLength() <
+        QApplication::startDragDistance()) {
+        return;
+    }
+    dragPressPosition_.reset();
+    startDrag(model_->supportedDragActions());
+    setState(QAbstractItemView::NoState);
+    stopAutoScroll();
+}
+
+void SpaceOutline::mouseReleaseEvent(QMouseEvent* event) {
+    dragPressPosition_.reset();
+    QTreeView::mouseReleaseEvent(event);
+}
 
 void SpaceOutline::startDrag(Qt::DropActions) {
     QModelIndexList rows = selectionModel()->selectedRows();
