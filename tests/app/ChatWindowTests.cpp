@@ -416,5 +416,59 @@ TEST_F(ChatWindowTest, ThreeAttachedFilesGoOutAsThreeFileBlocks) {
     }
 }
 
+// Sends text from the chat's input as a person does and waits for the reply
+// to end; the reply, none when it did not end in time.
+MessagePointer askAndWait(ChatViewController& chat, const QString& text) {
+    const qsizetype before = chat.chatModel()->messages.size();
+    QTest::mouseClick(chat.inputTextView()->viewport(), Qt::LeftButton);
+    QTest::keyClicks(chat.inputTextView(), text);
+    QTest::keyClick(chat.inputTextView(), Qt::Key_Return);
+    if (!waitUntil([&] {
+            const auto& messages = chat.chatModel()->messages;
+            return messages.size() == before + 2 && !messages.last()->loading;
+        }))
+        return nullptr;
+    return chat.chatModel()->messages.last();
+}
+
+TEST_F(ChatWindowTest, AFailedRequestShowsASentenceWithTheStatusOrTheServersMessage) {
+    const struct {
+        const char* name;
+        int status;
+        QByteArray body;
+        QString shown;
+    } rows[] = {
+        {"ServerError", 500, R"({"error":{"message":"boom","type":"server_error"}})",
+         "The server reported an error (HTTP status 500)."},
+        {"RefusedKey", 401,
+         R"({"error":{"message":"Incorrect API key provided","type":"invalid_request_error"}})",
+         "Incorrect API key provided"},
+        {"RefusedWithoutMessage", 401, "", "The server refused the request (HTTP status 401)."},
+    };
+    const auto* row = &rows[0];
+    LoopbackHttpServer server([&](const auto& exchange) {
+        exchange->respond(row->status, "application/json", row->body);
+    });
+    addVendor(QString::fromLatin1(server.baseUrl()));
+    auto record = ChatModel::make();
+    record->vendor = vendor->id;
+    record->model = QStringLiteral("gpt-test");
+    const QUrl url = writeChatFile("Failures.llm", *record);
+    ChatViewController* chat = launchAndOpenChat(url);
+    ASSERT_NE(chat, nullptr);
+
+    for (const auto& current : rows) {
+        SCOPED_TRACE(current.name);
+        row = &current;
+        const MessagePointer reply = askAndWait(*chat, QStringLiteral("Still there?"));
+        ASSERT_NE(reply, nullptr);
+        EXPECT_EQ(reply->error, true);
+        EXPECT_EQ(reply->content, current.shown);
+        const int last = chat->chatTableView()->numberOfRows() - 1;
+        EXPECT_EQ(chat->chatTableView()->cellAt(last)->textView()->string(), current.shown);
+        EXPECT_TRUE(chat->inputTextView()->isEditable());
+    }
+}
+
 } // namespace
 } // namespace quillmar::test
