@@ -10,12 +10,16 @@
 #include "hub/views/HubContentViewController.h"
 #include "hub/views/HubFeedTableView.h"
 #include "hub/views/HubFeedViewController.h"
+#include "hub/views/HubNavigationCellView.h"
 #include "sidebar/outline/LeftSidebarViewController.h"
 #include "storage/Settings.h"
 
 #include <QAction>
 #include <QDBusConnection>
+#include <QImage>
+#include <QLabel>
 #include <QToolButton>
+#include <QTreeView>
 #include <nlohmann/json.hpp>
 
 namespace quillmar::test {
@@ -203,6 +207,51 @@ TEST_F(HubFeedSectionTest, NewFollowedMessagesAreNotifiedOnceAndNoneWhileTheHubI
     ASSERT_TRUE(waitUntil([&] { return hubIsIdle() && hub().messages().size() == 9; }));
     EXPECT_GT(server.queries("messages").size(), requests);
     EXPECT_EQ(notifications.shown.size(), 2);
+}
+
+// The part of the window's image under a widget's rectangle.
+QImage grabOf(QWidget& window, const QWidget& widget, const QRect& rect) {
+    return window.grab(QRect(widget.mapTo(&window, rect.topLeft()), rect.size())).toImage();
+}
+
+bool isOneColour(const QImage& image) {
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) != image.pixel(0, 0))
+                return false;
+        }
+    }
+    return true;
+}
+
+TEST_F(HubFeedSectionTest, EachNavigationRowDrawsItsNameOnce) {
+    server.on("categories", [](const auto& exchange, const QUrlQuery&) {
+        respondJson(exchange, categoriesJson({{"news", "News", "", 0}, {"tips", "Tips", "", 0}}));
+    });
+    (void)defaults()->setObject(QString(Settings::Key::recentSidebarSection), "hub");
+    launch();
+    auto* outline = window().findChild<QTreeView*>(QStringLiteral("hubNavigationOutline"));
+    ASSERT_NE(outline, nullptr);
+    const auto categoryRow = [&](int row) {
+        return outline->model()->index(row, 0, outline->model()->index(0, 0));
+    };
+    ASSERT_TRUE(waitUntil([&] {
+        return outline->isVisible() &&
+               outline->model()->rowCount(outline->model()->index(0, 0)) == 2;
+    }));
+
+    // The row of "Tips", not selected: with its cell's title hidden nothing of
+    // the name is left, so the cell's title is the only text drawn.
+    const QModelIndex tips = categoryRow(1);
+    auto* cell = qobject_cast<HubNavigationCellView*>(outline->indexWidget(tips));
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->titleLabel()->text(), "Tips");
+    const QRect rect = outline->visualRect(tips);
+    EXPECT_FALSE(isOneColour(grabOf(window(), *outline->viewport(), rect)));
+    cell->titleLabel()->hide();
+    EXPECT_TRUE(isOneColour(grabOf(window(), *outline->viewport(), rect)));
+    cell->titleLabel()->show();
+    EXPECT_EQ(tips.data(Qt::AccessibleTextRole).toString(), "Tips");
 }
 
 } // namespace
