@@ -110,6 +110,42 @@ TEST(ToolCallAccumulator, LateIdAndNameKeepEarlierArguments) {
     EXPECT_EQ(calls[0].function.name, "f");
 }
 
+// A new id under an index starts another call only once the call there is
+// whole; before that it is a vendor repeating or changing its id mid-call.
+TEST(ToolCallAccumulator, ANewIdAfterAWholeCallStartsAnotherCallUnderTheSameIndex) {
+    using Fragment = ToolCallAccumulator::Fragment;
+    const struct {
+        const char* name;
+        std::vector<Fragment> fragments;
+        std::vector<std::pair<QString, QString>> calls; // id, arguments
+    } rows[] = {
+        {"WholeCallThenNewId",
+         {Fragment::make(0, "a", {{R"({"q":1})", "f"}}), Fragment::make(0, "b", {{"{}", "g"}})},
+         {{"a", R"({"q":1})"}, {"b", "{}"}}},
+        {"NewIdWhileArgumentsAreUnfinished",
+         {Fragment::make(0, "a", {{R"({"q":)", "f"}}), Fragment::make(0, "b", {{"1}", "f"}})},
+         {{"a", R"({"q":1})"}}},
+        {"SameIdAfterAWholeCall",
+         {Fragment::make(0, "a", {{"{}", "f"}}), Fragment::make(0, "a", {{"", "f"}})},
+         {{"a", "{}"}}},
+        {"AnotherIndexBetween",
+         {Fragment::make(0, "a", {{"{}", "f"}}), Fragment::make(1, "c", {{"{}", "h"}}),
+          Fragment::make(0, "b", {{"{}", "g"}})},
+         {{"a", "{}"}, {"b", "{}"}, {"c", "{}"}}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ToolCallAccumulator accumulator;
+        accumulator.add(row.fragments);
+        const auto calls = accumulator.toolCalls();
+        ASSERT_EQ(calls.size(), row.calls.size());
+        for (std::size_t index = 0; index < calls.size(); ++index) {
+            EXPECT_EQ(calls[index].id, row.calls[index].first);
+            EXPECT_EQ(calls[index].function.arguments, row.calls[index].second);
+        }
+    }
+}
+
 TEST(ChatStreamAccumulator, OnlyTheFirstChoiceCounts) {
     ChatStreamResult chunk;
     chunk.choices = {{0, {.content = "a"}}, {1, {.content = "b"}}};
