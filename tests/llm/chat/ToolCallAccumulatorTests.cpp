@@ -1,5 +1,5 @@
 #include "JsonBody.h"
-#include "llm/chat/ChatStreamAccumulator.h"
+#include "llm/chat/ToolCallAccumulator.h"
 #include "llm/wire/Wire.h"
 
 #include <QStringList>
@@ -27,9 +27,10 @@ const char* const script[] = {
     R"({"id":"s","created":1,"model":"m","choices":[],"usage":{"prompt_tokens":10,"completion_tokens":20,"total_tokens":30}})",
 };
 
-// The script with the ids and names filled in for one vendor's habit.
-ChatStreamAccumulator play(bool sendIds, bool repeatIdsAndNames) {
-    ChatStreamAccumulator accumulator;
+// The tool-call pieces of the script's chunks, with the ids and names filled
+// in for one vendor's habit, joined.
+ToolCallAccumulator play(bool sendIds, bool repeatIdsAndNames) {
+    ToolCallAccumulator accumulator;
     bool first[2] = {true, true};
     for (const char* line : script) {
         QString text = QString::fromUtf8(line);
@@ -50,12 +51,13 @@ ChatStreamAccumulator play(bool sendIds, bool repeatIdsAndNames) {
             ADD_FAILURE() << chunk.error().debugText().toStdString() << "\n" << text.toStdString();
             continue;
         }
-        accumulator.add(*chunk);
+        if (!chunk->choices.empty() && chunk->choices.front().delta.toolCalls)
+            accumulator.add(*chunk->choices.front().delta.toolCalls);
     }
     return accumulator;
 }
 
-TEST(ChatStreamAccumulator, ScriptedStreamYieldsTextReasoningAndBothCalls) {
+TEST(ToolCallAccumulator, ScriptedStreamYieldsBothCallsWhateverTheVendorsHabit) {
     const struct {
         const char* name;
         bool sendIds;
@@ -67,10 +69,7 @@ TEST(ChatStreamAccumulator, ScriptedStreamYieldsTextReasoningAndBothCalls) {
     };
     for (const auto& vendor : vendors) {
         SCOPED_TRACE(vendor.name);
-        const ChatStreamAccumulator answer = play(vendor.sendIds, vendor.repeatIdsAndNames);
-        EXPECT_EQ(answer.text(), "Checking your notes.");
-        EXPECT_EQ(answer.reasoning(), "Look up both notes.");
-        const auto calls = answer.toolCalls();
+        const auto calls = play(vendor.sendIds, vendor.repeatIdsAndNames).toolCalls();
         ASSERT_EQ(calls.size(), 2u);
         EXPECT_EQ(calls[0].id, vendor.sendIds ? "call_0" : "");
         EXPECT_EQ(calls[0].function.name, "search");
@@ -144,14 +143,6 @@ TEST(ToolCallAccumulator, ANewIdAfterAWholeCallStartsAnotherCallUnderTheSameInde
             EXPECT_EQ(calls[index].function.arguments, row.calls[index].second);
         }
     }
-}
-
-TEST(ChatStreamAccumulator, OnlyTheFirstChoiceCounts) {
-    ChatStreamResult chunk;
-    chunk.choices = {{0, {.content = "a"}}, {1, {.content = "b"}}};
-    ChatStreamAccumulator accumulator;
-    accumulator.add(chunk);
-    EXPECT_EQ(accumulator.text(), "a");
 }
 
 TEST(ReasoningText, TakesReasoningBeforeReasoningContent) {
