@@ -14,6 +14,7 @@
 #include "chat/ChatFinder.h"
 #include "chat/ChatOptionMenus.h"
 #include "chat/ChatTableView.h"
+#include "chat/ChatTitleField.h"
 #include "chat/ChatViewController.h"
 #include "chat/MessageSystemTextView.h"
 #include "chat/MessageTextView.h"
@@ -29,17 +30,21 @@
 #include "sidebar/views/FindToolbarView.h"
 #include "storage/FileModel.h"
 #include "storage/Global.h"
+#include "storage/ItemNames.h"
 #include "storage/Notifications.h"
 #include "storage/Settings.h"
 #include "storage/VendorModel.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 #include <nlohmann/json.hpp>
@@ -416,6 +421,20 @@ TEST_F(ChatWindowTest, ThreeAttachedFilesGoOutAsThreeFileBlocks) {
     }
 }
 
+// Waits, inside the modal loop the next step opens, for an alert; hands back
+// its informative text and dismisses it.
+void readNextAlert(QString& informativeText) {
+    QTimer::singleShot(0, [&informativeText] {
+        QMessageBox* alert = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            alert = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            return alert != nullptr;
+        }));
+        informativeText = alert->informativeText();
+        alert->buttons().constFirst()->click();
+    });
+}
+
 // Sends text from the chat's input as a person does and waits for the reply
 // to end; the reply, none when it did not end in time.
 MessagePointer askAndWait(ChatViewController& chat, const QString& text) {
@@ -468,6 +487,25 @@ TEST_F(ChatWindowTest, AFailedRequestShowsASentenceWithTheStatusOrTheServersMess
         EXPECT_EQ(chat->chatTableView()->cellAt(last)->textView()->string(), current.shown);
         EXPECT_TRUE(chat->inputTextView()->isEditable());
     }
+}
+
+TEST_F(ChatWindowTest, ATitleThatWouldHideTheChatIsRefusedWithTheReason) {
+    const QUrl url = writeChatFile("Plans.llm", *ChatModel::make());
+    ChatViewController* chat = launchAndOpenChat(url);
+    ASSERT_NE(chat, nullptr);
+    ChatTitleField* title = chat->chatTitleField();
+    ASSERT_TRUE(title->isVisible());
+
+    QTest::mouseClick(title, Qt::LeftButton);
+    QTest::keyClick(title, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(title, ".plans");
+    QString told;
+    readNextAlert(told);
+    QTest::keyClick(title, Qt::Key_Return);
+    EXPECT_EQ(told, itemNameRefusal(QStringLiteral(".plans")));
+    EXPECT_EQ(title->text(), "Plans");
+    EXPECT_TRUE(QFile::exists(url.toLocalFile()));
+    EXPECT_FALSE(QFile::exists(QFileInfo(url.toLocalFile()).dir().filePath(".plans.llm")));
 }
 
 } // namespace
