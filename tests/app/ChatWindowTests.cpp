@@ -23,6 +23,7 @@
 #include "documents/MainViewController.h"
 #include "platform/core/NotificationCenter.h"
 #include "secret/views/SecretContentViewController.h"
+#include "settings/GitHubEndpoints.h"
 #include "sidebar/outline/SpaceOutline.h"
 #include "sidebar/outline/SpaceOutlineModel.h"
 #include "sidebar/views/ContentFindController.h"
@@ -45,6 +46,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <nlohmann/json.hpp>
@@ -487,6 +489,48 @@ TEST_F(ChatWindowTest, AFailedRequestShowsASentenceWithTheStatusOrTheServersMess
         EXPECT_EQ(chat->chatTableView()->cellAt(last)->textView()->string(), current.shown);
         EXPECT_TRUE(chat->inputTextView()->isEditable());
     }
+}
+
+TEST_F(ChatWindowTest, ACopilotChatWhoseTokenIsRefusedEndsWithTheVendorSettingsHint) {
+    LoopbackHttpServer github([](const auto& exchange) {
+        exchange->respond(401, "application/json", R"({"message":"Bad credentials"})");
+    });
+    const auto copilot = Global::resolvedVendor({QStringLiteral("github_copilot_ai"), {}});
+    ASSERT_EQ(copilot->id, "github_copilot_ai");
+    copilot->tmpAuthKey.reset();
+    copilot->tmpAuthExpiresAt.reset();
+    (void)defaults()->setObject(GitHubEndpoints::apiHostKey, QString::fromLatin1(github.baseUrl()));
+    auto record = ChatModel::make();
+    record->vendor = copilot->id;
+    record->model = QStringLiteral("gpt-4o");
+    const QUrl url = writeChatFile("Copilot.llm", *record);
+    ChatViewController* chat = launchAndOpenChat(url);
+    ASSERT_NE(chat, nullptr);
+
+    // Signed in with a GitHub token, and no Copilot token cached.
+    const QString signedOutKey = std::exchange(copilot->apiKey, QStringLiteral("gho_window"));
+    const MessagePointer reply = askAndWait(*chat, QStringLiteral("Hello Copilot"));
+    copilot->apiKey = signedOutKey;
+    ASSERT_NE(reply, nullptr);
+    const QString hint(
+        "Could not get the authentication token. Please check your Vendor Settings.");
+    EXPECT_EQ(reply->content, hint);
+    EXPECT_EQ(reply->error, true);
+    EXPECT_EQ(chat->chatTableView()->cellAt(1)->textView()->string(), hint);
+    EXPECT_FALSE(chat->stopButton()->isVisible());
+    EXPECT_TRUE(chat->inputTextView()->isEditable());
+    EXPECT_FALSE(copilot->tmpAuthKey);
+    ASSERT_EQ(github.requests().size(), 1u);
+    EXPECT_EQ(github.requests().front().path, "/copilot_internal/v2/token");
+    EXPECT_EQ(github.requests().front().header("Authorization"), "Bearer gho_window");
+
+    QFile file(url.toLocalFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const auto saved = ChatModelCodec::decode(QByteArrayView(file.readAll()));
+    ASSERT_TRUE(saved);
+    ASSERT_EQ((*saved)->messages.size(), 2);
+    EXPECT_EQ((*saved)->messages[0]->content, "Hello Copilot");
+    EXPECT_EQ((*saved)->messages[1]->content, hint);
 }
 
 TEST_F(ChatWindowTest, ATitleThatWouldHideTheChatIsRefusedWithTheReason) {
