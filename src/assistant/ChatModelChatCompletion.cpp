@@ -152,14 +152,15 @@ void ChatModel::handleChatChunk(const QUuid& id, const ChatStreamResult& chunk,
         reply->reasoningContent = reasoning->append(*reasoningText);
     }
     // The accumulator joins the pieces, whichever of id and name a vendor
-    // repeats or leaves out; each record mirrors its call as collected.
+    // repeats or leaves out, and tells apart whole calls sent under one index;
+    // each record mirrors its call as collected, under the call's key.
     for (const auto& piece : delta.toolCalls.value_or(
              std::vector<ChatStreamResult::Choice::ChoiceDelta::ChoiceDeltaToolCall>{})) {
-        toolCalls->add(piece);
-        const auto call = toolCalls->toolCall(piece.index);
+        const ToolCallAccumulator::Key key = toolCalls->add(piece);
+        const auto call = toolCalls->toolCall(key);
         MCPMessagePointer record;
         if (reply) {
-            const auto found = reply->tools.find(piece.index);
+            const auto found = reply->tools.find(key);
             if (found != reply->tools.end() && !found->second->called) {
                 record = found->second;
             }
@@ -186,7 +187,7 @@ void ChatModel::handleChatChunk(const QUuid& id, const ChatStreamResult& chunk,
             updateLoadingMarks(false);
         }
         if (reply) {
-            reply->tools[piece.index] = record;
+            reply->tools[key] = record;
         }
     }
     if (delta.content) {

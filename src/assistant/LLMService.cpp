@@ -253,8 +253,21 @@ LLMService::clientConfiguration(const VendorModel& vendor) const {
 
 void LLMService::callTool(const QString& name, const QString& argumentsJSON,
                           std::function<void(QJsonObject)> completion) const {
-    const auto parsed = parseQtJsonStrictly(argumentsJSON.toUtf8());
-    const QJsonObject arguments = parsed && parsed->isObject() ? parsed->object() : QJsonObject();
+    // No arguments at all stand for an empty object. Arguments that are not a
+    // JSON object are the model's mistake: it is told so in the tool result,
+    // and the tool never runs with arguments it did not ask for.
+    QJsonObject arguments;
+    if (!argumentsJSON.trimmed().isEmpty()) {
+        const auto parsed = parseQtJsonStrictly(argumentsJSON.toUtf8());
+        if (!parsed || !parsed->isObject()) {
+            dispatch::runOnMainThread([completion = std::move(completion), argumentsJSON] {
+                completion(failure(QStringLiteral("The arguments are not a JSON object: ") +
+                                   argumentsJSON));
+            });
+            return;
+        }
+        arguments = parsed->object();
+    }
     dispatch::runInBackground([this, name, arguments, completion = std::move(completion)] {
         QJsonObject result = callToolNow(name, arguments);
         dispatch::runOnMainThread([completion, result = std::move(result)] { completion(result); });

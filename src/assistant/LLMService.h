@@ -90,7 +90,9 @@ public:
 
     // Runs a note assistant tool or an enabled MCP tool by name, off the main
     // thread, and calls completion on the main thread with the result. Never
-    // fails: failures come back as {"ok": false, "error": ...}.
+    // fails: failures come back as {"ok": false, "error": ...}, among them
+    // arguments that are not a JSON object (empty ones count as {}), which
+    // run no tool.
     void callTool(const QString& name, const QString& argumentsJSON,
                   std::function<void(QJsonObject)> completion) const;
     // Pretty-printed JSON text of a result (keys sorted).

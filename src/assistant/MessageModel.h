@@ -31,7 +31,8 @@ struct MessageModel {
     std::optional<int> retries = 0;
     std::optional<bool> error;
     std::optional<QList<AnnotationModel>> annotations;
-    // The calls streamed in the current round, by their stream index; not stored.
+    // The calls streamed in the current round, in the order the send path
+    // keys them (its call keys, or the Responses output index); not stored.
     std::map<qint64, MCPMessagePointer> tools;
     // The calls already run in this reply, in the order they ran.
     std::optional<QList<MCPMessagePointer>> toolHistory;

@@ -3,6 +3,7 @@
 #include "platform/core/NotificationCenter.h"
 #include "storage/FileModel.h"
 #include "storage/Notifications.h"
+#include "theme/Alert.h"
 
 namespace quillmar {
 
@@ -32,9 +33,15 @@ void ChatTitleField::showFileName() {
 void ChatTitleField::renameChatAction() {
     if (!fileModel_)
         return;
-    if (text() != fileModel_->displayName())
-        (void)fileModel_->rename(text());
+    if (text() == fileModel_->displayName())
+        return;
+    const auto renamed = fileModel_->rename(text());
     showFileName();
+    // A refused name (one that would hide the file) or a failed move is told,
+    // with the same words as a rename in the sidebar.
+    if (!renamed)
+        //: Alert title
+        showAlert(tr("Error"), renamed.error());
 }
 
 } // namespace quillmar

@@ -19,7 +19,8 @@ public:
     // The chat file shown (none: the field is empty and does nothing).
     void setFileModel(std::shared_ptr<FileModel> fileModel);
     // Renames the file to the typed name when it differs from its name;
-    // afterwards (also after a failure) the field shows the file's name.
+    // afterwards (also after a failure) the field shows the file's name. A
+    // failure is told in an alert with the rename's reason.
     void renameChatAction();
 
 private:

@@ -1,7 +1,7 @@
 #include "documents/DocumentControllerCommands.h"
 
-#include "documents/SecretContentControlling.h"
 #include "documents/TextZoomControlling.h"
+#include "theme/SecretContentControlling.h"
 #include "theme/ViewController.h"
 
 namespace quillmar {

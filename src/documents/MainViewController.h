@@ -2,7 +2,6 @@
 
 #include "assistant/tools/NoteAssistantDocumentContext.h"
 #include "documents/DraftStore.h"
-#include "documents/HostedDocumentControllers.h"
 #include "documents/LoadedFileContent.h"
 #include "documents/NoteViewController.h"
 #include "documents/StatusMessageView.h"
@@ -11,6 +10,7 @@
 #include "sidebar/NoteSearchMatch.h"
 #include "sidebar/outline/SpaceOutlineDelegate.h"
 #include "storage/TreeItem.h"
+#include "theme/HostedDocumentControllers.h"
 #include "theme/ViewController.h"
 
 #include <QList>

@@ -3,11 +3,11 @@
 // carries out; after a tool wrote a file, the item it belongs to is shown
 // again from disk.
 
-#include "documents/HostedDocumentControllers.h"
 #include "documents/MainViewController.h"
 #include "secret/SecretContentEnvelope.h"
 #include "storage/FileModel.h"
 #include "storage/ItemNames.h"
+#include "theme/HostedDocumentControllers.h"
 
 #include <QFileInfo>
 

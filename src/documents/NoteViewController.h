@@ -2,8 +2,6 @@
 
 #include "assistant/tools/NoteAssistantFileSnapshot.h"
 #include "documents/FileFinderWindow.h"
-#include "documents/NoteDialogs.h"
-#include "documents/SecretContentControlling.h"
 #include "documents/TextZoomControlling.h"
 #include "markdown/MDFileTokenContext.h"
 #include "markdown/MarkdownInsertEdit.h"
@@ -14,9 +12,11 @@
 #include "secret/SecretContentError.h"
 #include "secret/SecretContentMetadata.h"
 #include "secret/SecretContentService.h"
+#include "secret/views/NoteDialogs.h"
 #include "secret/views/SecretContentViewControllerDelegate.h"
 #include "sidebar/views/ContentFinder.h"
 #include "theme/EdgeFadeContainerView.h"
+#include "theme/SecretContentControlling.h"
 #include "theme/ViewController.h"
 
 #include <QJsonArray>

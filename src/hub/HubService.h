@@ -27,6 +27,7 @@ class QNetworkRequest;
 
 namespace quillmar {
 
+class BoundedBody;
 class HubIconLoader;
 namespace HubWire {
 struct Page;
@@ -160,14 +161,17 @@ private:
     void loadNotificationMessagePage(qint64 messageID);
     void checkNewestWhileBrowsing(std::optional<QString> cursor, std::optional<qint64> oldestID,
                                   quint64 generation);
-    void handlePageReply(QNetworkReply* reply, const PageRequest& context);
-    void handleNewestProbeReply(QNetworkReply* reply, const PageRequest& context);
+    void handlePageReply(QNetworkReply* reply, BoundedBody& body, const PageRequest& context);
+    void handleNewestProbeReply(QNetworkReply* reply, BoundedBody& body,
+                                const PageRequest& context);
     // The page of a reply to the current request, with the categories it reports
-    // taken in. None for a stale reply (ignored) or a failed one (loading ends).
-    std::optional<HubWire::Page> takePage(QNetworkReply* reply, const PageRequest& context);
-    std::optional<HubWire::Page> pageFromReply(QNetworkReply* reply,
+    // taken in. None for a stale reply (ignored) or a failed one (loading ends):
+    // a body past the size bound fails like any other.
+    std::optional<HubWire::Page> takePage(QNetworkReply* reply, BoundedBody& body,
+                                          const PageRequest& context);
+    std::optional<HubWire::Page> pageFromReply(QNetworkReply* reply, BoundedBody& body,
                                                const std::optional<QString>& categoryID);
-    void handleCategoriesReply(const QUuid& requestID, QNetworkReply* reply);
+    void handleCategoriesReply(const QUuid& requestID, QNetworkReply* reply, BoundedBody& body);
     void applyCategories(const QList<HubCategory>& received);
     void applyErrorStatus(int status, const std::optional<QString>& categoryID);
     void beginLoading();

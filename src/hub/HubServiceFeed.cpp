@@ -4,6 +4,7 @@
 #include "hub/HubService.h"
 #include "hub/HubSession.h"
 #include "hub/HubWire.h"
+#include "platform/core/BoundedBody.h"
 #include "platform/core/NameOrder.h"
 
 #include <QCoreApplication>
@@ -40,6 +41,9 @@ namespace {
 
 constexpr int pageSize = 50;
 constexpr qint64 largestID = std::numeric_limits<qint64>::max();
+// A page of fifty messages and the category list take a few kilobytes; a
+// server that sends more than this is cut off instead of filling memory.
+constexpr qsizetype maximumResponseBytes = qsizetype(4) * 1024 * 1024;
 
 QString waitingText() {
     //: Hub feed error
@@ -51,6 +55,18 @@ QString invalidResponseText() {
     //: Hub feed error
     return QCoreApplication::translate(
         "Hub", "The server returned an invalid Hub response. Quillmar will retry automatically.");
+}
+
+QString tooLargeText(const BoundedBody& body) {
+    //: Hub feed error; %1 is why the server's answer was not read
+    return QCoreApplication::translate("Hub", "%1 Quillmar will retry automatically.")
+        .arg(body.tooLargeDescription());
+}
+
+// Collects the reply's body up to maximumResponseBytes and ends the transfer
+// past it.
+std::shared_ptr<BoundedBody> boundedBody(QNetworkReply* reply) {
+    return BoundedBody::collect(*reply, maximumResponseBytes, [reply] { reply->abort(); });
 }
 
 // The HTTP status of a finished reply, or none when no HTTP answer came (a
@@ -110,13 +126,15 @@ void HubService::sendPageRequest(PageRequest context, int limit) {
     request.setUrl(url);
     QNetworkReply* reply = session().get(request);
     requestTask_ = reply;
-    connect(reply, &QNetworkReply::finished, this, [this, reply, context = std::move(context)] {
-        reply->deleteLater();
-        if (context.kind == PageRequest::Kind::newestProbe)
-            handleNewestProbeReply(reply, context);
-        else
-            handlePageReply(reply, context);
-    });
+    const std::shared_ptr<BoundedBody> body = boundedBody(reply);
+    connect(reply, &QNetworkReply::finished, this,
+            [this, reply, body, context = std::move(context)] {
+                reply->deleteLater();
+                if (context.kind == PageRequest::Kind::newestProbe)
+                    handleNewestProbeReply(reply, *body, context);
+                else
+                    handlePageReply(reply, *body, context);
+            });
 }
 
 void HubService::loadLatestMessages() {
@@ -198,8 +216,12 @@ void HubService::checkNewestWhileBrowsing(std::optional<QString> cursor,
     sendPageRequest(std::move(context), 1);
 }
 
-std::optional<HubWire::Page> HubService::pageFromReply(QNetworkReply* reply,
+std::optional<HubWire::Page> HubService::pageFromReply(QNetworkReply* reply, BoundedBody& body,
                                                        const std::optional<QString>& categoryID) {
+    if (!body.readFrom(*reply)) {
+        errorMessage_ = tooLargeText(body);
+        return std::nullopt;
+    }
     const std::optional<int> status = httpStatus(reply);
     if (!status) {
         errorMessage_ = waitingText();
@@ -209,18 +231,18 @@ std::optional<HubWire::Page> HubService::pageFromReply(QNetworkReply* reply,
         applyErrorStatus(*status, categoryID);
         return std::nullopt;
     }
-    std::optional<HubWire::Page> page = HubWire::decodePage(reply->readAll());
+    std::optional<HubWire::Page> page = HubWire::decodePage(body.data());
     if (!page)
         errorMessage_ = invalidResponseText();
     return page;
 }
 
-std::optional<HubWire::Page> HubService::takePage(QNetworkReply* reply,
+std::optional<HubWire::Page> HubService::takePage(QNetworkReply* reply, BoundedBody& body,
                                                   const PageRequest& context) {
     if (!started_ || !isActive_ || generation_ != context.generation)
         return std::nullopt;
     requestTask_.clear();
-    std::optional<HubWire::Page> page = pageFromReply(reply, context.category);
+    std::optional<HubWire::Page> page = pageFromReply(reply, body, context.category);
     if (!page) {
         finishLoading();
         return std::nullopt;
@@ -232,8 +254,9 @@ std::optional<HubWire::Page> HubService::takePage(QNetworkReply* reply,
     return page;
 }
 
-void HubService::handleNewestProbeReply(QNetworkReply* reply, const PageRequest& context) {
-    const std::optional<HubWire::Page> page = takePage(reply, context);
+void HubService::handleNewestProbeReply(QNetworkReply* reply, BoundedBody& body,
+                                        const PageRequest& context) {
+    const std::optional<HubWire::Page> page = takePage(reply, body, context);
     if (!page)
         return;
     qint64 newest = 0;
@@ -257,8 +280,9 @@ void HubService::handleNewestProbeReply(QNetworkReply* reply, const PageRequest&
     sendPageRequest(std::move(window), pageSize);
 }
 
-void HubService::handlePageReply(QNetworkReply* reply, const PageRequest& context) {
-    const std::optional<HubWire::Page> page = takePage(reply, context);
+void HubService::handlePageReply(QNetworkReply* reply, BoundedBody& body,
+                                 const PageRequest& context) {
+    const std::optional<HubWire::Page> page = takePage(reply, body, context);
     if (!page)
         return;
 
@@ -378,19 +402,22 @@ void HubService::loadCategories() {
     categoriesRequestID_ = requestID;
     QNetworkReply* reply = session().get(makeRequest(QStringLiteral("categories")));
     categoriesTask_ = reply;
-    connect(reply, &QNetworkReply::finished, this, [this, reply, requestID] {
+    const std::shared_ptr<BoundedBody> body = boundedBody(reply);
+    connect(reply, &QNetworkReply::finished, this, [this, reply, body, requestID] {
         reply->deleteLater();
-        handleCategoriesReply(requestID, reply);
+        handleCategoriesReply(requestID, reply, *body);
     });
 }
 
-void HubService::handleCategoriesReply(const QUuid& requestID, QNetworkReply* reply) {
+void HubService::handleCategoriesReply(const QUuid& requestID, QNetworkReply* reply,
+                                       BoundedBody& body) {
     if (!started_ || categoriesRequestID_ != requestID)
         return;
     categoriesTask_.clear();
     categoriesRequestID_.reset();
-    if (httpStatus(reply) == 200) {
-        if (const auto categories = HubWire::decodeCategoryPage(reply->readAll()))
+    // A failed or oversized list keeps the categories shown.
+    if (body.readFrom(*reply) && httpStatus(reply) == 200) {
+        if (const auto categories = HubWire::decodeCategoryPage(body.data()))
             applyCategories(*categories);
     }
     if (categoriesRefreshPending_) {

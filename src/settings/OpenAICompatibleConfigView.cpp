@@ -138,8 +138,10 @@ void OpenAICompatibleConfigView::selectModel(const QString& model) {
     if (builtInModelOptionVendorIDs().contains(vendorModel_->id)) {
         Settings::setDefaultVendorOption(vendorModel_->id, QStringLiteral("default_model"), model);
     } else {
-        // Reaches "ai_vendors" with the next save of the vendor list.
+        // Saved at once, so the choice is there after a restart even when
+        // nothing else of the vendor list changes.
         vendorModel_->defaultModel = model;
+        Settings::saveAIVendors();
     }
     configure(vendorModel_);
 }

@@ -14,6 +14,7 @@
 #include "chat/ChatFinder.h"
 #include "chat/ChatOptionMenus.h"
 #include "chat/ChatTableView.h"
+#include "chat/ChatTitleField.h"
 #include "chat/ChatViewController.h"
 #include "chat/MessageSystemTextView.h"
 #include "chat/MessageTextView.h"
@@ -22,6 +23,7 @@
 #include "documents/MainViewController.h"
 #include "platform/core/NotificationCenter.h"
 #include "secret/views/SecretContentViewController.h"
+#include "settings/GitHubEndpoints.h"
 #include "sidebar/outline/SpaceOutline.h"
 #include "sidebar/outline/SpaceOutlineModel.h"
 #include "sidebar/views/ContentFindController.h"
@@ -29,17 +31,22 @@
 #include "sidebar/views/FindToolbarView.h"
 #include "storage/FileModel.h"
 #include "storage/Global.h"
+#include "storage/ItemNames.h"
 #include "storage/Notifications.h"
 #include "storage/Settings.h"
 #include "storage/VendorModel.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <nlohmann/json.hpp>
@@ -414,6 +421,135 @@ TEST_F(ChatWindowTest, ThreeAttachedFilesGoOutAsThreeFileBlocks) {
         EXPECT_TRUE(fileBlocks[index].contains(QStringLiteral("content of %1").arg(name)))
             << fileBlocks[index].toStdString();
     }
+}
+
+// Waits, inside the modal loop the next step opens, for an alert; hands back
+// its informative text and dismisses it.
+void readNextAlert(QString& informativeText) {
+    QTimer::singleShot(0, [&informativeText] {
+        QMessageBox* alert = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            alert = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            return alert != nullptr;
+        }));
+        informativeText = alert->informativeText();
+        alert->buttons().constFirst()->click();
+    });
+}
+
+// Sends text from the chat's input as a person does and waits for the reply
+// to end; the reply, none when it did not end in time.
+MessagePointer askAndWait(ChatViewController& chat, const QString& text) {
+    const qsizetype before = chat.chatModel()->messages.size();
+    QTest::mouseClick(chat.inputTextView()->viewport(), Qt::LeftButton);
+    QTest::keyClicks(chat.inputTextView(), text);
+    QTest::keyClick(chat.inputTextView(), Qt::Key_Return);
+    if (!waitUntil([&] {
+            const auto& messages = chat.chatModel()->messages;
+            return messages.size() == before + 2 && !messages.last()->loading;
+        }))
+        return nullptr;
+    return chat.chatModel()->messages.last();
+}
+
+TEST_F(ChatWindowTest, AFailedRequestShowsASentenceWithTheStatusOrTheServersMessage) {
+    const struct {
+        const char* name;
+        int status;
+        QByteArray body;
+        QString shown;
+    } rows[] = {
+        {"ServerError", 500, R"({"error":{"message":"boom","type":"server_error"}})",
+         "The server reported an error (HTTP status 500)."},
+        {"RefusedKey", 401,
+         R"({"error":{"message":"Incorrect API key provided","type":"invalid_request_error"}})",
+         "Incorrect API key provided"},
+        {"RefusedWithoutMessage", 401, "", "The server refused the request (HTTP status 401)."},
+    };
+    const auto* row = &rows[0];
+    LoopbackHttpServer server([&](const auto& exchange) {
+        exchange->respond(row->status, "application/json", row->body);
+    });
+    addVendor(QString::fromLatin1(server.baseUrl()));
+    auto record = ChatModel::make();
+    record->vendor = vendor->id;
+    record->model = QStringLiteral("gpt-test");
+    const QUrl url = writeChatFile("Failures.llm", *record);
+    ChatViewController* chat = launchAndOpenChat(url);
+    ASSERT_NE(chat, nullptr);
+
+    for (const auto& current : rows) {
+        SCOPED_TRACE(current.name);
+        row = &current;
+        const MessagePointer reply = askAndWait(*chat, QStringLiteral("Still there?"));
+        ASSERT_NE(reply, nullptr);
+        EXPECT_EQ(reply->error, true);
+        EXPECT_EQ(reply->content, current.shown);
+        const int last = chat->chatTableView()->numberOfRows() - 1;
+        EXPECT_EQ(chat->chatTableView()->cellAt(last)->textView()->string(), current.shown);
+        EXPECT_TRUE(chat->inputTextView()->isEditable());
+    }
+}
+
+TEST_F(ChatWindowTest, ACopilotChatWhoseTokenIsRefusedEndsWithTheVendorSettingsHint) {
+    LoopbackHttpServer github([](const auto& exchange) {
+        exchange->respond(401, "application/json", R"({"message":"Bad credentials"})");
+    });
+    const auto copilot = Global::resolvedVendor({QStringLiteral("github_copilot_ai"), {}});
+    ASSERT_EQ(copilot->id, "github_copilot_ai");
+    copilot->tmpAuthKey.reset();
+    copilot->tmpAuthExpiresAt.reset();
+    (void)defaults()->setObject(GitHubEndpoints::apiHostKey, QString::fromLatin1(github.baseUrl()));
+    auto record = ChatModel::make();
+    record->vendor = copilot->id;
+    record->model = QStringLiteral("gpt-4o");
+    const QUrl url = writeChatFile("Copilot.llm", *record);
+    ChatViewController* chat = launchAndOpenChat(url);
+    ASSERT_NE(chat, nullptr);
+
+    // Signed in with a GitHub token, and no Copilot token cached.
+    const QString signedOutKey = std::exchange(copilot->apiKey, QStringLiteral("gho_window"));
+    const MessagePointer reply = askAndWait(*chat, QStringLiteral("Hello Copilot"));
+    copilot->apiKey = signedOutKey;
+    ASSERT_NE(reply, nullptr);
+    const QString hint(
+        "Could not get the authentication token. Please check your Vendor Settings.");
+    EXPECT_EQ(reply->content, hint);
+    EXPECT_EQ(reply->error, true);
+    EXPECT_EQ(chat->chatTableView()->cellAt(1)->textView()->string(), hint);
+    EXPECT_FALSE(chat->stopButton()->isVisible());
+    EXPECT_TRUE(chat->inputTextView()->isEditable());
+    EXPECT_FALSE(copilot->tmpAuthKey);
+    ASSERT_EQ(github.requests().size(), 1u);
+    EXPECT_EQ(github.requests().front().path, "/copilot_internal/v2/token");
+    EXPECT_EQ(github.requests().front().header("Authorization"), "Bearer gho_window");
+
+    QFile file(url.toLocalFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const auto saved = ChatModelCodec::decode(QByteArrayView(file.readAll()));
+    ASSERT_TRUE(saved);
+    ASSERT_EQ((*saved)->messages.size(), 2);
+    EXPECT_EQ((*saved)->messages[0]->content, "Hello Copilot");
+    EXPECT_EQ((*saved)->messages[1]->content, hint);
+}
+
+TEST_F(ChatWindowTest, ATitleThatWouldHideTheChatIsRefusedWithTheReason) {
+    const QUrl url = writeChatFile("Plans.llm", *ChatModel::make());
+    ChatViewController* chat = launchAndOpenChat(url);
+    ASSERT_NE(chat, nullptr);
+    ChatTitleField* title = chat->chatTitleField();
+    ASSERT_TRUE(title->isVisible());
+
+    QTest::mouseClick(title, Qt::LeftButton);
+    QTest::keyClick(title, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(title, ".plans");
+    QString told;
+    readNextAlert(told);
+    QTest::keyClick(title, Qt::Key_Return);
+    EXPECT_EQ(told, itemNameRefusal(QStringLiteral(".plans")));
+    EXPECT_EQ(title->text(), "Plans");
+    EXPECT_TRUE(QFile::exists(url.toLocalFile()));
+    EXPECT_FALSE(QFile::exists(QFileInfo(url.toLocalFile()).dir().filePath(".plans.llm")));
 }
 
 } // namespace

@@ -8,14 +8,24 @@
 #include "hub/HubServerAddress.h"
 #include "hub/HubService.h"
 #include "hub/views/HubContentViewController.h"
+#include "hub/views/HubFeedCellView.h"
 #include "hub/views/HubFeedTableView.h"
 #include "hub/views/HubFeedViewController.h"
+#include "hub/views/HubMessagePopoverViewController.h"
+#include "hub/views/HubMessageTitleField.h"
+#include "hub/views/HubNavigationCellView.h"
+#include "hub/views/HubPopover.h"
 #include "sidebar/outline/LeftSidebarViewController.h"
 #include "storage/Settings.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QDBusConnection>
+#include <QImage>
+#include <QLabel>
+#include <QTest>
 #include <QToolButton>
+#include <QTreeView>
 #include <nlohmann/json.hpp>
 
 namespace quillmar::test {
@@ -117,6 +127,8 @@ protected:
                                 {"category_id", "news"},
                                 {"created_at", "2026-01-01T00:00:00Z"},
                                 {"expires_at", "2027-01-01T00:00:00Z"}});
+            if (links.contains(id))
+                messages.back()["link"] = links.value(id).toStdString();
             last = id;
         }
         nlohmann::json page{{"messages", messages},
@@ -141,6 +153,7 @@ protected:
     HubTestServer server;
     FakeNotificationService notifications;
     qint64 newest = 120;
+    QMap<qint64, QString> links;
 };
 
 TEST_F(HubFeedSectionTest, TheHubSectionShowsTheFeedAndPagesToAnOlderMessageOnceActive) {
@@ -203,6 +216,106 @@ TEST_F(HubFeedSectionTest, NewFollowedMessagesAreNotifiedOnceAndNoneWhileTheHubI
     ASSERT_TRUE(waitUntil([&] { return hubIsIdle() && hub().messages().size() == 9; }));
     EXPECT_GT(server.queries("messages").size(), requests);
     EXPECT_EQ(notifications.shown.size(), 2);
+}
+
+// The part of the window's image under a widget's rectangle.
+QImage grabOf(QWidget& window, const QWidget& widget, const QRect& rect) {
+    return window.grab(QRect(widget.mapTo(&window, rect.topLeft()), rect.size())).toImage();
+}
+
+bool isOneColour(const QImage& image) {
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) != image.pixel(0, 0))
+                return false;
+        }
+    }
+    return true;
+}
+
+TEST_F(HubFeedSectionTest, EachNavigationRowDrawsItsNameOnce) {
+    server.on("categories", [](const auto& exchange, const QUrlQuery&) {
+        respondJson(exchange, categoriesJson({{"news", "News", "", 0}, {"tips", "Tips", "", 0}}));
+    });
+    (void)defaults()->setObject(QString(Settings::Key::recentSidebarSection), "hub");
+    launch();
+    auto* outline = window().findChild<QTreeView*>(QStringLiteral("hubNavigationOutline"));
+    ASSERT_NE(outline, nullptr);
+    const auto categoryRow = [&](int row) {
+        return outline->model()->index(row, 0, outline->model()->index(0, 0));
+    };
+    ASSERT_TRUE(waitUntil([&] {
+        return outline->isVisible() &&
+               outline->model()->rowCount(outline->model()->index(0, 0)) == 2;
+    }));
+
+    // The row of "Tips", not selected: with its cell's title hidden nothing of
+    // the name is left, so the cell's title is the only text drawn.
+    const QModelIndex tips = categoryRow(1);
+    auto* cell = qobject_cast<HubNavigationCellView*>(outline->indexWidget(tips));
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->titleLabel()->text(), "Tips");
+    const QRect rect = outline->visualRect(tips);
+    EXPECT_FALSE(isOneColour(grabOf(window(), *outline->viewport(), rect)));
+    cell->titleLabel()->hide();
+    EXPECT_TRUE(isOneColour(grabOf(window(), *outline->viewport(), rect)));
+    cell->titleLabel()->show();
+    EXPECT_EQ(tips.data(Qt::AccessibleTextRole).toString(), "Tips");
+}
+
+TEST_F(HubFeedSectionTest, ALinkedTitleInTheMessagePopoverOpensOnlyOnAWholeSingleClick) {
+    newest = 2;
+    links[2] = QStringLiteral("https://example.com/two");
+    (void)defaults()->setObject(QString(Settings::Key::recentSidebarSection), "hub");
+    launch();
+    ASSERT_TRUE(waitUntil([&] { return feedStartsWith(2); }));
+    QList<QUrl> opened;
+    feed().openMessageURL = [&](const QUrl& url) { opened.append(url); };
+    const auto openPopover = [&](int row) -> HubMessageTitleField* {
+        QTest::mouseClick(feed().cellAtRow(row)->previewLabel(), Qt::LeftButton);
+        if (!waitUntil(
+                [&] { return feed().messagePopover() && feed().messagePopover()->isShown(); }))
+            return nullptr;
+        return feed().popoverController()->titleLabel();
+    };
+
+    HubMessageTitleField* title = openPopover(0);
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), "Title 2");
+    EXPECT_EQ(title->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_FALSE(title->textInteractionFlags() & Qt::TextSelectableByMouse);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(title)->role(), QAccessible::Link);
+
+    // Pressed on the title and released outside it: nothing is armed.
+    const QPoint outside(title->width() + 20, title->height() + 20);
+    QTest::mousePress(title, Qt::LeftButton, {}, title->rect().center());
+    QTest::mouseMove(title, outside);
+    QTest::mouseRelease(title, Qt::LeftButton, {}, outside);
+    EXPECT_FALSE(title->isLinkOpenPending());
+    // A double click (press, release, double-click press, release): the
+    // second press takes back what the first click armed.
+    QTest::mouseClick(title, Qt::LeftButton);
+    EXPECT_TRUE(title->isLinkOpenPending());
+    QTest::mouseDClick(title, Qt::LeftButton);
+    QTest::mouseRelease(title, Qt::LeftButton);
+    EXPECT_FALSE(title->isLinkOpenPending());
+    EXPECT_TRUE(opened.isEmpty());
+
+    // One whole click opens the link once, after the double-click interval,
+    // and the popover closes.
+    QTest::mouseClick(title, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !opened.isEmpty(); }));
+    EXPECT_EQ(opened, QList<QUrl>{QUrl("https://example.com/two")});
+    ASSERT_TRUE(waitUntil([&] { return feed().messagePopover() == nullptr; }));
+
+    // Without a link the title is plain text that can be selected.
+    HubMessageTitleField* plain = openPopover(1);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->text(), "Title 1");
+    EXPECT_TRUE(plain->textInteractionFlags() & Qt::TextSelectableByMouse);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(plain)->role(), QAccessible::StaticText);
+    EXPECT_FALSE(plain->accessibilityPerformPress());
+    EXPECT_EQ(opened.size(), 1);
 }
 
 } // namespace

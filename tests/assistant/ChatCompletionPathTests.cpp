@@ -178,6 +178,76 @@ TEST_F(ChatCompletionPath, StreamedArgumentsAreJoinedWhateverTheVendorRepeatsOrL
     }
 }
 
+// Some vendors send each whole call in one piece, all under index 0.
+TEST_F(ChatCompletionPath, TwoWholeCallsUnderOneIndexRunAsTwoCalls) {
+    const auto wholeCall = [](const char* id, const char* name, const char* arguments) {
+        return chunk({{"tool_calls",
+                       json::array({{{"index", 0},
+                                     {"id", id},
+                                     {"type", "function"},
+                                     {"function", {{"name", name}, {"arguments", arguments}}}}})}});
+    };
+    LoopbackHttpServer server([&](const auto& exchange) {
+        if (server.requests().size() == 1) {
+            stream(exchange, wholeCall("call_a", "alpha", R"({"query":"a"})") +
+                                 wholeCall("call_b", "beta", R"({"path":"/"})"));
+        } else {
+            stream(exchange, chunk({{"content", "done"}}));
+        }
+    });
+    send(server);
+    ASSERT_TRUE(test::waitUntil([&] { return finished(); }));
+    ASSERT_EQ(server.requests().size(), 2u);
+    const json messages = json::parse(server.requests()[1].body.toStdString())["messages"];
+    ASSERT_EQ(messages.size(), 5u);
+    const struct {
+        const char* id;
+        const char* name;
+        const char* arguments;
+    } calls[] = {{"call_a", "alpha", R"({"query":"a"})"}, {"call_b", "beta", R"({"path":"/"})"}};
+    for (int index = 0; index < 2; ++index) {
+        SCOPED_TRACE(calls[index].id);
+        const json& call = messages[1 + 2 * index]["tool_calls"][0];
+        EXPECT_EQ(call["id"], calls[index].id);
+        EXPECT_EQ(call["function"]["name"], calls[index].name);
+        EXPECT_EQ(call["function"]["arguments"], calls[index].arguments);
+        EXPECT_EQ(messages[2 + 2 * index]["tool_call_id"], calls[index].id);
+    }
+    ASSERT_TRUE(chat_->messages.last()->toolHistory);
+    EXPECT_EQ(chat_->messages.last()->toolHistory->size(), 2);
+}
+
+// Arguments cut off or run together are the model's mistake: the tool does
+// not run on an empty object in their place, and the model is told why.
+TEST_F(ChatCompletionPath, ArgumentsThatAreNoJSONObjectRunNoToolAndComeBackAsAnError) {
+    test::TemporaryFolder notes;
+    notes.write(QStringLiteral("Ideas.md"), "# Ideas\n");
+    NoteAssistantToolService tools(
+        {.sourcePaths = [&] { return QStringList{notes.path()}; }, .searchProgramPath = {}});
+    chat_->setService(
+        std::make_shared<LLMService>(LLMService::Environment{.mcp = &mcp_, .tools = &tools}));
+    chat_->noteAssistantEnabled = true;
+    LoopbackHttpServer server([&](const auto& exchange) {
+        if (server.requests().size() == 1) {
+            stream(exchange,
+                   toolCallStart(0, "call_a", "list_files") + toolCallArguments(0, R"({"path":)"));
+        } else {
+            stream(exchange, chunk({{"content", "Sorry."}}));
+        }
+    });
+    send(server);
+    ASSERT_TRUE(test::waitUntil([&] { return finished(); }));
+    ASSERT_EQ(server.requests().size(), 2u);
+    const json messages = json::parse(server.requests()[1].body.toStdString())["messages"];
+    const json& result = messages.back();
+    EXPECT_EQ(result["tool_call_id"], "call_a");
+    const json content = json::parse(result["content"].get<std::string>());
+    EXPECT_EQ(content["ok"], false);
+    EXPECT_EQ(content.value("error", std::string()),
+              R"(The arguments are not a JSON object: {"path":)");
+    EXPECT_EQ(result["content"].get<std::string>().find("Ideas.md"), std::string::npos);
+}
+
 TEST_F(ChatCompletionPath, AModelThatAlwaysCallsAToolStopsAtTheCap) {
     int served = 0;
     LoopbackHttpServer server([&](const auto& exchange) {

@@ -2,9 +2,14 @@
 #include "ChatPaneFixture.h"
 #include "chat/ChatTitleField.h"
 #include "storage/FileModel.h"
+#include "storage/ItemNames.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QFile>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 
 namespace quillmar::test {
 namespace {
@@ -34,8 +39,20 @@ TEST_F(ChatTitleFieldTest, TypingANameRenamesTheChatFileAndARefusedNameChangesNo
     EXPECT_EQ(pane->fileModel()->displayName(), "Answers");
     EXPECT_EQ(field->text(), "Answers");
 
-    // A name that would hide the file is refused; the field shows the name.
+    // A name that would hide the file is refused, and the alert says why; the
+    // field shows the name.
+    QString told;
+    QTimer::singleShot(0, [&] {
+        QMessageBox* alert = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            alert = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            return alert != nullptr;
+        }));
+        told = alert->informativeText();
+        alert->buttons().constFirst()->click();
+    });
     typeName(QStringLiteral(".hidden"));
+    EXPECT_EQ(told, itemNameRefusal(QStringLiteral(".hidden")));
     EXPECT_TRUE(QFile::exists(folder.filePath("Answers.llm")));
     EXPECT_EQ(field->text(), "Answers");
 }

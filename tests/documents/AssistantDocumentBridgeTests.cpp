@@ -1,9 +1,9 @@
 #include "NotePaneFixture.h"
 #include "assistant/tools/NoteAssistantToolService.h"
 #include "assistant/tools/NoteAssistantVersions.h"
-#include "documents/HostedDocumentControllers.h"
 #include "platform/text/UndoManager.h"
 #include "secret/SecretContentEnvelope.h"
+#include "theme/HostedDocumentControllers.h"
 
 #include <QDir>
 #include <QJsonArray>

@@ -1,6 +1,6 @@
 #include "documents/DocumentControllerCommands.h"
-#include "documents/SecretContentControlling.h"
 #include "documents/TextZoomControlling.h"
+#include "theme/SecretContentControlling.h"
 #include "theme/ViewController.h"
 
 #include <gtest/gtest.h>

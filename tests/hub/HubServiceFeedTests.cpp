@@ -49,6 +49,13 @@ TEST_F(HubServiceFeed, FailuresSetTheirTextsAndKeepTheList) {
          "The server returned an invalid Hub response. Quillmar will retry automatically."},
         {"no answer", [](const auto& e) { e->close(); },
          "Hub is waiting for a connection. It will sync automatically."},
+        // A good page that goes on past the bound of a few MiB.
+        {"oversized",
+         [](const auto& e) {
+             respondJson(e, pageJson({3, 2, 1}) + QByteArray(4 << 20, ' '));
+         },
+         "The answer was larger than 4 MiB, so it was not read further. Quillmar will retry "
+         "automatically."},
     };
     for (const Case& c : cases) {
         bool first = true;

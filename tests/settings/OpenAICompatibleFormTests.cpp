@@ -98,9 +98,7 @@ TEST_F(OpenAICompatibleFormTests, ChosenModelAndDefaultVendorAreStored) {
     form.configure(vendor);
     form.selectModel("llama");
     EXPECT_EQ(form.vendorDefaultModelButton()->text(), "llama");
-    // In memory until the vendor list is saved next.
-    EXPECT_EQ(Settings::aiVendors()[0]->defaultModel, "");
-    form.commitName();
+    // Stored at once, so it is there at the next launch.
     EXPECT_EQ(Settings::aiVendors()[0]->defaultModel, "llama");
 
     form.defaultVendorSwitch()->click();

@@ -2,6 +2,7 @@
 
 #include "app/shell/AppUpdateStatus.h"
 #include "app/shell/UpdateFeed.h"
+#include "platform/core/BoundedBody.h"
 #include "platform/core/UserDefaults.h"
 #include "storage/Logger.h"
 
@@ -16,6 +17,9 @@ namespace {
 
 // One scheduled check an hour unless the caller sets another interval.
 constexpr std::chrono::milliseconds defaultCheckInterval = std::chrono::hours(1);
+// The feed is a few hundred bytes; a server that sends more than this is cut
+// off instead of filling memory.
+constexpr qsizetype maximumFeedBytes = qsizetype(4) * 1024 * 1024;
 
 } // namespace
 
@@ -96,25 +100,32 @@ void AppUpdater::checkForUpdatesInBackground() {
     QNetworkRequest request(*feed);
     request.setTransferTimeout(static_cast<int>(options_.transferTimeout.count()));
     request.setRawHeader("Accept", "application/json");
-    reply_ = network_.get(request);
-    connect(reply_, &QNetworkReply::finished, this,
-            [this, reply = reply_.data()] { finishCheck(reply); });
+    QNetworkReply* reply = network_.get(request);
+    reply_ = reply;
+    const auto body = BoundedBody::collect(*reply, maximumFeedBytes, [reply] { reply->abort(); });
+    connect(reply, &QNetworkReply::finished, this,
+            [this, reply, body] { finishCheck(reply, *body); });
 }
 
 void AppUpdater::checkForUpdates() {
     checkForUpdatesInBackground();
 }
 
-void AppUpdater::finishCheck(QNetworkReply* reply) {
+void AppUpdater::finishCheck(QNetworkReply* reply, BoundedBody& body) {
     reply->deleteLater();
     reply_ = nullptr;
     auto& status = AppUpdateStatus::shared();
+    if (!body.readFrom(*reply)) {
+        Logger::console(QStringLiteral("Update check failed: ") + body.tooLargeDescription());
+        status.clear();
+        return;
+    }
     if (reply->error() != QNetworkReply::NoError) {
         Logger::console(QStringLiteral("Update check failed: ") + reply->errorString());
         status.clear();
         return;
     }
-    const auto release = UpdateFeed::parse(reply->readAll());
+    const auto release = UpdateFeed::parse(body.data());
     if (!release) {
         Logger::console(QStringLiteral("Update check failed: ") + release.error());
         status.clear();

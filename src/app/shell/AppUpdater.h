@@ -13,6 +13,8 @@
 
 namespace quillmar {
 
+class BoundedBody;
+
 // Keeps the application's update schedule: reads the update feed (see
 // UpdateFeed.h) on start-up request, from the menu and every check interval,
 // and records a newer release in AppUpdateStatus, whose install handler opens
@@ -20,7 +22,8 @@ namespace quillmar {
 //
 // One check runs at a time; asking again while one is running does nothing.
 // A check that finds a newer release leaves it ready; a check that finds none
-// or fails ends the update cycle and clears a pending one. Main thread only.
+// or fails (a feed larger than a few MiB included) ends the update cycle and
+// clears a pending one. Main thread only.
 class AppUpdater : public QObject {
 public:
     struct Options {
@@ -55,7 +58,7 @@ public:
 
 private:
     void updateSchedule();
-    void finishCheck(QNetworkReply* reply);
+    void finishCheck(QNetworkReply* reply, BoundedBody& body);
 
     Options options_;
     QNetworkAccessManager network_;

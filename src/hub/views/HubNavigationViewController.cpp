@@ -69,7 +69,9 @@ public:
         const Item* item = itemAt(index);
         if (!item)
             return {};
-        if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+        // The row's cell widget draws the name; a display text would be
+        // drawn beneath it a second time.
+        if (role == Qt::AccessibleTextRole)
             return item->name;
         if (role == Qt::SizeHintRole)
             return QSize(-1, static_cast<int>(Settings::interfaceBaseFontSize()) + 15);

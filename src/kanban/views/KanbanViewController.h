@@ -1,12 +1,12 @@
 #pragma once
 
-#include "documents/HostedDocumentControllers.h"
-#include "documents/NoteDialogs.h"
-#include "documents/SecretContentControlling.h"
 #include "kanban/KanbanBoardController.h"
 #include "kanban/KanbanBoardControllerView.h"
 #include "kanban/views/KanbanBoardCollectionView.h"
 #include "kanban/views/KanbanBoardViewDelegate.h"
+#include "secret/views/NoteDialogs.h"
+#include "theme/HostedDocumentControllers.h"
+#include "theme/SecretContentControlling.h"
 #include "theme/ViewController.h"
 
 #include <functional>

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <optional>
+#include <vector>
 
 namespace quillmar {
 
@@ -13,32 +14,46 @@ namespace quillmar {
 // appended in arrival order; a repeated id or name never discards what was
 // collected. So vendors that send the id only once, never, or with every
 // piece all give the arguments as the concatenated pieces.
+//
+// Some vendors send several whole calls under one index. A piece with an id
+// other than the call's, arriving when the call's arguments already form a
+// whole JSON value, therefore starts a new call under that index; the earlier
+// call is kept as it was.
 class ToolCallAccumulator {
 public:
     using Fragment = ChatStreamResult::Choice::ChoiceDelta::ChoiceDeltaToolCall;
     using ToolCall = ChatCompletionMessageParam::AssistantMessageParam::ToolCallParam;
+    // Tells the calls apart for the life of the accumulator: keys count up
+    // from 0 in the order the calls began.
+    using Key = qint64;
 
-    void add(const Fragment& fragment);
+    // Returns the key of the call the fragment went to.
+    Key add(const Fragment& fragment);
     void add(const std::vector<Fragment>& fragments);
 
     bool isEmpty() const { return calls_.empty(); }
-    // The calls in ascending order of index. A call whose arguments never
-    // arrived has "{}"; the id is empty when the vendor sent none, and the
-    // caller assigns one before answering the call.
+    // The calls in ascending order of index, those of one index in the order
+    // they began. A call whose arguments never arrived has "{}"; the id is
+    // empty when the vendor sent none, and the caller assigns one before
+    // answering the call.
     std::vector<ToolCall> toolCalls() const;
-    // The call under index as collected so far, as toolCalls() gives it;
-    // none before a piece of it arrived.
-    std::optional<ToolCall> toolCall(qint64 index) const;
+    // The call under key as collected so far, as toolCalls() gives it; none
+    // for a key no call has.
+    std::optional<ToolCall> toolCall(Key key) const;
 
 private:
     struct Call {
+        qint64 index = 0;
         QString id;
         QString name;
         QString arguments;
 
-        ToolCall param() const { return {id, {arguments, name}}; }
+        bool startsAnother(const Fragment& fragment) const;
+        ToolCall param() const;
     };
-    std::map<qint64, Call> calls_;
+    std::vector<Call> calls_;
+    // The key of the latest call of each index.
+    std::map<qint64, Key> latest_;
 };
 
 } // namespace quillmar

@@ -2,6 +2,7 @@
 
 #include "llm/client/ClientQueue.h"
 #include "llm/client/SameOriginRedirects.h"
+#include "platform/core/BoundedBody.h"
 #include "platform/core/PeerBufferLimit.h"
 
 #include <QNetworkAccessManager>
@@ -76,23 +77,21 @@ public:
         return ResponseDisposition::Allow;
     }
     void didReceiveData(DataTask& task, const QByteArray& data) override {
-        if (body_.size() + data.size() > PeerBufferLimit::bytes()) {
+        if (!body_.append(data))
             task.fail({TransportError::Kind::ResponseTooLarge, {}});
-            return;
-        }
-        body_ += data;
     }
     void didComplete(DataTask&, const std::optional<TransportError>& error) override {
         if (error)
             completion_(std::nullopt, response_, error);
         else
-            completion_(response_ ? std::optional(body_) : std::nullopt, response_, std::nullopt);
+            completion_(response_ ? std::optional(body_.data()) : std::nullopt, response_,
+                        std::nullopt);
     }
 
 private:
     DataTask::Completion completion_;
     std::optional<URLResponse> response_;
-    QByteArray body_;
+    BoundedBody body_{PeerBufferLimit::bytes()};
 };
 
 } // namespace

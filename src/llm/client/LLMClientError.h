@@ -22,7 +22,7 @@ struct LLMClientError {
     }
     static LLMClientError emptyData() { return {}; }
 
-    // "emptyData", or "statusError(response: ..., statusCode: N)".
+    // A sentence for the user; a status error names its HTTP status.
     QString localizedDescription() const;
     bool operator==(const LLMClientError&) const = default;
 };
@@ -48,7 +48,7 @@ struct UnhandledStreamEventTypeError {
 struct UnknownResponseEventTypeError {
     QString eventType;
 
-    // The case and the type: unknownEventType("message").
+    // A sentence that names the type.
     QString localizedDescription() const;
     bool operator==(const UnknownResponseEventTypeError&) const = default;
 };

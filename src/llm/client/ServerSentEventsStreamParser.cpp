@@ -43,11 +43,14 @@ std::optional<qint64> retryValue(const QByteArray& value) {
 
 QString ServerSentEventsStreamParser::ParsingError::localizedDescription() const {
     if (kind == Kind::DecodingFieldNameFailed)
-        //: Error of a streamed AI answer: a line's field name is not UTF-8 text.
-        return QCoreApplication::translate("ServerSentEventsStreamParser",
-                                           "decodingFieldNameFailed");
-    //: Error of a streamed AI answer: an event or id field value is not UTF-8 text.
-    return QCoreApplication::translate("ServerSentEventsStreamParser", "decodingFieldValueFailed");
+        //: Error of a streamed AI answer: a line's field name is not UTF-8 text
+        return QCoreApplication::translate(
+            "ServerSentEventsStreamParser",
+            "The server sent a streamed event whose field name is not UTF-8 text.");
+    //: Error of a streamed AI answer: an event or id field value is not UTF-8 text
+    return QCoreApplication::translate(
+        "ServerSentEventsStreamParser",
+        "The server sent a streamed event whose event or id is not UTF-8 text.");
 }
 
 void ServerSentEventsStreamParser::processData(const QByteArray& chunk) {

@@ -3,14 +3,25 @@
 #include "llm/client/ResponseDecoding.h"
 #include "platform/core/PeerBufferLimit.h"
 
+#include <QCoreApplication>
+
 namespace quillmar {
 
 namespace {
 
-ClientError errorAnswer(const QByteArray& body) {
+// The vendor's error body; a body of another form is the server's message as
+// it stands, and no body at all is told by its status.
+ClientError errorAnswer(const QByteArray& body, int statusCode) {
     if (auto error = decodeErrorResponse(body))
         return std::move(*error);
-    return APIError{QString::fromUtf8(body), QStringLiteral("error"), std::nullopt, std::nullopt};
+    QString message = QString::fromUtf8(body);
+    if (message.trimmed().isEmpty())
+        //: Error of an AI request that the server refused without a message; %1 is the HTTP
+        //: status code
+        message = QCoreApplication::translate("StreamingSession",
+                                              "The server refused the request (HTTP status %1).")
+                      .arg(statusCode);
+    return APIError{message, QStringLiteral("error"), std::nullopt, std::nullopt};
 }
 
 } // namespace
@@ -45,7 +56,7 @@ void StreamingSessionCore::didComplete(DataTask&, const std::optional<TransportE
     if (error)
         onComplete(ClientError(*error));
     else if (httpCode_ >= 400)
-        onComplete(errorAnswer(errorBody_));
+        onComplete(errorAnswer(errorBody_, httpCode_));
     else
         onComplete(std::nullopt);
 }

@@ -11,13 +11,14 @@ QString TransportError::localizedDescription() const {
     switch (kind) {
     case Kind::Cancelled:
         //: Error of an AI request that the user or the application stopped.
-        return QCoreApplication::translate("TransportError", "cancelled");
+        return QCoreApplication::translate("TransportError", "The request was cancelled.");
     case Kind::TimedOut:
         //: Error of an AI request whose server did not answer in time.
         return QCoreApplication::translate("TransportError", "The request timed out.");
     case Kind::InvalidURL:
         //: Error of an AI request whose server address is not an http or https URL.
-        return QCoreApplication::translate("TransportError", "unsupported URL");
+        return QCoreApplication::translate("TransportError",
+                                           "The server address is not an http or https address.");
     case Kind::SecureConnectionFailed:
         //: Error of an AI request whose secure (TLS) connection could not be made.
         return QCoreApplication::translate("TransportError",

@@ -33,9 +33,4 @@ std::optional<QByteArray> URLResponse::header(const QByteArray& name) const {
     return findHeader(headers, name);
 }
 
-QString URLResponse::description() const {
-    return QStringLiteral("HTTPURLResponse { URL: %1 } { Status Code: %2 }")
-        .arg(url.toString(), QString::number(statusCode));
-}
-
 } // namespace quillmar

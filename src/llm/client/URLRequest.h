@@ -32,8 +32,6 @@ struct URLResponse {
     QList<QPair<QByteArray, QByteArray>> headers;
 
     std::optional<QByteArray> header(const QByteArray& name) const;
-    // One line for error descriptions and logs.
-    QString description() const;
 
     bool operator==(const URLResponse&) const = default;
 };

@@ -29,13 +29,13 @@ QString DecodingError::localizedDescription() const {
                                            "The data couldn’t be read because it is missing.");
     case Kind::TypeMismatch:
     case Kind::DataCorrupted:
-        //: Error text when a server answer or a saved file holds a malformed value
-        return QCoreApplication::translate(
-            "DecodingError", "The data couldn’t be read because it isn’t in the correct format.");
+    // A record's own error names only its case, which is no text for a person.
     case Kind::Custom:
         break;
     }
-    return debugDescription;
+    //: Error text when a server answer or a saved file holds a malformed value
+    return QCoreApplication::translate(
+        "DecodingError", "The data couldn’t be read because it isn’t in the correct format.");
 }
 
 namespace {

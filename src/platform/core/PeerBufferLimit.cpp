@@ -19,12 +19,16 @@ qsizetype bytes() {
 }
 
 QString tooLargeDescription() {
-    //: Error of an AI server, agent or tool server that sent more than we keep
-    //: at once; %1 is the limit in MiB.
-    return QCoreApplication::translate(
-               "PeerBufferLimit",
-               "The answer was larger than %1 MiB without an end, so it was not read further.")
-        .arg(QString::number(double(bytes()) / (1024 * 1024), 'g', 3));
+    return tooLargeDescription(bytes());
+}
+
+QString tooLargeDescription(qsizetype limit) {
+    //: Error of a server, agent or tool server that sent more than we keep at
+    //: once; %1 is the limit in MiB.
+    return QCoreApplication::translate("PeerBufferLimit",
+                                       "The answer was larger than %1 MiB, so it was not read "
+                                       "further.")
+        .arg(QString::number(double(limit) / (1024 * 1024), 'g', 3));
 }
 
 Override::Override(qsizetype bytes)

@@ -15,8 +15,9 @@ inline constexpr qsizetype defaultBytes = qsizetype(64) * 1024 * 1024;
 // The bound in force.
 qsizetype bytes();
 
-// What the user reads when a peer went past the bound.
+// What the user reads when a peer went past the bound, or past limit bytes.
 QString tooLargeDescription();
+QString tooLargeDescription(qsizetype limit);
 
 // Lowers (or raises) the bound while it lives, so tests need not send 64 MiB.
 // Not for concurrent use with other overrides.

@@ -201,6 +201,23 @@ TEST_F(AppUpdaterTest, CycleWithoutNewerReleaseClearsThePendingUpdate) {
     }
 }
 
+// The feed is a few hundred bytes: one that goes on past a few MiB is not
+// read, however good its beginning.
+TEST_F(AppUpdaterTest, AFeedLargerThanItsBoundFailsTheCheckAndSaysSo) {
+    body += QByteArray(4 << 20, ' ');
+    useLoopbackFeed();
+    const auto updater = makeUpdater();
+    ASSERT_TRUE(updater->start());
+    testing::internal::CaptureStdout();
+    check(*updater);
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(AppUpdateStatus::shared().readyVersion());
+    EXPECT_NE(log.find("Update check failed: The answer was larger than 4 MiB, so it was not "
+                       "read further."),
+              std::string::npos)
+        << log;
+}
+
 TEST_F(AppUpdaterTest, CycleWithNothingPendingAndNothingNewerPostsNothing) {
     body = R"({"version": "1.5", "url": "https://example.org/get"})";
     useLoopbackFeed();

@@ -140,7 +140,8 @@ TEST(ResponsesEndpoint, RefusesAStreamedCreateThatDoesNotAskForStreaming) {
         ASSERT_EQ(completions.size(), 1u);
         ASSERT_TRUE(completions.front());
         EXPECT_NE(completions.front()->as<CreateResponseError>(), nullptr);
-        EXPECT_EQ(completions.front()->localizedDescription(), "invalidQueryExpectedStreamTrue");
+        EXPECT_EQ(completions.front()->localizedDescription(),
+                  "The response request was not made as a streamed request.");
         EXPECT_NE(dynamic_cast<NoOpCancellableRequest*>(handle.get()), nullptr);
         handle->cancel();
         EXPECT_TRUE(recorder.results().empty());
@@ -176,7 +177,8 @@ TEST(ResponsesEndpoint, StreamsResponsesEventsByTheirType) {
     EXPECT_EQ(results[0]->kind(), responses::ResponseStreamEvent::Case::outputText);
     EXPECT_NE(results[1].error().as<wire::DecodingError>(), nullptr);
     EXPECT_EQ(results[2].error().as<UnknownResponseEventTypeError>()->eventType, "message");
-    EXPECT_EQ(results[2].error().localizedDescription(), "unknownEventType(\"message\")");
+    EXPECT_EQ(results[2].error().localizedDescription(),
+              "The server sent a response event of the unknown type “message”.");
     ASSERT_TRUE(results[3]);
     EXPECT_EQ(results[3]->kind(), responses::ResponseStreamEvent::Case::error);
     EXPECT_EQ(recorder.completions().front(), std::nullopt);

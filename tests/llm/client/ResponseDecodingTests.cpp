@@ -57,17 +57,49 @@ TEST(APIErrors, MessageOfAnotherKindFailsAsATypeMismatchAtMessage) {
     EXPECT_EQ(decoded.error().pathText(), "message");
 }
 
-TEST(APIErrors, ClientErrorsDescribeThemselves) {
-    EXPECT_EQ(ClientError(LLMClientError::emptyData()).localizedDescription(), "emptyData");
+// What a person reads of each error of the client is a sentence, never the
+// name of a case or the description of a response object.
+TEST(APIErrors, ClientErrorsDescribeThemselvesInSentences) {
     URLResponse response;
     response.url = QUrl("http://127.0.0.1:1/v1/x");
     response.statusCode = 503;
-    const QString status =
-        ClientError(LLMClientError::statusError(response, 503)).localizedDescription();
-    EXPECT_TRUE(status.startsWith("statusError(response: "));
-    EXPECT_TRUE(status.endsWith(", statusCode: 503)"));
-    EXPECT_EQ(ClientError(CreateResponseError{}).localizedDescription(),
-              "invalidQueryExpectedStreamTrue");
+    using ParsingError = ServerSentEventsStreamParser::ParsingError;
+    const struct {
+        const char* name;
+        ClientError error;
+        QString description;
+    } rows[] = {
+        {"StatusError", LLMClientError::statusError(response, 503),
+         "The server reported an error (HTTP status 503)."},
+        {"EmptyData", LLMClientError::emptyData(), "The server sent no answer."},
+        {"UnknownContent", StreamingError{}, "The server sent a streamed event that is not text."},
+        {"FieldName", ParsingError{ParsingError::Kind::DecodingFieldNameFailed, {}, {}},
+         "The server sent a streamed event whose field name is not UTF-8 text."},
+        {"FieldValue", ParsingError{ParsingError::Kind::DecodingFieldValueFailed, {}, {}},
+         "The server sent a streamed event whose event or id is not UTF-8 text."},
+        {"UnhandledEvent", UnhandledStreamEventTypeError{"ping"},
+         "The server sent a streamed event of the unknown type “ping”."},
+        {"UnknownResponseEvent", UnknownResponseEventTypeError{"message"},
+         "The server sent a response event of the unknown type “message”."},
+        {"CreateResponse", CreateResponseError{},
+         "The response request was not made as a streamed request."},
+        {"Cancelled", TransportError{TransportError::Kind::Cancelled, {}},
+         "The request was cancelled."},
+        {"InvalidURL", TransportError{TransportError::Kind::InvalidURL, "ftp://x"},
+         "The server address is not an http or https address."},
+        {"RecordsOwnDecodingError",
+         wire::DecodingError{wire::DecodingError::Kind::Custom,
+                             {},
+                             "ResponseStreamEventDecodingError",
+                             {},
+                             "unknownEvent",
+                             {}},
+         "The data couldn’t be read because it isn’t in the correct format."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.error.localizedDescription(), row.description);
+    }
     EXPECT_TRUE(ClientError(TransportError{TransportError::Kind::Cancelled, {}}).isCancelled());
     EXPECT_FALSE(ClientError(TransportError{TransportError::Kind::TimedOut, {}}).isCancelled());
 }

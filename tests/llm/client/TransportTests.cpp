@@ -461,13 +461,15 @@ TEST(StreamingClient, ClientErrorStatusCompletesOnceWithTheWholeErrorBody) {
          "Incorrect API key provided"},
         {"PlainText", 429, "Rate limit reached, try again in a minute.",
          "Rate limit reached, try again in a minute."},
+        {"NoBody", 401, "", "The server refused the request (HTTP status 401)."},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         LoopbackHttpServer server([&](const auto& exchange) {
             exchange->sendHead(row.status, {{"Content-Type", "application/json"}});
-            exchange->sendBody(row.body.first(10));
-            exchange->sendBody(row.body.sliced(10));
+            const qsizetype cut = std::min<qsizetype>(10, row.body.size());
+            exchange->sendBody(row.body.first(cut));
+            exchange->sendBody(row.body.sliced(cut));
             exchange->close();
         });
         const auto client = streamingClient(transportConfiguration(server));
@@ -483,9 +485,11 @@ TEST(StreamingClient, ClientErrorStatusCompletesOnceWithTheWholeErrorBody) {
         ASSERT_TRUE(error);
         EXPECT_FALSE(error->isCancelled());
         EXPECT_EQ(error->localizedDescription(), row.description);
-        if (row.status == 401) {
+        if (std::string_view(row.name) == "ApiErrorObject") {
+            ASSERT_NE(error->as<APIErrorResponse>(), nullptr);
             EXPECT_EQ(error->as<APIErrorResponse>()->error.code, "invalid_api_key");
         } else {
+            ASSERT_NE(error->as<APIError>(), nullptr);
             EXPECT_EQ(error->as<APIError>()->type, "error");
         }
     }

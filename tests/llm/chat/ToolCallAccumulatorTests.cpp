@@ -1,5 +1,5 @@
 #include "JsonBody.h"
-#include "llm/chat/ChatStreamAccumulator.h"
+#include "llm/chat/ToolCallAccumulator.h"
 #include "llm/wire/Wire.h"
 
 #include <QStringList>
@@ -27,9 +27,10 @@ const char* const script[] = {
     R"({"id":"s","created":1,"model":"m","choices":[],"usage":{"prompt_tokens":10,"completion_tokens":20,"total_tokens":30}})",
 };
 
-// The script with the ids and names filled in for one vendor's habit.
-ChatStreamAccumulator play(bool sendIds, bool repeatIdsAndNames) {
-    ChatStreamAccumulator accumulator;
+// The tool-call pieces of the script's chunks, with the ids and names filled
+// in for one vendor's habit, joined.
+ToolCallAccumulator play(bool sendIds, bool repeatIdsAndNames) {
+    ToolCallAccumulator accumulator;
     bool first[2] = {true, true};
     for (const char* line : script) {
         QString text = QString::fromUtf8(line);
@@ -50,12 +51,13 @@ ChatStreamAccumulator play(bool sendIds, bool repeatIdsAndNames) {
             ADD_FAILURE() << chunk.error().debugText().toStdString() << "\n" << text.toStdString();
             continue;
         }
-        accumulator.add(*chunk);
+        if (!chunk->choices.empty() && chunk->choices.front().delta.toolCalls)
+            accumulator.add(*chunk->choices.front().delta.toolCalls);
     }
     return accumulator;
 }
 
-TEST(ChatStreamAccumulator, ScriptedStreamYieldsTextReasoningAndBothCalls) {
+TEST(ToolCallAccumulator, ScriptedStreamYieldsBothCallsWhateverTheVendorsHabit) {
     const struct {
         const char* name;
         bool sendIds;
@@ -67,10 +69,7 @@ TEST(ChatStreamAccumulator, ScriptedStreamYieldsTextReasoningAndBothCalls) {
     };
     for (const auto& vendor : vendors) {
         SCOPED_TRACE(vendor.name);
-        const ChatStreamAccumulator answer = play(vendor.sendIds, vendor.repeatIdsAndNames);
-        EXPECT_EQ(answer.text(), "Checking your notes.");
-        EXPECT_EQ(answer.reasoning(), "Look up both notes.");
-        const auto calls = answer.toolCalls();
+        const auto calls = play(vendor.sendIds, vendor.repeatIdsAndNames).toolCalls();
         ASSERT_EQ(calls.size(), 2u);
         EXPECT_EQ(calls[0].id, vendor.sendIds ? "call_0" : "");
         EXPECT_EQ(calls[0].function.name, "search");
@@ -110,12 +109,40 @@ TEST(ToolCallAccumulator, LateIdAndNameKeepEarlierArguments) {
     EXPECT_EQ(calls[0].function.name, "f");
 }
 
-TEST(ChatStreamAccumulator, OnlyTheFirstChoiceCounts) {
-    ChatStreamResult chunk;
-    chunk.choices = {{0, {.content = "a"}}, {1, {.content = "b"}}};
-    ChatStreamAccumulator accumulator;
-    accumulator.add(chunk);
-    EXPECT_EQ(accumulator.text(), "a");
+// A new id under an index starts another call only once the call there is
+// whole; before that it is a vendor repeating or changing its id mid-call.
+TEST(ToolCallAccumulator, ANewIdAfterAWholeCallStartsAnotherCallUnderTheSameIndex) {
+    using Fragment = ToolCallAccumulator::Fragment;
+    const struct {
+        const char* name;
+        std::vector<Fragment> fragments;
+        std::vector<std::pair<QString, QString>> calls; // id, arguments
+    } rows[] = {
+        {"WholeCallThenNewId",
+         {Fragment::make(0, "a", {{R"({"q":1})", "f"}}), Fragment::make(0, "b", {{"{}", "g"}})},
+         {{"a", R"({"q":1})"}, {"b", "{}"}}},
+        {"NewIdWhileArgumentsAreUnfinished",
+         {Fragment::make(0, "a", {{R"({"q":)", "f"}}), Fragment::make(0, "b", {{"1}", "f"}})},
+         {{"a", R"({"q":1})"}}},
+        {"SameIdAfterAWholeCall",
+         {Fragment::make(0, "a", {{"{}", "f"}}), Fragment::make(0, "a", {{"", "f"}})},
+         {{"a", "{}"}}},
+        {"AnotherIndexBetween",
+         {Fragment::make(0, "a", {{"{}", "f"}}), Fragment::make(1, "c", {{"{}", "h"}}),
+          Fragment::make(0, "b", {{"{}", "g"}})},
+         {{"a", "{}"}, {"b", "{}"}, {"c", "{}"}}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ToolCallAccumulator accumulator;
+        accumulator.add(row.fragments);
+        const auto calls = accumulator.toolCalls();
+        ASSERT_EQ(calls.size(), row.calls.size());
+        for (std::size_t index = 0; index < calls.size(); ++index) {
+            EXPECT_EQ(calls[index].id, row.calls[index].first);
+            EXPECT_EQ(calls[index].function.arguments, row.calls[index].second);
+        }
+    }
 }
 
 TEST(ReasoningText, TakesReasoningBeforeReasoningContent) {

@@ -1,4 +1,4 @@
-#include "documents/NoteDialogs.h"
+#include "secret/views/NoteDialogs.h"
 
 #include "theme/Alert.h"
 
