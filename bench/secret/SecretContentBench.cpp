@@ -1,19 +1,25 @@
 // Seal and open of a 100 KB and a 10 MB secret note. Every seal and open
 // derives the key anew (120,000 PBKDF2 rounds), which dominates the small note.
-// Then opening a 20 MB secret note file as a host does (its state, the
-// password check, the decryption) next to a straight-line open of the same
-// file that decodes each layer once: Base64 of the envelope, its JSON, Base64
-// of the sealed box, one key derivation and one AES-GCM decryption.
+// Then unlocking a 20 MB secret note file as the note pane does (the password
+// check, the decryption and the remembering of the password, on a machine
+// without a fingerprint reader) next to a straight-line open of the same file
+// that reads it once and decodes each layer once: Base64 of the envelope, its
+// JSON, Base64 of the sealed box, one key derivation and one AES-GCM
+// decryption.
+#include "platform/core/UserDefaults.h"
 #include "secret/SecretContentCrypto.h"
 #include "secret/SecretContentEnvelope.h"
 #include "secret/SecretContentService.h"
+#include "secret/SecretContentUnlock.h"
 #include "support/BenchSummary.h"
 #include "support/BenchTimer.h"
 
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <openssl/evp.h>
 #include <string>
@@ -70,16 +76,10 @@ constexpr int largeNote = 10 * 1024 * 1024;
 BENCHMARK(sealNote)->Arg(smallNote)->Arg(largeNote)->Unit(benchmark::kMillisecond);
 BENCHMARK(openNote)->Arg(smallNote)->Arg(largeNote)->Unit(benchmark::kMillisecond);
 
-// The host's open: the state check, the password check and the decryption,
-// each on the file read and decoded once.
-qsizetype openAsAHost(const quillmar::SecretContentService& service, const QString& path) {
-    const auto file = quillmar::SecretContentEnvelope::readFile(path);
-    if (!file || !file->state.metadata ||
-        !service.verifyPassword(password, *file).value_or(false)) {
-        return -1;
-    }
-    const auto text = service.decryptContent(*file, password);
-    return text ? text->size() : -1;
+// The note pane's unlock: the same call, which reads the file once.
+qsizetype unlockAsTheNotePane(const quillmar::SecretContentService& service, const QString& path) {
+    const auto unlocked = quillmar::SecretContentUnlock::unlock(service, path, password);
+    return unlocked ? unlocked->text.size() : -1;
 }
 
 QByteArray fromBase64(const QByteArray& text) {
@@ -123,7 +123,7 @@ qsizetype openInOneDecode(const QString& path) {
 }
 
 // The summary line for a 20 MB note sealed into a file of its own.
-void compareSecretOpen() {
+void compareSecretUnlock() {
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("Secret.md"));
     QFile file(path);
@@ -135,16 +135,28 @@ void compareSecretOpen() {
         return;
     }
     file.close();
-    const quillmar::SecretContentService service;
-    if (openAsAHost(service, path) != note.size() || openInOneDecode(path) != note.size()) {
-        std::fprintf(stderr, "secret-open: the two opens disagree\n");
+    // No fingerprint reader: the password is checked for remembering, then
+    // not stored.
+    const quillmar::SecretContentService service(quillmar::SecretPasswordMemory(
+        std::make_shared<quillmar::UserDefaults>(folder.filePath(QStringLiteral("defaults.json"))),
+        nullptr));
+    if (unlockAsTheNotePane(service, path) != note.size() || openInOneDecode(path) != note.size()) {
+        std::fprintf(stderr, "secret-unlock: the two opens disagree\n");
         return;
     }
-    const double ours = quillmar::bench::bestMilliseconds(
-        5, [&] { benchmark::DoNotOptimize(openAsAHost(service, path)); });
-    const double reference = quillmar::bench::bestMilliseconds(
-        5, [&] { benchmark::DoNotOptimize(openInOneDecode(path)); });
-    quillmar::bench::printCompareLine("secret-open", ours, "one-decode", reference);
+    // The two take turns and each keeps its quickest run, so that a busy
+    // moment of the machine weighs on neither.
+    double ours = std::numeric_limits<double>::infinity();
+    double reference = std::numeric_limits<double>::infinity();
+    for (int round = 0; round < 7; ++round) {
+        ours = std::min(ours, quillmar::bench::bestMilliseconds(1, [&] {
+                            benchmark::DoNotOptimize(unlockAsTheNotePane(service, path));
+                        }));
+        reference = std::min(reference, quillmar::bench::bestMilliseconds(1, [&] {
+                                 benchmark::DoNotOptimize(openInOneDecode(path));
+                             }));
+    }
+    quillmar::bench::printCompareLine("secret-unlock", ours, "one-decode", reference);
 }
 
 } // namespace
@@ -159,6 +171,6 @@ int main(int argc, char** argv) {
             "secret " + name, reporter.milliseconds(name + "/" + std::to_string(smallNote)),
             reporter.milliseconds(name + "/" + std::to_string(largeNote)));
     }
-    compareSecretOpen();
+    compareSecretUnlock();
     return 0;
 }

@@ -1,9 +1,9 @@
 // The sidebar's content search over a generated source of 10,000 notes
-// (about 100 MB in 500 folders), for a word and for a regular expression,
-// against ripgrep searching the same folder with the same rules: ignoring
-// case, a fixed string for the word. Like notes written in most languages,
-// more than half of the lines hold accented words, CJK, Hangul, Cyrillic or
-// emoji.
+// (about 100 MB in 500 folders), for an ASCII word, an accented word and a
+// regular expression, against ripgrep searching the same folder with the
+// same rules: ignoring case, a fixed string for the words. Like notes written
+// in most languages, more than half of the lines hold accented words, CJK,
+// Hangul, Cyrillic or emoji.
 #include "sidebar/NoteSearchSession.h"
 #include "support/BenchSummary.h"
 #include "support/BenchTimer.h"
@@ -26,14 +26,18 @@ constexpr int folderCount = 500;
 constexpr int notesPerFolder = 20; // 10,000 notes
 constexpr int noteSize = 10'000;   // bytes, about 100 MB in all
 const QByteArray word = "lanternfish";
+// Accented as some lines of the notes are ("café", "été", "Ελλάδα"), so its
+// accent does not single those lines out.
+const QByteArray accentedWord = "r\xc3\xa9sum\xc3\xa9";      // résumé
+const QByteArray accentedWordUpper = "R\xc3\x89SUM\xc3\x89"; // RÉSUMÉ
 // Dates written as "2024-05-17" in a few notes.
 const QString datePattern = QStringLiteral("\\b20[0-9]{2}-[01][0-9]-[0-3][0-9]\\b");
 
 // Pseudo-words of 2 to 9 letters, a heading now and then, a list item now
 // and then, and on three lines of five one to three words of other scripts
-// or emoji; the word and a date are sprinkled into some notes, so that both
-// searches report a few thousand matches (below the search's limit of 10,000,
-// which would end it early). No other-script word folds to the searched word,
+// or emoji; the two words and a date are sprinkled into some notes, so that
+// each search reports a few thousand matches (below the search's limit of
+// 10,000, which would end it early). No other word folds to a searched word,
 // so both tools find the same matches.
 struct Source {
     QTemporaryDir directory;
@@ -77,6 +81,7 @@ struct Source {
             for (int note = 0; note < notesPerFolder; ++note) {
                 const bool hasWord = pick(4) == 0;
                 const bool hasDate = pick(5) == 0;
+                const bool hasAccentedWord = pick(4) == 0;
                 QByteArray text;
                 text.reserve(noteSize + 200);
                 while (text.size() < noteSize) {
@@ -95,6 +100,8 @@ struct Source {
                         const unsigned roll = pick(1'000);
                         if (hasWord && roll < 2) {
                             text += roll == 0 ? word : word.toUpper();
+                        } else if (hasAccentedWord && (roll == 3 || roll == 4)) {
+                            text += roll == 3 ? accentedWord : accentedWordUpper;
                         } else if (hasDate && roll == 2) {
                             text += "2024-0" + QByteArray::number(1 + pick(9)) + "-1" +
                                     QByteArray::number(pick(10));
@@ -167,10 +174,15 @@ void searchWith(benchmark::State& state, const NoteSearchQuery& query,
 NoteSearchQuery wordQuery() {
     return *NoteSearchQuery::make(QString::fromLatin1(word), {});
 }
+NoteSearchQuery accentedWordQuery() {
+    return *NoteSearchQuery::make(QString::fromUtf8(accentedWord), {});
+}
 NoteSearchQuery regexQuery() {
     return *NoteSearchQuery::make(datePattern, NoteSearchOptions{false, false, true});
 }
 const QStringList wordArguments = {QStringLiteral("--fixed-strings"), QString::fromLatin1(word)};
+const QStringList accentedWordArguments = {QStringLiteral("--fixed-strings"),
+                                           QString::fromUtf8(accentedWord)};
 const QStringList regexArguments = {datePattern};
 
 void searchWord(benchmark::State& state) {
@@ -178,6 +190,12 @@ void searchWord(benchmark::State& state) {
 }
 void ripgrepWord(benchmark::State& state) {
     searchWith(state, wordQuery(), wordArguments, true);
+}
+void searchAccentedWord(benchmark::State& state) {
+    searchWith(state, accentedWordQuery(), accentedWordArguments, false);
+}
+void ripgrepAccentedWord(benchmark::State& state) {
+    searchWith(state, accentedWordQuery(), accentedWordArguments, true);
 }
 void searchRegex(benchmark::State& state) {
     searchWith(state, regexQuery(), regexArguments, false);
@@ -188,8 +206,24 @@ void ripgrepRegex(benchmark::State& state) {
 
 BENCHMARK(searchWord)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(ripgrepWord)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(searchAccentedWord)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(ripgrepAccentedWord)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(searchRegex)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(ripgrepRegex)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+// The two searches take turns and each keeps its quickest run, so that a
+// busy moment of the machine weighs on neither.
+void printComparison(const std::string& name, const NoteSearchQuery& query,
+                     const QStringList& rgArguments) {
+    NoteSearchSession session;
+    double ours = std::numeric_limits<double>::infinity();
+    double ripgrep = std::numeric_limits<double>::infinity();
+    for (int round = 0; round < 7; ++round) {
+        ours = std::min(ours, bench::bestMilliseconds(1, [&] { runSearch(session, query); }));
+        ripgrep = std::min(ripgrep, bench::bestMilliseconds(1, [&] { runRipgrep(rgArguments); }));
+    }
+    bench::printCompareLine(name, ours, "rg", ripgrep);
+}
 
 } // namespace
 
@@ -202,17 +236,9 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    // The word search is the one summary line; the expression's numbers are
-    // in the table above. The two searches take turns and each keeps its
-    // quickest run, so that a busy moment of the machine weighs on neither.
-    NoteSearchSession session;
-    const NoteSearchQuery query = wordQuery();
-    double ours = std::numeric_limits<double>::infinity();
-    double ripgrep = std::numeric_limits<double>::infinity();
-    for (int round = 0; round < 7; ++round) {
-        ours = std::min(ours, bench::bestMilliseconds(1, [&] { runSearch(session, query); }));
-        ripgrep = std::min(ripgrep, bench::bestMilliseconds(1, [&] { runRipgrep(wordArguments); }));
-    }
-    bench::printCompareLine("search", ours, "rg", ripgrep);
+    // The words have summary lines; the expression's numbers are in the
+    // table above.
+    printComparison("search", wordQuery(), wordArguments);
+    printComparison("search-accented", accentedWordQuery(), accentedWordArguments);
     return 0;
 }

@@ -110,6 +110,11 @@ AppDelegate::AppDelegate(Options options)
     });
     connect(activity_.get(), &ApplicationActivity::activeChanged, this,
             &AppDelegate::activeChanged);
+    NotificationCenter::defaultCenter().addObserver(
+        this, QString(notifications::sourceSettingsFileKeptAside),
+        [this](const Notification& notification) {
+            noticeSourceSettingsFileKeptAside(notification);
+        });
     connectCommands();
 }
 

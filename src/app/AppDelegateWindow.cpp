@@ -6,12 +6,15 @@
 #include "app/MainToolbar.h"
 #include "app/MainWindow.h"
 #include "documents/MainViewController.h"
+#include "platform/core/NotificationCenter.h"
 #include "platform/core/UserDefaults.h"
 #include "storage/FileModel.h"
+#include "storage/Notifications.h"
 #include "theme/InterfaceFonts.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QSplitter>
 
@@ -100,6 +103,18 @@ void AppDelegate::restoreWindowState() {
         defaults->boolForKey(QString(leftSidebarHiddenKey)).value_or(false));
     window_->rightView()->setHidden(
         defaults->boolForKey(QString(rightSidebarHiddenKey)).value_or(false));
+}
+
+void AppDelegate::noticeSourceSettingsFileKeptAside(const Notification& notification) {
+    const QString path = notification.userInfo.value(QString(notifications::pathKey)).toString();
+    const QString kept =
+        notification.userInfo.value(QString(notifications::keptPathKey)).toString();
+    //: Notice at the foot of the main window after a source's settings file could not be read;
+    //: %1 is the folder of the source, %2 the name the unreadable file was kept under
+    window_->showNotice(
+        tr("The pins of “%1” could not be read from its settings file. The file "
+           "was kept as “%2”, and your pins are saved in a new one.")
+            .arg(QDir::toNativeSeparators(QFileInfo(path).path()), QFileInfo(kept).fileName()));
 }
 
 void AppDelegate::resetInflatedRightSidebarWidthOnce() {

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QVBoxLayout>
 
 namespace quillmar {
@@ -27,7 +28,16 @@ MainWindow::MainWindow(QWidget* parent)
     mainSplitView_->setStretchFactor(2, 0);
     mainSplitView_->setSizes({250, 650, 300});
     setCentralWidget(mainSplitView_);
+    // The status bar only carries notices, so it shows only while one does.
+    statusBar()->setObjectName(QStringLiteral("noticeBar"));
+    statusBar()->hide();
+    connect(statusBar(), &QStatusBar::messageChanged, this,
+            [this](const QString& message) { statusBar()->setVisible(!message.isEmpty()); });
     resize(1200, 800);
+}
+
+void MainWindow::showNotice(const QString& message) {
+    statusBar()->showMessage(message, noticeDurationMs);
 }
 
 QWidget* MainWindow::makeContainer(const QString& name, int minimumWidth) {

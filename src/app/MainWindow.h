@@ -33,6 +33,13 @@ public:
     // The view a container shows; none when empty.
     static QWidget* installedView(const QWidget* container);
 
+    // Shows a message at the foot of the window for a while, without
+    // interrupting the person's work: the status bar appears with it and
+    // goes again when it ends. A newer message takes the older one's place.
+    void showNotice(const QString& message);
+    // How long a notice stays.
+    static constexpr int noticeDurationMs = 15'000;
+
 private:
     QWidget* makeContainer(const QString& name, int minimumWidth);
 

@@ -2,7 +2,7 @@
 
 #include "assistant/ChatModel.h"
 #include "assistant/ChatModelCodec.h"
-#include "secret/SecretContentService.h"
+#include "secret/SecretContentUnlock.h"
 
 #include <QCoreApplication>
 
@@ -11,33 +11,34 @@ namespace quillmar {
 std::expected<SecretChatUnlock::Unlocked, SecretChatUnlock::Refusal>
 SecretChatUnlock::unlock(const SecretContentService& service, const QString& path,
                          const QString& password) {
-    const auto matches = service.verifyPassword(password, path);
-    if (!matches) {
-        return std::unexpected(Refusal{.description = matches.error().description()});
+    std::shared_ptr<ChatModel> chat;
+    const auto decode = [&](const QString& text) {
+        if (text.isEmpty()) {
+            chat = ChatModel::make();
+        } else if (auto decoded = ChatModelCodec::decode(QByteArrayView(text.toUtf8()))) {
+            chat = std::move(*decoded);
+        }
+        return chat != nullptr;
+    };
+    auto unlocked = SecretContentUnlock::unlock(service, path, password, decode);
+    if (unlocked) {
+        return Unlocked{std::move(chat), password, std::move(unlocked->state)};
     }
-    if (!*matches) {
+    switch (unlocked.error().reason) {
+    case SecretContentUnlock::Refusal::Reason::unavailable:
+        return std::unexpected(Refusal{.description = unlocked.error().error->description()});
+    case SecretContentUnlock::Refusal::Reason::incorrectPassword:
         return std::unexpected(Refusal{.incorrectPassword = true,
                                        //: Secret content lock screen
                                        .description = QCoreApplication::translate(
                                            "ChatViewController", "Incorrect password.")});
+    case SecretContentUnlock::Refusal::Reason::unopenable:
+        break;
     }
-    //: Secret content alert
-    const QString unreadable =
-        QCoreApplication::translate("ChatViewController", "Unable to open this content.");
-    const auto text = service.decryptContent(path, password);
-    if (!text) {
-        return std::unexpected(Refusal{.unreadableContent = true, .description = unreadable});
-    }
-    std::shared_ptr<ChatModel> chat;
-    if (text->isEmpty()) {
-        chat = ChatModel::make();
-    } else if (auto decoded = ChatModelCodec::decode(QByteArrayView(text->toUtf8()))) {
-        chat = std::move(*decoded);
-    } else {
-        return std::unexpected(Refusal{.unreadableContent = true, .description = unreadable});
-    }
-    service.rememberPassword(password, path);
-    return Unlocked{std::move(chat), password};
+    return std::unexpected(Refusal{.unreadableContent = true,
+                                   //: Secret content alert
+                                   .description = QCoreApplication::translate(
+                                       "ChatViewController", "Unable to open this content.")});
 }
 
 } // namespace quillmar

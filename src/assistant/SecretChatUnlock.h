@@ -1,5 +1,7 @@
 #pragma once
 
+#include "secret/SecretContentEnvelope.h"
+
 #include <QString>
 #include <expected>
 #include <memory>
@@ -21,6 +23,8 @@ public:
     struct Unlocked {
         std::shared_ptr<ChatModel> chat;
         QString password;
+        // The file's state as it was read for the unlock.
+        SecretContentState state;
     };
     struct Refusal {
         // A wrong password, as opposed to a file that failed.
@@ -31,9 +35,9 @@ public:
         QString description;
     };
 
-    // Checks the password, then decrypts and decodes the chat; remembers the
-    // password (for biometric unlock) only when all of it succeeded. Empty
-    // content is an empty chat.
+    // Checks the password, then decrypts and decodes the chat, all from one
+    // read of the file; remembers the password (for biometric unlock) only
+    // when all of it succeeded. Empty content is an empty chat.
     static std::expected<Unlocked, Refusal> unlock(const SecretContentService& service,
                                                    const QString& path, const QString& password);
 };

@@ -296,6 +296,12 @@ void ChatViewController::open(std::shared_ptr<FileModel> fileModel, std::optiona
 void ChatViewController::open(std::shared_ptr<FileModel> fileModel, ChatPointer chat,
                               std::optional<FileTime> date) {
     const auto state = secretState(fileModel);
+    open(std::move(fileModel), std::move(chat), date, state);
+}
+
+void ChatViewController::open(std::shared_ptr<FileModel> fileModel, ChatPointer chat,
+                              std::optional<FileTime> date,
+                              const std::optional<SecretContentState>& state) {
     environment_.secretService.forgetReplacedPassword(pathOf(fileModel_), *pathOf(fileModel),
                                                       secretMetadata_, state);
     setFileModel(fileModel);

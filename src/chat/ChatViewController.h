@@ -209,6 +209,10 @@ private:
     class Bridge;
     friend class Bridge;
 
+    // open() with the file's secret state as it was read with the chat.
+    void open(std::shared_ptr<FileModel> fileModel, ChatPointer chat, std::optional<FileTime> date,
+              const std::optional<SecretContentState>& state);
+
     // The vendor's client, after loading its keychain values; none when the
     // vendor has no usable configuration (its settings may have opened).
     std::shared_ptr<LLMClient> makeClient();

@@ -92,7 +92,8 @@ void ChatViewController::unlockSecretContent(const QString& password) {
     if (unlocked) {
         isSecretUnlocked_ = true;
         secretPassword_ = unlocked->password;
-        open(fileModel_, unlocked->chat, SystemService::modificationDate(fileModel_->url()));
+        open(fileModel_, unlocked->chat, SystemService::modificationDate(fileModel_->url()),
+             unlocked->state);
         if (QWidget* focused = QApplication::focusWidget();
             focused && view()->isAncestorOf(focused))
             focused->clearFocus();

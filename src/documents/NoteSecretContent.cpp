@@ -4,6 +4,7 @@
 
 #include "documents/NoteViewController.h"
 #include "editor/NoteTextView.h"
+#include "secret/SecretContentUnlock.h"
 #include "secret/views/SecretContentViewController.h"
 #include "storage/FileModel.h"
 
@@ -177,27 +178,26 @@ NoteViewController::unlockSecretContent(const QString& password, QString* failur
         return fail(
             SecretContentError(SecretContentError::Code::unableToReadContent).description());
     }
-    const QString path = fileModel_->url().toLocalFile();
-    const SecretContentService& service = environment_.secretService;
-    const auto matches = service.verifyPassword(password, path);
-    if (!matches) {
-        return fail(matches.error().description());
-    }
-    if (!*matches) {
-        return UnlockOutcome::incorrectPassword;
-    }
-    // The note unlocks only with its text in hand: an empty text shown as
-    // unlocked would be sealed over the real content by the next save.
-    const auto text = service.decryptContent(path, password);
-    if (!text) {
-        //: Secret content lock screen
-        return fail(
-            QCoreApplication::translate("NoteViewController", "Unable to open this content."));
+    auto unlocked = SecretContentUnlock::unlock(environment_.secretService,
+                                                fileModel_->url().toLocalFile(), password);
+    if (!unlocked) {
+        switch (unlocked.error().reason) {
+        case SecretContentUnlock::Refusal::Reason::incorrectPassword:
+            return UnlockOutcome::incorrectPassword;
+        case SecretContentUnlock::Refusal::Reason::unavailable:
+            return fail(unlocked.error().error->description());
+        case SecretContentUnlock::Refusal::Reason::unopenable:
+            // The note unlocks only with its text in hand: an empty text shown
+            // as unlocked would be sealed over the real content by the next save.
+            //: Secret content lock screen
+            return fail(
+                QCoreApplication::translate("NoteViewController", "Unable to open this content."));
+        }
     }
     isSecretUnlocked_ = true;
     secretPassword_ = password;
-    service.rememberPassword(password, path);
-    show(fileModel_, *text, fileModel_->selectedRanges(), currentModificationDate(), nullptr);
+    show(fileModel_, unlocked->text, fileModel_->selectedRanges(), currentModificationDate(),
+         nullptr, unlocked->state);
     return UnlockOutcome::unlocked;
 }
 

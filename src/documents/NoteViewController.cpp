@@ -216,12 +216,20 @@ void NoteViewController::show(std::shared_ptr<FileModel> fileModel, const QStrin
                               const std::optional<QList<Range>>& selectedRanges,
                               std::optional<FileTime> modifiedDate,
                               const std::shared_ptr<PreparedMarkdownText>& prepared) {
+    const auto state = secretStateOf(*fileModel);
+    show(std::move(fileModel), text, selectedRanges, modifiedDate, prepared, state);
+}
+
+void NoteViewController::show(std::shared_ptr<FileModel> fileModel, const QString& text,
+                              const std::optional<QList<Range>>& selectedRanges,
+                              std::optional<FileTime> modifiedDate,
+                              const std::shared_ptr<PreparedMarkdownText>& prepared,
+                              const std::optional<SecretContentState>& state) {
     view();
     isPlainTextMode_ = false;
     textView_->setRendersMarkdown(true);
     const auto previousPath = shownFilePath();
     const auto previousMetadata = secretMetadata_;
-    const auto state = secretStateOf(*fileModel);
     bindFile(std::move(fileModel));
     environment_.secretService.forgetReplacedPassword(previousPath, *shownFilePath(),
                                                       previousMetadata, state);

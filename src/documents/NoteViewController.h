@@ -244,6 +244,12 @@ protected:
     void viewDidLayout() override;
 
 private:
+    // show() with the file's secret state as it was read with the text.
+    void show(std::shared_ptr<FileModel> fileModel, const QString& text,
+              const std::optional<QList<Range>>& selectedRanges,
+              std::optional<FileTime> modifiedDate,
+              const std::shared_ptr<PreparedMarkdownText>& prepared,
+              const std::optional<SecretContentState>& state);
     void finishLoading(std::optional<FileTime> modifiedDate);
     void setContent(const QString& text, const std::shared_ptr<PreparedMarkdownText>& prepared,
                     const std::optional<QList<Range>>& selectedRanges);

@@ -137,8 +137,16 @@ SecretContentService::verifyPassword(const QString& password, const SecretConten
 }
 
 void SecretContentService::rememberPassword(const QString& password, const QString& path) const {
-    const auto metadata = secretMetadataOf(path);
-    if (!metadata || !SecretContentCrypto::passwordMatches(password, *metadata) ||
+    if (const auto file = SecretContentEnvelope::readFile(path)) {
+        rememberPassword(password, *file);
+    }
+}
+
+void SecretContentService::rememberPassword(const QString& password,
+                                            const SecretContentFile& file) const {
+    const auto& metadata = file.state.metadata;
+    if (!metadata || !metadata->isSecret ||
+        !SecretContentCrypto::passwordMatches(password, *metadata) ||
         !memory_.isBiometricUnlockAvailable()) {
         return;
     }

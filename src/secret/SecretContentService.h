@@ -40,6 +40,7 @@ public:
                                                            const SecretContentFile& file) const;
     // Remembers a password that matches the file's verifier; reports nothing.
     void rememberPassword(const QString& password, const QString& path) const;
+    void rememberPassword(const QString& password, const SecretContentFile& file) const;
     // The file's plain text: a plain file's own text whatever the password.
     std::expected<QString, SecretContentError> decryptContent(const QString& path,
                                                               const QString& password) const;

@@ -4,10 +4,12 @@
 #include "platform/core/Range.h"
 #include "platform/core/StringCompareOptions.h"
 #include "sidebar/AsciiCaseInsensitiveMatcher.h"
+#include "sidebar/FoldedNeedle.h"
 
 #include <QString>
 #include <QStringView>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace quillmar {
@@ -27,13 +29,19 @@ namespace quillmar {
 // - when the needle holds no line feed, no match crosses one, and a line
 //   feed always ends a character, so only the lines holding other units
 //   (marks, joiners, emoji, "ß"; any non-ASCII for other needles) are folded
-//   as a whole, one at a time.
+//   as a whole, one at a time;
+// - a needle that folds to non-ASCII text (FoldedNeedle) is looked for only
+//   in the lines holding one of its anchors; such a line is searched a unit
+//   at a time when its characters fold to one unit each (UnitFolding) or
+//   never take part in a match, and folded as a whole otherwise.
 class FoldedTextFinder {
 public:
-    // The text, needle and matcher must outlive the finder. asciiNeedle is
-    // null when the folded needle is not ASCII.
+    // The text, needle, matcher and folded needle must outlive the finder.
+    // asciiNeedle is null when the folded needle is not ASCII; foldedNeedle
+    // is null when it is, or when the needle has no anchors.
     FoldedTextFinder(QStringView text, const QString& needle, StringCompareOptions options,
-                     const AsciiCaseInsensitiveMatcher* asciiNeedle);
+                     const AsciiCaseInsensitiveMatcher* asciiNeedle,
+                     const FoldedNeedle* foldedNeedle = nullptr);
 
     // The first match that starts at or after from; Range::notFound() when there
     // is none. from never goes back between calls.
@@ -48,10 +56,20 @@ private:
     Range findUnitForUnit(qsizetype from, qsizetype limit) const;
     Range findInFoldedLine(Range line, qsizetype from);
 
+    // The lines holding an anchor of the folded needle, in text order.
+    void findAnchoredLines();
+    Range findAnchored(qsizetype from);
+    // The units of the line as UnitFolding folds them, into
+    // anchoredLineUnits_; false when some character of it neither folds to
+    // one unit nor stays out of every match of the needle, so that the line
+    // must be folded as a whole.
+    bool foldUnitByUnit(Range line);
+
     QStringView text_;
     const QString& needle_;
     StringCompareOptions options_;
     const AsciiCaseInsensitiveMatcher* asciiNeedle_;
+    const FoldedNeedle* foldedNeedle_;
     // Non-ASCII units are compared as what they fold to (an ASCII needle
     // that ignores case and diacritics).
     bool foldsUnits_;
@@ -61,6 +79,12 @@ private:
 
     std::vector<Range> foldedLines_;
     std::size_t nextFoldedLine_ = 0;
+    std::vector<Range> anchoredLines_;
+    std::size_t nextAnchoredLine_ = 0;
+    // The anchored line searched last, a unit at a time unless it is folded.
+    qsizetype anchoredLineStart_ = -1;
+    bool anchoredLineFolds_ = false;
+    std::u16string anchoredLineUnits_;
     // The folding of the line searched last.
     qsizetype foldedStart_ = -1;
     std::optional<FoldedText> folded_;

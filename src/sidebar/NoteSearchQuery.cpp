@@ -91,6 +91,8 @@ std::optional<NoteSearchQuery> NoteSearchQuery::make(const QString& text,
     const QString folded = foldedString(text, query.compareOptions_);
     if (AsciiCaseInsensitiveMatcher::isAscii(folded)) {
         query.asciiMatcher_.emplace(folded);
+    } else if (auto needle = FoldedNeedle::of(text, query.compareOptions_)) {
+        query.foldedNeedle_ = std::make_shared<const FoldedNeedle>(std::move(*needle));
     }
     return query;
 }
@@ -117,7 +119,8 @@ std::vector<Range> NoteSearchQuery::expressionRanges(QStringView text, qsizetype
 std::vector<Range> NoteSearchQuery::literalRanges(QStringView text, qsizetype limit) const {
     std::optional<FoldedTextFinder> folded;
     if (compareOptions_ != StringCompareOption::Literal) {
-        folded.emplace(text, text_, compareOptions_, asciiMatcher_ ? &*asciiMatcher_ : nullptr);
+        folded.emplace(text, text_, compareOptions_, asciiMatcher_ ? &*asciiMatcher_ : nullptr,
+                       foldedNeedle_.get());
     }
     const auto find = [&](qsizetype from) {
         return folded ? folded->find(from)

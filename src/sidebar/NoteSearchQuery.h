@@ -4,10 +4,12 @@
 #include "platform/core/RegularExpression.h"
 #include "platform/core/StringCompareOptions.h"
 #include "sidebar/AsciiCaseInsensitiveMatcher.h"
+#include "sidebar/FoldedNeedle.h"
 #include "storage/NoteSearchOptions.h"
 
 #include <QString>
 #include <QStringView>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -51,6 +53,9 @@ private:
     // Searches ASCII texts for the text folded by compareOptions_, when that
     // is plain ASCII. None when it is not, since no ASCII text can hold it.
     std::optional<AsciiCaseInsensitiveMatcher> asciiMatcher_;
+    // The folded text when it is not ASCII, for a search that folds little
+    // of the texts; shared by the copies of the query, as it is large.
+    std::shared_ptr<const FoldedNeedle> foldedNeedle_;
 };
 
 // Whether a code point counts as part of a word for whole-word matching:

@@ -34,12 +34,19 @@ inline constexpr QLatin1StringView textViewSelectionUpdated{"TextViewSelectionUp
 inline constexpr QLatin1StringView secretContentAutoLockRequested{"SecretContentAutoLockRequested"};
 // The MCP servers were (re)connected; posted on the main thread.
 inline constexpr QLatin1StringView mcpListUpdated{"MCPListUpdated"};
+// A source's settings file that did not hold settings was kept beside it
+// under another name, and a new one was written in its place: object none,
+// user info {"path": the settings file, "keptPath": the kept file}. Posted
+// on the main thread.
+inline constexpr QLatin1StringView sourceSettingsFileKeptAside{"SourceSettingsFileKeptAside"};
 
 // User-info keys.
 inline constexpr QLatin1StringView sourceURLKey{"sourceURL"};           // QUrl: old location
 inline constexpr QLatin1StringView destinationURLKey{"destinationURL"}; // QUrl: new location
 inline constexpr QLatin1StringView settingKey{"key"};                   // QString: which setting
 inline constexpr QLatin1StringView fontSizeScaleKey{"fontSizeScale"};   // double: new / old size
+inline constexpr QLatin1StringView pathKey{"path"};                     // QString: a file's path
+inline constexpr QLatin1StringView keptPathKey{"keptPath"}; // QString: where it was kept
 
 } // namespace notifications
 

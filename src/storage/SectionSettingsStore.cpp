@@ -1,10 +1,13 @@
 #include "storage/SectionSettingsStore.h"
 
 #include "platform/core/AtomicWrite.h"
+#include "platform/core/FileMove.h"
 #include "platform/core/FileReading.h"
+#include "platform/core/NotificationCenter.h"
 #include "platform/core/StrictJson.h"
 #include "storage/ItemNames.h"
 #include "storage/Logger.h"
+#include "storage/Notifications.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -159,30 +162,52 @@ QList<Pin> decodedPins(const json& settings) {
     return pins;
 }
 
+// Why a settings file gave no settings.
+struct SettingsReadError {
+    FileError error;
+    // The file was read but holds no settings (not exactly one JSON object,
+    // or one nested too deep): it can be kept aside for a new one. A file
+    // that could not be read at all is left where it is.
+    bool unparsable = false;
+};
+
 // The file's top-level object: empty when the file is missing; an error when
 // it exists but cannot be read, is not a regular file, or does not hold one
-// JSON object, so that such a file is never replaced.
-std::expected<json, FileError> readSettings(const QString& path) {
+// JSON object.
+std::expected<json, SettingsReadError> readSettings(const QString& path) {
     const auto bytes = readFileBytes(path);
     if (!bytes) {
         if (bytes.error().code == ENOENT) {
             return json::object();
         }
-        return std::unexpected(bytes.error());
+        return std::unexpected(SettingsReadError{bytes.error()});
     }
     auto settings = parseJsonStrictly(*bytes);
     if (!settings) {
-        return std::unexpected(FileError{0, path, path + u' ' + settings.error().description});
+        return std::unexpected(
+            SettingsReadError{{0, path, path + u' ' + settings.error().description}, true});
     }
     if (!settings->is_object()) {
         //: Log detail when a source's settings file holds JSON that is not an object; %1 is its
         //: path
-        return std::unexpected(FileError{
-            0, path,
-            QCoreApplication::translate("SectionSettingsStore", "“%1” does not hold a JSON object.")
-                .arg(path)});
+        return std::unexpected(
+            SettingsReadError{{0, path,
+                               QCoreApplication::translate("SectionSettingsStore",
+                                                           "“%1” does not hold a JSON object.")
+                                   .arg(path)},
+                              true});
     }
     return std::move(*settings);
+}
+
+// Tells the window that the file that held no settings was kept as kept and
+// the pins were saved in a new one.
+void announceKeptFile(const QString& path, const QString& kept) {
+    Logger::console(QStringLiteral("Kept the unreadable .quillmar.json as ") + kept);
+    NotificationCenter::defaultCenter().postOnMainThread(
+        {QString(notifications::sourceSettingsFileKeptAside),
+         {},
+         {{QString(notifications::pathKey), path}, {QString(notifications::keptPathKey), kept}}});
 }
 
 std::optional<QString> pinSuffix(const QString& pinPath, const QString& movedPath) {
@@ -241,15 +266,30 @@ void SectionSettingsStore::update(const QUrl& folder,
     }
     const QString path = settingsPath(folder);
     auto settings = readSettings(path);
-    if (!settings) {
-        reportSaveFailure(settings.error().description);
+    const bool unparsable = !settings && settings.error().unparsable;
+    if (!settings && !unparsable) {
+        reportSaveFailure(settings.error().error.description);
         return;
+    }
+    if (unparsable) {
+        settings = json::object();
     }
     const QList<Pin> pins = decodedPins(*settings);
     QList<Pin> edited = pins;
     edit(edited);
     if (edited == pins) {
         return;
+    }
+    // A file that holds no settings is kept under another name, so that
+    // nothing in it is lost, and the pins go to a new one.
+    std::optional<QString> kept;
+    if (unparsable) {
+        auto moved = moveUnreadableFileAside(path);
+        if (!moved) {
+            reportSaveFailure(moved.error().description);
+            return;
+        }
+        kept = std::move(*moved);
     }
     json pinned = json::array();
     for (const Pin& pin : edited) {
@@ -262,6 +302,8 @@ void SectionSettingsStore::update(const QUrl& folder,
         writeFileAtomically(path, QByteArrayView(text.data(), qsizetype(text.size())));
     if (!written) {
         reportSaveFailure(written.error().description);
+    } else if (kept) {
+        announceKeptFile(path, *kept);
     }
 }
 

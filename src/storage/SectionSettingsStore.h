@@ -56,10 +56,13 @@ public:
     static void setPinned(bool pinned, const QString& path, QList<Pin>& pins);
 
     // Runs edit on the source's pins and writes the file when they changed. A
-    // file that exists but cannot be read, is not a regular file or is not
-    // exactly one JSON object (nested at most maximumJsonDepth levels) is left
-    // alone and the edit dropped, so nothing in it is lost. Failures are
-    // written to the console log. edit must not call the store.
+    // file that exists but cannot be read or is not a regular file is left
+    // alone and the edit dropped. One that is not exactly one JSON object
+    // (nested at most maximumJsonDepth levels) starts as no pins; when the
+    // edit changes them it is kept as ".quillmar.json.unreadable" (or the
+    // first free ".unreadable.<n>"), so nothing in it is lost, the new pins
+    // go to a new file, and "SourceSettingsFileKeptAside" is posted. Failures
+    // are written to the console log. edit must not call the store.
     static void update(const QUrl& folder, const std::function<void(QList<Pin>&)>& edit);
 
     // Carries the pins of the item moved from from to to, and of everything

@@ -14,8 +14,10 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
+#include <nlohmann/json.hpp>
 
 namespace quillmar::test {
 namespace {
@@ -207,6 +209,33 @@ TEST_F(LeftSidebarWindowTest, ASearchOpensTheNoteOfItsFirstMatch) {
     QTest::keyClick(sidebar().searchField(), Qt::Key_Escape);
     EXPECT_FALSE(outline().isShowingSearchResults());
     EXPECT_TRUE(rowAt(plan).isValid());
+}
+
+// A settings file that holds no settings never swallows a pin: it is kept
+// under another name, the pin is saved in a new file, and the window says so.
+TEST_F(LeftSidebarWindowTest, APinBesideAnUnreadableSettingsFileIsSavedAndTheFileKept) {
+    writeFile("Documents/Quillmar/a.md", "# A\n");
+    writeFile("Documents/Quillmar/.quillmar.json", "{ \"pinned\": [ broken");
+    launch();
+    window().show();
+    const QString a = notesFolder() + "/a.md";
+    ASSERT_TRUE(waitForRow(a));
+    EXPECT_FALSE(window().statusBar()->isVisible());
+
+    chooseFromContextMenu(rowAt(a), {"Pin"});
+    QFile settings(notesFolder() + "/.quillmar.json");
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    const auto pinned = nlohmann::json::parse(settings.readAll().toStdString())["pinned"];
+    ASSERT_EQ(pinned.size(), 1u);
+    EXPECT_EQ(pinned[0]["path"], "a.md");
+    QFile kept(notesFolder() + "/.quillmar.json.unreadable");
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "{ \"pinned\": [ broken");
+
+    ASSERT_TRUE(waitUntil([&] { return window().statusBar()->isVisible(); }));
+    EXPECT_TRUE(window().statusBar()->currentMessage().contains(".quillmar.json.unreadable"));
+    EXPECT_TRUE(waitUntil([&] { return outline().pinnedPaths().contains(a); }));
+    EXPECT_TRUE(alerts.isEmpty());
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "secret/views/SecretContentViewController.h"
 #include "storage/FileModel.h"
 #include "storage/SystemService.h"
+#include "support/FileOpenCounter.h"
 
 #include <QFile>
 #include <QLabel>
@@ -116,6 +117,18 @@ TEST_F(ChatSecretContentTest, SetUpSealsTheFileAndTheLockScreenOpensItWithThePas
     ASSERT_TRUE(pane->lockSecretContent());
     typeIntoLockScreen("secret");
     EXPECT_EQ(chat().messages.size(), 1);
+}
+
+// The password check, the decryption and the remembering of the password
+// all work from one read of the file.
+TEST_F(ChatSecretContentTest, UnlockingReadsTheFileOnce) {
+    setUpSecret("secret");
+    ASSERT_TRUE(pane->lockSecretContent());
+    FileOpenCounter counter(url.toLocalFile());
+    typeIntoLockScreen("secret");
+    ASSERT_FALSE(pane->isLocked());
+    EXPECT_EQ(chat().messages.size(), 2);
+    EXPECT_EQ(counter.opens(), 1);
 }
 
 TEST_F(ChatSecretContentTest, TurningOffWritesThePlainChatBackAndNeedsThePasswordInMemory) {

@@ -3,6 +3,7 @@
 #include "secret/SecretContentEnvelope.h"
 #include "secret/views/SecretContentViewController.h"
 #include "storage/Notifications.h"
+#include "support/FileOpenCounter.h"
 
 #include <QFile>
 #include <QLabel>
@@ -105,6 +106,18 @@ TEST_F(NoteSecretContentTests, LocksAndUnlocksWithThePassword) {
     EXPECT_EQ(textView()->string(), "hidden text");
     EXPECT_TRUE(textView()->isEditable());
     EXPECT_FALSE(note()->secretContentViewController()->view()->isVisible());
+}
+
+// The password check, the decryption, the remembering of the password and
+// the showing of the text all work from one read of the file.
+TEST_F(NoteSecretContentTests, UnlockingReadsTheFileOnce) {
+    openSecretNote("hidden text");
+    ASSERT_TRUE(pane->lockSecretContent());
+    FileOpenCounter counter(sourcePath("Secret.md"));
+    unlockWith("pw");
+    ASSERT_FALSE(note()->isLocked());
+    EXPECT_EQ(textView()->string(), "hidden text");
+    EXPECT_EQ(counter.opens(), 1);
 }
 
 TEST_F(NoteSecretContentTests, InactivityLockRequestLocksTheShownNote) {

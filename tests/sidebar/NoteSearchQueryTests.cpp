@@ -85,18 +85,21 @@ TEST(NoteSearchQueryTest, FindsOccurrencesAsTheMatchingRulesSay) {
 TEST(NoteSearchQueryTest, LiteralSearchFindsWhatWholeTextFoldingFinds) {
     std::mt19937 random(7);
     const QStringList pieces = {
-        u"a"_qs,      u"A"_qs,          u"b"_qs,         u"B"_qs,      u" "_qs,
-        u"\r"_qs,     u"\n"_qs,         u"\t"_qs,        u"\u00e9"_qs, u"e\u0301"_qs,
-        u"\u00df"_qs, u"\u212a"_qs,     u"s"_qs,         u"e"_qs,      u"\u65e5"_qs,
-        u"\u03a3"_qs, u"\U0001F44D"_qs, u"\ufb01"_qs,    u"\u0130"_qs, u"\u00f1"_qs,
-        u"\u0301"_qs, u"\uD55C"_qs,     u"\u0401"_qs,    u"f"_qs,      u"i"_qs,
-        u"\u200d"_qs, u"\ufe0f"_qs,     u"\u0600"_qs,    u"\u0085"_qs, u"\u093e"_qs,
-        u"\u0915"_qs, u"\U0001F3FB"_qs, u"\U0001F1E9"_qs};
+        u"a"_qs,      u"A"_qs,          u"b"_qs,          u"B"_qs,      u" "_qs,
+        u"\r"_qs,     u"\n"_qs,         u"\t"_qs,         u"\u00e9"_qs, u"e\u0301"_qs,
+        u"\u00df"_qs, u"\u212a"_qs,     u"s"_qs,          u"e"_qs,      u"\u65e5"_qs,
+        u"\u03a3"_qs, u"\U0001F44D"_qs, u"\ufb01"_qs,     u"\u0130"_qs, u"\u00f1"_qs,
+        u"\u0301"_qs, u"\uD55C"_qs,     u"\u0401"_qs,     u"f"_qs,      u"i"_qs,
+        u"\u200d"_qs, u"\ufe0f"_qs,     u"\u0600"_qs,     u"\u0085"_qs, u"\u093e"_qs,
+        u"\u0915"_qs, u"\U0001F3FB"_qs, u"\U0001F1E9"_qs, u"\u00c5"_qs, u"\u212b"_qs,
+        u"\u00c9"_qs, u"\u0302"_qs,     u"\uf900"_qs};
     const QStringList needles = {
-        u"a"_qs,      u"Ab"_qs,     u"a\r"_qs, u"b\r\na"_qs, u"\nA"_qs,   u"b a"_qs,
-        u"\u212a"_qs, u"\u00df"_qs, u"aA"_qs,  u"Ab aB"_qs,  u"bab\r"_qs, u"e"_qs,
-        u"\u00e9"_qs, u"ss"_qs,     u"k"_qs,   u"e\na"_qs,   u"fi"_qs,    u"i"_qs,
-        u"n"_qs,      u"\u65e5"_qs, u"e b"_qs, u"\u03c3"_qs};
+        u"a"_qs, u"Ab"_qs, u"a\r"_qs, u"b\r\na"_qs, u"\nA"_qs, u"b a"_qs, u"\u212a"_qs,
+        u"\u00df"_qs, u"aA"_qs, u"Ab aB"_qs, u"bab\r"_qs, u"e"_qs, u"\u00e9"_qs, u"ss"_qs, u"k"_qs,
+        u"e\na"_qs, u"fi"_qs, u"i"_qs, u"n"_qs, u"\u65e5"_qs, u"e b"_qs, u"\u03c3"_qs,
+        // Needles that fold to more than ASCII find their lines by anchors.
+        u"caf\u00e9"_qs, u"e\u0301"_qs, u"\u0301"_qs, u"\u00c5"_qs, u"\u212b"_qs, u"\U0001F44D"_qs,
+        u"\u00c9b"_qs, u"\u8c48"_qs, u"ss\u00e9"_qs, u"\u00e9fi"_qs, u"\u00e9 i\u0307"_qs};
     for (int round = 0; round < 20'000; ++round) {
         QString text;
         for (unsigned length = random() % 40; length > 0; --length) {
@@ -150,6 +153,35 @@ TEST(NoteSearchQueryTest, AsciiQueryFindsItsFoldingAmongOtherScripts) {
         {"FoldingToTwoLetters", u"e"_qs, plain, u"\u01c5 \u00e9 e\u0301"_qs, {{2, 1}, {4, 2}}},
         {"CrlfLines", u"cafe"_qs, plain, u"caf\u00e9\r\nCAF\u00c9"_qs, {{0, 4}, {6, 4}}},
         {"Ligature", u"fi"_qs, plain, u"\ufb01le fi"_qs, {{0, 1}, {4, 2}}},
+    };
+    for (const RangesCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        const auto query = NoteSearchQuery::make(row.query, row.options);
+        ASSERT_TRUE(query.has_value());
+        EXPECT_EQ(query->ranges(row.text, row.limit), row.expected);
+    }
+}
+
+// A query that folds to more than ASCII looks only at the lines holding one
+// of its anchors, a unit at a time where each character folds to one unit,
+// folding the line where one does not (marks, Hangul). Either way the ranges
+// are those of the folded text.
+TEST(NoteSearchQueryTest, OtherScriptQueryFindsItsFoldingAmongOtherScripts) {
+    const std::vector<RangesCase> cases = {
+        {"AccentedAmongIdeographsAndEmoji",
+         u"caf\u00e9"_qs,
+         plain,
+         u"\u65e5 CAF\u00c9 \U0001F44D caf\u00e9\u2764 cafe\nno accent here"_qs,
+         {{2, 4}, {10, 4}}},
+        {"DecomposedAccent", u"caf\u00e9"_qs, plain, u"CAFE\u0301 cafe\u0300"_qs, {{0, 5}}},
+        {"CompatibilityIdeograph", u"\u8c48"_qs, plain, u"\uf900 \u8c48"_qs, {{0, 1}, {2, 1}}},
+        {"FinalSigma", u"\u03c3"_qs, plain, u"\u03a3\u03c2 x"_qs, {{0, 1}, {1, 1}}},
+        {"CyrillicIgnoringDiacritics",
+         u"\u0435\u0436"_qs,
+         plain,
+         u"\u0401\u0416 \u0435\u0436"_qs,
+         {{0, 2}, {3, 2}}},
+        {"HangulJamo", u"\ud55c"_qs, plain, u"\u1112\u1161\u11ab \ud55c"_qs, {{0, 3}, {4, 1}}},
     };
     for (const RangesCase& row : cases) {
         SCOPED_TRACE(row.name);

@@ -1,3 +1,5 @@
+#include "platform/core/NotificationCenter.h"
+#include "storage/Notifications.h"
 #include "storage/SectionSettingsStore.h"
 #include "support/TestSupport.h"
 
@@ -96,7 +98,10 @@ TEST(SectionSettingsStore, MalformedAndEscapingPinsAreSkippedAndForeignKeysKept)
     EXPECT_EQ(settings["pinned"][2]["pinned_at"], "2025-01-31T07:05:09.120Z");
 }
 
-TEST(SectionSettingsStore, UnparsableOrSpecialFilesAreNeverReplaced) {
+// A file that holds no settings is kept beside the new one at the first
+// change of the pins, and the window is told once; a change that changes
+// nothing leaves it in place.
+TEST(SectionSettingsStore, UnparsableFilesAreKeptAsideForANewOne) {
     const QByteArray deep = QByteArray(20000, '[') + QByteArray(20000, ']');
     const struct {
         const char* name;
@@ -107,16 +112,45 @@ TEST(SectionSettingsStore, UnparsableOrSpecialFilesAreNeverReplaced) {
         {"NUL and junk after the object", QByteArray("{\"theme\": 1}\0junk", 17)},
         {"nested past the limit", R"({"theme": )" + deep + "}"},
     };
+    QObject observer;
+    QList<QVariantMap> keptAside;
+    NotificationCenter::defaultCenter().addObserver(
+        &observer, QString(notifications::sourceSettingsFileKeptAside),
+        [&](const Notification& notification) { keptAside.append(notification.userInfo); });
     for (const auto& row : unparsable) {
         SCOPED_TRACE(row.name);
+        keptAside.clear();
         TemporaryFolder source;
         source.write("a.md", "");
         source.write(".quillmar.json", row.content);
         EXPECT_TRUE(Store::pinnedItems(QUrl::fromLocalFile(source.path())).isEmpty());
-        pin(source, "a.md");
+        Store::update(QUrl::fromLocalFile(source.path()),
+                      [](QList<Store::Pin>& pins) { Store::setPinned(false, "a.md", pins); });
         EXPECT_EQ(source.read(".quillmar.json"), row.content);
+
+        pin(source, "a.md");
+        pin(source, "b.md");
+        EXPECT_EQ(pinPaths(settingsOf(source)), (QStringList{"a.md", "b.md"}));
+        EXPECT_EQ(source.read(".quillmar.json.unreadable"), row.content);
+        EXPECT_FALSE(QFileInfo::exists(source.filePath(".quillmar.json.unreadable.1")));
+        ASSERT_TRUE(test::waitUntil([&] { return !keptAside.isEmpty(); }));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(keptAside.size(), 1);
+        EXPECT_EQ(keptAside[0].value("path"), source.filePath(".quillmar.json"));
+        EXPECT_EQ(keptAside[0].value("keptPath"), source.filePath(".quillmar.json.unreadable"));
     }
 
+    // A name taken by an earlier kept file is not replaced.
+    TemporaryFolder source;
+    source.write(".quillmar.json", "{ second");
+    source.write(".quillmar.json.unreadable", "{ first");
+    pin(source, "a.md");
+    EXPECT_EQ(source.read(".quillmar.json.unreadable"), "{ first");
+    EXPECT_EQ(source.read(".quillmar.json.unreadable.1"), "{ second");
+    EXPECT_EQ(pinPaths(settingsOf(source)), QStringList{"a.md"});
+}
+
+TEST(SectionSettingsStore, UnreadableOrSpecialFilesAreNeverReplaced) {
     // A folder, a FIFO (whose open would wait for a writer) and a device
     // (endless bytes) in the file's place are read as nothing and left there;
     // later pin operations still run.

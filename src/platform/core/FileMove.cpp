@@ -237,15 +237,18 @@ std::expected<void, FileError> moveItemWithoutReplacing(const QString& from, con
     return {};
 }
 
-std::expected<void, FileError> moveUnreadableFileAside(const QString& path) {
+std::expected<QString, FileError> moveUnreadableFileAside(const QString& path) {
     for (int number = 0;; ++number) {
         QString aside = path + QStringLiteral(".unreadable");
         if (number > 0) {
             aside += QLatin1Char('.') + QString::number(number);
         }
         auto moved = moveItemWithoutReplacing(path, aside);
-        if (moved || moved.error().code != EEXIST) {
-            return moved;
+        if (moved) {
+            return aside;
+        }
+        if (moved.error().code != EEXIST) {
+            return std::unexpected(moved.error());
         }
     }
 }

@@ -26,7 +26,8 @@ std::expected<void, FileError> moveItemWithoutReplacing(const QString& from, con
 
 // Moves a file that could not be parsed out of the way of a new one, keeping
 // it: to "<path>.unreadable", or the first free "<path>.unreadable.<n>".
-std::expected<void, FileError> moveUnreadableFileAside(const QString& path);
+// Returns the path it was kept at.
+std::expected<QString, FileError> moveUnreadableFileAside(const QString& path);
 
 // Moves the item to the desktop's Trash (freedesktop.org Trash), from where the
 // user can restore it. Returns the item's path inside the Trash.

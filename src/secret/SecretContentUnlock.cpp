@@ -1,0 +1,34 @@
+#include "secret/SecretContentUnlock.h"
+
+#include "secret/SecretContentService.h"
+
+namespace quillmar {
+
+std::expected<SecretContentUnlock::Unlocked, SecretContentUnlock::Refusal>
+SecretContentUnlock::unlock(const SecretContentService& service, const QString& path,
+                            const QString& password, const Acceptance& accept) {
+    using Reason = Refusal::Reason;
+    auto file = SecretContentEnvelope::readFile(path);
+    if (!file) {
+        return std::unexpected(
+            Refusal{Reason::unavailable, SecretContentError::Code::metadataUnavailable});
+    }
+    const auto matches = service.verifyPassword(password, *file);
+    if (!matches) {
+        return std::unexpected(Refusal{Reason::unavailable, matches.error()});
+    }
+    if (!*matches) {
+        return std::unexpected(Refusal{Reason::incorrectPassword, std::nullopt});
+    }
+    auto text = service.decryptContent(*file, password);
+    if (!text) {
+        return std::unexpected(Refusal{Reason::unopenable, text.error()});
+    }
+    if (accept && !accept(*text)) {
+        return std::unexpected(Refusal{Reason::unopenable, std::nullopt});
+    }
+    service.rememberPassword(password, *file);
+    return Unlocked{std::move(*text), std::move(file->state)};
+}
+
+} // namespace quillmar
