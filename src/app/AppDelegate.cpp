@@ -71,6 +71,11 @@ MainViewController::Environment mainPaneEnvironment(AppDelegate* delegate) {
                          &AppDelegate::validateCommands);
         return board;
     };
+    // "Open" in a link's preview chooses the note in the outline, which opens it.
+    environment.note.openLinkedNote = [delegate](const QUrl& url) {
+        const auto file = delegate->spaceOutline().findFileModel(url);
+        delegate->selectInOutline(file ? file : FileModel::create(url));
+    };
     return environment;
 }
 
@@ -387,8 +392,12 @@ void AppDelegate::rebindAssistant() {
 }
 
 void AppDelegate::openAnythingDidChoose(const std::shared_ptr<FileModel>& file) {
+    selectInOutline(file);
+}
+
+void AppDelegate::selectInOutline(const TreeItem& item) {
     leftSidebar_->selectSection(false);
-    spaceOutline().select(file);
+    spaceOutline().select(item);
 }
 
 void AppDelegate::navigate(const std::optional<QUrl>& url) {

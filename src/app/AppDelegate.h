@@ -114,6 +114,9 @@ public:
     void updateAppUpdateToolbarItems();
     // The section switches show the section and the Hub's new-message dot.
     void refreshSectionSwitchers();
+    // Back in the notes section, selects the item in the outline, which opens
+    // it (an item without a row opens with no row selected).
+    void selectInOutline(const TreeItem& item);
 
     // SpaceOutlineDelegate
     void spaceOutlineDidSelectItem(SpaceOutline& outline, const TreeItem& item) override;

@@ -1,7 +1,13 @@
 #include "ApplicationFixture.h"
+#include "documents/MainViewController.h"
+#include "documents/NoteViewController.h"
+#include "editor/NoteTextView.h"
+#include "kanban/views/KanbanViewController.h"
+#include "platform/text/LayoutManager.h"
 #include "sidebar/outline/LeftSidebarViewController.h"
 #include "sidebar/outline/SpaceOutline.h"
 #include "sidebar/outline/SpaceOutlineModel.h"
+#include "storage/FileModel.h"
 #include "storage/ItemNames.h"
 #include "storage/SectionModel.h"
 #include "storage/Settings.h"
@@ -14,6 +20,8 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -59,6 +67,7 @@ protected:
         const QPoint point = outline().visualRect(row).center();
         QMenu* menu = outline().contextMenu();
         QTimer::singleShot(0, menu, [menu, titles] {
+            QTest::mouseRelease(menu, Qt::RightButton, {}, QPoint(1, 1));
             QMenu* current = menu;
             QAction* chosen = nullptr;
             for (const QString& title : titles) {
@@ -75,6 +84,9 @@ protected:
                 chosen->trigger();
             }
         });
+        // A right click delivers its press first, then the menu event; the
+        // menu takes the release.
+        QTest::mousePress(viewport, Qt::RightButton, {}, point);
         QContextMenuEvent event(QContextMenuEvent::Mouse, point, viewport->mapToGlobal(point));
         QApplication::sendEvent(viewport, &event);
     }
@@ -106,6 +118,45 @@ protected:
         return false;
     }
 
+    // Chooses an item of the window's menu bar with the mouse, as a person
+    // does: the menu's title, then each submenu's item, then the item.
+    void chooseFromMenuBar(const QStringList& titles) {
+        const auto plain = [](QString text) { return text.remove(QLatin1Char('&')); };
+        QMenuBar* bar = window().menuBar();
+        QAction* top = nullptr;
+        for (QAction* action : bar->actions()) {
+            if (plain(action->text()) == titles.first()) {
+                top = action;
+            }
+        }
+        ASSERT_NE(top, nullptr) << titles.first().toStdString();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(top).center());
+        QMenu* menu = top->menu();
+        for (const QString& title : titles.mid(1)) {
+            ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); })) << title.toStdString();
+            QAction* item = nullptr;
+            for (QAction* action : menu->actions()) {
+                if (plain(action->text()) == title) {
+                    item = action;
+                }
+            }
+            ASSERT_NE(item, nullptr) << title.toStdString();
+            const QPoint center = menu->actionGeometry(item).center();
+            QTest::mouseMove(menu, center);
+            QTest::mouseClick(menu, Qt::LeftButton, {}, center);
+            menu = item->menu();
+        }
+    }
+
+    QStringList selectedPaths() const {
+        QStringList paths;
+        for (const auto& identifier : outline().selectionSnapshot()) {
+            paths.append(identifier.path);
+        }
+        paths.sort();
+        return paths;
+    }
+
     // The item the application opened last: the history's current entry.
     QString openedPath() const {
         const NavigationHistory& history = app().navigationHistory();
@@ -129,6 +180,10 @@ TEST_F(LeftSidebarWindowTest, TheSidebarShowsTheConfiguredSourcesWithTheirNotes)
     }
     EXPECT_TRUE(names.contains("Work"));
     EXPECT_EQ(topLevelTitles(), names);
+    // The default notes folder is no iCloud folder here: its heading says so.
+    const QModelIndex notes = sourceRow("default_icloud");
+    EXPECT_EQ(notes.data().toString(), "Notes");
+    EXPECT_EQ(SourceService::shared().orderedSections().at(notes.row())->path(), notesFolder());
     EXPECT_TRUE(waitForRow(work + "/plan.md"));
     EXPECT_TRUE(waitForRow(notesFolder() + "/inbox.md"));
 }
@@ -207,6 +262,132 @@ TEST_F(LeftSidebarWindowTest, ASearchOpensTheNoteOfItsFirstMatch) {
     QTest::keyClick(sidebar().searchField(), Qt::Key_Escape);
     EXPECT_FALSE(outline().isShowingSearchResults());
     EXPECT_TRUE(rowAt(plan).isValid());
+}
+
+// A right click opens the menu of the row under the pointer without choosing
+// that row: the open note and the selection stay, and the command acts on the
+// clicked row alone.
+TEST_F(LeftSidebarWindowTest, ARightClickedRowIsActedOnWithoutOpeningIt) {
+    const QString a = standardizedPath(writeFile("Documents/Quillmar/a.md", "# A\n"));
+    const QString b = standardizedPath(writeFile("Documents/Quillmar/b.md", "# B\n"));
+    const QString c = standardizedPath(writeFile("Documents/Quillmar/c.md", "# C\n"));
+    launch();
+    window().show();
+    ASSERT_TRUE(waitForRow(a) && waitForRow(b) && waitForRow(c));
+    click(rowAt(a));
+    ASSERT_EQ(openedPath(), a);
+
+    chooseFromContextMenu(rowAt(b), {"Pin"});
+    EXPECT_TRUE(waitUntil([&] { return outline().pinnedPaths().contains(b); }));
+    EXPECT_EQ(openedPath(), a);
+    EXPECT_EQ(app().mainViewController().fileModel()->url().toLocalFile(), a);
+    EXPECT_EQ(selectedPaths(), QStringList{a});
+
+    QTest::mouseClick(outline().viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      outline().visualRect(rowAt(c)).center());
+    ASSERT_EQ(selectedPaths(), (QStringList{a, c}));
+    chooseFromContextMenu(rowAt(b), {"Move to Trash"});
+    EXPECT_TRUE(inTrash(b));
+    EXPECT_TRUE(QFileInfo::exists(a) && QFileInfo::exists(c));
+    EXPECT_TRUE(waitUntil([&] { return !rowAt(b).isValid(); }));
+    EXPECT_EQ(selectedPaths(), (QStringList{a, c}));
+    EXPECT_EQ(app().mainViewController().fileModel()->url().toLocalFile(), a);
+
+    chooseFromContextMenu(rowAt(c), {"Rename"});
+    ASSERT_NE(renameField(), nullptr);
+    EXPECT_EQ(renameField()->text(), "c");
+    EXPECT_EQ(selectedPaths(), (QStringList{a, c}));
+    EXPECT_TRUE(alerts.isEmpty());
+}
+
+// A clicked source heading, which cannot be selected, carries the focus
+// frame: new folders go into that source, also with nothing selected and
+// also right after a folder was made elsewhere.
+TEST_F(LeftSidebarWindowTest, ANewFolderGoesIntoTheSourceWhoseHeadingWasClicked) {
+    writeFile("Documents/Quillmar/a.md", "# A\n");
+    launch();
+    window().show();
+    window().activateWindow();
+    ASSERT_TRUE(waitForRow(notesFolder() + "/a.md"));
+    const QString local = SourceService::shared().orderedSections().at(1)->path();
+    ASSERT_EQ(SourceService::shared().orderedSections().at(1)->id(), "default_local");
+
+    click(sourceRow("default_local"));
+    ASSERT_TRUE(selectedPaths().isEmpty());
+    QTest::keyClick(&window(), Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(waitUntil([&] { return rowAt(local + "/Untitled").isValid(); }));
+    EXPECT_TRUE(QFileInfo(local + "/Untitled").isDir());
+    ASSERT_TRUE(waitUntil([&] { return renameField() != nullptr; }));
+    QTest::keyClick(renameField(), Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return selectedPaths() == QStringList{local + "/Untitled"}; }));
+
+    click(sourceRow("default_icloud"));
+    QTest::keyClick(&window(), Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(waitUntil([&] { return rowAt(notesFolder() + "/Untitled").isValid(); }));
+    EXPECT_TRUE(QFileInfo(notesFolder() + "/Untitled").isDir());
+    EXPECT_FALSE(QFileInfo::exists(local + "/Untitled/Untitled"));
+}
+
+// File > New > Kanban Board makes a board beside the selected note, selects
+// it and opens it in the main pane at once, ready to be named.
+TEST_F(LeftSidebarWindowTest, ANewBoardOpensWhereTheSelectionWas) {
+    const QString note = standardizedPath(writeFile("Documents/Quillmar/a.md", "# A\n"));
+    launch();
+    window().show();
+    ASSERT_TRUE(waitForRow(note));
+    click(rowAt(note));
+    ASSERT_EQ(openedPath(), note);
+
+    chooseFromMenuBar({"File", "New", "Kanban Board"});
+    const QString board = notesFolder() + "/Untitled.kanban";
+    MainViewController& pane = app().mainViewController();
+    EXPECT_TRUE(waitUntil([&] {
+        return pane.fileModel() && pane.fileModel()->url().toLocalFile() == board &&
+               dynamic_cast<KanbanViewController*>(pane.shownChild()) != nullptr;
+    }));
+    EXPECT_EQ(openedPath(), board);
+    EXPECT_EQ(selectedPaths(), QStringList{board});
+    EXPECT_TRUE(waitUntil([&] { return renameField() != nullptr; }));
+}
+
+// "Open" in a wiki link's preview opens the note through the sidebar, which
+// then shows the note selected.
+TEST_F(LeftSidebarWindowTest, OpeningALinkedNoteFromItsPreviewSelectsItInTheSidebar) {
+    const QString plan =
+        standardizedPath(writeFile("Documents/Quillmar/Plan.md", "Go to [[Lisbon]]\n"));
+    const QString lisbon =
+        standardizedPath(writeFile("Documents/Quillmar/Lisbon.md", "# Lisbon\n"));
+    launch();
+    window().show();
+    ASSERT_TRUE(waitForRow(plan) && waitForRow(lisbon));
+    click(rowAt(plan));
+    MainViewController& pane = app().mainViewController();
+    ASSERT_TRUE(waitUntil([&] {
+        return pane.shownNote() && pane.shownNote()->textView()->string() == "Go to [[Lisbon]]\n";
+    }));
+    ASSERT_EQ(selectedPaths(), QStringList{plan});
+
+    NoteTextView* text = pane.shownNote()->textView();
+    const QRectF name =
+        text->layoutManager()
+            ->boundingRectForGlyphRange(Range(10, 3), text->textContainer())
+            .translated(text->textContainerOrigin() - text->documentVisibleRect().topLeft());
+    QTest::mouseClick(text->viewport(), Qt::LeftButton, {}, name.center().toPoint());
+    QPushButton* open = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QPushButton* button : window().findChildren<QPushButton*>()) {
+            if (button->text() == "Open" && button->isVisible()) {
+                open = button;
+            }
+        }
+        return open != nullptr;
+    }));
+    QTest::mouseClick(open, Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] {
+        return pane.shownNote() && pane.shownNote()->textView()->string() == "# Lisbon\n";
+    }));
+    EXPECT_EQ(openedPath(), lisbon);
+    EXPECT_EQ(selectedPaths(), QStringList{lisbon});
 }
 
 } // namespace
