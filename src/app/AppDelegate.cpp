@@ -11,6 +11,7 @@
 #include "app/shell/CrashReportUploader.h"
 #include "app/shell/CrashReporter.h"
 #include "app/shell/OpenAnythingController.h"
+#include "app/shell/RecentlyUsedFiles.h"
 #include "app/shell/SecureWebAddress.h"
 #include "assistant/tools/NoteAssistantToolService.h"
 #include "chat/ChatViewController.h"
@@ -324,7 +325,16 @@ bool AppDelegate::openMarkdownFile(const QUrl& url) {
     applicationShouldHandleReopen();
     leftSidebar_->selectSection(false);
     spaceOutline().openFile(QUrl::fromLocalFile(path));
+    noteRecentDocument(QUrl::fromLocalFile(path));
     return true;
+}
+
+void AppDelegate::noteRecentDocument(const QUrl& url) {
+    recentFilesQueue_.async([list = RecentlyUsedFiles(), url] {
+        if (const auto added = list.add(url, QStringLiteral("text/markdown")); !added) {
+            Logger::error(added.error(), "openMarkdownFile(_:)", __LINE__);
+        }
+    });
 }
 
 void AppDelegate::spaceOutlineDidSelectItem(SpaceOutline&, const TreeItem& item) {

@@ -4,6 +4,7 @@
 #include "app/shell/NavigationHistory.h"
 #include "app/shell/OpenAnythingDelegate.h"
 #include "app/shell/SecretAutoLockTimer.h"
+#include "platform/core/Dispatch.h"
 #include "sidebar/outline/SpaceOutlineDelegate.h"
 
 #include <QList>
@@ -178,6 +179,9 @@ private:
     // earlier runs left.
     void startCrashReporter();
 
+    // Lists the file in the desktop's recently used files, off the main thread.
+    void noteRecentDocument(const QUrl& url);
+
     // Outline
     void outlineDidSelect(const TreeItem& item);
     // The file the main pane shows, if any.
@@ -250,6 +254,8 @@ private:
     bool rightSidebarWasHiddenBeforeChat_ = false;
     bool isRightSidebarSuspendedForChat_ = false;
     QList<QUrl> pendingUnmanagedMarkdownURLs_;
+    // Writes the desktop's recently used files, one change after the other.
+    dispatch::SerialQueue recentFilesQueue_{QStringLiteral("com.corvantis.quillmar.recent-files")};
 };
 
 } // namespace quillmar
