@@ -1,4 +1,5 @@
 #include "ApplicationFixture.h"
+#include "FakePortal.h"
 #include "documents/MainViewController.h"
 #include "documents/NoteViewController.h"
 #include "editor/NoteTextView.h"
@@ -7,11 +8,13 @@
 #include "sidebar/outline/LeftSidebarViewController.h"
 #include "sidebar/outline/SpaceOutline.h"
 #include "sidebar/outline/SpaceOutlineModel.h"
+#include "sidebar/views/SidebarSearchView.h"
 #include "storage/FileModel.h"
 #include "storage/ItemNames.h"
 #include "storage/SectionModel.h"
 #include "storage/Settings.h"
 #include "storage/SourceService.h"
+#include "theme/ThemeService.h"
 
 #include <QAction>
 #include <QApplication>
@@ -389,6 +392,77 @@ TEST_F(LeftSidebarWindowTest, OpeningALinkedNoteFromItsPreviewSelectsItInTheSide
     }));
     EXPECT_EQ(openedPath(), lisbon);
     EXPECT_EQ(selectedPaths(), QStringList{lisbon});
+}
+
+// The largest difference of lightness between neighbouring pixels of a row of
+// the image, over the rows top to bottom: how sharp what it shows is.
+int sharpestStep(const QImage& image, int left, int right, int top, int bottom) {
+    int sharpest = 0;
+    for (int y = top; y < bottom; ++y) {
+        for (int x = left; x + 1 < right; ++x) {
+            sharpest = std::max(sharpest,
+                                std::abs(qGray(image.pixel(x + 1, y)) - qGray(image.pixel(x, y))));
+        }
+    }
+    return sharpest;
+}
+
+bool isNear(QColor a, QColor b, int tolerance) {
+    return std::abs(a.red() - b.red()) <= tolerance &&
+           std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+// The search field floats over the bottom of the outline: the rows passing
+// behind it show through, blurred, under its translucent background (Linux
+// desktops publish no reduce-transparency preference, so it stays
+// translucent), and its edge follows the desktop's contrast preference.
+TEST_F(LeftSidebarWindowTest, TheSearchFieldShowsWhatPassesBehindAndFollowsTheDesktopsContrast) {
+    for (int index = 0; index < 40; ++index) {
+        writeFile(QStringLiteral("Documents/Quillmar/%1 a long note name that runs across.md")
+                      .arg(index, 2, 10, QLatin1Char('0')),
+                  "x");
+    }
+    launch();
+    window().resize(1200, 700);
+    window().show();
+    ASSERT_TRUE(waitForRow(notesFolder() + "/39 a long note name that runs across.md"));
+    SidebarSearchView* capsule = sidebar().searchView();
+    const auto shot = [&] { return leftPane()->grab(capsule->geometry()).toImage(); };
+    // The empty part of the field, right of its placeholder, in the capsule's
+    // upper half where the outline's fade still lets the rows through.
+    const QImage overRows = shot();
+    const int left = capsule->width() / 2;
+    const int right = capsule->width() - 24;
+    const int middle = capsule->height() / 2;
+    EXPECT_LE(sharpestStep(overRows, left, right, 3, middle), 12) << "no sharp text shows";
+
+    // With the rows gone from behind it, the capsule looks different.
+    click(sourceRow("default_icloud"));
+    QTest::keyClick(outline().viewport(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !outline().isExpanded(sourceRow("default_icloud")); }));
+    const QImage overNothing = shot();
+    int changed = 0;
+    for (int x = left; x < right; ++x) {
+        changed += overNothing.pixel(x, 4) != overRows.pixel(x, 4) ? 1 : 0;
+    }
+    EXPECT_GT(changed, (right - left) / 2);
+    // The expansion is remembered: the source opens again for what follows.
+    QTest::keyClick(outline().viewport(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return outline().isExpanded(sourceRow("default_icloud")); }));
+
+    const QColor border = ThemeService::shared().color(ThemeColorKey::controlBorderColor);
+    const QPoint topEdge(capsule->width() / 2, 0);
+    const QColor normalEdge = shot().pixelColor(topEdge);
+    test::FakePortal portal(0);
+    portal.setContrast(1);
+    EXPECT_TRUE(waitUntil([&] { return isNear(shot().pixelColor(topEdge), border, 8); }))
+        << shot().pixelColor(topEdge).name().toStdString() << " for "
+        << border.name().toStdString();
+    portal.setContrast(0);
+    EXPECT_TRUE(waitUntil([&] { return shot().pixelColor(topEdge) == normalEdge; }))
+        << shot().pixelColor(topEdge).name().toStdString() << " for "
+        << normalEdge.name().toStdString();
 }
 
 } // namespace
