@@ -11,6 +11,7 @@
 #include "app/shell/CrashReportUploader.h"
 #include "app/shell/CrashReporter.h"
 #include "app/shell/OpenAnythingController.h"
+#include "app/shell/RecentlyUsedFiles.h"
 #include "app/shell/SecureWebAddress.h"
 #include "assistant/tools/NoteAssistantToolService.h"
 #include "chat/ChatViewController.h"
@@ -70,6 +71,11 @@ MainViewController::Environment mainPaneEnvironment(AppDelegate* delegate) {
         QObject::connect(board.get(), &KanbanViewController::commandsChanged, delegate,
                          &AppDelegate::validateCommands);
         return board;
+    };
+    // "Open" in a link's preview chooses the note in the outline, which opens it.
+    environment.note.openLinkedNote = [delegate](const QUrl& url) {
+        const auto file = delegate->spaceOutline().findFileModel(url);
+        delegate->selectInOutline(file ? file : FileModel::create(url));
     };
     return environment;
 }
@@ -324,7 +330,16 @@ bool AppDelegate::openMarkdownFile(const QUrl& url) {
     applicationShouldHandleReopen();
     leftSidebar_->selectSection(false);
     spaceOutline().openFile(QUrl::fromLocalFile(path));
+    noteRecentDocument(QUrl::fromLocalFile(path));
     return true;
+}
+
+void AppDelegate::noteRecentDocument(const QUrl& url) {
+    recentFilesQueue_.async([list = RecentlyUsedFiles(), url] {
+        if (const auto added = list.add(url, QStringLiteral("text/markdown")); !added) {
+            Logger::error(added.error(), "openMarkdownFile(_:)", __LINE__);
+        }
+    });
 }
 
 void AppDelegate::spaceOutlineDidSelectItem(SpaceOutline&, const TreeItem& item) {
@@ -392,8 +407,12 @@ void AppDelegate::rebindAssistant() {
 }
 
 void AppDelegate::openAnythingDidChoose(const std::shared_ptr<FileModel>& file) {
+    selectInOutline(file);
+}
+
+void AppDelegate::selectInOutline(const TreeItem& item) {
     leftSidebar_->selectSection(false);
-    spaceOutline().select(file);
+    spaceOutline().select(item);
 }
 
 void AppDelegate::navigate(const std::optional<QUrl>& url) {

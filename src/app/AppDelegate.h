@@ -4,6 +4,7 @@
 #include "app/shell/NavigationHistory.h"
 #include "app/shell/OpenAnythingDelegate.h"
 #include "app/shell/SecretAutoLockTimer.h"
+#include "platform/core/Dispatch.h"
 #include "sidebar/outline/SpaceOutlineDelegate.h"
 
 #include <QList>
@@ -114,6 +115,9 @@ public:
     void updateAppUpdateToolbarItems();
     // The section switches show the section and the Hub's new-message dot.
     void refreshSectionSwitchers();
+    // Back in the notes section, selects the item in the outline, which opens
+    // it (an item without a row opens with no row selected).
+    void selectInOutline(const TreeItem& item);
 
     // SpaceOutlineDelegate
     void spaceOutlineDidSelectItem(SpaceOutline& outline, const TreeItem& item) override;
@@ -174,6 +178,9 @@ private:
     // address is set: reports crashes from now on and sends the reports
     // earlier runs left.
     void startCrashReporter();
+
+    // Lists the file in the desktop's recently used files, off the main thread.
+    void noteRecentDocument(const QUrl& url);
 
     // Outline
     void outlineDidSelect(const TreeItem& item);
@@ -250,6 +257,8 @@ private:
     bool rightSidebarWasHiddenBeforeChat_ = false;
     bool isRightSidebarSuspendedForChat_ = false;
     QList<QUrl> pendingUnmanagedMarkdownURLs_;
+    // Writes the desktop's recently used files, one change after the other.
+    dispatch::SerialQueue recentFilesQueue_{QStringLiteral("com.corvantis.quillmar.recent-files")};
 };
 
 } // namespace quillmar

@@ -228,8 +228,10 @@ void AppDelegate::openDocument() {
     dialog->setFileMode(QFileDialog::ExistingFiles);
     //: Open panel file filter
     dialog->setNameFilter(tr("Markdown (*.md *.MD *.Md *.mD)"));
-    connect(dialog, &QFileDialog::urlsSelected, this,
-            [this](const QList<QUrl>& urls) { openMarkdownFiles(urls); });
+    // Qt's own dialog (where the desktop offers none) reports its choice as
+    // file names only, so the URLs are read once the dialog is accepted.
+    connect(dialog, &QDialog::accepted, this,
+            [this, dialog] { openMarkdownFiles(dialog->selectedUrls()); });
     dialog->open();
 }
 

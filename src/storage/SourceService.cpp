@@ -23,7 +23,11 @@ const QList<std::shared_ptr<SectionModel>>& SourceService::defaultSections() {
         const QString local = QStringLiteral("default_local");
         const auto localFolder = SystemService::applicationSupportURL(QStringLiteral("Data"));
         defaultSections_ = {
-            std::make_shared<SectionModel>(iCloud, QStringLiteral("iCloud"),
+            // The notes folder in the user's documents; its identifier keeps
+            // the name it has on every system.
+            std::make_shared<SectionModel>(iCloud,
+                                           //: Sidebar source section name
+                                           QCoreApplication::translate("SourceService", "Notes"),
                                            Settings::iCloudSourcePath(),
                                            Settings::sourceSectionEmoji(iCloud), false),
             std::make_shared<SectionModel>(local,

@@ -1,13 +1,12 @@
 #pragma once
 
+#include "theme/PortalSetting.h"
 #include "theme/SystemColors.h"
 
 #include <QObject>
 #include <chrono>
 
 namespace quillmar {
-
-class PortalSettingsProxy;
 
 // The desktop's light or dark preference, and its changes.
 //
@@ -22,7 +21,7 @@ public:
     // How long a read may wait for the portal. Reads never block: the
     // appearance is light until the portal answers, and the answer comes as
     // appearanceChanged.
-    static constexpr std::chrono::milliseconds defaultPortalTimeout{1500};
+    static constexpr std::chrono::milliseconds defaultPortalTimeout = PortalSetting::defaultTimeout;
 
     explicit SystemAppearance(QObject* parent = nullptr,
                               std::chrono::milliseconds portalTimeout = defaultPortalTimeout);
@@ -41,12 +40,9 @@ signals:
     void appearanceChanged(quillmar::Appearance appearance);
 
 private:
-    void subscribe();
-    void readFromPortal(std::chrono::milliseconds timeout, const char* method);
     void apply(Appearance appearance);
 
     Appearance appearance_ = Appearance::light;
-    PortalSettingsProxy* portal_ = nullptr;
 };
 
 } // namespace quillmar

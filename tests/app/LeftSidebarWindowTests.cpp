@@ -1,11 +1,20 @@
 #include "ApplicationFixture.h"
+#include "FakePortal.h"
+#include "documents/MainViewController.h"
+#include "documents/NoteViewController.h"
+#include "editor/NoteTextView.h"
+#include "kanban/views/KanbanViewController.h"
+#include "platform/text/LayoutManager.h"
 #include "sidebar/outline/LeftSidebarViewController.h"
 #include "sidebar/outline/SpaceOutline.h"
 #include "sidebar/outline/SpaceOutlineModel.h"
+#include "sidebar/views/SidebarSearchView.h"
+#include "storage/FileModel.h"
 #include "storage/ItemNames.h"
 #include "storage/SectionModel.h"
 #include "storage/Settings.h"
 #include "storage/SourceService.h"
+#include "theme/ThemeService.h"
 
 #include <QAction>
 #include <QApplication>
@@ -14,6 +23,8 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
@@ -61,6 +72,7 @@ protected:
         const QPoint point = outline().visualRect(row).center();
         QMenu* menu = outline().contextMenu();
         QTimer::singleShot(0, menu, [menu, titles] {
+            QTest::mouseRelease(menu, Qt::RightButton, {}, QPoint(1, 1));
             QMenu* current = menu;
             QAction* chosen = nullptr;
             for (const QString& title : titles) {
@@ -77,6 +89,9 @@ protected:
                 chosen->trigger();
             }
         });
+        // A right click delivers its press first, then the menu event; the
+        // menu takes the release.
+        QTest::mousePress(viewport, Qt::RightButton, {}, point);
         QContextMenuEvent event(QContextMenuEvent::Mouse, point, viewport->mapToGlobal(point));
         QApplication::sendEvent(viewport, &event);
     }
@@ -108,6 +123,45 @@ protected:
         return false;
     }
 
+    // Chooses an item of the window's menu bar with the mouse, as a person
+    // does: the menu's title, then each submenu's item, then the item.
+    void chooseFromMenuBar(const QStringList& titles) {
+        const auto plain = [](QString text) { return text.remove(QLatin1Char('&')); };
+        QMenuBar* bar = window().menuBar();
+        QAction* top = nullptr;
+        for (QAction* action : bar->actions()) {
+            if (plain(action->text()) == titles.first()) {
+                top = action;
+            }
+        }
+        ASSERT_NE(top, nullptr) << titles.first().toStdString();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(top).center());
+        QMenu* menu = top->menu();
+        for (const QString& title : titles.mid(1)) {
+            ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); })) << title.toStdString();
+            QAction* item = nullptr;
+            for (QAction* action : menu->actions()) {
+                if (plain(action->text()) == title) {
+                    item = action;
+                }
+            }
+            ASSERT_NE(item, nullptr) << title.toStdString();
+            const QPoint center = menu->actionGeometry(item).center();
+            QTest::mouseMove(menu, center);
+            QTest::mouseClick(menu, Qt::LeftButton, {}, center);
+            menu = item->menu();
+        }
+    }
+
+    QStringList selectedPaths() const {
+        QStringList paths;
+        for (const auto& identifier : outline().selectionSnapshot()) {
+            paths.append(identifier.path);
+        }
+        paths.sort();
+        return paths;
+    }
+
     // The item the application opened last: the history's current entry.
     QString openedPath() const {
         const NavigationHistory& history = app().navigationHistory();
@@ -131,6 +185,10 @@ TEST_F(LeftSidebarWindowTest, TheSidebarShowsTheConfiguredSourcesWithTheirNotes)
     }
     EXPECT_TRUE(names.contains("Work"));
     EXPECT_EQ(topLevelTitles(), names);
+    // The default notes folder is no iCloud folder here: its heading says so.
+    const QModelIndex notes = sourceRow("default_icloud");
+    EXPECT_EQ(notes.data().toString(), "Notes");
+    EXPECT_EQ(SourceService::shared().orderedSections().at(notes.row())->path(), notesFolder());
     EXPECT_TRUE(waitForRow(work + "/plan.md"));
     EXPECT_TRUE(waitForRow(notesFolder() + "/inbox.md"));
 }
@@ -236,6 +294,204 @@ TEST_F(LeftSidebarWindowTest, APinBesideAnUnreadableSettingsFileIsSavedAndTheFil
     EXPECT_TRUE(window().statusBar()->currentMessage().contains(".quillmar.json.unreadable"));
     EXPECT_TRUE(waitUntil([&] { return outline().pinnedPaths().contains(a); }));
     EXPECT_TRUE(alerts.isEmpty());
+}
+
+// A right click opens the menu of the row under the pointer without choosing
+// that row: the open note and the selection stay, and the command acts on the
+// clicked row alone.
+TEST_F(LeftSidebarWindowTest, ARightClickedRowIsActedOnWithoutOpeningIt) {
+    const QString a = standardizedPath(writeFile("Documents/Quillmar/a.md", "# A\n"));
+    const QString b = standardizedPath(writeFile("Documents/Quillmar/b.md", "# B\n"));
+    const QString c = standardizedPath(writeFile("Documents/Quillmar/c.md", "# C\n"));
+    launch();
+    window().show();
+    ASSERT_TRUE(waitForRow(a) && waitForRow(b) && waitForRow(c));
+    click(rowAt(a));
+    ASSERT_EQ(openedPath(), a);
+
+    chooseFromContextMenu(rowAt(b), {"Pin"});
+    EXPECT_TRUE(waitUntil([&] { return outline().pinnedPaths().contains(b); }));
+    EXPECT_EQ(openedPath(), a);
+    EXPECT_EQ(app().mainViewController().fileModel()->url().toLocalFile(), a);
+    EXPECT_EQ(selectedPaths(), QStringList{a});
+
+    QTest::mouseClick(outline().viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      outline().visualRect(rowAt(c)).center());
+    ASSERT_EQ(selectedPaths(), (QStringList{a, c}));
+    chooseFromContextMenu(rowAt(b), {"Move to Trash"});
+    EXPECT_TRUE(inTrash(b));
+    EXPECT_TRUE(QFileInfo::exists(a) && QFileInfo::exists(c));
+    EXPECT_TRUE(waitUntil([&] { return !rowAt(b).isValid(); }));
+    EXPECT_EQ(selectedPaths(), (QStringList{a, c}));
+    EXPECT_EQ(app().mainViewController().fileModel()->url().toLocalFile(), a);
+
+    chooseFromContextMenu(rowAt(c), {"Rename"});
+    ASSERT_NE(renameField(), nullptr);
+    EXPECT_EQ(renameField()->text(), "c");
+    EXPECT_EQ(selectedPaths(), (QStringList{a, c}));
+    EXPECT_TRUE(alerts.isEmpty());
+}
+
+// A clicked source heading, which cannot be selected, carries the focus
+// frame: new folders go into that source, also with nothing selected and
+// also right after a folder was made elsewhere.
+TEST_F(LeftSidebarWindowTest, ANewFolderGoesIntoTheSourceWhoseHeadingWasClicked) {
+    writeFile("Documents/Quillmar/a.md", "# A\n");
+    launch();
+    window().show();
+    window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+    ASSERT_TRUE(waitForRow(notesFolder() + "/a.md"));
+    const QString local = SourceService::shared().orderedSections().at(1)->path();
+    ASSERT_EQ(SourceService::shared().orderedSections().at(1)->id(), "default_local");
+
+    click(sourceRow("default_local"));
+    ASSERT_TRUE(selectedPaths().isEmpty());
+    QTest::keyClick(&window(), Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(waitUntil([&] { return rowAt(local + "/Untitled").isValid(); }));
+    EXPECT_TRUE(QFileInfo(local + "/Untitled").isDir());
+    ASSERT_TRUE(waitUntil([&] { return renameField() != nullptr; }));
+    QTest::keyClick(renameField(), Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return selectedPaths() == QStringList{local + "/Untitled"}; }));
+
+    click(sourceRow("default_icloud"));
+    QTest::keyClick(&window(), Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(waitUntil([&] { return rowAt(notesFolder() + "/Untitled").isValid(); }));
+    EXPECT_TRUE(QFileInfo(notesFolder() + "/Untitled").isDir());
+    EXPECT_FALSE(QFileInfo::exists(local + "/Untitled/Untitled"));
+}
+
+// File > New > Kanban Board makes a board beside the selected note, selects
+// it and opens it in the main pane at once, ready to be named.
+TEST_F(LeftSidebarWindowTest, ANewBoardOpensWhereTheSelectionWas) {
+    const QString note = standardizedPath(writeFile("Documents/Quillmar/a.md", "# A\n"));
+    launch();
+    window().show();
+    ASSERT_TRUE(waitForRow(note));
+    click(rowAt(note));
+    ASSERT_EQ(openedPath(), note);
+
+    chooseFromMenuBar({"File", "New", "Kanban Board"});
+    const QString board = notesFolder() + "/Untitled.kanban";
+    MainViewController& pane = app().mainViewController();
+    EXPECT_TRUE(waitUntil([&] {
+        return pane.fileModel() && pane.fileModel()->url().toLocalFile() == board &&
+               dynamic_cast<KanbanViewController*>(pane.shownChild()) != nullptr;
+    }));
+    EXPECT_EQ(openedPath(), board);
+    EXPECT_EQ(selectedPaths(), QStringList{board});
+    EXPECT_TRUE(waitUntil([&] { return renameField() != nullptr; }));
+}
+
+// "Open" in a wiki link's preview opens the note through the sidebar, which
+// then shows the note selected.
+TEST_F(LeftSidebarWindowTest, OpeningALinkedNoteFromItsPreviewSelectsItInTheSidebar) {
+    const QString plan =
+        standardizedPath(writeFile("Documents/Quillmar/Plan.md", "Go to [[Lisbon]]\n"));
+    const QString lisbon =
+        standardizedPath(writeFile("Documents/Quillmar/Lisbon.md", "# Lisbon\n"));
+    launch();
+    window().show();
+    ASSERT_TRUE(waitForRow(plan) && waitForRow(lisbon));
+    click(rowAt(plan));
+    MainViewController& pane = app().mainViewController();
+    ASSERT_TRUE(waitUntil([&] {
+        return pane.shownNote() && pane.shownNote()->textView()->string() == "Go to [[Lisbon]]\n";
+    }));
+    ASSERT_EQ(selectedPaths(), QStringList{plan});
+
+    NoteTextView* text = pane.shownNote()->textView();
+    const QRectF name =
+        text->layoutManager()
+            ->boundingRectForGlyphRange(Range(10, 3), text->textContainer())
+            .translated(text->textContainerOrigin() - text->documentVisibleRect().topLeft());
+    QTest::mouseClick(text->viewport(), Qt::LeftButton, {}, name.center().toPoint());
+    QPushButton* open = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QPushButton* button : window().findChildren<QPushButton*>()) {
+            if (button->text() == "Open" && button->isVisible()) {
+                open = button;
+            }
+        }
+        return open != nullptr;
+    }));
+    QTest::mouseClick(open, Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] {
+        return pane.shownNote() && pane.shownNote()->textView()->string() == "# Lisbon\n";
+    }));
+    EXPECT_EQ(openedPath(), lisbon);
+    EXPECT_EQ(selectedPaths(), QStringList{lisbon});
+}
+
+// The largest difference of lightness between neighbouring pixels of a row of
+// the image, over the rows top to bottom: how sharp what it shows is.
+int sharpestStep(const QImage& image, int left, int right, int top, int bottom) {
+    int sharpest = 0;
+    for (int y = top; y < bottom; ++y) {
+        for (int x = left; x + 1 < right; ++x) {
+            sharpest = std::max(sharpest,
+                                std::abs(qGray(image.pixel(x + 1, y)) - qGray(image.pixel(x, y))));
+        }
+    }
+    return sharpest;
+}
+
+bool isNear(QColor a, QColor b, int tolerance) {
+    return std::abs(a.red() - b.red()) <= tolerance &&
+           std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+// The search field floats over the bottom of the outline: the rows passing
+// behind it show through, blurred, under its translucent background (Linux
+// desktops publish no reduce-transparency preference, so it stays
+// translucent), and its edge follows the desktop's contrast preference.
+TEST_F(LeftSidebarWindowTest, TheSearchFieldShowsWhatPassesBehindAndFollowsTheDesktopsContrast) {
+    for (int index = 0; index < 40; ++index) {
+        writeFile(QStringLiteral("Documents/Quillmar/%1 a long note name that runs across.md")
+                      .arg(index, 2, 10, QLatin1Char('0')),
+                  "x");
+    }
+    launch();
+    window().resize(1200, 700);
+    window().show();
+    ASSERT_TRUE(waitForRow(notesFolder() + "/39 a long note name that runs across.md"));
+    SidebarSearchView* capsule = sidebar().searchView();
+    const auto shot = [&] { return leftPane()->grab(capsule->geometry()).toImage(); };
+    // The empty part of the field, right of its placeholder, in the capsule's
+    // upper half where the outline's fade still lets the rows through.
+    const QImage overRows = shot();
+    const int left = capsule->width() / 2;
+    const int right = capsule->width() - 24;
+    const int middle = capsule->height() / 2;
+    EXPECT_LE(sharpestStep(overRows, left, right, 3, middle), 12) << "no sharp text shows";
+
+    // With the rows gone from behind it, the capsule looks different.
+    click(sourceRow("default_icloud"));
+    QTest::keyClick(outline().viewport(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !outline().isExpanded(sourceRow("default_icloud")); }));
+    const QImage overNothing = shot();
+    int changed = 0;
+    for (int x = left; x < right; ++x) {
+        changed += overNothing.pixel(x, 4) != overRows.pixel(x, 4) ? 1 : 0;
+    }
+    EXPECT_GT(changed, (right - left) / 2);
+    // The expansion is remembered: the source opens again for what follows.
+    QTest::keyClick(outline().viewport(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return outline().isExpanded(sourceRow("default_icloud")); }));
+
+    const QColor border = ThemeService::shared().color(ThemeColorKey::controlBorderColor);
+    const QPoint topEdge(capsule->width() / 2, 0);
+    const QColor normalEdge = shot().pixelColor(topEdge);
+    test::FakePortal portal(0);
+    portal.setContrast(1);
+    EXPECT_TRUE(waitUntil([&] { return isNear(shot().pixelColor(topEdge), border, 8); }))
+        << shot().pixelColor(topEdge).name().toStdString() << " for "
+        << border.name().toStdString();
+    portal.setContrast(0);
+    EXPECT_TRUE(waitUntil([&] { return shot().pixelColor(topEdge) == normalEdge; }))
+        << shot().pixelColor(topEdge).name().toStdString() << " for "
+        << normalEdge.name().toStdString();
 }
 
 } // namespace

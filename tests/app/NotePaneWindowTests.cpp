@@ -7,6 +7,8 @@
 #include "platform/text/LayoutManager.h"
 #include "sidebar/outline/SpaceOutline.h"
 #include "sidebar/outline/SpaceOutlineModel.h"
+#include "sidebar/views/ContentFindController.h"
+#include "sidebar/views/FindToolbarView.h"
 #include "storage/FileModel.h"
 #include "theme/EdgeFadeContainerView.h"
 
@@ -157,6 +159,55 @@ TEST_F(NotePaneWindowTest, TypingUndoingAndFoldingInTheOpenNoteLastAcrossARelaun
         return block && block->isCollapsed;
     }));
     EXPECT_FALSE(headerBlock(again, "Later")->isCollapsed);
+}
+
+// Replace All is one change of the note: the editor takes it whole, a fold
+// between the matches stays folded, and one Undo takes every replacement back
+// in one change, as it was made.
+TEST_F(NotePaneWindowTest, ReplaceAllIsOneChangeThatOneUndoTakesBack) {
+    QByteArray original = "# Pets\n";
+    for (int line = 0; line < 40; ++line) {
+        original += "cat and dog\n";
+    }
+    original += "# Quiet\nno pets here\n# More\ncat\n";
+    const QUrl note = writeFile("Documents/Quillmar/Pets.md", original);
+    launch();
+    auto& outline = app().spaceOutline();
+    ASSERT_TRUE(waitUntil([&] { return rowOf(outline, note).isValid(); }));
+    QTest::mouseClick(outline.viewport(), Qt::LeftButton, {},
+                      outline.visualRect(rowOf(outline, note)).center());
+    MainViewController& pane = app().mainViewController();
+    ASSERT_TRUE(waitUntil(
+        [&] { return pane.shownNote() && pane.shownNote()->textView()->string() == original; }));
+    NoteTextView* text = pane.shownNote()->textView();
+    const auto quiet = headerBlock(*text, "Quiet");
+    ASSERT_TRUE(quiet);
+    toggleFold(*text, *quiet);
+    ASSERT_TRUE(headerBlock(*text, "Quiet")->isCollapsed);
+    text->setFocus();
+
+    QTest::keyClick(text, Qt::Key_H, Qt::ControlModifier);
+    ContentFindController* find = pane.findController();
+    ASSERT_TRUE(
+        waitUntil([&] { return find->replaceField() && find->replaceField()->isVisible(); }));
+    // The field starts with the last text searched for: it is typed over.
+    QTest::keyClick(find->findView()->field(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(find->findView()->field(), "cat");
+    QTest::keyClicks(find->replaceField(), "cow");
+    int changes = 0;
+    QObject::connect(text, &TextView::textDidChange, text, [&changes] { ++changes; });
+    QTest::keyClick(find->replaceField(), Qt::Key_Return, Qt::AltModifier);
+    const QString replaced = QString::fromUtf8(original).replace("cat", "cow");
+    EXPECT_EQ(text->string(), replaced);
+    EXPECT_EQ(changes, 1);
+    EXPECT_TRUE(headerBlock(*text, "Quiet")->isCollapsed);
+
+    changes = 0;
+    text->setFocus();
+    QTest::keyClick(text, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(text->string(), QString::fromUtf8(original));
+    EXPECT_EQ(changes, 1);
+    EXPECT_TRUE(headerBlock(*text, "Quiet")->isCollapsed);
 }
 
 } // namespace

@@ -4,7 +4,12 @@
 #include "storage/FileModel.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTest>
+#include <QXmlStreamReader>
 
 namespace quillmar::test {
 namespace {
@@ -84,6 +89,64 @@ TEST_F(OpeningFilesTest, BackAndForwardReopenTheItemsThroughTheOutline) {
 
     menu.navigateForward->trigger();
     EXPECT_EQ(currentPath(app()), second.toLocalFile());
+}
+
+// The applications of the desktop's recently used files that list the file,
+// with their use counts, as a namespace-aware reader of the list sees them.
+QStringList recentUses(const QString& listPath, const QUrl& file) {
+    QFile list(listPath);
+    if (!list.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    QStringList uses;
+    bool inEntry = false;
+    QXmlStreamReader reader(&list);
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement) {
+            continue;
+        }
+        const QXmlStreamAttributes attributes = reader.attributes();
+        if (reader.name() == u"bookmark" && reader.namespaceUri().isEmpty()) {
+            inEntry = QUrl(attributes.value("href").toString()) == file;
+        } else if (inEntry && reader.name() == u"mime-type") {
+            uses.append(attributes.value("type").toString());
+        } else if (inEntry && reader.name() == u"application") {
+            uses.append(attributes.value("name").toString() + QStringLiteral(" ") +
+                        attributes.value("count").toString());
+        }
+    }
+    return uses;
+}
+
+// A file opened through File > Open goes on the desktop's list of recently
+// used files, which file managers and file dialogs read; opening it again
+// counts one more use.
+TEST_F(OpeningFilesTest, AnOpenedFileGoesOnTheDesktopsRecentFiles) {
+    const QUrl note = writeFile("inbox/Trip plan.md", "# Trip\n");
+    const QString list = homePath() + "/.local/share/recently-used.xbel";
+    launch();
+    window().show();
+    window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+    for (const QString& expected : {QStringLiteral("Quillmar 1"), QStringLiteral("Quillmar 2")}) {
+        QTest::keyClick(&window(), Qt::Key_O, Qt::ControlModifier);
+        QFileDialog* dialog = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            dialog = window().findChild<QFileDialog*>();
+            return dialog && dialog->isVisible();
+        }));
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(name, nullptr);
+        // The person goes to the folder and types the file's name.
+        dialog->setDirectory(homePath() + "/inbox");
+        QTest::keyClicks(name, "Trip plan.md");
+        QTest::keyClick(name, Qt::Key_Return);
+        EXPECT_TRUE(waitUntil([&] { return currentPath(app()) == note.toLocalFile(); }));
+        EXPECT_TRUE(waitUntil([&] {
+            return recentUses(list, note) == QStringList{"text/markdown", expected};
+        })) << recentUses(list, note).join(", ").toStdString();
+        ASSERT_TRUE(waitUntil([&] { return window().findChild<QFileDialog*>() == nullptr; }));
+    }
 }
 
 } // namespace

@@ -29,7 +29,7 @@ TEST_F(Sources, DefaultSourcesComeFirstUnlessOrdered) {
     SourceService::shared().sections().clear();
     const auto defaults = SourceService::shared().orderedSections();
     EXPECT_EQ(ids(defaults), (QStringList{"default_icloud", "default_local"}));
-    EXPECT_EQ(defaults[0]->name(), "iCloud");
+    EXPECT_EQ(defaults[0]->name(), "Notes");
     EXPECT_EQ(defaults[0]->path(), QDir::homePath() + "/Documents/Quillmar");
     EXPECT_TRUE(defaults[1]->path().endsWith("/com.corvantis.Quillmar/Data"));
     EXPECT_FALSE(defaults[0]->editable() || defaults[1]->editable());

@@ -5,10 +5,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
+#include <memory>
 
 namespace quillmar::test {
 
-TemporaryFolder::TemporaryFolder() : directory_(QDir::tempPath() + "/quillmar-test-XXXXXX") {}
+TemporaryFolder::TemporaryFolder()
+    : directory_(QDir::tempPath() + "/quillmar-test-XXXXXX") {}
 
 QString TemporaryFolder::write(const QString& name, const QByteArray& bytes) const {
     const QString path = filePath(name);
@@ -39,6 +41,13 @@ bool waitUntil(const std::function<bool()>& condition, int timeoutMs) {
         QThread::yieldCurrentThread();
     }
     return true;
+}
+
+bool waitForNextTurn() {
+    auto turned = std::make_shared<bool>(false);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [turned] { *turned = true; }, Qt::QueuedConnection);
+    return waitUntil([turned] { return *turned; });
 }
 
 } // namespace quillmar::test

@@ -26,6 +26,9 @@ private:
 // Runs the event loop until the condition holds or the time-out passes;
 // returns whether the condition held. Used instead of sleeping.
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
+// Runs the event loop until it has turned once: what was queued before the
+// call has run.
+bool waitForNextTurn();
 
 // Path of a file beside the sources of the running test program.
 #ifdef QUILLMAR_TEST_DATA_DIR

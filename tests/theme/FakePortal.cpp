@@ -6,12 +6,15 @@
 
 namespace quillmar::test {
 
-bool FakePortalSettings::isColorScheme(const QString& nameSpace, const QString& key) {
+std::optional<uint> FakePortalSettings::value(const QString& nameSpace, const QString& key) {
     if (nameSpace == "org.freedesktop.appearance" && key == "color-scheme") {
-        return true;
+        return colorScheme.load();
+    }
+    if (nameSpace == "org.freedesktop.appearance" && key == "contrast") {
+        return contrast.load();
     }
     sendErrorReply("org.freedesktop.portal.Error.NotFound", "Requested setting not found");
-    return false;
+    return std::nullopt;
 }
 
 QDBusVariant FakePortalSettings::ReadOne(const QString& nameSpace, const QString& key) {
@@ -19,21 +22,19 @@ QDBusVariant FakePortalSettings::ReadOne(const QString& nameSpace, const QString
         sendErrorReply(QDBusError::UnknownMethod, "No such method");
         return {};
     }
-    if (!isColorScheme(nameSpace, key)) {
-        return {};
-    }
-    return QDBusVariant(colorScheme.load());
+    const auto found = value(nameSpace, key);
+    return found ? QDBusVariant(*found) : QDBusVariant();
 }
 
 QDBusVariant FakePortalSettings::Read(const QString& nameSpace, const QString& key) {
-    if (!isColorScheme(nameSpace, key)) {
-        return {};
-    }
-    return QDBusVariant(QVariant::fromValue(QDBusVariant(colorScheme.load())));
+    const auto found = value(nameSpace, key);
+    return found ? QDBusVariant(QVariant::fromValue(QDBusVariant(*found))) : QDBusVariant();
 }
 
 FakePortal::FakePortal(uint colorScheme, bool legacy)
     : connectionName_("fake-portal-" + QUuid::createUuid().toString(QUuid::WithoutBraces)) {
+    // QtDBus relays SettingChanged only once its argument type is known.
+    qRegisterMetaType<QDBusVariant>();
     settings_ = new FakePortalSettings;
     settings_->colorScheme = colorScheme;
     settings_->legacy = legacy;
@@ -75,6 +76,11 @@ FakePortal::~FakePortal() {
 void FakePortal::setColorScheme(uint colorScheme) {
     settings_->colorScheme = colorScheme;
     emitChange("org.freedesktop.appearance", "color-scheme", colorScheme);
+}
+
+void FakePortal::setContrast(uint contrast) {
+    settings_->contrast = contrast;
+    emitChange("org.freedesktop.appearance", "contrast", contrast);
 }
 
 void FakePortal::pause() {

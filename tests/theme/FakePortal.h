@@ -8,6 +8,7 @@
 #include <QThread>
 #include <atomic>
 #include <memory>
+#include <optional>
 
 namespace quillmar::test {
 
@@ -19,6 +20,7 @@ class FakePortalSettings : public QObject, protected QDBusContext {
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
 public:
     std::atomic<uint> colorScheme{0};
+    std::atomic<uint> contrast{0};
     // Answer ReadOne with "unknown method", as portals before version 2 do.
     std::atomic<bool> legacy{false};
 
@@ -30,7 +32,8 @@ signals:
     void SettingChanged(const QString& nameSpace, const QString& key, const QDBusVariant& value);
 
 private:
-    bool isColorScheme(const QString& nameSpace, const QString& key);
+    // The value of a setting the portal knows, else a NotFound error reply.
+    std::optional<uint> value(const QString& nameSpace, const QString& key);
 };
 
 class FakePortal {
@@ -40,6 +43,7 @@ public:
 
     // Changes the preference and announces it with SettingChanged.
     void setColorScheme(uint colorScheme);
+    void setContrast(uint contrast);
     // Announces a setting other than the colour scheme.
     void announceOtherSetting();
     // Stops the portal's thread until resume(), as a portal that hangs.

@@ -49,6 +49,18 @@ TEST(SystemAppearanceTests, WithoutPortalIsLight) {
     EXPECT_EQ(appearance.name(), "light");
 }
 
+// The portal starts after the application (on demand, or again after it
+// stopped): its preference is read then, and its changes are followed.
+TEST(SystemAppearanceTests, FollowsAPortalThatStartsLater) {
+    SystemAppearance appearance(nullptr, std::chrono::seconds(5));
+    // Its subscription is made on the next turn of the loop, while no portal runs.
+    ASSERT_TRUE(test::waitForNextTurn());
+    FakePortal portal(1);
+    EXPECT_TRUE(test::waitUntil([&] { return appearance.appearance() == Appearance::dark; }));
+    portal.setColorScheme(0);
+    EXPECT_TRUE(test::waitUntil([&] { return appearance.appearance() == Appearance::light; }));
+}
+
 TEST(SystemAppearanceTests, FollowsColorSchemeChangesOncePerChange) {
     FakePortal portal(2);
     SystemAppearance appearance;

@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
 
@@ -402,11 +403,15 @@ void SpaceOutline::revealCreatedFolder(const std::shared_ptr<FolderModel>& root,
         return;
     }
     selectOnly(row);
-    if (pendingRenameFileURL_ &&
-        standardizedPath(*pendingRenameFileURL_) == standardizedPath(folder->url())) {
-        beginPendingRename();
-    } else if (delegate_) {
+    const bool renames = pendingRenameFileURL_ && standardizedPath(*pendingRenameFileURL_) ==
+                                                      standardizedPath(folder->url());
+    // A new board opens as its row is selected, as a new note does; a new
+    // folder, which opens nothing, only goes into rename.
+    if ((!renames || isKanbanPackage(*folder)) && delegate_) {
         delegate_->spaceOutlineDidSelectItem(*this, folder);
+    }
+    if (renames) {
+        beginPendingRename();
     }
 }
 
@@ -587,6 +592,19 @@ void SpaceOutline::selectOnly(const QModelIndex& row) {
 
 QItemSelectionModel::SelectionFlags SpaceOutline::selectionCommand(const QModelIndex& index,
                                                                    const QEvent* event) const {
+    const bool isMouse = event && (event->type() == QEvent::MouseButtonPress ||
+                                   event->type() == QEvent::MouseButtonRelease ||
+                                   event->type() == QEvent::MouseButtonDblClick);
+    // A right-button press only opens the context menu: the selection, and
+    // the item it opened, stay; the menu's commands act on the clicked row.
+    if (isMouse && static_cast<const QMouseEvent*>(event)->button() == Qt::RightButton) {
+        lastCommandClearedSelection_ = false;
+        return QItemSelectionModel::NoUpdate;
+    }
+    if (index.isValid() && event && (isMouse || event->type() == QEvent::KeyPress)) {
+        const bool isHeading = model_->kind(index) == SpaceOutlineModel::NodeKind::section;
+        chosenHeading_ = isHeading ? QPersistentModelIndex(index) : QPersistentModelIndex();
+    }
     if (index.isValid() && !(model_->flags(index) & Qt::ItemIsSelectable)) {
         return QItemSelectionModel::NoUpdate;
     }

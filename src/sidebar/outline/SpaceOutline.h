@@ -325,6 +325,9 @@ private:
     // Item actions (SpaceOutlineActions.cpp).
     QModelIndex targetRow() const;
     QModelIndex selectedRow() const;
+    // Where new items go: the clicked row, else the source heading the person
+    // chose last while it keeps the focus, else the selected row.
+    QModelIndex newItemRow() const;
     // The folder new items go into, for the item of a row (a section's root
     // folder, marked expanded); none where nothing can be created.
     std::shared_ptr<FolderModel> creationTarget(const QModelIndex& row);
@@ -356,6 +359,9 @@ private:
     bool isSelectingRows_ = false;
     // The user's last selection command replaced the selection.
     mutable bool lastCommandClearedSelection_ = false;
+    // The source heading the person last clicked or moved to; cleared when
+    // they choose a row.
+    mutable QPersistentModelIndex chosenHeading_;
     bool suppressDeselectClose_ = false;
     bool suppressExpansionStateSave_ = false;
     qint64 sourceReloadGeneration_ = 0;

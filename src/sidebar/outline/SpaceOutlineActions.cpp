@@ -81,6 +81,15 @@ QModelIndex SpaceOutline::targetRow() const {
     return clickedRow_.isValid() ? QModelIndex(clickedRow_) : selectedRow();
 }
 
+// A heading cannot be selected, but the one the person clicked or moved to
+// carries the focus frame: new items go into that source.
+QModelIndex SpaceOutline::newItemRow() const {
+    if (!clickedRow_.isValid() && chosenHeading_.isValid() && chosenHeading_ == currentIndex()) {
+        return chosenHeading_;
+    }
+    return targetRow();
+}
+
 std::shared_ptr<SectionModel> SpaceOutline::sourceSection(const QString& id) const {
     for (const auto& section : orderedSections()) {
         if (section->id() == id) {
@@ -141,7 +150,7 @@ std::shared_ptr<FolderModel> SpaceOutline::creationTarget(const QModelIndex& row
 }
 
 void SpaceOutline::addNewFolder() {
-    const QModelIndex row = targetRow();
+    const QModelIndex row = newItemRow();
     if (!row.isValid()) {
         return;
     }
@@ -156,7 +165,7 @@ void SpaceOutline::addNewFolder() {
 }
 
 void SpaceOutline::addNewFile(NewFileKind kind) {
-    const QModelIndex row = targetRow();
+    const QModelIndex row = newItemRow();
     std::shared_ptr<FolderModel> target;
     if (row.isValid()) {
         target = creationTarget(row);

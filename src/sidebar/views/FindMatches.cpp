@@ -78,4 +78,19 @@ QString replacementFor(const NoteSearchQuery& query, QStringView text, Range mat
     return expression->replacementString(*found, text, replacementTemplate);
 }
 
+SpanReplacement spanReplacement(QStringView text, const std::vector<Range>& matches,
+                                const std::vector<QString>& replacements) {
+    if (matches.empty())
+        return {};
+    const Range span = Range::fromBounds(matches.front().location, matches.back().end());
+    QString replaced;
+    std::int64_t at = span.location;
+    for (std::size_t index = 0; index < matches.size(); ++index) {
+        replaced += text.mid(at, matches[index].location - at);
+        replaced += replacements[index];
+        at = matches[index].end();
+    }
+    return {span, replaced};
+}
+
 } // namespace quillmar::find_matches

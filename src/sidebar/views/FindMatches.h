@@ -43,5 +43,15 @@ std::vector<Range> matchesInside(const std::vector<Range>& matches,
 QString replacementFor(const NoteSearchQuery& query, QStringView text, Range match,
                        const QString& replacementTemplate);
 
+// The span from the first match to the last, and the text it holds once every
+// match in it is replaced by its replacement (matches and replacements pair
+// up by position).
+struct SpanReplacement {
+    Range span;
+    QString text;
+};
+SpanReplacement spanReplacement(QStringView text, const std::vector<Range>& matches,
+                                const std::vector<QString>& replacements);
+
 } // namespace find_matches
 } // namespace quillmar

@@ -1,7 +1,6 @@
 #include "sidebar/views/NoteFinder.h"
 
 #include "platform/text/TextStorage.h"
-#include "platform/text/UndoManager.h"
 #include "sidebar/views/FindMatches.h"
 #include "textkit/QMTextView.h"
 
@@ -175,8 +174,8 @@ void NoteFinder::replaceCurrent(const QString& replacement, bool findNext) {
         return;
     }
     const Range match = matches_[std::size_t(*index)];
-    apply({match},
-          {find_matches::replacementFor(*query_, textView_->string(), match, replacement)});
+    const QString text = textView_->string();
+    apply(text, {match}, {find_matches::replacementFor(*query_, text, match, replacement)});
     if (findNext)
         (void)selectNextMatch(true);
 }
@@ -195,31 +194,28 @@ void NoteFinder::replaceAll(const QString& replacement, bool inSelection) {
     replacements.reserve(chosen.size());
     for (const Range match : chosen)
         replacements.push_back(find_matches::replacementFor(*query_, text, match, replacement));
-    apply(chosen, replacements);
+    apply(text, chosen, replacements);
 }
 
-// One storage batch and one undo group, replacing from the last range to the
-// first so the earlier ranges stay valid, and one didChangeText.
-void NoteFinder::apply(const std::vector<Range>& ranges, const std::vector<QString>& replacements) {
+// All replacements are one change of the span from the first range to the
+// last: the view is asked once, about that span and the text it will hold,
+// and takes all of them or none, and one undo step gives the span back. Only
+// the ranges themselves are replaced, in one storage batch from the last to
+// the first so the earlier ranges stay valid; the text between them keeps
+// its attributes (folds among them).
+void NoteFinder::apply(const QString& text, const std::vector<Range>& ranges,
+                       const std::vector<QString>& replacements) {
     if (!textView_ || !textView_->textStorage() || ranges.empty())
         return;
-    TextStorage* storage = textView_->textStorage();
-    UndoManager* undo = textView_->undoManager();
-    bool changed = false;
-    undo->beginUndoGrouping();
-    storage->beginEditing();
-    for (std::size_t i = ranges.size(); i-- > 0;) {
-        // A refusal stops the edit; the view refuses all ranges alike (a
-        // read-only view), so in practice nothing has changed by then.
-        if (!textView_->shouldChangeTextInRange(ranges[i], &replacements[i]))
-            break;
-        (void)storage->replaceCharacters(ranges[i], replacements[i]);
-        changed = true;
-    }
-    storage->endEditing();
-    undo->endUndoGrouping();
-    if (!changed)
+    const find_matches::SpanReplacement change =
+        find_matches::spanReplacement(text, ranges, replacements);
+    if (!textView_->shouldChangeTextInRange(change.span, &change.text))
         return;
+    TextStorage* storage = textView_->textStorage();
+    storage->beginEditing();
+    for (std::size_t i = ranges.size(); i-- > 0;)
+        (void)storage->replaceCharacters(ranges[i], replacements[i]);
+    storage->endEditing();
     textView_->didChangeText();
     const std::int64_t caret = ranges.front().location + replacements.front().size();
     searchAnchor_ = caret;

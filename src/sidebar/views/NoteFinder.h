@@ -74,7 +74,9 @@ private:
     void removeHighlights();
     void reveal(Range range);
     std::vector<Range> targets(bool inSelection) const;
-    void apply(const std::vector<Range>& ranges, const std::vector<QString>& replacements);
+    // Replaces the ranges of text (the view's whole string) as one change.
+    void apply(const QString& text, const std::vector<Range>& ranges,
+               const std::vector<QString>& replacements);
     void textDidProcessEditing(int mask);
     void showHighlights();
 

@@ -1,17 +1,44 @@
 #include "sidebar/views/SidebarSearchView.h"
 
+#include "theme/AccessibilityDisplayOptions.h"
 #include "theme/DynamicThemeColor.h"
 #include "theme/ThemeService.h"
 
 #include <QAbstractButton>
 #include <QEvent>
+#include <QGraphicsBlurEffect>
 #include <QGraphicsDropShadowEffect>
+#include <QGraphicsPixmapItem>
+#include <QGraphicsScene>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 
 namespace quillmar {
+
+namespace {
+
+// How far the backdrop spreads what lies behind the capsule, in points: rows
+// passing below show as soft shapes, never as text competing with the field.
+constexpr int backdropBlurRadius = 12;
+
+QImage blurred(const QImage& image, qreal radius) {
+    QGraphicsScene scene;
+    auto* item = new QGraphicsPixmapItem(QPixmap::fromImage(image));
+    auto* blur = new QGraphicsBlurEffect;
+    blur->setBlurRadius(radius);
+    blur->setBlurHints(QGraphicsBlurEffect::PerformanceHint);
+    item->setGraphicsEffect(blur);
+    scene.addItem(item);
+    QImage result(image.size(), QImage::Format_ARGB32_Premultiplied);
+    result.fill(Qt::transparent);
+    QPainter painter(&result);
+    scene.render(&painter, QRectF(result.rect()), QRectF(image.rect()));
+    return result;
+}
+
+} // namespace
 
 SidebarSearchView::SidebarSearchView(QWidget* parent)
     : ThemeView(parent)
@@ -23,6 +50,9 @@ SidebarSearchView::SidebarSearchView(QWidget* parent)
     shadow->setBlurRadius(10);
     shadow->setOffset(0, 3);
     setGraphicsEffect(shadow);
+    // The edge follows the desktop's contrast preference.
+    connect(&AccessibilityDisplayOptions::shared(), &AccessibilityDisplayOptions::changed, this,
+            &SidebarSearchView::applyTheme);
 }
 
 void SidebarSearchView::setAccessoryView(QWidget* accessory) {
@@ -52,17 +82,70 @@ void SidebarSearchView::applyTheme() {
     update();
 }
 
-// The capsule: the search background at alpha 0.4 behind the content, with a
-// full radius of half the height.
+// The capsule, with a full radius of half the height: what lies behind it in
+// the window, blurred, as its backdrop; over that the search background at
+// alpha 0.4 (opaque only under a reduce-transparency preference, which Linux
+// desktops do not publish); and, while the desktop asks for higher contrast,
+// a 1-point edge in the control border colour.
 void SidebarSearchView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    const double radius = height() * 0.5;
+    QPainterPath capsule;
+    capsule.addRoundedRect(QRectF(rect()), radius, radius);
+    painter.setClipPath(capsule);
+    painter.drawImage(QPoint(0, 0), backdrop());
     QColor background = ThemeService::shared().color(ThemeColorKey::searchBackground);
     background.setAlphaF(0.4f);
-    const double radius = height() * 0.5;
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(background);
-    painter.drawRoundedRect(QRectF(rect()), radius, radius);
+    painter.fillRect(rect(), background);
+    if (AccessibilityDisplayOptions::shared().increaseContrast()) {
+        painter.setClipping(false);
+        const QRectF edge = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        painter.setPen(QPen(ThemeService::shared().color(ThemeColorKey::controlBorderColor), 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(edge, edge.height() * 0.5, edge.height() * 0.5);
+    }
+}
+
+// The window behind the capsule as its parent shows it: the parent's
+// background and the siblings stacked below the capsule, drawn a blur radius
+// wider on every side so that the blur spreads in from the surroundings, then
+// blurred and cut to the capsule's rectangle.
+QImage SidebarSearchView::backdrop() const {
+    QWidget* parent = parentWidget();
+    if (!parent || size().isEmpty()) {
+        return {};
+    }
+    const QRect area = geometry().adjusted(-backdropBlurRadius, -backdropBlurRadius,
+                                           backdropBlurRadius, backdropBlurRadius);
+    const qreal scale = devicePixelRatioF();
+    QImage behind(area.size() * scale, QImage::Format_ARGB32_Premultiplied);
+    behind.setDevicePixelRatio(scale);
+    behind.fill(parent->palette().color(parent->backgroundRole()));
+    {
+        QPainter painter(&behind);
+        // Children are listed bottom first; the capsule's own place ends them.
+        for (QObject* child : parent->children()) {
+            if (child == this) {
+                break;
+            }
+            auto* sibling = qobject_cast<QWidget*>(child);
+            if (!sibling || sibling->isWindow() || !sibling->isVisible()) {
+                continue;
+            }
+            const QRect overlap = sibling->geometry() & area;
+            if (!overlap.isEmpty()) {
+                sibling->render(&painter, overlap.topLeft() - area.topLeft(),
+                                QRegion(overlap.translated(-sibling->pos())));
+            }
+        }
+    }
+    behind.setDevicePixelRatio(1);
+    const QImage spread = blurred(behind, backdropBlurRadius * scale);
+    QImage cut =
+        spread.copy(QRect(QPoint(backdropBlurRadius, backdropBlurRadius) * scale, size() * scale));
+    cut.setDevicePixelRatio(scale);
+    return cut;
 }
 
 void SidebarSearchView::changeEvent(QEvent* event) {

@@ -2,6 +2,7 @@
 
 #include "theme/ThemeView.h"
 
+#include <QImage>
 #include <QPointer>
 
 namespace quillmar {
@@ -10,7 +11,9 @@ namespace quillmar {
 // at the trailing end, an accessory (the search controls or the find bar's
 // replace buttons). Every child lives in content(); the capsule lays them out
 // itself: the icon at the leading end, the field across the middle, the
-// accessory at its fitting size at the trailing end.
+// accessory at its fitting size at the trailing end. What lies behind it in
+// the window shows through, blurred; its edge follows the desktop's contrast
+// preference.
 class SidebarSearchView : public ThemeView {
     Q_OBJECT
 public:
@@ -32,6 +35,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The window behind the capsule, blurred, in the capsule's coordinates.
+    QImage backdrop() const;
+
     QWidget* content_;
     QPointer<QWidget> accessoryView_;
 };

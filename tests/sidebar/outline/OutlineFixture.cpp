@@ -161,11 +161,21 @@ QStringList OutlineTest::openContextMenu(const QModelIndex& row, const QString& 
 QStringList OutlineTest::showContextMenu(QContextMenuEvent::Reason reason, QPoint point,
                                          const QString& choose) {
     QWidget* viewport = outline_->viewport();
+    const bool byMouse = reason == QContextMenuEvent::Mouse;
     QStringList shown;
     QMenu* menu = outline_->contextMenu();
-    QTimer::singleShot(0, menu, [&] {
+    bool menuTookRelease = false;
+    // Runs inside the open menu; a timer of this call only, so that it never
+    // fires later when no menu opened.
+    QTimer inMenu;
+    inMenu.setSingleShot(true);
+    QObject::connect(&inMenu, &QTimer::timeout, menu, [&] {
         if (!menu->isVisible()) {
             return;
+        }
+        if (byMouse) {
+            QTest::mouseRelease(menu, Qt::RightButton, {}, QPoint(1, 1));
+            menuTookRelease = true;
         }
         for (QAction* action : menu->actions()) {
             if (action->isVisible() && !action->isSeparator()) {
@@ -184,8 +194,17 @@ QStringList OutlineTest::showContextMenu(QContextMenuEvent::Reason reason, QPoin
             chosen->trigger();
         }
     });
+    inMenu.start(0);
+    // A right click delivers its press first, then the menu event; an open
+    // menu takes the release, else the outline does.
+    if (byMouse) {
+        QTest::mousePress(viewport, Qt::RightButton, {}, point);
+    }
     QContextMenuEvent event(reason, point, viewport->mapToGlobal(point));
     QApplication::sendEvent(viewport, &event);
+    if (byMouse && !menuTookRelease) {
+        QTest::mouseRelease(viewport, Qt::RightButton, {}, point);
+    }
     return shown;
 }
 

@@ -109,32 +109,34 @@ TEST_F(OutlineCommandsTest, NewItemsLandInTheFolderOfTheRowUnderFreeNames) {
         std::function<void()> create;
         QString created;
         QByteArray contents; // of a created file
-        bool opens;          // a new file opens; a new folder or board is only selected
+        // What the delegate hears, %1 the created path: a new file or board
+        // opens; a new folder is only selected.
+        QString reports;
         bool renames;
     };
     const Case cases[] = {
         {"note beside the selected file", sourcePath("Ideas/seed.md"),
          [this] { outline_->addNewFile(NewFileKind::note); }, sourcePath("Ideas/Untitled.md"), "",
-         true, true},
+         "select:%1, focus:%1", true},
         {"second note takes the next free name", sourcePath("Ideas/seed.md"),
          [this] { outline_->addNewFile(NewFileKind::note); }, sourcePath("Ideas/Untitled.1.md"), "",
-         true, true},
+         "select:%1, focus:%1", true},
         {"chat keeps its name", sourcePath("Ideas/seed.md"),
          [this] { outline_->addNewFile(NewFileKind::chat); }, sourcePath("Ideas/Untitled.llm"),
-         "{}", true, false},
+         "{}", "select:%1, focus:%1", false},
         {"board beside a selected board",
          sourcePath("Plan.kanban"),
          [this] { outline_->addNewFile(NewFileKind::kanban); },
          sourcePath("Untitled.kanban"),
          {},
-         false,
+         "select:%1",
          true},
         {"folder in the selected folder",
          sourcePath("Ideas"),
          [this] { outline_->addNewFolder(); },
          sourcePath("Ideas/Untitled"),
          {},
-         false,
+         "",
          true},
     };
     for (const Case& row : cases) {
@@ -151,8 +153,7 @@ TEST_F(OutlineCommandsTest, NewItemsLandInTheFolderOfTheRowUnderFreeNames) {
         }
         EXPECT_EQ(selectedPaths().join(", ").toStdString(), row.created.toStdString());
         EXPECT_EQ(delegate_.calls.join(", ").toStdString(),
-                  (row.opens ? "select:" + row.created + ", focus:" + row.created : QString())
-                      .toStdString());
+                  QString(row.reports).replace("%1", row.created).toStdString());
         EXPECT_EQ(renameField() != nullptr, row.renames);
         if (QLineEdit* field = renameField()) {
             // The unchanged name is committed; its update is awaited.

@@ -1,4 +1,5 @@
 #include "FinderFixture.h"
+#include "platform/text/TextViewDelegate.h"
 
 #include <QSignalSpy>
 
@@ -108,6 +109,32 @@ TEST_F(NoteFinderTest, ReplaceAllIsOneUndoStepAndLeavesTheCaretAfterTheFirst) {
     EXPECT_EQ(text(), "cat cat");
     view->undoManager()->redo();
     EXPECT_EQ(text(), "dog dog");
+}
+
+// The view is asked once, about the whole span the replacements change, so a
+// refusal leaves every match as it was.
+TEST_F(NoteFinderTest, ReplaceAllAsksTheViewOnceAndReplacesAllOrNone) {
+    struct RefusingTheStart : TextViewDelegate {
+        std::vector<std::pair<Range, QString>> asked;
+        bool textViewShouldChangeText(TextView*, Range range, const QString* text) override {
+            asked.emplace_back(range, text ? *text : QString());
+            return range.location != 0;
+        }
+    } delegate;
+    start(QStringLiteral("cat, a cat"), QStringLiteral("cat"));
+    view->setDelegate(&delegate);
+    finder->replaceAll(QStringLiteral("dog"), false);
+    EXPECT_EQ(text(), "cat, a cat");
+    ASSERT_EQ(delegate.asked.size(), 1u);
+    EXPECT_EQ(delegate.asked[0], std::pair(Range(0, 10), QStringLiteral("dog, a dog")));
+
+    start(QStringLiteral("a cat, a cat."), QStringLiteral("cat"));
+    delegate.asked.clear();
+    finder->replaceAll(QStringLiteral("cow"), false);
+    view->setDelegate(nullptr);
+    EXPECT_EQ(text(), "a cow, a cow.");
+    ASSERT_EQ(delegate.asked.size(), 1u);
+    EXPECT_EQ(delegate.asked[0], std::pair(Range(2, 10), QStringLiteral("cow, a cow")));
 }
 
 TEST_F(NoteFinderTest, ReplaceAllWithRegularExpressionExpandsEachMatchAgainstTheOldText) {
