@@ -1,7 +1,8 @@
 // Costs of the note editor on long notes, through the whole editor path:
 // one character typed in the middle of a 10,000-unit note next to the same in
 // a 10,000,000-unit note (storage edit, outline update, restyle, layout of the
-// visible area and paint), and opening a 10 MB note up to its first painted
+// visible area and paint), the same inside a code fence left open from the
+// middle of the note to its end, and opening a 10 MB note up to its first painted
 // frame next to QPlainTextEdit::setPlainText of the same text. A keystroke
 // restyles only what it re-parsed and opening formats only the visible area,
 // so neither may grow with the note's length.
@@ -35,6 +36,17 @@ QString noteText(std::int64_t length) {
     while (text.size() < length)
         text += section;
     return text;
+}
+
+// The same note with a code fence opened a few lines before its middle and
+// left open to the end; below it the code blocks close with "~~~", which
+// closes no backtick fence, so all of the second half is code.
+QString openFenceNoteText(std::int64_t length) {
+    const QString text = noteText(length);
+    const qsizetype fence = text.indexOf(QStringLiteral("\n\n"), text.size() / 2 - 1000) + 2;
+    QString below = text.sliced(fence);
+    below.replace(QStringLiteral("\n```\n"), QStringLiteral("\n~~~\n"));
+    return text.first(fence) + QStringLiteral("```swift\n") + below;
 }
 
 // The note pane's part: the update pass after every text and selection change.
@@ -85,9 +97,11 @@ struct ShownEditor {
     }
 };
 
-void typeInTheMiddle(std::int64_t length, benchmark::State& state) {
-    ShownEditor shown(noteText(length));
-    const std::int64_t middle = shown.view.string().indexOf(u"emphasis", length / 2);
+// One character typed at the first "emphasis" after the middle of text,
+// again and again.
+void typeInTheMiddle(const QString& text, benchmark::State& state) {
+    ShownEditor shown(text);
+    const std::int64_t middle = shown.view.string().indexOf(u"emphasis", text.size() / 2);
     shown.view.setSelectedRange(Range(middle, 0));
     shown.view.scrollRangeToVisible(Range(middle, 0));
     paintOnce(shown.view);
@@ -103,14 +117,24 @@ void typeInTheMiddle(std::int64_t length, benchmark::State& state) {
 }
 
 void BM_KeystrokeSmallNote(benchmark::State& state) {
-    typeInTheMiddle(10'000, state);
+    typeInTheMiddle(noteText(10'000), state);
 }
 BENCHMARK(BM_KeystrokeSmallNote)->Unit(benchmark::kMillisecond);
 
 void BM_KeystrokeLargeNote(benchmark::State& state) {
-    typeInTheMiddle(10'000'000, state);
+    typeInTheMiddle(noteText(10'000'000), state);
 }
 BENCHMARK(BM_KeystrokeLargeNote)->Unit(benchmark::kMillisecond);
+
+void BM_KeystrokeSmallOpenFence(benchmark::State& state) {
+    typeInTheMiddle(openFenceNoteText(10'000), state);
+}
+BENCHMARK(BM_KeystrokeSmallOpenFence)->Unit(benchmark::kMillisecond);
+
+void BM_KeystrokeLargeOpenFence(benchmark::State& state) {
+    typeInTheMiddle(openFenceNoteText(10'000'000), state);
+}
+BENCHMARK(BM_KeystrokeLargeOpenFence)->Unit(benchmark::kMillisecond);
 
 // Opening a 10 MB note: hand-timed, ours and the peer in turn on one text.
 struct OpenTimes {
@@ -151,6 +175,9 @@ int main(int argc, char** argv) {
     const OpenTimes open = openLargeNote();
     bench::printScaleLine("keystroke-note", reporter.milliseconds("BM_KeystrokeSmallNote"),
                           reporter.milliseconds("BM_KeystrokeLargeNote"));
+    bench::printScaleLine("keystroke-open-fence",
+                          reporter.milliseconds("BM_KeystrokeSmallOpenFence"),
+                          reporter.milliseconds("BM_KeystrokeLargeOpenFence"));
     bench::printCompareLine("open-note", open.ours, "qtextdocument", open.peer);
     return 0;
 }

@@ -2,8 +2,10 @@
 // the same text (tables and strikethrough on, callbacks that do nothing).
 // Ours includes finding the text's characters and building the list of every
 // token; both start from the text in the form they read (UTF-16 for us, UTF-8
-// for md4c). The last line compares the time per megabyte of the 1 MB and the
-// 16 MB note, which must be about the same.
+// for md4c). The scale lines compare the time per megabyte of 1 MB and 16 MB
+// of text, which must be about the same: for notes, and for one-line texts
+// that are nothing but tokens (emphasis, links), whose token lists are several
+// times the size of the text.
 
 #include "markdown/MDMarkdownParser.h"
 #include "support/BenchSummary.h"
@@ -95,24 +97,36 @@ QByteArray generateNote(qsizetype bytes) {
     return note;
 }
 
+// One line of about the given size made of a construct repeated.
+QByteArray repeatedConstruct(const QByteArray& construct, qsizetype bytes) {
+    return construct.repeated(bytes / construct.size());
+}
+
 struct Note {
     QByteArray utf8;
     QString text;
 };
 
-const Note& note(qsizetype megabytes) {
-    static std::map<qsizetype, Note> notes;
-    auto found = notes.find(megabytes);
+enum class Input { note, emphasis, links };
+
+const Note& note(qsizetype megabytes, Input input = Input::note) {
+    static std::map<std::pair<Input, qsizetype>, Note> notes;
+    const auto key = std::pair(input, megabytes);
+    auto found = notes.find(key);
     if (found == notes.end()) {
-        QByteArray utf8 = generateNote(megabytes * megabyte);
+        const qsizetype bytes = megabytes * megabyte;
+        QByteArray utf8 = input == Input::note       ? generateNote(bytes)
+                          : input == Input::emphasis ? repeatedConstruct("*a*", bytes)
+                                                     : repeatedConstruct("[a](b)", bytes);
         QString text = QString::fromUtf8(utf8);
-        found = notes.emplace(megabytes, Note{std::move(utf8), std::move(text)}).first;
+        found = notes.emplace(key, Note{std::move(utf8), std::move(text)}).first;
     }
     return found->second;
 }
 
-qsizetype tokenizeOurs(const QString& text) {
-    MDMarkdownParser parser;
+// One parser tokenizes again and again, as a view that renders its text anew
+// on each change keeps one.
+qsizetype tokenizeOurs(MDMarkdownParser& parser, const QString& text) {
     parser.setContent(text);
     return parser.tokenizeAll().size();
 }
@@ -140,12 +154,28 @@ int parseMd4c(const QByteArray& utf8) {
 
 void BM_Tokenizer(benchmark::State& state) {
     const Note& input = note(state.range(0));
+    MDMarkdownParser parser;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(tokenizeOurs(input.text));
+        benchmark::DoNotOptimize(tokenizeOurs(parser, input.text));
     }
     state.SetBytesProcessed(state.iterations() * input.utf8.size());
 }
 BENCHMARK(BM_Tokenizer)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
+
+void BM_TokenizerDense(benchmark::State& state) {
+    const Note& input = note(state.range(1), Input(state.range(0)));
+    MDMarkdownParser parser;
+    qsizetype tokens = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(tokens = tokenizeOurs(parser, input.text));
+    }
+    state.counters["tokens"] = double(tokens);
+    state.SetBytesProcessed(state.iterations() * input.utf8.size());
+}
+BENCHMARK(BM_TokenizerDense)
+    ->ArgNames({"input", "mb"})
+    ->ArgsProduct({{int(Input::emphasis), int(Input::links)}, {1, 4, 16}})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_Md4c(benchmark::State& state) {
     const Note& input = note(state.range(0));
@@ -164,19 +194,26 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     const Note& small = note(1);
     const Note& large = note(16);
-    const double ours =
-        bench::bestMilliseconds(5, [&] { benchmark::DoNotOptimize(tokenizeOurs(large.text)); });
+    MDMarkdownParser parser;
+    const double ours = bench::bestMilliseconds(
+        5, [&] { benchmark::DoNotOptimize(tokenizeOurs(parser, large.text)); });
     const double md4c =
         bench::bestMilliseconds(5, [&] { benchmark::DoNotOptimize(parseMd4c(large.utf8)); });
     bench::printCompareLine("tokenizer", ours, "md4c", md4c);
-    // The time per megabyte of a 1 MB and a 16 MB note: the same when
-    // tokenizing is linear in the note's size.
-    const auto perMegabyte = [](const Note& input, double milliseconds) {
+    // The time per megabyte of 1 MB and of 16 MB of text: the same when
+    // tokenizing is linear in the text's size.
+    const auto perMegabyte = [](const Note& input, int rounds) {
+        MDMarkdownParser parser;
+        const double milliseconds = bench::bestMilliseconds(
+            rounds, [&] { benchmark::DoNotOptimize(tokenizeOurs(parser, input.text)); });
         return milliseconds * double(megabyte) / double(input.utf8.size());
     };
-    const double smallTime =
-        bench::bestMilliseconds(20, [&] { benchmark::DoNotOptimize(tokenizeOurs(small.text)); });
-    bench::printScaleLine("tokenizer-mbps", perMegabyte(small, smallTime),
-                          perMegabyte(large, ours));
+    bench::printScaleLine("tokenizer-mbps", perMegabyte(small, 20),
+                          ours * double(megabyte) / double(large.utf8.size()));
+    bench::printScaleLine("tokenizer-mbps-dense-emphasis",
+                          perMegabyte(note(1, Input::emphasis), 20),
+                          perMegabyte(note(16, Input::emphasis), 5));
+    bench::printScaleLine("tokenizer-mbps-dense-links", perMegabyte(note(1, Input::links), 20),
+                          perMegabyte(note(16, Input::links), 5));
     return 0;
 }

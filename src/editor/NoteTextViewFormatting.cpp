@@ -52,6 +52,22 @@ QList<Range> toList(const std::vector<Range>& ranges) {
     return QList<Range>(ranges.begin(), ranges.end());
 }
 
+// Whether the stretch an edit re-parsed may join the formatted ranges, which
+// never start or end inside a multi-line block: the stretches between them
+// are tokenized on their own. An edit inside a fence left open to the end
+// re-parses only its own lines, which join only when the rest of the block is
+// formatted already; otherwise the block is formatted whole later, as any
+// unformatted block is.
+bool keepsBlocksWhole(const MarkdownOutline& outline, const FormattedRanges& formatted,
+                      Range reparsed) {
+    const Range block = Range::fromBounds(outline.lineStartOutsideBlocks(reparsed.location),
+                                          outline.lineEndOutsideBlocks(reparsed.end()));
+    const QList<Range> missing = formatted.uncoveredRanges(block);
+    return std::all_of(missing.cbegin(), missing.cend(), [&](Range part) {
+        return part.location >= reparsed.location && part.end() <= reparsed.end();
+    });
+}
+
 } // namespace
 
 QList<MDToken> NoteTextView::tokens(const SplitText& text, Range range,
@@ -223,7 +239,9 @@ bool NoteTextView::applyPendingEdit() {
     formattedSelections_ =
         isFirstResponder() ? toList(multiCursorSelectedRanges()) : QList<Range>();
     formattedRanges_.applyEdit(reparsed, edit.delta);
-    formattedRanges_.insert(reparsed);
+    if (outline_->isBuilding() ||
+        keepsBlocksWhole(*outline_->outline(), formattedRanges_, reparsed))
+        formattedRanges_.insert(reparsed);
     pinnedRanges_.applyEdit(reparsed, edit.delta);
     folding_->moveFoldedBlocks(*folded);
     const QList<MDHeaderBlock> blocks = headerBlocksAroundEdit(reparsed);

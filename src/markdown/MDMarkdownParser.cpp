@@ -416,14 +416,25 @@ std::optional<Range> MDMarkdownParser::parseNextBlockInto(qsizetype limit, bool 
 }
 
 QList<MDToken> MDMarkdownParser::tokenizeAll() {
-    QList<MDToken> tokens;
-    // Room reserved once: a growing list is copied into fresh memory at each
-    // growth, and fresh pages are what a long note's tokenization pays for
-    // most. Notes hold about one token per 20 units; room that stays unused
-    // costs address space only.
-    reserveWithHugePages(tokens, length_ / unitsPerReservedToken + 1);
-    tokenizeInto(tokens);
-    return tokens;
+    // Fresh pages are what a long note's tokenization pays for most: each is
+    // faulted in and cleared, and a list of a text dense with tokens is many
+    // times the text's size. The last list's memory is kept for the next
+    // build once its caller no longer holds it (a list that large is mapped
+    // afresh by every allocation, and unmapped when freed).
+    if (allTokens_.isDetached()) {
+        allTokens_.clear();
+    } else {
+        allTokens_ = {};
+    }
+    // Notes hold about one token per 20 units; room that stays unused costs
+    // address space only.
+    const qsizetype estimate = length_ / unitsPerReservedToken + 1;
+    if (allTokens_.capacity() < estimate) {
+        allTokens_ = {};
+        reserveWithHugePages(allTokens_, estimate);
+    }
+    tokenizeInto(allTokens_);
+    return allTokens_;
 }
 
 void MDMarkdownParser::tokenizeInto(QList<MDToken>& tokens) {
@@ -432,7 +443,13 @@ void MDMarkdownParser::tokenizeInto(QList<MDToken>& tokens) {
     while (candidate < length_) {
         lastTried = candidate;
         if (mayStartAt(candidate)) {
+            const qsizetype capacity = tokens.capacity();
             const qsizetype end = parseBlockInto(candidate, tokens);
+            if (tokens.capacity() != capacity) {
+                // The list outgrew its room: the rest of the larger buffer
+                // is faulted in as the scan fills it.
+                adviseHugePages(tokens.data(), std::size_t(tokens.capacity()) * sizeof(MDToken));
+            }
             if (end >= 0) {
                 lastTried = previousIndex(end);
                 candidate = end;

@@ -102,7 +102,8 @@ public:
     Range blockRange(std::span<const MDToken> tokens, qsizetype start, qsizetype end) const;
     // Every token of the content in order, scanned from its start as repeated
     // parseNextBlock() calls to the end would, and leaving the cursor where
-    // they would.
+    // they would. The list returned last is filled again when its caller has
+    // let go of it: a parser that tokenizes again and again reuses its memory.
     QList<MDToken> tokenizeAll();
 
     // The completed tokens inside a bold (delimiterLength 2) or bold-italic (3)
@@ -339,6 +340,8 @@ private:
     ScanMemory memory_;
     // Tokenizes the spans of bold and bold-italic text; made on first use.
     mutable std::unique_ptr<MDMarkdownParser> nested_;
+    // The list tokenizeAll() returned last, shared with its caller.
+    QList<MDToken> allTokens_;
 };
 
 } // namespace quillmar

@@ -3,6 +3,7 @@
 #include "markdown/MDMarkdownParser.h"
 #include "markdown/MarkdownCharacters.h"
 #include "platform/core/LineRanges.h"
+#include "platform/core/TextBoundaries.h"
 
 #include <algorithm>
 
@@ -27,6 +28,19 @@ bool isMultiLine(QStringView text) {
         }
     }
     return false;
+}
+
+// The last "-->" of a text that the tokenizer reads as a comment's end, or
+// -1: its three units must be characters of their own, as the tokenizer
+// compares whole characters (a ">" followed by a variation selector is
+// another character, and so is a "-" after a prepended mark).
+qsizetype lastCommentEnd(QStringView text) {
+    qsizetype found = text.lastIndexOf(u"-->");
+    while (found >= 0 &&
+           composedCharacterSequencesAround(text, Range(found, 3)) != Range(found, 3)) {
+        found = found > 0 ? text.lastIndexOf(u"-->", found - 1) : -1;
+    }
+    return found;
 }
 
 } // namespace
@@ -152,7 +166,7 @@ qsizetype MarkdownOutline::trustedEnd(const Part& part, const QList<Range>& bloc
             trusted = std::min<qsizetype>(lastLine.location, length);
         }
     }
-    const qsizetype commentEnd = text.lastIndexOf(u"-->");
+    const qsizetype commentEnd = lastCommentEnd(text);
     const qsizetype comment = text.indexOf(u"<!--", commentEnd >= 0 ? commentEnd + 3 : 0);
     if (comment >= 0) {
         trusted = std::min(comment, trusted);

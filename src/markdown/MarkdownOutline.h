@@ -184,8 +184,11 @@ public:
     static bool needsFullReparse(const SplitText& text, Range range);
     // Updates the outline after range (in the current text) was replaced by
     // replacementLength units, giving newText; returns the re-parsed stretch,
-    // or none (outline untouched) when the caller must build anew. The
-    // outline's own text takes the edit in place.
+    // or none (outline untouched) when the caller must build anew, also when
+    // the re-parse would have to grow beyond maximumLength. The outline's own
+    // text takes the edit in place. An edit inside a fenced block left open
+    // to the end of the text returns only its changed lines, with no tokens
+    // (an unclosed block has none): everything else there stays code.
     std::optional<Edit> applyEdit(Range range, qsizetype replacementLength,
                                   const SplitText& newText, qsizetype maximumLength);
 
@@ -215,10 +218,21 @@ private:
     // Where an edit whose changed lines start at changedLinesStart must begin
     // its re-parse in the new text.
     qsizetype reparseStart(qsizetype changedLinesStart, const SplitText& newText) const;
-    // The re-parse of an edit made inside a fenced code block that runs open
-    // to the end of the text and stays open, or none when the edit is not
-    // one (then the window parse runs). Such a block is code whatever it
-    // holds, so its new extent is known without scanning it.
+    // The last block when it is a fenced code block left open to the end of
+    // the text (not one closed by the text's last line).
+    struct OpenFence {
+        qsizetype lineStart = 0;  // of the opening line
+        qsizetype fence = 0;      // the first fence character
+        qsizetype runEnd = 0;     // just after the fence run
+        qsizetype openingEnd = 0; // the opening line's break, or the text's end
+        QChar marker;
+    };
+    std::optional<OpenFence> openFence() const;
+    // The re-parse of an edit inside a fenced code block left open to the end
+    // of the text (below its opening line, or in its info string) that keeps
+    // it open, or none when the edit is not one (then the window parse
+    // runs). Such a block is code whatever it holds, so its new extent is
+    // known without scanning it, however long it is.
     std::optional<PieceTokens> openFenceReparse(Range range, const SplitText& newText,
                                                 Range newLines, qsizetype start) const;
 

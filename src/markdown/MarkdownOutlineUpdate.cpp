@@ -71,98 +71,167 @@ qsizetype MarkdownOutline::reparseStart(qsizetype changedLinesStart,
     return start;
 }
 
-std::optional<MarkdownOutline::PieceTokens>
-MarkdownOutline::openFenceReparse(Range range, const SplitText& newText, Range newLines,
-                                  qsizetype start) const {
-    using markdown::indentationWidth;
-    using markdown::isLineBreak;
-    const SplitText oldText = text_.parts();
-    if (!openEnd_ || openEnd_->end() != oldText.size()) {
+namespace {
+
+using markdown::indentationWidth;
+using markdown::isLineBreak;
+
+// Whether a line after a fence's opening line closes it as the tokenizer
+// sees it, or may: after an indentation of at most 3, a run of the fence
+// character at least as long as the opening run, then only spaces, tabs and
+// zero-width characters. Read unit by unit, so a line that passes may still
+// not close (a mark joined to a unit makes another character), but a line
+// that fails never closes.
+bool mayCloseFence(const SplitText& text, qsizetype lineStart, qsizetype lineEnd, QChar marker,
+                   qsizetype openingRun) {
+    qsizetype index = lineStart;
+    int indentation = 0;
+    while (index < lineEnd && indentationWidth(text[index].unicode()) >= 0) {
+        indentation += indentationWidth(text[index].unicode());
+        if (indentation > 3) {
+            return false;
+        }
+        ++index;
+    }
+    const qsizetype run = index;
+    while (index < lineEnd && text[index] == marker) {
+        ++index;
+    }
+    if (index - run < openingRun) {
+        return false;
+    }
+    for (; index < lineEnd; ++index) {
+        const char16_t unit = text[index].unicode();
+        if (!markdown::isSpaceOrTab(unit) && indentationWidth(unit) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Whether the last line of a text, when it starts after from, may close a
+// fence (mayCloseFence()). Read from the end, the scan stops at the first
+// unit that no closing line holds, so a long last line of code costs little.
+bool lastLineMayCloseFence(const SplitText& text, qsizetype from, QChar marker,
+                           qsizetype openingRun) {
+    qsizetype lineStart = text.size();
+    while (lineStart > from && !isLineBreak(text[lineStart - 1].unicode())) {
+        const QChar unit = text[lineStart - 1];
+        if (unit != marker && indentationWidth(unit.unicode()) < 0) {
+            return false;
+        }
+        --lineStart;
+    }
+    return lineStart > from && mayCloseFence(text, lineStart, text.size(), marker, openingRun);
+}
+
+} // namespace
+
+std::optional<MarkdownOutline::OpenFence> MarkdownOutline::openFence() const {
+    const SplitText text = text_.parts();
+    if (!openEnd_ || openEnd_->end() != text.size()) {
         return std::nullopt;
     }
-    // The last block starts with a fence of three or more backticks or
-    // tildes, after no more indentation than a block may have: the parse
-    // found a fenced code block there. (A unit after the run below 0x80
-    // cannot join its last fence character into another character.)
-    const qsizetype fence = openEnd_->location;
-    const QChar marker = oldText[fence];
-    if (marker != u'`' && marker != u'~') {
+    // The last block starts with a run of three or more backticks or tildes
+    // after no more indentation than a block may have: the parse found a
+    // fenced code block there. (A unit after the run below 0x80 cannot join
+    // its last fence character into another character.)
+    OpenFence found;
+    found.fence = openEnd_->location;
+    found.marker = text[found.fence];
+    if (found.marker != u'`' && found.marker != u'~') {
         return std::nullopt;
     }
-    qsizetype runEnd = fence;
-    while (runEnd < oldText.size() && oldText[runEnd] == marker) {
-        ++runEnd;
+    found.runEnd = found.fence;
+    while (found.runEnd < text.size() && text[found.runEnd] == found.marker) {
+        ++found.runEnd;
     }
-    const qsizetype run = runEnd - fence;
-    if (run < 3 || (runEnd < oldText.size() && oldText[runEnd].unicode() >= 0x80)) {
+    if (found.runEnd - found.fence < 3 ||
+        (found.runEnd < text.size() && text[found.runEnd].unicode() >= 0x80)) {
         return std::nullopt;
     }
     int width = 0;
-    qsizetype lineFirst = fence;
-    while (lineFirst > 0 && !isLineBreak(oldText[lineFirst - 1].unicode())) {
-        const int step = indentationWidth(oldText[lineFirst - 1].unicode());
+    found.lineStart = found.fence;
+    while (found.lineStart > 0 && !isLineBreak(text[found.lineStart - 1].unicode())) {
+        const int step = indentationWidth(text[found.lineStart - 1].unicode());
         width += step;
         if (step < 0 || width > 3) {
             return std::nullopt;
         }
-        --lineFirst;
+        --found.lineStart;
     }
-    // The edit lies below the opening line, which holds no "|": a table
-    // tried in its indentation would read the line below it.
-    qsizetype openingEnd = runEnd;
-    while (openingEnd < oldText.size() && !isLineBreak(oldText[openingEnd].unicode())) {
-        ++openingEnd;
-    }
-    if (range.location <= openingEnd ||
-        oldText.copy(Range::fromBounds(fence, openingEnd)).contains(u'|')) {
-        return std::nullopt;
-    }
-    // A line that starts with the fence character after a block's
-    // indentation may close the fence: one among the changed lines, or the
-    // last line of the old text (the block may have been closed there).
-    const auto mayClose = [&](const SplitText& text, qsizetype lineStart, qsizetype lineEnd) {
-        int indentation = 0;
-        for (qsizetype index = lineStart; index < lineEnd; ++index) {
-            const int step = indentationWidth(text[index].unicode());
-            if (step < 0) {
-                return text[index] == marker;
-            }
-            indentation += step;
-            if (indentation > 3) {
-                return false;
-            }
-        }
-        return false;
-    };
-    qsizetype lastLine = oldText.size();
-    while (lastLine > openingEnd && !isLineBreak(oldText[lastLine - 1].unicode())) {
-        --lastLine;
-    }
-    if (mayClose(oldText, lastLine, oldText.size())) {
-        return std::nullopt;
-    }
-    for (qsizetype lineStart = newLines.location; lineStart < newLines.end();) {
-        qsizetype lineEnd = lineStart;
-        while (lineEnd < newLines.end() && !isLineBreak(newText[lineEnd].unicode())) {
-            ++lineEnd;
-        }
-        if (mayClose(newText, lineStart, lineEnd)) {
+    // No "|" on the opening line: a table tried in its indentation would
+    // read the line below it.
+    found.openingEnd = found.runEnd;
+    while (found.openingEnd < text.size() && !isLineBreak(text[found.openingEnd].unicode())) {
+        if (text[found.openingEnd] == u'|') {
             return std::nullopt;
         }
-        lineStart = lineEnd + 1;
+        ++found.openingEnd;
     }
-    // The re-parse from the fence's line: its indentation yields nothing,
-    // and the block runs open to the end of the new text, its one token
-    // dropped as unclosed.
-    if (start != lineFirst) {
+    // A closing run that ends the text ends a closed block there too.
+    if (lastLineMayCloseFence(text, found.openingEnd, found.marker, found.runEnd - found.fence)) {
         return std::nullopt;
     }
-    const qsizetype newSize = newText.size();
+    return found;
+}
+
+std::optional<MarkdownOutline::PieceTokens>
+MarkdownOutline::openFenceReparse(Range range, const SplitText& newText, Range newLines,
+                                  qsizetype start) const {
+    const std::optional<OpenFence> fence = openFence();
+    // The window parse would start at the opening line, whose indentation
+    // yields nothing.
+    if (!fence || start != fence->lineStart) {
+        return std::nullopt;
+    }
+    const qsizetype delta = newText.size() - text_.size();
+    qsizetype openingEnd = fence->openingEnd;
+    if (range.location <= fence->openingEnd) {
+        // An edit of the info string that keeps the opening line one line,
+        // with the same run and no "|".
+        if (range.location < fence->runEnd) {
+            return std::nullopt;
+        }
+        const auto holdsBreakOrPipe = [](const SplitText& text, Range stretch) {
+            for (qsizetype index = stretch.location; index < stretch.end(); ++index) {
+                if (isLineBreak(text[index].unicode()) || text[index] == u'|') {
+                    return true;
+                }
+            }
+            return false;
+        };
+        if (holdsBreakOrPipe(text_.parts(), range) ||
+            holdsBreakOrPipe(newText, Range(range.location, range.length + delta))) {
+            return std::nullopt;
+        }
+        openingEnd += delta;
+        const QChar afterRun = openingEnd > fence->runEnd ? newText[fence->runEnd] : QChar();
+        if (afterRun == fence->marker || afterRun.unicode() >= 0x80) {
+            return std::nullopt;
+        }
+    } else {
+        // Below the opening line: no changed line may close the fence.
+        for (qsizetype lineStart = newLines.location; lineStart < newLines.end();) {
+            qsizetype lineEnd = lineStart;
+            while (lineEnd < newLines.end() && !isLineBreak(newText[lineEnd].unicode())) {
+                ++lineEnd;
+            }
+            if (mayCloseFence(newText, lineStart, lineEnd, fence->marker,
+                              fence->runEnd - fence->fence)) {
+                return std::nullopt;
+            }
+            lineStart = lineEnd + 1;
+        }
+    }
+    // The block runs open to the end of the new text, its one token dropped
+    // as unclosed; it spans lines when the opening line's break is not its
+    // last unit.
     PieceTokens parsed;
-    const Range block = Range::fromBounds(fence, newSize);
+    const Range block = Range::fromBounds(fence->fence, newText.size());
     parsed.blockRanges.append(block);
     parsed.tokenRanges.append({0, 0});
-    if (openingEnd < newSize - 1) {
+    if (openingEnd < newText.size() - 1) {
         parsed.multiLineBlocks.append(block);
     }
     return parsed;
@@ -204,16 +273,14 @@ std::optional<MarkdownOutline::Edit> MarkdownOutline::applyEdit(Range range,
     };
     PieceTokens parsed;
     qsizetype oldEnd = 0;
+    // In a fenced block open to the end, only the changed lines are new: the
+    // rest of the block is the same code, and no window needs to reach the
+    // end of the text to learn that.
+    std::optional<Range> changedOnly;
     if (auto fence = openFenceReparse(range, newText, newLines, start)) {
-        // The window parse would grow until it reached the end of the text
-        // and refuse if that took a window beyond the maximum.
-        while (windowEnd < newSize) {
-            if (!growOrRefuse()) {
-                return std::nullopt;
-            }
-        }
         parsed = std::move(*fence);
         oldEnd = oldText.size();
+        changedOnly = newLines;
     } else {
         while (true) {
             const Part part(newText, Range(start, windowEnd - start));
@@ -315,6 +382,15 @@ std::optional<MarkdownOutline::Edit> MarkdownOutline::applyEdit(Range range,
     // The editor keeps these tokens; detached, they do not keep the window's
     // copy of the text alive.
     MDToken::detach(parsed.tokens);
+    if (changedOnly) {
+        // The block's own group belongs to the stretch only when it starts
+        // there (an edit of the opening line).
+        QList<MarkdownTokenIndex::Group> groups = parsed.groups();
+        if (parsed.blockRanges.first().location < changedOnly->location) {
+            groups.clear();
+        }
+        return Edit{Parse{*changedOnly, {}, std::move(groups)}, delta};
+    }
     return Edit{Parse{Range::fromBounds(start, newEnd), std::move(parsed.tokens), parsed.groups()},
                 delta};
 }

@@ -78,5 +78,37 @@ TEST_F(NoteTextViewLongNoteTest, TheRenderAfterTheBuildKeepsTheTextAtTheTopOfThe
     EXPECT_LT(std::abs(topCharacter() - before), 400);
 }
 
+// A fence left open from near the top of a note whose code is longer than a
+// keystroke's re-parse limit: each keystroke in the code is taken by the
+// outline as it is, restyling only the typed line, with no render of the
+// whole note and no new outline.
+TEST_F(NoteTextViewLongNoteTest, TypingInALongOpenFenceRestylesOnlyTheTypedLine) {
+    const QString head = QStringLiteral("# Top\n\n```swift\n");
+    const QString note =
+        head + QStringLiteral("let value = 42 // # not a heading\n").repeated(32'000);
+    ASSERT_GT(note.size(), EditorOutline::ReparseLimit);
+    view->setContent(note);
+    ASSERT_TRUE(view->editorOutline().outline());
+    ASSERT_TRUE(view->isFormatted());
+    const std::int64_t generation = view->editorOutline().buildGeneration();
+    QList<Range> styled;
+    QObject::connect(view.get(), &NoteTextView::didStyleRanges, view.get(),
+                     [&](const QList<Range>& ranges) { styled.append(ranges); });
+
+    select(head.size() + 3);
+    QTest::keyClicks(view.get(), QStringLiteral("ab"));
+    QTest::keyClick(view.get(), Qt::Key_Return);
+    ASSERT_FALSE(styled.isEmpty());
+    for (const Range range : std::as_const(styled))
+        EXPECT_LT(range.length, 100);
+    EXPECT_TRUE(view->isOutlineInSync());
+    EXPECT_FALSE(view->editorOutline().isBuilding());
+    EXPECT_EQ(view->editorOutline().buildGeneration(), generation);
+    const auto fresh = MarkdownOutline::parsePieces(view->string(), EditorOutline::PieceLength,
+                                                    [] { return false; });
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(*view->editorOutline().outline(), *fresh);
+}
+
 } // namespace
 } // namespace quillmar

@@ -164,3 +164,21 @@ TEST(BlockTokenizerScan, ScanningLoopAndWholeTextAgree) {
     parser.setContent(text);
     EXPECT_EQ(parser.tokenizeAll(), test::tokenize(text));
 }
+
+// One parser tokenizing text after text: the list a caller still holds keeps
+// its tokens, and a list let go of is filled with the next text's tokens only.
+TEST(BlockTokenizerScan, TokenizingAgainLeavesAHeldListAlone) {
+    const QString first = u"# T\n*a* [b](c) `d`\n"_s;
+    const QString second = u"- e **f**\n"_s;
+    const QString third = u"> g\n"_s;
+    MDMarkdownParser parser;
+    parser.setContent(first);
+    const QList<MDToken> held = parser.tokenizeAll();
+    parser.setContent(second);
+    parser.tokenizeAll();
+    EXPECT_EQ(held, test::tokenize(first));
+    parser.setContent(third);
+    EXPECT_EQ(parser.tokenizeAll(), test::tokenize(third));
+    parser.setContent(first);
+    EXPECT_EQ(parser.tokenizeAll(), test::tokenize(first));
+}

@@ -97,12 +97,13 @@ struct EditCase {
 // Applies each case's edit to an outline of its text: the update is accepted
 // and gives the outline a fresh build gives, and the editor's tokens patched
 // with its parse equal the tokens of the whole new text.
-void expectEditsMatchAFreshParse(const std::vector<EditCase>& cases) {
+void expectEditsMatchAFreshParse(const std::vector<EditCase>& cases,
+                                 qsizetype maximumLength = editorMaximum) {
     for (const EditCase& row : cases) {
         MarkdownOutline outline = build(row.text);
         const QString next = replaced(row.text, row.range, row.replacement);
         const auto result =
-            outline.applyEdit(row.range, row.replacement.size(), next, editorMaximum);
+            outline.applyEdit(row.range, row.replacement.size(), next, maximumLength);
         ASSERT_TRUE(result) << row.name;
         EXPECT_EQ(outline, build(next)) << row.name;
         EXPECT_EQ(flatten(patched(blocksOf(row.text), *result)), flatten(blocksOf(next)))
@@ -188,11 +189,14 @@ TEST(IncrementalOutline, EditInsideAFenceReparsesTheWholeBlock) {
     EXPECT_EQ(outline.blocks(), QList<Range>{Range(2, 13)});
 }
 
-TEST(IncrementalOutline, AppendingAfterAnOpenFenceReparsesFromTheFence) {
+// The code of a fence left open to the end stays code whatever is typed
+// below its opening line: only the typed line is new.
+TEST(IncrementalOutline, AppendingInAnOpenFenceChangesOnlyTheNewLine) {
     MarkdownOutline outline = build(u"# t\n```\ncode\n"_s);
     ASSERT_EQ(outline.openEnd(), Range(4, 9));
     const auto result = edit(outline, Range(13, 0), u"more"_s);
-    EXPECT_EQ(result.parse.range.location, 4);
+    EXPECT_EQ(result.parse.range, Range(13, 4));
+    EXPECT_TRUE(result.parse.tokens.isEmpty());
     EXPECT_EQ(outline.openEnd(), Range(4, 13));
     edit(outline, Range(17, 0), u"\n```\nafter"_s);
     EXPECT_FALSE(outline.openEnd());
@@ -200,17 +204,14 @@ TEST(IncrementalOutline, AppendingAfterAnOpenFenceReparsesFromTheFence) {
 }
 
 TEST(IncrementalOutline, RefusesAWindowBeyondTheMaximum) {
-    const QString code = u"```\n"_s + QString(u"code line\n"_s).repeated(2000);
-    // Closed, and open to the end of the note.
-    for (const QString& text : {code + u"```\nend\n"_s, code}) {
-        MarkdownOutline outline = build(text);
-        const MarkdownOutline before = outline;
-        const QString next = replaced(text, Range(10, 0), u"x"_s);
-        EXPECT_FALSE(outline.applyEdit(Range(10, 0), 1, next, 5000));
-        EXPECT_EQ(outline, before);
-        EXPECT_TRUE(outline.applyEdit(Range(10, 0), 1, next, editorMaximum));
-        EXPECT_EQ(outline, build(next));
-    }
+    const QString text = u"```\n"_s + QString(u"code line\n"_s).repeated(2000) + u"```\nend\n"_s;
+    MarkdownOutline outline = build(text);
+    const MarkdownOutline before = outline;
+    const QString next = replaced(text, Range(10, 0), u"x"_s);
+    EXPECT_FALSE(outline.applyEdit(Range(10, 0), 1, next, 5000));
+    EXPECT_EQ(outline, before);
+    EXPECT_TRUE(outline.applyEdit(Range(10, 0), 1, next, editorMaximum));
+    EXPECT_EQ(outline, build(next));
 }
 
 // Inside a fenced block left open to the end of the note, an edit that
@@ -243,6 +244,72 @@ TEST(IncrementalOutline, EditsInsideAFenceOpenToTheEndMatchAFreshParse) {
         {"CrlfLines", crlf, Range(at(crlf, u"code"_s, 2), 0), u"\r\nx"_s},
         {"EmptyingTheCode", emptied, Range(at(emptied, u"abc"_s), 3), u""_s},
     });
+}
+
+// A fence left open to the end of a note far longer than the largest
+// re-parse: an edit that leaves it open (typing code, line breaks, fence
+// characters that cannot close it, the info string) is taken at once, with
+// only its changed lines re-parsed. One that may close it or change its run
+// takes the window parse, which must reach the end of the note and so is
+// refused here; with room enough it matches a fresh parse.
+TEST(IncrementalOutline, EditsInALongOpenFenceAreTakenWithoutReparsingIt) {
+    constexpr qsizetype maximum = 5000;
+    const QString head = u"# Top\ntext [l](u)\n\n```swift\n"_s;
+    const QString line = u"let code = 1 // # no heading\n"_s;
+    const QString note = head + line.repeated(2000) + u"last line"_s;
+    const qsizetype inside = head.size() + line.size() * 1000; // a line start
+    const qsizetype info = head.size() - 1;
+    const QString tabbed = u"a\n\u200B  ~~~~\n"_s + QString(u"\tcode\n"_s).repeated(2000);
+    const std::vector<EditCase> taken = {
+        {"TypingInTheCode", note, Range(inside + 3, 0), u"x"_s},
+        {"TypingALineBreak", note, Range(inside + 3, 0), u"\n"_s},
+        {"DeletingALineBreak", note, Range(inside - 1, 1), u""_s},
+        {"TypingAFenceTooShortToClose", note, Range(inside, 0), u"``"_s},
+        {"TypingAFenceWithTextAfterIt", note, Range(inside, 0), u"``` x"_s},
+        {"TypingTheOtherFenceCharacter", note, Range(inside, 0), u"~~~\n"_s},
+        {"TypingAFenceIndentedTooFar", note, Range(inside, 0), u"    ```\n"_s},
+        {"AppendingAtTheEnd", note, Range(note.size(), 0), u"\nmore"_s},
+        {"TypingTheInfoString", note, Range(info, 0), u" x"_s},
+        {"DeletingTheInfoString", note, Range(info - 5, 5), u""_s},
+        {"TypingAfterZeroWidthIndentation", tabbed, Range(tabbed.size() - 3, 0), u"~"_s},
+    };
+    expectEditsMatchAFreshParse(taken, maximum);
+    for (const EditCase& row : taken) {
+        MarkdownOutline outline = build(row.text);
+        const QString next = replaced(row.text, row.range, row.replacement);
+        const auto result = outline.applyEdit(row.range, row.replacement.size(), next, maximum);
+        ASSERT_TRUE(result) << row.name;
+        EXPECT_EQ(result->parse.range,
+                  MarkdownOutline::lineAlignedRange(row.range.location,
+                                                    row.range.location + row.replacement.size() +
+                                                        (row.replacement.endsWith(u'\n') ? 1 : 0),
+                                                    next))
+            << row.name;
+        EXPECT_TRUE(result->parse.tokens.isEmpty()) << row.name;
+    }
+
+    const std::vector<EditCase> refused = {
+        {"TypingAClosingFence", note, Range(inside, 0), u"```\n"_s},
+        {"DeletingTheOpener", note, Range(info - 8, 3), u""_s},
+        {"ShorteningTheRun", note, Range(info - 8, 1), u""_s},
+        {"LengtheningTheRun", note, Range(info - 5, 0), u"`"_s},
+        {"TypingAMarkAfterTheRun", note, Range(info - 5, 0), u"\u0301"_s},
+        {"TypingAPipeInTheInfoString", note, Range(info, 0), u"|"_s},
+        {"BreakingTheOpeningLine", note, Range(info - 2, 0), u"\n"_s},
+    };
+    for (const EditCase& row : refused) {
+        MarkdownOutline outline = build(row.text);
+        const MarkdownOutline before = outline;
+        const QString next = replaced(row.text, row.range, row.replacement);
+        EXPECT_FALSE(outline.applyEdit(row.range, row.replacement.size(), next, maximum))
+            << row.name;
+        EXPECT_EQ(outline, before) << row.name;
+    }
+    // Without the limit the same edits are taken and match a fresh parse.
+    expectEditsMatchAFreshParse(refused);
+    // At the end of the note the first window reaches the end already.
+    expectEditsMatchAFreshParse(
+        {{"TypingAClosingFenceAtTheEnd", note, Range(note.size(), 0), u"\n```"_s}}, maximum);
 }
 
 // Every block of a long line of markers used to measure the line again; the

@@ -3,6 +3,7 @@
 #include "markdown/MDMarkdownParser.h"
 #include "markdown/MarkdownOutline.h"
 
+#include <QRandomGenerator>
 #include <atomic>
 #include <gtest/gtest.h>
 
@@ -18,20 +19,12 @@ MarkdownOutline wholeOutline(const QString& text) {
     return *MarkdownOutline::parsePieces(text, text.size() + 1, neverCancel, 1);
 }
 
-// The outline merged from pieces cut at the line ends after every step units,
-// wherever they fall (inside fences, tables and comments too).
-MarkdownOutline mergedAtEvery(const QString& text, qsizetype step) {
+// The outline merged from pieces cut at the given points (0, line ends in
+// increasing order, the text's length).
+MarkdownOutline mergedAt(const QString& text, const std::vector<qsizetype>& cuts) {
     MDMarkdownParser parser;
     parser.setContent(text);
     const QHash<QString, QString> referenceURLs = parser.referenceURLs();
-    std::vector<qsizetype> cuts{0};
-    for (qsizetype target = step; target < text.size(); target += step) {
-        const qsizetype cut = MarkdownOutline::lineEnd(target, text);
-        if (cut > cuts.back() && cut < text.size()) {
-            cuts.push_back(cut);
-        }
-    }
-    cuts.push_back(text.size());
     QList<MarkdownOutline::PieceParse> pieces;
     for (std::size_t index = 0; index + 1 < cuts.size(); ++index) {
         const MarkdownOutline::Part part(text, Range::fromBounds(cuts[index], cuts[index + 1]));
@@ -40,12 +33,70 @@ MarkdownOutline mergedAtEvery(const QString& text, qsizetype step) {
     return *MarkdownOutline::merge(pieces, text, referenceURLs, neverCancel);
 }
 
+// The outline merged from pieces cut at the line ends after every step units,
+// wherever they fall (inside fences, tables and comments too).
+MarkdownOutline mergedAtEvery(const QString& text, qsizetype step) {
+    std::vector<qsizetype> cuts{0};
+    for (qsizetype target = step; target < text.size(); target += step) {
+        const qsizetype cut = MarkdownOutline::lineEnd(target, text);
+        if (cut > cuts.back() && cut < text.size()) {
+            cuts.push_back(cut);
+        }
+    }
+    cuts.push_back(text.size());
+    return mergedAt(text, cuts);
+}
+
+// Every place a build may cut a text: the starts of its lines after 0.
+std::vector<qsizetype> lineStarts(const QString& text) {
+    std::vector<qsizetype> starts;
+    for (qsizetype index = 1; index < text.size(); ++index) {
+        if (MarkdownOutline::lineEnd(index, text) == index) {
+            starts.push_back(index);
+        }
+    }
+    return starts;
+}
+
 QList<qsizetype> levels(const QList<MDToken>& headings) {
     QList<qsizetype> result;
     for (const MDToken& heading : headings) {
         result.append(MarkdownOutline::headingLevel(heading));
     }
     return result;
+}
+
+// Constructs that may span lines, or that decide whether a piece's parse
+// reaches its end, with the characters that join their markers into others.
+QStringList multiLineConstructs() {
+    return {
+        u"<!-- a\nb -->"_s,
+        u"<!-->\uFE0F\n-->"_s,         // ">" with a variation selector is no ">"
+        u"<!-- a\n\u0600-->\nb -->"_s, // a prepended mark joins the "-"
+        u"<!-- a -->\u0301\nb\n-->"_s, // and a combining mark the ">"
+        u"<!-- a -->\n<!-- b\nc -->"_s,
+        u"<!---->\n<!-- open\nto the end"_s,
+        u"<!-- never closed\n# h\n"_s,
+        u"a -->\n<!-- b\n-->"_s,
+        u"<div>\ntext <b>x\n</b></div>"_s,
+        u"```\n# code\n```"_s,
+        u"~~~~ info\n~~~\n# code\n  ~~~~  "_s,
+        u"   ```\n# x\n   ```\n# after"_s,
+        u"```\u0301\n# not code\n```"_s,
+        u"```a|b\n|-|-|\n```"_s,
+        u"```\ncode open to the end\n# x"_s,
+        u"---\ntitle: x\ntags: [a]\n---\n# body"_s,
+        u"a | b\n--|--\n1 | 2\n3 | 4\n\nafter"_s,
+        u"| a |\uFE0F b |\n|---|---|\n| 1 | 2 |"_s,
+        u"x\n| h | i |\n| :-- | --: |\n| 1 | 2 |\n    | 3 | 4 |"_s,
+        u"- a\n- [ ] b\n  - c\n1. d"_s,
+        u"> q\n> > r\n> - s"_s,
+        u"[r]: /u\nsee [r] and [x][r]\n[^f]: note"_s,
+        u"[a](b\nc) **d\ne** `f\ng`"_s,
+        u"# a\r\n```\r\n# b\r\n```\r\n<!-- c\r\n-->"_s,
+        u"a\u2028```\u2028# b\u2029```\u0085c"_s,
+        u"a\v```\f# b\n```"_s,
+    };
 }
 
 } // namespace
@@ -288,5 +339,67 @@ TEST(MarkdownOutlineBuild, ManySmallPiecesOfRandomNotesMatchTheWholeParse) {
             ASSERT_TRUE(outline);
             ASSERT_EQ(*outline, wholeOutline(text)) << seed << " " << minimum;
         }
+    }
+}
+
+// Each construct between plain lines, cut at every line start, once and at
+// every pair of line starts: a build gives the outline of the whole text
+// wherever its pieces start and end.
+TEST(MarkdownOutlineBuild, EveryCutThroughAConstructGivesTheWholeOutline) {
+    const QString filler = u"plain line\n# heading\n"_s;
+    for (const QString& construct : multiLineConstructs()) {
+        for (const QString& text : {filler + construct + u'\n' + filler, construct}) {
+            const MarkdownOutline expected = wholeOutline(text);
+            const std::vector<qsizetype> starts = lineStarts(text);
+            for (std::size_t first = 0; first < starts.size(); ++first) {
+                ASSERT_EQ(mergedAt(text, {0, starts[first], text.size()}), expected)
+                    << text.toStdString() << " cut at " << starts[first];
+                for (std::size_t second = first + 1; second < starts.size(); ++second) {
+                    ASSERT_EQ(mergedAt(text, {0, starts[first], starts[second], text.size()}),
+                              expected)
+                        << text.toStdString() << " cut at " << starts[first] << " and "
+                        << starts[second];
+                }
+            }
+        }
+    }
+}
+
+// A note whose comment's opening line holds the place where a build on one
+// processor cuts it (the line end after the middle): the line slides over
+// that place one unit at a time.
+TEST(MarkdownOutlineBuild, CommentEndWithAVariationSelectorAtThePieceBoundary) {
+    const QString construct = u"<!-->\uFE0F\n-->\n"_s;
+    const qsizetype length = 6000;
+    for (qsizetype before = length / 2 - 8; before <= length / 2 + 2; ++before) {
+        QString text = QString(u"filler\n"_s).repeated(before / 7);
+        text += QString(before - 1 - text.size(), u'f') + u'\n' + construct;
+        text += QString(u"filler\n"_s).repeated((length - text.size()) / 7);
+        const auto outline = MarkdownOutline::parsePieces(text, 2048, neverCancel, 1);
+        ASSERT_TRUE(outline);
+        EXPECT_EQ(*outline, wholeOutline(text)) << before;
+    }
+}
+
+// Notes strung together from those constructs in random order, joined on
+// one line or by line breaks of every kind, cut at random line starts.
+TEST(MarkdownOutlineBuild, RandomCutsThroughStrungConstructsGiveTheWholeOutline) {
+    const QStringList constructs = multiLineConstructs();
+    const QStringList joins{u""_s, u"\n"_s, u"\r\n"_s, u"\n\n"_s, u"\r"_s, u"\u2028"_s};
+    QRandomGenerator random(31);
+    for (int round = 0; round < 2000; ++round) {
+        QString text;
+        for (int part = 0, parts = 1 + static_cast<int>(random.bounded(5)); part < parts; ++part) {
+            text +=
+                constructs[random.bounded(constructs.size())] + joins[random.bounded(joins.size())];
+        }
+        std::vector<qsizetype> cuts{0};
+        for (const qsizetype start : lineStarts(text)) {
+            if (random.bounded(3) == 0) {
+                cuts.push_back(start);
+            }
+        }
+        cuts.push_back(text.size());
+        ASSERT_EQ(mergedAt(text, cuts), wholeOutline(text)) << text.toStdString();
     }
 }
