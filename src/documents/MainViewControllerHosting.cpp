@@ -103,6 +103,7 @@ void MainViewController::closeCurrentFile(bool stopChat, bool flushEdits) {
     if (!fileModel_ && note && note->isDraft()) {
         return;
     }
+    removeNotice();
     if (flushEdits && !flushChildren()) {
         return;
     }

@@ -34,12 +34,19 @@ inline constexpr QLatin1StringView textViewSelectionUpdated{"TextViewSelectionUp
 inline constexpr QLatin1StringView secretContentAutoLockRequested{"SecretContentAutoLockRequested"};
 // The MCP servers were (re)connected; posted on the main thread.
 inline constexpr QLatin1StringView mcpListUpdated{"MCPListUpdated"};
+// A save found a version of its file that the editor had not seen and kept it
+// beside the file: object the file's URL, user info {"conflictCopyURL": the
+// copy's URL}. Posted by the saver on the main thread (postConflictCopyKept()).
+inline constexpr QLatin1StringView conflictCopyKept{"ConflictCopyKept"};
 
 // User-info keys.
 inline constexpr QLatin1StringView sourceURLKey{"sourceURL"};           // QUrl: old location
 inline constexpr QLatin1StringView destinationURLKey{"destinationURL"}; // QUrl: new location
 inline constexpr QLatin1StringView settingKey{"key"};                   // QString: which setting
 inline constexpr QLatin1StringView fontSizeScaleKey{"fontSizeScale"};   // double: new / old size
+
+// QUrl: the copy of "ConflictCopyKept".
+inline constexpr QLatin1StringView conflictCopyURLKey{"conflictCopyURL"};
 
 } // namespace notifications
 
@@ -50,5 +57,10 @@ QVariantMap fileMovedUserInfo(const QUrl& from, const QUrl& to);
 // {"key": key}, plus "fontSizeScale" only when a scale is given.
 QVariantMap settingsChangedUserInfo(const QString& key,
                                     std::optional<double> fontSizeScale = std::nullopt);
+
+// Tells that a save kept the version of file it found at copyPath: posts
+// "ConflictCopyKept", then "SourceListUpdated" so that the copy shows in the
+// sidebar.
+void postConflictCopyKept(const QUrl& file, const QString& copyPath);
 
 } // namespace quillmar
