@@ -155,6 +155,21 @@ void ChatTableView::scrollRowToVisible(int row) {
         ensureVisible(0, cell->geometry().bottom(), 0, 0);
 }
 
+void ChatTableView::keepingTopRow(const std::function<void()>& reload,
+                                  const std::function<int(int)>& mapRow) {
+    const auto [top, end] = visibleRowRange();
+    const RowChatCell* topCell = top < end ? cellAt(top) : nullptr;
+    if (!topCell) {
+        reload();
+        return;
+    }
+    const int offset = verticalScrollBar()->value() - topCell->geometry().top();
+    reload();
+    if (const RowChatCell* cell = cellAt(std::clamp(mapRow(top), 0, numberOfRows() - 1))) {
+        verticalScrollBar()->setValue(cell->geometry().top() + offset);
+    }
+}
+
 std::pair<int, int> ChatTableView::visibleRowRange() const {
     const QRect visible(0, verticalScrollBar()->value(), viewport()->width(), viewport()->height());
     std::optional<int> first;

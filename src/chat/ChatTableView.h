@@ -40,6 +40,9 @@ public:
     // Configures every row's cell again, then places all rows at their new heights.
     void reloadAllRows();
     void scrollRowToVisible(int row);
+    // Runs reload (which may replace every row) and scrolls so that the row
+    // at the top of the view stays there as mapRow maps it into the new rows.
+    void keepingTopRow(const std::function<void()>& reload, const std::function<int(int)>& mapRow);
     // The first row on screen and the row after the last one; both 0 when
     // no row shows.
     std::pair<int, int> visibleRowRange() const;

@@ -8,6 +8,11 @@
 #include "chat/ChatInputTextView.h"
 #include "chat/ChatOptionMenus.h"
 #include "chat/ChatTableView.h"
+#include "platform/core/ChangedStretch.h"
+#include "platform/core/Dispatch.h"
+#include "platform/core/FileReading.h"
+#include "platform/core/StrictJson.h"
+#include "platform/core/StrictUtf8.h"
 #include "secret/SecretContentEnvelope.h"
 #include "secret/views/SecretContentViewController.h"
 #include "storage/FileModel.h"
@@ -76,7 +81,26 @@ std::optional<QString> pathOf(const std::shared_ptr<FileModel>& file) {
 }
 
 std::optional<FileTime> modificationDateOf(const std::shared_ptr<FileModel>& file) {
-    return file ? SystemService::modificationDate(file->url()) : std::nullopt;
+    if (!file) {
+        return std::nullopt;
+    }
+    const auto identity = FileIdentity::ofNativePath(file->nativePath());
+    return identity ? std::optional(identity->modified) : std::nullopt;
+}
+
+// What makes a message row the same row for a reload.
+std::tuple<QString, QString, std::optional<QString>> rowKey(const MessagePointer& message) {
+    return {message->role, message->content, message->kind};
+}
+
+std::vector<std::tuple<QString, QString, std::optional<QString>>>
+rowKeys(const QList<MessagePointer>& messages) {
+    std::vector<std::tuple<QString, QString, std::optional<QString>>> keys;
+    keys.reserve(size_t(messages.size()));
+    for (const MessagePointer& message : messages) {
+        keys.push_back(rowKey(message));
+    }
+    return keys;
 }
 
 std::optional<QString> standardizedPath(const std::optional<QUrl>& url) {
@@ -86,6 +110,38 @@ std::optional<QString> standardizedPath(const std::optional<QUrl>& url) {
 }
 
 } // namespace
+
+// A chat file as a reload read it, off the main thread.
+struct ChatViewController::ReadChatFile {
+    // Taken before the read.
+    std::optional<FileIdentity> version;
+    bool isSecretPayload = false;
+    // The parsed record; none when the file could not be read or parsed.
+    std::optional<nlohmann::json> record;
+
+    // Reads through the reader for documents: regular files only, so a FIFO
+    // or a device in place of the chat fails at once, and never more bytes
+    // than the file had when it was opened.
+    static ReadChatFile read(const QByteArray& nativePath) {
+        ReadChatFile read;
+        read.version = FileIdentity::ofNativePath(nativePath);
+        const auto bytes = readFileBytesAt(nativePath);
+        if (!bytes) {
+            return read;
+        }
+        const auto text = decodeStrictUtf8(*bytes, InitialByteOrderMark::keep);
+        if (!text) {
+            return read;
+        }
+        read.isSecretPayload = SecretContentEnvelope::stateOf(*text).isSecretPayload;
+        if (!read.isSecretPayload) {
+            if (auto parsed = parseJsonStrictly(*bytes)) {
+                read.record = std::move(*parsed);
+            }
+        }
+        return read;
+    }
+};
 
 ChatViewController::ChatViewController(QObject* parent)
     : ChatViewController(Environment{}, parent) {}
@@ -281,7 +337,7 @@ void ChatViewController::open(std::shared_ptr<FileModel> fileModel, std::optiona
         isSecretUnlocked_ = !(secretMetadata_ && secretMetadata_->isSecret);
         secretPassword_.reset();
         installChatModel(ChatModel::make());
-        modifiedDate_ = date;
+        recordReadVersion(date);
         updateInputBar();
         clearLockScreenPassword();
         updateLockScreen();
@@ -319,9 +375,23 @@ void ChatViewController::open(std::shared_ptr<FileModel> fileModel, ChatPointer 
     fileModel->setChatModel(chat);
     chat->setFileUrl(fileModel->url());
     OpenChatRegistry::registerChat(fileModel->url(), chat);
-    modifiedDate_ = date;
+    recordReadVersion(date);
     updateInputBar();
     updateLockScreen();
+}
+
+void ChatViewController::recordReadVersion(std::optional<FileTime> modifiedDate) {
+    modifiedDate_ = modifiedDate;
+    if (fileModel_ && !chatModel_->fileVersion()) {
+        chatModel_->setFileVersion(
+            FileIdentity::asRead(QFile::decodeName(fileModel_->nativePath()), modifiedDate));
+    }
+}
+
+void ChatViewController::recordWrittenVersion() {
+    chatModel_->setFileVersion(fileModel_ ? FileIdentity::ofNativePath(fileModel_->nativePath())
+                                          : std::nullopt);
+    modifiedDate_ = seenVersion() ? std::optional(seenVersion()->modified) : std::nullopt;
 }
 
 void ChatViewController::saveChat(ChatModel& chat) {
@@ -342,18 +412,28 @@ void ChatViewController::saveChat(ChatModel& chat) {
             return;
         password = secretPassword_;
     }
-    (void)SystemService::saveChat(chat, *fileModel_, password);
-    modifiedDate_ = SystemService::modificationDate(url);
+    // A reload read before this save would take the chat back.
+    ++reloadGeneration_;
+    isReloading_ = false;
+    // A version written by others since the chat's last read or write is
+    // kept as a conflict copy; a failed write changes nothing on disk.
+    if (SystemService::saveChat(chat, *fileModel_, password) && chat.fileVersion())
+        modifiedDate_ = chat.fileVersion()->modified;
 }
 
 void ChatViewController::reloadIfFileChanged() {
     if (!fileModel_)
         return;
-    const auto disk = SystemService::modificationDate(fileModel_->url());
-    if (disk == modifiedDate_)
+    const auto disk = FileIdentity::ofNativePath(fileModel_->nativePath());
+    if (disk == seenVersion())
+        return;
+    // An answer streaming in is not on disk yet: it wins, and its save keeps
+    // the other version as a conflict copy.
+    const auto& messages = chatModel_->messages;
+    if (!messages.isEmpty() && messages.last()->loading)
         return;
     if (isLocked())
-        open(fileModel_, disk);
+        open(fileModel_, disk ? std::optional(disk->modified) : std::nullopt);
     else
         reloadFromDisk();
 }
@@ -362,20 +442,44 @@ void ChatViewController::reloadFromDisk() {
     // The file model keeps the chat it loaded first (and the registry shares
     // it), so an outside write is read here past both.
     const std::shared_ptr<FileModel> file = fileModel_;
-    const auto state = secretState(file);
-    if (state && state->isSecretPayload) {
-        open(file, modificationDateOf(file));
+    const std::uint64_t generation = ++reloadGeneration_;
+    isReloading_ = true;
+    dispatch::runInBackground([self = QPointer(this), file, generation, path = file->nativePath()] {
+        ReadChatFile read = ReadChatFile::read(path);
+        dispatch::runOnMainThread([self, file, generation, read = std::move(read)]() mutable {
+            if (self && generation == self->reloadGeneration_) {
+                self->isReloading_ = false;
+                if (self->fileModel_ == file)
+                    self->applyReload(file, std::move(read));
+            }
+        });
+    });
+}
+
+void ChatViewController::applyReload(const std::shared_ptr<FileModel>& file, ReadChatFile read) {
+    const auto date = read.version ? std::optional(read.version->modified) : std::nullopt;
+    if (read.isSecretPayload) {
+        open(file, date);
         return;
     }
-    QFile input(file->url().toLocalFile());
-    if (!input.open(QIODevice::ReadOnly))
+    if (!read.record)
         return;
-    auto decoded = ChatModelCodec::decode(QByteArrayView(input.readAll()));
+    auto decoded = ChatModelCodec::decode(*read.record);
     if (!decoded)
         return;
+    (*decoded)->setFileVersion(read.version);
     chatModel_->stopStreaming(false);
     file->setChatModel(*decoded);
-    open(file, *decoded, modificationDateOf(file));
+    // The message at the top of the view stays there, mapped into the new
+    // list of messages.
+    const ChangedStretch change = ChangedStretch::betweenSequences(rowKeys(chatModel_->messages),
+                                                                   rowKeys((*decoded)->messages));
+    const auto reopen = [&] { open(file, *decoded, date); };
+    if (chatTableView_)
+        chatTableView_->keepingTopRow(reopen,
+                                      [&](int row) { return int(change.mapLocation(row)); });
+    else
+        reopen();
 }
 
 void ChatViewController::stopStreaming() {

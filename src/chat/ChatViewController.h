@@ -6,6 +6,7 @@
 #include "chat/ChatTitleField.h"
 #include "chat/RowChatCellDelegate.h"
 #include "documents/TextZoomControlling.h"
+#include "platform/core/FileIdentity.h"
 #include "platform/core/FileTime.h"
 #include "platform/text/TextViewDelegate.h"
 #include "secret/SecretContentMetadata.h"
@@ -47,6 +48,14 @@ struct VendorModel;
 // until its password is given, and the file on disk only ever holds the
 // sealed chat. The pane zooms the shared note font size and is searched by
 // the find bar through its ChatFinder.
+//
+// A save never replaces a version of the chat file that the chat has not
+// seen (ChatDocument::fileVersion()): a version written by others meanwhile
+// is kept beside the file as a conflict copy. Such a version is otherwise read
+// again, off the main thread through the reader that takes regular files only
+// (a FIFO or a device in place of the chat is refused at once), keeping the
+// message at the top of the view; while an answer streams in, the chat has
+// unsaved content and is not reloaded.
 //
 // The controller is its chat's delegate and document context (through a
 // small bridge the chat holds weakly). Main thread only.
@@ -99,8 +108,11 @@ public:
     void installChatModel(ChatPointer chat);
     // Writes the chat to its file, or to the note's history.
     void saveChat(ChatModel& chat);
-    // Reads the chat file again when someone else changed it.
+    // Reads the chat file again, in the background, when the version on disk
+    // is not the one the chat last read or wrote, unless an answer streams in.
     void reloadIfFileChanged() override;
+    // A reload is being read in the background.
+    bool isReloading() const { return isReloading_; }
     void stopStreaming() override;
     QWidget* chatTextView() const override;
 
@@ -144,6 +156,8 @@ public:
     const std::optional<QUrl>& noteAssistantFileURL() const { return noteAssistantFileURL_; }
     bool isLocked() const;
     const std::optional<FileTime>& modifiedDate() const { return modifiedDate_; }
+    // The version of the chat file the shown chat last read or wrote.
+    const std::optional<FileIdentity>& seenVersion() const { return chatModel_->fileVersion(); }
     ChatTableView* chatTableView() const { return chatTableView_; }
     ChatInputTextView* inputTextView() const { return chatTextView_; }
     QLabel* placeHolderLabel() const { return placeHolderLabel_; }
@@ -227,6 +241,13 @@ private:
     NoteAssistantHistoryStore& historyStore() const;
     // Re-reads the chat record from disk, past the chat kept by the file model.
     void reloadFromDisk();
+    struct ReadChatFile;
+    void applyReload(const std::shared_ptr<FileModel>& file, ReadChatFile read);
+    // Gives a chat that does not know the version of its file the one its
+    // text was read from, modifiedDate having been taken before the read.
+    void recordReadVersion(std::optional<FileTime> modifiedDate);
+    // After a write of the file that did not go through saveChat().
+    void recordWrittenVersion();
     void setStopButtonVisible(bool visible);
     void updateChatTitleField();
 
@@ -246,6 +267,10 @@ private:
     ChatPointer chatModel_;
     std::shared_ptr<FileModel> fileModel_;
     std::optional<FileTime> modifiedDate_;
+    // Counts reloads started; a save moves it on too, so that a reload read
+    // before the save is dropped.
+    std::uint64_t reloadGeneration_ = 0;
+    bool isReloading_ = false;
     std::optional<SecretContentMetadata> secretMetadata_;
     bool isSecretUnlocked_ = true;
     std::optional<QString> secretPassword_;

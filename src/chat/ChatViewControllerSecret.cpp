@@ -51,7 +51,7 @@ void ChatViewController::setUpSecretContent() {
         secretMetadata_ = enabled->metadata;
         isSecretUnlocked_ = true;
         secretPassword_ = enabled->password;
-        modifiedDate_ = SystemService::modificationDate(fileModel_->url());
+        recordWrittenVersion();
     }
     updateLockScreen();
 }
@@ -71,7 +71,7 @@ void ChatViewController::turnOffSecretContent() {
             secretMetadata_.reset();
             isSecretUnlocked_ = true;
             secretPassword_.reset();
-            modifiedDate_ = SystemService::modificationDate(fileModel_->url());
+            recordWrittenVersion();
         }
     }
     updateLockScreen();

@@ -308,8 +308,9 @@ void ChatViewController::reloadLastMessageRow(bool refreshModifiedDate) {
     else
         chatTableView_->reloadRow(chatTableView_->numberOfRows() - 1);
     scheduleFinderRefresh();
-    if (refreshModifiedDate && fileModel_)
-        modifiedDate_ = SystemService::modificationDate(fileModel_->url());
+    // refreshModifiedDate asks for nothing more: the chat's save before this
+    // recorded the version it wrote, and the file on disk may already be
+    // someone else's version, which must not pass for the chat's own.
 }
 
 } // namespace quillmar

@@ -2,7 +2,6 @@
 
 #include "platform/core/TextBoundaries.h"
 #include "storage/ItemNames.h"
-#include "storage/SystemService.h"
 
 namespace quillmar {
 
@@ -55,10 +54,8 @@ QString DraftNoteName::title(const QString& text) {
     return {};
 }
 
-QUrl DraftNoteName::freeNoteUrl(const QUrl& folder, const QString& text) {
-    const QString base =
-        sanitizedItemName(title(text), QStringLiteral("md"), QStringLiteral("Untitled"));
-    return SystemService::freeItemUrl(folder, base, QStringLiteral("md"));
+QString DraftNoteName::baseName(const QString& text) {
+    return sanitizedItemName(title(text), QStringLiteral("md"), QStringLiteral("Untitled"));
 }
 
 } // namespace quillmar

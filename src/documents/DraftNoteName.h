@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <QUrl>
 
 namespace quillmar {
 
@@ -17,9 +16,9 @@ public:
     // its leading "#", "." and spaces and its closing full stops skipped, cut
     // to maximumTitleLength characters; empty when there is no such line.
     static QString title(const QString& text);
-    // The first free "<title>.md", "<title>.1.md", ... in folder; the title
-    // cleaned as a file name, "Untitled" when nothing is left of it.
-    static QUrl freeNoteUrl(const QUrl& folder, const QString& text);
+    // The title cleaned as a file name, without extension; "Untitled" when
+    // nothing is left of it.
+    static QString baseName(const QString& text);
 };
 
 } // namespace quillmar

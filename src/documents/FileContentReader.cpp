@@ -1,5 +1,6 @@
 #include "documents/FileContentReader.h"
 
+#include "platform/core/FileIdentity.h"
 #include "platform/core/FileReading.h"
 #include "platform/core/StrictUtf8.h"
 #include "secret/SecretContentEnvelope.h"
@@ -59,9 +60,14 @@ bool readRegularFile(const QString& path, FileBytes& bytes) {
     return true;
 }
 
+std::optional<FileTime> modifiedDateOf(const std::optional<FileIdentity>& version) {
+    return version ? std::optional(version->modified) : std::nullopt;
+}
+
 LoadedFileContent readOtherFile(const QUrl& url) {
     const QString path = url.toLocalFile();
-    const auto before = SystemService::modificationDate(url);
+    const auto version = FileIdentity::of(path);
+    const auto before = modifiedDateOf(version);
     if (needsICloudDownload(url)) {
         return FailedFileContent{FileContentReader::unableToLoadMessage()};
     }
@@ -82,31 +88,38 @@ LoadedFileContent readOtherFile(const QUrl& url) {
     if (!text) {
         return GenericFileContent{after};
     }
-    return PlainTextFileContent{std::move(*text), after};
+    return PlainTextFileContent{std::move(*text), after, version};
+}
+
+QByteArray nativePathOf(const FileContentReader::Request& request) {
+    return request.nativePath.isEmpty() ? QFile::encodeName(request.url.toLocalFile())
+                                        : request.nativePath;
 }
 
 LoadedFileContent readNote(const FileContentReader::Request& request) {
-    const QString path = request.url.toLocalFile();
-    const auto date = SystemService::modificationDate(request.url);
-    if (isSecretPayload(path)) {
+    const QByteArray nativePath = nativePathOf(request);
+    const auto version = FileIdentity::ofNativePath(nativePath);
+    const auto date = modifiedDateOf(version);
+    if (isSecretPayload(request.url.toLocalFile())) {
         return SecretFileContent{date};
     }
-    auto text = readUtf8File(path);
+    auto text = readUtf8FileAt(nativePath);
     if (!text) {
         return FailedFileContent{FileContentReader::unableToLoadMessage()};
     }
     auto prepared =
         PreparedMarkdownText::prepare(*text, request.baseAttributes, request.cancellation);
-    return NoteFileContent{std::move(*text), request.selectedRanges, date, std::move(prepared)};
+    return NoteFileContent{std::move(*text), request.selectedRanges, date, std::move(prepared),
+                           version};
 }
 
-LoadedFileContent readChat(const QUrl& url) {
-    const QString path = url.toLocalFile();
-    const auto date = SystemService::modificationDate(url);
-    if (isSecretPayload(path)) {
+LoadedFileContent readChat(const FileContentReader::Request& request) {
+    const QByteArray nativePath = nativePathOf(request);
+    const auto date = modifiedDateOf(FileIdentity::ofNativePath(nativePath));
+    if (isSecretPayload(request.url.toLocalFile())) {
         return SecretFileContent{date};
     }
-    if (!readUtf8File(path)) {
+    if (!readUtf8FileAt(nativePath)) {
         return FailedFileContent{FileContentReader::unableToLoadMessage()};
     }
     return ChatFileContent{date};
@@ -125,7 +138,7 @@ LoadedFileContent readKanban(const QUrl& url) {
 LoadedFileContent FileContentReader::read(const Request& request) {
     const QString extension = pathExtension(lastPathComponent(request.url));
     if (extension == u"llm") {
-        return readChat(request.url);
+        return readChat(request);
     }
     if (extension == u"md") {
         return readNote(request);

@@ -27,6 +27,10 @@ class FileContentReader {
 public:
     struct Request {
         QUrl url;
+        // The file's path in the file system's bytes (FileModel::nativePath()),
+        // by which notes and chats are read: it also reaches a file whose name
+        // is not valid UTF-8. Empty: the URL's path.
+        QByteArray nativePath;
         // The file model's saved selections, handed back with a note.
         std::optional<QList<Range>> selectedRanges;
         // The base attributes a long note is prepared with.

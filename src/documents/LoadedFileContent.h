@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/PreparedMarkdownText.h"
+#include "platform/core/FileIdentity.h"
 #include "platform/core/FileTime.h"
 #include "platform/core/Range.h"
 
@@ -29,11 +30,15 @@ struct NoteFileContent {
     std::optional<FileTime> modifiedDate;
     // The storage and outline built off the main thread for a long note.
     std::shared_ptr<PreparedMarkdownText> prepared;
+    // The version of the file the text was read from, taken before the read.
+    std::optional<FileIdentity> version;
 };
 // A file of another kind that is UTF-8 without zero bytes.
 struct PlainTextFileContent {
     QString text;
     std::optional<FileTime> modifiedDate;
+    // The version of the file the text was read from, taken before the read.
+    std::optional<FileIdentity> version;
 };
 // A non-secret ".kanban" package; its controller reads the board.
 struct KanbanFileContent {

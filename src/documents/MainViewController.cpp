@@ -2,6 +2,7 @@
 
 #include "documents/FileContentReader.h"
 #include "documents/GenericFileViewController.h"
+#include "documents/PaneNoticeView.h"
 #include "documents/StatusMessageView.h"
 #include "editor/NoteTextView.h"
 #include "platform/core/NotificationCenter.h"
@@ -11,6 +12,7 @@
 #include "storage/ItemNames.h"
 #include "storage/Notifications.h"
 #include "storage/OpenFileWatcher.h"
+#include "storage/PathComponents.h"
 #include "storage/Settings.h"
 #include "storage/SystemService.h"
 #include "theme/InterfaceFonts.h"
@@ -105,6 +107,9 @@ void MainViewController::setUpAppearance() {
     NotificationCenter::defaultCenter().addObserver(
         this, notifications::secretContentAutoLockRequested,
         [this](const Notification&) { secretContentAutoLockRequested(); });
+    NotificationCenter::defaultCenter().addObserver(
+        this, notifications::conflictCopyKept,
+        [this](const Notification& notification) { showConflictCopyNotice(notification); });
 }
 
 void MainViewController::applyTheme() {
@@ -117,6 +122,9 @@ void MainViewController::applyTheme() {
     palette.setColor(QPalette::Window,
                      ThemeService::shared().color(ThemeColorKey::commonBackground));
     pane->setPalette(palette);
+    if (notice_) {
+        notice_->applyTheme();
+    }
 }
 
 void MainViewController::viewDidLayout() {}
@@ -149,6 +157,7 @@ void MainViewController::loadFile(std::shared_ptr<FileModel> fileModel, bool for
         emit commandsChanged();
         return;
     }
+    removeNotice();
     // Edits that cannot be written keep their note on screen: the alert
     // has told the user, and leaving would throw the edits away.
     if (!flushChildren()) {
@@ -162,8 +171,9 @@ void MainViewController::loadFile(std::shared_ptr<FileModel> fileModel, bool for
 
     loadCancellation_.cancel();
     loadCancellation_ = dispatch::CancellationFlag();
-    FileContentReader::Request request{fileModel->url(), fileModel->selectedRanges(),
-                                       noteBaseAttributes(), loadCancellation_};
+    FileContentReader::Request request{fileModel->url(), fileModel->nativePath(),
+                                       fileModel->selectedRanges(), noteBaseAttributes(),
+                                       loadCancellation_};
     const std::int64_t generation = loadGeneration_;
     QPointer<MainViewController> self(this);
     dispatch::runInBackground([self, request = std::move(request), generation] {
@@ -241,13 +251,13 @@ void MainViewController::installContent(LoadedFileContent content,
         auto controller = makeNoteController();
         NoteViewController* shown = controller.get();
         addChildController(std::move(controller));
-        shown->show(fileModel, note->text, note->selectedRanges, note->modifiedDate,
-                    note->prepared);
+        shown->show(fileModel, note->text, note->selectedRanges, note->modifiedDate, note->prepared,
+                    note->version);
     } else if (auto* plain = std::get_if<PlainTextFileContent>(&content)) {
         auto controller = makeNoteController();
         NoteViewController* shown = controller.get();
         addChildController(std::move(controller));
-        shown->showPlainText(fileModel, plain->text, plain->modifiedDate);
+        shown->showPlainText(fileModel, plain->text, plain->modifiedDate, plain->version);
     } else if (auto* generic = std::get_if<GenericFileContent>(&content)) {
         auto controller = std::make_unique<GenericFileViewController>();
         controller->setFileModel(fileModel);
@@ -289,6 +299,11 @@ void MainViewController::installContent(LoadedFileContent content,
     }
 
     watchOpenFile();
+    if (const auto reason = fileModel->readOnlyReason()) {
+        showNotice(*reason);
+    } else if (notice_) {
+        notice_->raise();
+    }
     findController_->updateTarget();
     if (const auto pending = std::exchange(pendingSearchMatch_, std::nullopt)) {
         if (standardizedPath(pending->first) == standardizedPath(url)) {
@@ -314,6 +329,31 @@ void MainViewController::showLoadFailure(const QString& message) {
 
 void MainViewController::removeRetryView() {
     delete retryView_.data();
+}
+
+// --- Notices --------------------------------------------------------------------------------
+
+void MainViewController::showNotice(const QString& message) {
+    removeNotice();
+    auto* notice = new PaneNoticeView(message);
+    static_cast<QGridLayout*>(view()->layout())->addWidget(notice, 0, 0, Qt::AlignBottom);
+    notice->show();
+    notice->raise();
+    notice_ = notice;
+}
+
+void MainViewController::removeNotice() {
+    delete notice_.data();
+}
+
+void MainViewController::showConflictCopyNotice(const Notification& notification) {
+    const QUrl file = notification.object.toUrl();
+    const QUrl copy = notification.userInfo.value(notifications::conflictCopyURLKey).toUrl();
+    //: Main pane notice after a save found that another program had changed the file
+    //: meanwhile; %1 is the file's name, %2 the name of the copy that keeps the other version
+    showNotice(tr("“%1” was changed by another program while you were editing it. Your version "
+                  "is saved; the other version was kept as “%2”.")
+                   .arg(lastPathComponent(file), lastPathComponent(copy)));
 }
 
 // --- Watching the open file -------------------------------------------------------------------

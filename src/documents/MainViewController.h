@@ -4,6 +4,7 @@
 #include "documents/DraftStore.h"
 #include "documents/LoadedFileContent.h"
 #include "documents/NoteViewController.h"
+#include "documents/PaneNoticeView.h"
 #include "documents/StatusMessageView.h"
 #include "platform/core/Dispatch.h"
 #include "platform/text/TextAttributes.h"
@@ -26,6 +27,7 @@ namespace quillmar {
 
 class ContentFindController;
 class FileModel;
+struct Notification;
 class StatusMessageView;
 class OpenFileWatcher;
 class SectionModel;
@@ -51,6 +53,11 @@ enum class MarkdownInsertItem;
 // the inactivity lock); they reach the shown child through the
 // document-controller interfaces and do nothing, answering false, when it
 // does not adopt them.
+//
+// What the user should know about a file without being stopped shows along
+// the bottom of the pane: that a save kept a version written by others as a
+// conflict copy ("ConflictCopyKept", from any document), or why a file opened
+// read-only.
 //
 // It is also the assistant tools' view of the open document: the shown note
 // answers their reads and guarded edits, and a file a tool wrote is shown
@@ -89,6 +96,10 @@ public:
     ViewController* shownChild() const;
     NoteViewController* shownNote() const;
     StatusMessageView* retryView() const { return retryView_; }
+    // The notice along the bottom of the pane; none when none shows.
+    PaneNoticeView* notice() const { return notice_; }
+    // Shows a notice in place of the one showing.
+    void showNotice(const QString& message);
     const QString& draftText() const { return draftText_; }
     ContentFindController* findController() const { return findController_; }
 
@@ -176,6 +187,8 @@ private:
     std::unique_ptr<NoteViewController> makeNoteController();
     void showLoadFailure(const QString& message);
     void removeRetryView();
+    void removeNotice();
+    void showConflictCopyNotice(const Notification& notification);
     // Writes a child's pending edits; false when some could not be written.
     bool flushChild(ViewController& child);
     bool flushChildren();
@@ -194,6 +207,7 @@ private:
     std::int64_t loadGeneration_ = 0;
     dispatch::CancellationFlag loadCancellation_;
     QPointer<StatusMessageView> retryView_;
+    QPointer<PaneNoticeView> notice_;
     std::unique_ptr<OpenFileWatcher> openFileWatcher_;
     QTimer fileChangeCheck_;
     std::optional<std::pair<QUrl, NoteSearchMatch>> pendingSearchMatch_;

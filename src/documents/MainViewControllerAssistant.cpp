@@ -122,6 +122,14 @@ void MainViewController::reloadAfterAssistantWrite(const QUrl& url) {
     const QString openPath = standardizedPath(fileModel_->url());
     const QString writtenPath = standardizedPath(url);
     if (openPath == writtenPath) {
+        // A note shows the new text where the user was. Unsaved edits are
+        // written first, which keeps the assistant's version as a conflict
+        // copy; edits that cannot be written stay.
+        if (NoteViewController* note = shownNote(); note && !note->isDraft()) {
+            note->saveChanges();
+            note->reloadFromDisk();
+            return;
+        }
         loadFile(FileModel::create(QUrl::fromLocalFile(openPath)), true);
         return;
     }

@@ -7,7 +7,6 @@
 #include "documents/GenericFileViewController.h"
 #include "documents/MainViewController.h"
 #include "editor/NoteTextView.h"
-#include "platform/core/AtomicWrite.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/UserDefaults.h"
 #include "sidebar/views/ContentFindController.h"
@@ -104,6 +103,7 @@ void MainViewController::closeCurrentFile(bool stopChat, bool flushEdits) {
     if (!fileModel_ && note && note->isDraft()) {
         return;
     }
+    removeNotice();
     if (flushEdits && !flushChildren()) {
         return;
     }
@@ -155,14 +155,18 @@ void MainViewController::saveDraftAsNote(NoteViewController& draftController) {
     const auto& source = sources.front();
     const QUrl folder = QUrl::fromLocalFile(source->path());
     SystemService::ensureDirectory(folder);
-    const QUrl url = DraftNoteName::freeNoteUrl(folder, text);
-    if (const auto written = writeFileAtomically(url.toLocalFile(), text.toUtf8()); !written) {
+    // A new file, created exclusively: a note that appeared at the free name
+    // meanwhile keeps it, and the draft takes the next one. The save posts
+    // "SearchableContentChanged".
+    const auto file =
+        FileModel::createNew(folder, DraftNoteName::baseName(text), QStringLiteral("md"));
+    if (const auto written = file->save(text); !written) {
         environment_.note.dialogs.showAlert(
             //: Alert title
             tr("Unable to Save File"), written.error().description);
         return;
     }
-    fileModel_ = FileModel::create(url);
+    fileModel_ = file;
     draftController.didSaveDraft(fileModel_);
     if (!draftText_.isEmpty()) {
         draftText_.clear();
@@ -170,8 +174,6 @@ void MainViewController::saveDraftAsNote(NoteViewController& draftController) {
     }
     watchOpenFile();
     ApplicationStateStore::setSourceExpanded(true, source->id());
-    NotificationCenter::defaultCenter().post(QString(notifications::searchableContentChanged),
-                                             QVariant(url));
     NotificationCenter::defaultCenter().post(QString(notifications::sourceListUpdated),
                                              QVariant::fromValue(fileModel_.get()));
     emit commandsChanged();

@@ -191,16 +191,14 @@ QJsonObject NoteViewController::assistantReplaceFile(const QString& content,
         return *refusal;
     }
     NoteTextView* view = textView();
-    // The carets stay where they were, as far as the new text reaches.
-    const std::vector<Range> carets = view->multiCursorSelectedRanges();
-    if (!view->replaceCharacters(Range(0, view->string().size()), content)) {
+    // The carets and the line at the top stay with the text they were in.
+    bool replaced = false;
+    view->showingChangedText(content, [&] {
+        replaced = view->replaceCharacters(Range(0, view->string().size()), content);
+    });
+    if (!replaced) {
         return failure(QStringLiteral("The editor rejected the replacement."));
     }
-    std::vector<Range> kept;
-    for (const Range caret : carets) {
-        kept.push_back(clamped(caret, content.size()));
-    }
-    view->applyCursorRanges(kept);
     return finishAssistantEdit();
 }
 

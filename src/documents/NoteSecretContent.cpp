@@ -56,7 +56,7 @@ void NoteViewController::presentSecretContentSetup() {
         hasUnreadableSecret_ = false;
         isSecretUnlocked_ = true;
         secretPassword_ = enabled->password;
-        modifiedDate_ = currentModificationDate();
+        recordWrittenVersion(std::nullopt);
     }
     updateSecretContentPresentation();
 }
@@ -71,7 +71,7 @@ void NoteViewController::presentTurnOffSecretContent() {
                 dialogs.showSecretContentAlert(disabled.error().description());
             } else {
                 clearSecretState();
-                modifiedDate_ = currentModificationDate();
+                recordWrittenVersion(std::nullopt);
             }
         } else {
             //: Secret content alert
@@ -105,7 +105,7 @@ void NoteViewController::showLocked(std::shared_ptr<FileModel> fileModel,
     secretPassword_.reset();
     setContent(QString(), nullptr, std::nullopt);
     isLoadingContent_ = false;
-    modifiedDate_ = modifiedDate;
+    recordReadVersion(modifiedDate);
     shouldSaveData_ = false;
     clearLockScreenPassword();
     cancelPendingSave();
@@ -206,7 +206,7 @@ void NoteViewController::updateSecretContentPresentation() {
         return;
     }
     const bool locked = isLocked();
-    textView_->setEditable(!isPreviewMode_ && !locked);
+    textView_->setEditable(!isPreviewMode_ && !locked && !isReadOnlyFile());
     textView_->setSelectable(!locked);
     const bool biometrics =
         secretMetadata_ &&

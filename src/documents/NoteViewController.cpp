@@ -4,6 +4,7 @@
 #include "editor/NoteTextView.h"
 #include "editor/PreparedMarkdownText.h"
 #include "platform/core/AtomicWrite.h"
+#include "platform/core/FileIdentity.h"
 #include "platform/core/FileReading.h"
 #include "platform/core/NotificationCenter.h"
 #include "secret/SecretContentEnvelope.h"
@@ -22,6 +23,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QFile>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -188,7 +190,35 @@ void NoteViewController::recordAccess() const {
 }
 
 std::optional<FileTime> NoteViewController::currentModificationDate() const {
-    return fileModel_ ? SystemService::modificationDate(fileModel_->url()) : std::nullopt;
+    if (!fileModel_) {
+        return std::nullopt;
+    }
+    const auto identity = FileIdentity::ofNativePath(fileModel_->nativePath());
+    return identity ? std::optional(identity->modified) : std::nullopt;
+}
+
+void NoteViewController::recordReadVersion(std::optional<FileTime> modifiedDate,
+                                           std::optional<FileIdentity> readVersion) {
+    modifiedDate_ = modifiedDate;
+    if (readVersion) {
+        seenVersion_ = readVersion;
+    } else {
+        seenVersion_ =
+            fileModel_
+                ? FileIdentity::asRead(QFile::decodeName(fileModel_->nativePath()), modifiedDate)
+                : std::nullopt;
+    }
+}
+
+void NoteViewController::recordWrittenVersion(std::optional<FileIdentity> written) {
+    seenVersion_ = written      ? written
+                   : fileModel_ ? FileIdentity::ofNativePath(fileModel_->nativePath())
+                                : std::nullopt;
+    modifiedDate_ = seenVersion_ ? std::optional(seenVersion_->modified) : std::nullopt;
+}
+
+bool NoteViewController::isReadOnlyFile() const {
+    return fileModel_ && fileModel_->readOnlyReason().has_value();
 }
 
 void NoteViewController::setContent(const QString& text,
@@ -198,9 +228,10 @@ void NoteViewController::setContent(const QString& text,
     textView_->setContent(text, prepared, selectedRanges.value_or(QList<Range>()));
 }
 
-void NoteViewController::finishLoading(std::optional<FileTime> modifiedDate) {
+void NoteViewController::finishLoading(std::optional<FileTime> modifiedDate,
+                                       std::optional<FileIdentity> readVersion) {
     isLoadingContent_ = false;
-    modifiedDate_ = modifiedDate;
+    recordReadVersion(modifiedDate, readVersion);
     shouldSaveData_ = false;
     cancelPendingSave();
     updateSecretContentPresentation();
@@ -215,16 +246,18 @@ std::optional<QString> NoteViewController::shownFilePath() const {
 void NoteViewController::show(std::shared_ptr<FileModel> fileModel, const QString& text,
                               const std::optional<QList<Range>>& selectedRanges,
                               std::optional<FileTime> modifiedDate,
-                              const std::shared_ptr<PreparedMarkdownText>& prepared) {
+                              const std::shared_ptr<PreparedMarkdownText>& prepared,
+                              std::optional<FileIdentity> readVersion) {
     const auto state = secretStateOf(*fileModel);
-    show(std::move(fileModel), text, selectedRanges, modifiedDate, prepared, state);
+    show(std::move(fileModel), text, selectedRanges, modifiedDate, prepared, state, readVersion);
 }
 
 void NoteViewController::show(std::shared_ptr<FileModel> fileModel, const QString& text,
                               const std::optional<QList<Range>>& selectedRanges,
                               std::optional<FileTime> modifiedDate,
                               const std::shared_ptr<PreparedMarkdownText>& prepared,
-                              const std::optional<SecretContentState>& state) {
+                              const std::optional<SecretContentState>& state,
+                              std::optional<FileIdentity> readVersion) {
     view();
     isPlainTextMode_ = false;
     textView_->setRendersMarkdown(true);
@@ -248,29 +281,41 @@ void NoteViewController::show(std::shared_ptr<FileModel> fileModel, const QStrin
     }
     recordAccess();
     setContent(text, prepared, selectedRanges);
-    finishLoading(modifiedDate);
+    finishLoading(modifiedDate, readVersion);
 }
 
 void NoteViewController::load(std::shared_ptr<FileModel> fileModel) {
     view();
     bindFile(std::move(fileModel));
-    // The date is taken before the file is read: a change made while reading
-    // shows as a newer date at the next check instead of going unseen.
-    const auto date = currentModificationDate();
+    readAndShow(false);
+}
+
+void NoteViewController::readAndShow(bool keepingPlace) {
+    // The version is taken before the file is read: a change made while
+    // reading shows as another version at the next check instead of going
+    // unseen.
+    const auto version = FileIdentity::ofNativePath(fileModel_->nativePath());
+    const auto date = version ? std::optional(version->modified) : std::nullopt;
     const auto state = secretStateOf(*fileModel_);
     if (state && state->isSecretPayload) {
         showLocked(fileModel_, date);
         return;
     }
-    const auto text = readUtf8File(fileModel_->url().toLocalFile());
+    const auto text = readUtf8FileAt(fileModel_->nativePath());
     if (!text) {
         return;
     }
-    show(fileModel_, *text, fileModel_->selectedRanges(), date, nullptr);
+    if (!keepingPlace) {
+        show(fileModel_, *text, fileModel_->selectedRanges(), date, nullptr, state, version);
+        return;
+    }
+    textView_->showingChangedText(
+        *text, [&] { show(fileModel_, *text, std::nullopt, date, nullptr, state, version); });
 }
 
 void NoteViewController::showPlainText(std::shared_ptr<FileModel> fileModel, const QString& text,
-                                       std::optional<FileTime> modifiedDate) {
+                                       std::optional<FileTime> modifiedDate,
+                                       std::optional<FileIdentity> readVersion) {
     view();
     setPreviewMode(false);
     isPlainTextMode_ = true;
@@ -280,7 +325,7 @@ void NoteViewController::showPlainText(std::shared_ptr<FileModel> fileModel, con
     textView_->mediaAttachmentSourceURL = QUrl();
     clearSecretState();
     setContent(text, nullptr, std::nullopt);
-    finishLoading(modifiedDate);
+    finishLoading(modifiedDate, readVersion);
 }
 
 void NoteViewController::showPreview(std::shared_ptr<FileModel> fileModel,
@@ -328,7 +373,7 @@ void NoteViewController::showDraft(const QString& text, const std::optional<QUrl
 void NoteViewController::didSaveDraft(std::shared_ptr<FileModel> fileModel) {
     isDraft_ = false;
     bindFile(std::move(fileModel));
-    modifiedDate_ = currentModificationDate();
+    recordWrittenVersion(std::nullopt);
     shouldSaveData_ = false;
     cancelPendingSave();
     recordAccess();
@@ -339,20 +384,29 @@ void NoteViewController::reloadIfFileChanged() {
     if (!fileModel_) {
         return;
     }
-    const auto current = currentModificationDate();
-    if (current == modifiedDate_ || shouldSaveData_) {
+    const auto current = FileIdentity::ofNativePath(fileModel_->nativePath());
+    if (current != seenVersion_) {
+        reloadFromDisk();
+    }
+}
+
+void NoteViewController::reloadFromDisk() {
+    if (!fileModel_ || shouldSaveData_) {
         return;
     }
+    const auto version = FileIdentity::ofNativePath(fileModel_->nativePath());
+    const auto date = version ? std::optional(version->modified) : std::nullopt;
     if (isPlainTextMode_) {
-        const auto text = readUtf8File(fileModel_->url().toLocalFile());
+        const auto text = readUtf8FileAt(fileModel_->nativePath());
         if (!text || text->contains(QChar(u'\0'))) {
             return;
         }
-        showPlainText(fileModel_, *text, current);
+        textView()->showingChangedText(*text,
+                                       [&] { showPlainText(fileModel_, *text, date, version); });
     } else if (isLocked()) {
-        showLocked(fileModel_, current);
+        showLocked(fileModel_, date);
     } else {
-        load(fileModel_);
+        readAndShow(true);
     }
 }
 
@@ -385,11 +439,14 @@ void NoteViewController::saveChanges() {
         }
         return;
     }
-    if (!shouldSaveData_ || isLocked() || !fileModel_) {
+    if (!shouldSaveData_ || isLocked() || !fileModel_ || isReadOnlyFile()) {
         return;
     }
     const QString text = textView_->string();
     const QString path = fileModel_->url().toLocalFile();
+    // Whatever layer writes the file, it keeps a version written by others
+    // since the last read or write as a conflict copy.
+    const SaveGuard guard(path, seenVersion_);
     if (isPlainTextMode_) {
         if (const auto written = writeFileAtomically(path, text.toUtf8()); !written) {
             environment_.dialogs.showAlert(unableToSaveTitle(), written.error().description);
@@ -411,9 +468,12 @@ void NoteViewController::saveChanges() {
         environment_.dialogs.showAlert(unableToSaveTitle(), saved.error().description);
         return;
     }
-    modifiedDate_ = currentModificationDate();
+    recordWrittenVersion(guard.written());
     shouldSaveData_ = false;
     cancelPendingSave();
+    if (guard.conflictCopy()) {
+        postConflictCopyKept(fileModel_->url(), *guard.conflictCopy());
+    }
 }
 
 void NoteViewController::saveDocument() {

@@ -5,6 +5,7 @@
 #include "documents/TextZoomControlling.h"
 #include "markdown/MDFileTokenContext.h"
 #include "markdown/MarkdownInsertEdit.h"
+#include "platform/core/FileIdentity.h"
 #include "platform/core/FileTime.h"
 #include "platform/core/Range.h"
 #include "platform/text/TextViewDelegate.h"
@@ -59,6 +60,16 @@ struct NoteSearchMatch;
 // secret note is written only sealed under its password, and never when the
 // file's envelope cannot be read.
 //
+// Nor does a save replace a version of the file that the note has not seen:
+// the controller keeps the identity of the version it last read or wrote
+// (FileIdentity), and a save that finds another one on disk keeps that
+// version beside the note as a conflict copy and announces it
+// ("ConflictCopyKept"). A change made by others while nothing is unsaved is
+// loaded instead, with the carets and the top line kept in place.
+//
+// A file whose name is not valid UTF-8 is shown read-only (see
+// FileModel::readOnlyReason()).
+//
 // Main thread only.
 class NoteViewController : public ViewController,
                            public SecretContentControlling,
@@ -93,13 +104,18 @@ public:
     // --- Loading ----------------------------------------------------------------------
     // A markdown note whose text was read already, with the selections to
     // restore and the storage prepared off the main thread for a long note.
+    // readVersion is the version of the file the text was read from, taken
+    // before the read; without it, the file's version now with modifiedDate
+    // (taken before the read) counts (FileIdentity::asRead()).
     void show(std::shared_ptr<FileModel> fileModel, const QString& text,
               const std::optional<QList<Range>>& selectedRanges,
               std::optional<FileTime> modifiedDate,
-              const std::shared_ptr<PreparedMarkdownText>& prepared);
+              const std::shared_ptr<PreparedMarkdownText>& prepared,
+              std::optional<FileIdentity> readVersion = std::nullopt);
     // A file of another kind shown as editable plain text.
     void showPlainText(std::shared_ptr<FileModel> fileModel, const QString& text,
-                       std::optional<FileTime> modifiedDate);
+                       std::optional<FileTime> modifiedDate,
+                       std::optional<FileIdentity> readVersion = std::nullopt);
     // A secret file behind the lock screen; a file that is no longer secret
     // is loaded normally. One whose envelope cannot be read stays locked, read
     // only and never written, with "Unable to read this content." shown.
@@ -114,9 +130,15 @@ public:
     // Reads the file and shows it; a secret file comes back locked. An
     // unreadable file changes nothing.
     void load(std::shared_ptr<FileModel> fileModel);
-    // Reloads when the file's modification date differs from the one last
-    // read or written, unless edits are unsaved (they win at the next save).
+    // Reloads when the file on disk is another version than the one last read
+    // or written (FileIdentity), unless edits are unsaved: they are written at
+    // the next save, which keeps the version on disk as a conflict copy. The
+    // carets, the selections and the line at the top of the view stay where
+    // they map in the new text.
     void reloadIfFileChanged();
+    // Reads the file again and shows it that way, whatever version it is;
+    // nothing while edits are unsaved.
+    void reloadFromDisk();
     // Reveals a search match of the current text; nothing while locked.
     void revealSearchMatch(const NoteSearchMatch& match);
 
@@ -138,6 +160,8 @@ public:
     void setFileModel(std::shared_ptr<FileModel> fileModel);
     bool shouldSaveData() const { return shouldSaveData_; }
     const std::optional<FileTime>& modifiedDate() const { return modifiedDate_; }
+    // The version of the file last read or written; none without one.
+    const std::optional<FileIdentity>& seenVersion() const { return seenVersion_; }
     bool isLoadingContent() const { return isLoadingContent_; }
     const std::optional<SecretContentMetadata>& secretMetadata() const { return secretMetadata_; }
     bool isPreviewMode() const { return isPreviewMode_; }
@@ -249,8 +273,20 @@ private:
               const std::optional<QList<Range>>& selectedRanges,
               std::optional<FileTime> modifiedDate,
               const std::shared_ptr<PreparedMarkdownText>& prepared,
-              const std::optional<SecretContentState>& state);
-    void finishLoading(std::optional<FileTime> modifiedDate);
+              const std::optional<SecretContentState>& state,
+              std::optional<FileIdentity> readVersion);
+    void finishLoading(std::optional<FileTime> modifiedDate,
+                       std::optional<FileIdentity> readVersion = std::nullopt);
+    // Remembers the version of the file the text was read from (see show()).
+    void recordReadVersion(std::optional<FileTime> modifiedDate,
+                           std::optional<FileIdentity> readVersion = std::nullopt);
+    // Remembers the version a save wrote; none looks at the file.
+    void recordWrittenVersion(std::optional<FileIdentity> written);
+    // Reads the file and shows it; keepingPlace maps the carets and the top
+    // line into the new text.
+    void readAndShow(bool keepingPlace);
+    // The file may be read but not written (its name is not valid UTF-8).
+    bool isReadOnlyFile() const;
     void setContent(const QString& text, const std::shared_ptr<PreparedMarkdownText>& prepared,
                     const std::optional<QList<Range>>& selectedRanges);
     void setPreviewMode(bool preview);
@@ -301,6 +337,7 @@ private:
 
     bool shouldSaveData_ = false;
     std::optional<FileTime> modifiedDate_;
+    std::optional<FileIdentity> seenVersion_;
     bool isLoadingContent_ = false;
     std::optional<SecretContentMetadata> secretMetadata_;
     // The file holds the secret marker but its envelope cannot be decoded:

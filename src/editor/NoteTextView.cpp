@@ -10,6 +10,7 @@
 #include "editor/NoteFoldingHost.h"
 #include "editor/PreparedMarkdownText.h"
 #include "markdown/attributes/MarkdownAttributePass.h"
+#include "platform/core/ChangedStretch.h"
 #include "platform/text/UndoManager.h"
 #include "storage/Settings.h"
 #include "textkit/QMTextStorage.h"
@@ -157,6 +158,29 @@ void NoteTextView::setContent(const QString& text,
     renderDocument(true);
     if (!selectedRanges.isEmpty())
         setSelectedRanges(std::vector<Range>(selectedRanges.begin(), selectedRanges.end()));
+}
+
+void NoteTextView::showingChangedText(const QString& text, const std::function<void()>& load) {
+    const ChangedStretch change = ChangedStretch::between(string(), text);
+    const std::vector<Range> carets = multiCursorSelectedRanges();
+    keepingTopLine(
+        [&] {
+            load();
+            if (string() == text) {
+                applyCursorRanges(change.mapRanges(carets));
+            }
+        },
+        [&](std::int64_t topLine) {
+            const std::int64_t mapped = std::min(change.mapLocation(topLine), textLength());
+            // A text this short is laid out whole in the background: laid out
+            // up to the top line now, it does not move under the view when
+            // those layout chunks come in.
+            if (textLength() <= FormattedWindowLength) {
+                if (LayoutManager* manager = layoutManager())
+                    manager->ensureLayoutForCharacterRange(Range(0, mapped));
+            }
+            return mapped;
+        });
 }
 
 // --- Rendering --------------------------------------------------------------------------------

@@ -99,6 +99,13 @@ public:
     // after the render.
     void setContent(const QString& text, const std::shared_ptr<PreparedMarkdownText>& prepared = {},
                     const QList<Range>& selectedRanges = {});
+    // Runs load, which shows text in place of the current one (someone else
+    // changed the file), and keeps each caret and selection and the line at
+    // the top of the view where they map through the change (ChangedStretch):
+    // the user goes on typing where they were. When load shows something else
+    // (the note turned secret, the edit was refused), the carets are left to
+    // it.
+    void showingChangedText(const QString& text, const std::function<void()>& load);
     // Styles the whole document again: markup revealed round the carets when
     // revealingSelection and the view has the focus. Dropped while the view is
     // busy, postponed while an input method composes. The line at the top of

@@ -4,7 +4,9 @@
 #include "kanban/KanbanBoardControllerView.h"
 #include "kanban/KanbanCardDragPayload.h"
 #include "kanban/KanbanPackageLayout.h"
+#include "platform/core/AtomicWrite.h"
 #include "storage/FileModel.h"
+#include "storage/Notifications.h"
 #include "storage/SystemService.h"
 
 #include <QCoreApplication>
@@ -341,10 +343,24 @@ bool KanbanBoardController::performWrite(
 }
 
 bool KanbanBoardController::saveCard(const KanbanCardModel& card, const QString& containerID) {
-    const KanbanPackageLayout layout(packageURL());
-    return performWrite(
-        [&] { return store_.writeCard(card, containerID, packageURL(), secretPassword_); },
-        {layout.cardPath(containerID, card.id).value_or(QString())});
+    const QString path =
+        KanbanPackageLayout(packageURL()).cardPath(containerID, card.id).value_or(QString());
+    // The card file as the board last loaded or wrote it: a version someone
+    // else wrote since, which no reload has shown while the edit was pending,
+    // is kept as a conflict copy beside the card.
+    std::optional<SaveGuard> guard;
+    if (boardFileSnapshot_ && !path.isEmpty()) {
+        guard.emplace(path, boardFileSnapshot_->fileIdentity(path));
+    }
+    const bool saved = performWrite(
+        [&] { return store_.writeCard(card, containerID, packageURL(), secretPassword_); }, {path});
+    if (saved && guard && guard->written() && boardFileSnapshot_) {
+        boardFileSnapshot_->record(path, *guard->written());
+    }
+    if (saved && guard && guard->conflictCopy()) {
+        postConflictCopyKept(packageURL(), *guard->conflictCopy());
+    }
+    return saved;
 }
 
 bool KanbanBoardController::saveContainer(const KanbanContainerModel& column) {

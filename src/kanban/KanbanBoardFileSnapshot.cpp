@@ -67,8 +67,26 @@ bool KanbanBoardFileSnapshot::read(const QString& path) {
         relativePath(path),
         Entry{S_ISDIR(status.st_mode),
               std::int64_t(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec,
-              std::int64_t(status.st_size), std::uint64_t(status.st_ino)});
+              std::int64_t(status.st_size), std::uint64_t(status.st_ino),
+              std::uint64_t(status.st_dev)});
     return true;
+}
+
+void KanbanBoardFileSnapshot::record(const QString& path, const FileIdentity& written) {
+    const FileTime& time = written.modified;
+    entries_.insert(relativePath(QDir::cleanPath(path)),
+                    Entry{false, time.seconds * 1'000'000'000 + time.nanoseconds, written.size,
+                          written.inode, written.device});
+}
+
+std::optional<FileIdentity> KanbanBoardFileSnapshot::fileIdentity(const QString& path) const {
+    const auto entry = entries_.constFind(relativePath(QDir::cleanPath(path)));
+    if (entry == entries_.cend() || entry->isDirectory) {
+        return std::nullopt;
+    }
+    return FileIdentity{
+        FileTime{entry->modifiedTime / 1'000'000'000, entry->modifiedTime % 1'000'000'000},
+        entry->fileSize, entry->device, entry->inode};
 }
 
 } // namespace quillmar

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/FileIdentity.h"
+
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -24,6 +26,7 @@ public:
         // -1 when it cannot be read.
         std::int64_t fileSize = -1;
         std::uint64_t inode = 0;
+        std::uint64_t device = 0;
 
         friend bool operator==(const Entry&, const Entry&) = default;
     };
@@ -36,6 +39,13 @@ public:
     // and of the folders above them up to the package. Other entries stay as
     // they were, so a change someone else made meanwhile still shows.
     void update(const QStringList& changedPaths);
+
+    // Takes in what the controller itself wrote at path, as the writer saw
+    // it, in place of what is on disk by now.
+    void record(const QString& path, const FileIdentity& written);
+    // The version of the file at path as the snapshot saw it; none when the
+    // snapshot has no file there.
+    std::optional<FileIdentity> fileIdentity(const QString& path) const;
 
     // Entries by path relative to the package, "." for the package itself.
     const QMap<QString, Entry>& entries() const { return entries_; }

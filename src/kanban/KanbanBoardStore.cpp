@@ -5,6 +5,7 @@
 #include "kanban/KanbanPackageLayout.h"
 #include "kanban/KanbanSecretKeyCache.h"
 #include "kanban/KanbanText.h"
+#include "platform/core/AtomicWrite.h"
 #include "storage/Logger.h"
 
 #include <QCoreApplication>
@@ -152,6 +153,11 @@ auto KanbanBoardStore::loadBoard(const QUrl& packageURL, const Password& passwor
         return std::unexpected(ensured.error());
     }
     const KanbanPackageLayout layout(packageURL);
+    // Saves that a killed process never finished left their temporary files.
+    removeStaleWriteTemporaries(QFile::encodeName(layout.packagePath()));
+    for (const QString& column : layout.containerDirectories()) {
+        removeStaleWriteTemporaries(QFile::encodeName(column));
+    }
     if (keys_ && password) {
         keys_->prepare(layout.documentFiles(), *password);
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/FileIdentity.h"
+
 #include <QLatin1StringView>
 #include <QUrl>
 #include <nlohmann/json_fwd.hpp>
@@ -30,6 +32,16 @@ public:
     const std::optional<QUrl>& fileUrl() const { return fileUrl_; }
     void setFileUrl(std::optional<QUrl> url) { fileUrl_ = std::move(url); }
 
+    // The version of the chat's file that this chat was last read from or
+    // written to; none when that is not known. A save over another version
+    // keeps that one as a conflict copy (SystemService::saveChat()). This is
+    // bookkeeping of the file, not content of the chat, so saving a const
+    // chat updates it.
+    const std::optional<FileIdentity>& fileVersion() const { return fileVersion_; }
+    void setFileVersion(std::optional<FileIdentity> version) const {
+        fileVersion_ = std::move(version);
+    }
+
     // The chat record to write to the file: a JSON object with the keys of
     // chatRecordKeys. Must not throw.
     virtual nlohmann::json record() const = 0;
@@ -41,6 +53,7 @@ public:
 
 private:
     std::optional<QUrl> fileUrl_;
+    mutable std::optional<FileIdentity> fileVersion_;
 };
 
 } // namespace quillmar

@@ -1,5 +1,6 @@
 #include "storage/DirectoryListing.h"
 
+#include "platform/core/AtomicWrite.h"
 #include "platform/core/FileError.h"
 #include "platform/core/StrictUtf8.h"
 #include "storage/ItemNames.h"
@@ -128,6 +129,7 @@ DirectoryListing listDirectory(const QUrl& folder) {
             break;
         }
         if (item->d_name[0] == '.') {
+            removeStaleWriteTemporary(encoded, item->d_name);
             continue;
         }
         NamedEntry entry{QFile::decodeName(item->d_name), {}};

@@ -54,12 +54,14 @@ bool hasKanbanExtension(QStringView name);
 // A folder's visible entries in display order: folders, then kanban packages
 // (directories with the extension "kanban"), then everything else, each group
 // by name under the current locale, ignoring case; equal names keep the
-// listing's order. Hidden entries (names starting with ".") are left out. A
-// symbolic link to a folder is listed at its target, so the entries' URLs lie
-// below the target. Entries that are links, or whose type the file system does
-// not report, are classified by following them; an entry that vanished counts
-// as a file. A folder that is missing, no directory or unreadable gives an
-// empty listing; the reason is written to the console log.
+// listing's order. Hidden entries (names starting with ".") are left out, and
+// temporary files of saves that a killed process left behind among them are
+// removed (removeStaleWriteTemporary()). A symbolic link to a folder is listed
+// at its target, so the entries' URLs lie below the target. Entries that are
+// links, or whose type the file system does not report, are classified by
+// following them; an entry that vanished counts as a file. A folder that is
+// missing, no directory or unreadable gives an empty listing; the reason is
+// written to the console log.
 DirectoryListing listDirectory(const QUrl& folder);
 
 // The URLs of listDirectory(folder), in its order.

@@ -2,6 +2,7 @@
 
 #include "platform/core/AtomicWrite.h"
 #include "platform/core/Dispatch.h"
+#include "platform/core/FileIdentity.h"
 #include "platform/core/FileReading.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/StrictJson.h"
@@ -204,6 +205,9 @@ std::expected<std::shared_ptr<ChatDocument>, FileError> FileModel::loadChatModel
             return codec->makeEmptyChat();
         }
     }
+    // Taken before the read: a change made while reading shows later as
+    // another version.
+    const auto version = FileIdentity::ofNativePath(nativePath());
     const auto text = readUtf8FileAt(nativePath());
     if (!text) {
         return std::unexpected(text.error());
@@ -225,6 +229,7 @@ std::expected<std::shared_ptr<ChatDocument>, FileError> FileModel::loadChatModel
         return std::unexpected(notAChatError(path));
     }
     chatModel_->setFileUrl(url_);
+    chatModel_->setFileVersion(version);
     OpenChatRegistry::registerChat(url_, chatModel_);
     return chatModel_;
 }

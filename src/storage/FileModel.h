@@ -97,7 +97,9 @@ public:
     //   kept nor registered (the chat view shows the lock screen);
     // - a chat already open on this path (OpenChatRegistry) is shared;
     // - otherwise the chat record is decoded; an empty file or an empty JSON
-    //   object gives a new empty chat. The chat is registered under the path.
+    //   object gives a new empty chat. The chat is registered under the path
+    //   and knows the version of the file it was read from.
+    // A chat that is kept or shared keeps the version it knows.
     // Fails when the file cannot be read as UTF-8 text, when it holds
     // anything that is not a chat record (so that the next save cannot
     // overwrite it with an empty chat), or when no chat codec is installed.

@@ -1,5 +1,7 @@
 #include "storage/Notifications.h"
 
+#include "platform/core/NotificationCenter.h"
+
 namespace quillmar {
 
 QVariantMap fileMovedUserInfo(const QUrl& from, const QUrl& to) {
@@ -12,6 +14,14 @@ QVariantMap settingsChangedUserInfo(const QString& key, std::optional<double> fo
         userInfo.insert(notifications::fontSizeScaleKey, *fontSizeScale);
     }
     return userInfo;
+}
+
+void postConflictCopyKept(const QUrl& file, const QString& copyPath) {
+    const NotificationCenter& center = NotificationCenter::defaultCenter();
+    center.post(Notification{QString(notifications::conflictCopyKept),
+                             QVariant(file),
+                             {{notifications::conflictCopyURLKey, QUrl::fromLocalFile(copyPath)}}});
+    center.post(QString(notifications::sourceListUpdated));
 }
 
 } // namespace quillmar

@@ -39,6 +39,10 @@ inline constexpr QLatin1StringView mcpListUpdated{"MCPListUpdated"};
 // user info {"path": the settings file, "keptPath": the kept file}. Posted
 // on the main thread.
 inline constexpr QLatin1StringView sourceSettingsFileKeptAside{"SourceSettingsFileKeptAside"};
+// A save found a version of its file that the editor had not seen and kept it
+// beside the file: object the file's URL, user info {"conflictCopyURL": the
+// copy's URL}. Posted by the saver on the main thread (postConflictCopyKept()).
+inline constexpr QLatin1StringView conflictCopyKept{"ConflictCopyKept"};
 
 // User-info keys.
 inline constexpr QLatin1StringView sourceURLKey{"sourceURL"};           // QUrl: old location
@@ -47,6 +51,9 @@ inline constexpr QLatin1StringView settingKey{"key"};                   // QStri
 inline constexpr QLatin1StringView fontSizeScaleKey{"fontSizeScale"};   // double: new / old size
 inline constexpr QLatin1StringView pathKey{"path"};                     // QString: a file's path
 inline constexpr QLatin1StringView keptPathKey{"keptPath"}; // QString: where it was kept
+
+// QUrl: the copy of "ConflictCopyKept".
+inline constexpr QLatin1StringView conflictCopyURLKey{"conflictCopyURL"};
 
 } // namespace notifications
 
@@ -57,5 +64,10 @@ QVariantMap fileMovedUserInfo(const QUrl& from, const QUrl& to);
 // {"key": key}, plus "fontSizeScale" only when a scale is given.
 QVariantMap settingsChangedUserInfo(const QString& key,
                                     std::optional<double> fontSizeScale = std::nullopt);
+
+// Tells that a save kept the version of file it found at copyPath: posts
+// "ConflictCopyKept", then "SourceListUpdated" so that the copy shows in the
+// sidebar.
+void postConflictCopyKept(const QUrl& file, const QString& copyPath);
 
 } // namespace quillmar

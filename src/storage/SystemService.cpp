@@ -1,6 +1,7 @@
 #include "storage/SystemService.h"
 
 #include "platform/core/ApplicationIdentity.h"
+#include "platform/core/AtomicWrite.h"
 #include "platform/core/Dispatch.h"
 #include "platform/core/FileMove.h"
 #include "storage/ChatDocument.h"
@@ -13,6 +14,7 @@
 #include "storage/KanbanPackageCreator.h"
 #include "storage/LegacyMetadataMigration.h"
 #include "storage/Logger.h"
+#include "storage/Notifications.h"
 #include "storage/PathComponents.h"
 #include "storage/SectionModel.h"
 
@@ -236,10 +238,26 @@ std::expected<void, FileError> SystemService::saveChat(const ChatDocument& chat,
         return std::unexpected(FileError{EILSEQ, path, *reason});
     }
     const auto text = chatRecordText(chat, path);
-    const auto outcome = text ? writeFileTextKeepingSecrets(*text, path, password)
-                              : std::expected<void, FileError>(std::unexpected(text.error()));
+    if (!text) {
+        Logger::console(text.error().description);
+        return std::unexpected(text.error());
+    }
+    // A chat that knows which version of its file it last read or wrote never
+    // replaces another one unseen: that one is kept as a conflict copy.
+    std::optional<SaveGuard> guard;
+    if (chat.fileVersion()) {
+        guard.emplace(path, chat.fileVersion());
+    } else {
+        guard.emplace(path);
+    }
+    const auto outcome = writeFileTextKeepingSecrets(*text, path, password);
     if (!outcome) {
         Logger::console(outcome.error().description);
+        return outcome;
+    }
+    chat.setFileVersion(guard->written() ? guard->written() : FileIdentity::of(path));
+    if (guard->conflictCopy()) {
+        postConflictCopyKept(file.url(), *guard->conflictCopy());
     }
     return outcome;
 }

@@ -80,7 +80,10 @@ public:
     // (writeFileTextKeepingSecrets()): sealed again with password when the file is
     // secret, else as plain UTF-8, atomically. A read-only file
     // (FileModel::readOnlyReason()) is not written. Failures are written to
-    // the console log and returned.
+    // the console log and returned. When the chat knows the version of the
+    // file it last read or wrote (ChatDocument::fileVersion()), another
+    // version found on disk is kept as a conflict copy ("ConflictCopyKept");
+    // a successful save records the version it wrote.
     static std::expected<void, FileError> saveChat(const ChatDocument& chat, const FileModel& file,
                                                    const std::optional<QString>& password);
 

@@ -344,6 +344,8 @@ TEST_F(ChatPaneTest, OnlyAnOutsideWriteReloadsTheChat) {
     QFile::remove(url.toLocalFile());
     ASSERT_TRUE(SystemService::saveChat(*outside, *FileModel::create(url), std::nullopt));
     pane->reloadIfFileChanged();
+    // The file is read off the main thread.
+    ASSERT_TRUE(waitUntil([&] { return !pane->isReloading(); }));
     ASSERT_EQ(chat().messages.size(), 2);
     EXPECT_EQ(chat().messages.last()->content, "From elsewhere");
     EXPECT_EQ(pane->chatTableView()->numberOfRows(), 2);

@@ -234,6 +234,16 @@ TEST_F(AssistantDocumentBridgeTests, WholeFileReplacementSavesAtOnce) {
     EXPECT_EQ(result.value("version"), contentVersion("new", {Range(3, 0)}));
 }
 
+TEST_F(AssistantDocumentBridgeTests, WholeFileReplacementKeepsCaretsWithTheirText) {
+    // A caret in "second" and a selection of "Title".
+    openNote("Title\nsecond", {Range(9, 0), Range(0, 5)});
+    const QString added = "Title\nA line above\nsecond";
+    ASSERT_TRUE(
+        pane->assistantReplaceFile(added, notePath(), currentVersion()).value("ok").toBool());
+    EXPECT_EQ(textView()->multiCursorSelectedRanges(),
+              (std::vector<Range>{Range(22, 0), Range(0, 5)}));
+}
+
 class AssistantSecretNoteTests : public AssistantDocumentBridgeTests {
 protected:
     void openLockedNote() {

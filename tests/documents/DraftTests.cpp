@@ -32,18 +32,11 @@ TEST(DraftNoteNameTests, TitleIsTheWordsOfTheFirstNonBlankLine) {
     }
 }
 
-TEST(DraftNoteNameTests, FreeNamesCountUpAndFallBackToUntitled) {
-    TemporaryFolder folder;
-    const QUrl url = QUrl::fromLocalFile(folder.path());
-    EXPECT_EQ(DraftNoteName::freeNoteUrl(url, "## Plan").fileName(), "Plan.md");
-    folder.write("Plan.md", "x");
-    EXPECT_EQ(DraftNoteName::freeNoteUrl(url, "## Plan").fileName(), "Plan.1.md");
-    folder.write("Plan.1.md", "x");
-    EXPECT_EQ(DraftNoteName::freeNoteUrl(url, "## Plan").fileName(), "Plan.2.md");
-
-    EXPECT_EQ(DraftNoteName::freeNoteUrl(url, "# ### ...").fileName(), "Untitled.md");
-    EXPECT_EQ(DraftNoteName::freeNoteUrl(url, "Notes.MD").fileName(), "Notes.md");
-    EXPECT_EQ(DraftNoteName::freeNoteUrl(url, "a/b").fileName(), "a b.md");
+TEST(DraftNoteNameTests, BaseNameIsTheTitleCleanedAsAFileName) {
+    EXPECT_EQ(DraftNoteName::baseName("## Plan"), "Plan");
+    EXPECT_EQ(DraftNoteName::baseName("# ### ..."), "Untitled");
+    EXPECT_EQ(DraftNoteName::baseName("Notes.MD"), "Notes");
+    EXPECT_EQ(DraftNoteName::baseName("a/b"), "a b");
 }
 
 TEST(DraftStoreTests, StoresLoadsAndRemovesTheDraft) {

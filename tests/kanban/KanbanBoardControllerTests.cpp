@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace quillmar {
 namespace {
@@ -106,6 +107,7 @@ TEST_F(KanbanBoardControllerTest, ReloadAndSaveDelaysFollowTheLastEvent) {
         return [this, text] { controller_->updateCard(card("t1", text), "TODO"); };
     };
     const auto nothing = [] {};
+    static const QRegularExpression conflictTime(R"(\(conflict \d{4}-\d\d-\d\d \d{6}\))");
     const std::vector<TimingCase> cases = {
         {"an outside edit reloads 0.4 s after its event",
          {{0, outside("Outside edit"), "Mango card text", {}},
@@ -123,11 +125,14 @@ TEST_F(KanbanBoardControllerTest, ReloadAndSaveDelaysFollowTheLastEvent) {
           {1399, nothing, "Mar", {}},
           {1400, nothing, "Mar", {"write boards/TODO/t1.json"}},
           {5000, nothing, "Mar", {}}}},
-        {"outside changes wait while a card edit is not written",
+        {"outside changes wait while a card edit is not written, which keeps them aside",
          {{0, type("Typed"), "Typed", {}},
           {100, outside("Outside edit"), "Typed", {}},
           {500, nothing, "Typed", {}},
-          {800, nothing, "Typed", {"write boards/TODO/t1.json"}},
+          {800,
+           nothing,
+           "Typed",
+           {"write boards/TODO/t1.json", "write boards/TODO/t1 (conflict <time>).json"}},
           {1300, nothing, "Typed", {}}}},
         {"own writes are not taken for outside changes",
          {{0, type("Typed"), "Typed", {}},
@@ -146,7 +151,8 @@ TEST_F(KanbanBoardControllerTest, ReloadAndSaveDelaysFollowTheLastEvent) {
             now = step.at;
             step.action();
             EXPECT_EQ(controller_->board().containers[0].cards[0].body, step.firstCard);
-            EXPECT_EQ(writes_->take(), step.writes);
+            EXPECT_EQ(writes_->take().replaceInStrings(conflictTime, "(conflict <time>)"),
+                      step.writes);
         }
         EXPECT_FALSE(controller_->hasPendingCardSaves());
         EXPECT_FALSE(controller_->packageChangedOnDisk());

@@ -195,6 +195,23 @@ TEST_F(FileModelTest, NoteSaveReplacesTheFileWhole) {
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"n.md"});
 }
 
+// A draft saved as a note (or any new note) takes a name that was free when
+// it was picked; a file another program put there since keeps it.
+TEST_F(FileModelTest, ANewNoteLeavesAFileThatTookItsNameAndTakesTheNextOne) {
+    const auto note =
+        FileModel::createNew(QUrl::fromLocalFile(folder.path()), "Plan", QStringLiteral("md"));
+    ASSERT_EQ(note->url().fileName(), "Plan.md");
+    folder.write("Plan.md", "written elsewhere");
+
+    ASSERT_TRUE(note->save(QStringLiteral("# Plan")));
+    EXPECT_EQ(note->url().fileName(), "Plan.1.md");
+    EXPECT_EQ(folder.read("Plan.md"), "written elsewhere");
+    EXPECT_EQ(folder.read("Plan.1.md"), "# Plan");
+    // Once on disk it is an ordinary note that saves in place.
+    ASSERT_TRUE(note->save(QStringLiteral("# Plan\nmore")));
+    EXPECT_EQ(folder.read("Plan.1.md"), "# Plan\nmore");
+}
+
 TEST_F(FileModelTest, ReaderNeverSeesAPartialNote) {
     const QString first(200000, u'a');
     const QString second(300000, u'b');

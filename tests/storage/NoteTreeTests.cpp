@@ -1,4 +1,5 @@
 #include "IsolatedState.h"
+#include "platform/core/AtomicWrite.h"
 #include "platform/core/FileReading.h"
 #include "storage/DirectoryListing.h"
 #include "storage/FileModel.h"
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace quillmar {
@@ -84,6 +86,28 @@ TEST_F(NoteTree, ListsFoldersThenBoardsThenFilesByNameWithoutHiddenEntries) {
     EXPECT_EQ(names(root->items()), (QStringList{"A", "Z", "c.kanban", "a.md", "b.md"}));
     EXPECT_TRUE(std::holds_alternative<std::shared_ptr<FolderModel>>(root->items()[2]));
     EXPECT_TRUE(std::holds_alternative<std::shared_ptr<FileModel>>(root->items()[3]));
+}
+
+// A save killed midway leaves its hidden temporary file beside the note (for
+// a note made secret later, with the plain text): reading the folder removes
+// it once it is old enough to belong to no save under way, and it is never
+// listed.
+TEST_F(NoteTree, ReadingAFolderRemovesTemporaryFilesOfKilledSaves) {
+    source.write("Plan.md", "plan");
+    const QString stale = source.write(".Plan.md.write-3fa9c0", "plain text of a secret");
+    const QString fresh = source.write(".Plan.md.write-77b1", "a save under way");
+    struct timeval times[2]{};
+    gettimeofday(&times[0], nullptr);
+    times[0].tv_sec -= 2 * staleWriteTemporaryAge.count();
+    times[1] = times[0];
+    ASSERT_EQ(::utimes(QFile::encodeName(stale).constData(), times), 0);
+
+    const auto root = rootAt(source.path());
+    root->load();
+
+    EXPECT_EQ(names(root->items()), QStringList{"Plan.md"});
+    EXPECT_FALSE(QFile::exists(stale));
+    EXPECT_TRUE(QFile::exists(fresh));
 }
 
 TEST_F(NoteTree, OrdersNamesIgnoringCase) {

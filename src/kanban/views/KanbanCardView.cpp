@@ -113,9 +113,11 @@ bool KanbanCardView::update(const KanbanCardModel& card) {
     const auto oldColor = card_.colorName;
     card_ = card;
     bool reloaded = false;
-    if (card.body.value_or(QString()) != oldBody) {
+    if (const QString body = card.body.value_or(QString()); body != oldBody) {
+        // Someone else changed the card: whoever types in it goes on where
+        // they were.
         if (contentTextView_) {
-            contentTextView_->setContent(card.body.value_or(QString()));
+            contentTextView_->showingChangedText(body, [&] { contentTextView_->setContent(body); });
         }
         measuredContentHeightCache_.reset();
         reloaded = true;

@@ -1,20 +1,43 @@
 #include "platform/core/AtomicWrite.h"
 
+#include "platform/core/ConflictCopy.h"
 #include "platform/core/PosixFile.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <cerrno>
 #include <climits>
+#include <dirent.h>
 #include <expected>
 #include <fcntl.h>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace quillmar {
 
+// The writer's access to the guard of a write.
+struct SaveGuardAccess {
+    static bool checksVersion(const SaveGuard& guard) { return guard.checksVersion_; }
+    static const std::optional<FileIdentity>& expected(const SaveGuard& guard) {
+        return guard.expected_;
+    }
+    static void recordConflictCopy(SaveGuard& guard, const QByteArray& copy) {
+        guard.conflictCopy_ = QFile::decodeName(copy);
+    }
+    // A later write in the same guard expects what this one wrote.
+    static void recordWrite(SaveGuard& guard, const FileIdentity& written) {
+        guard.written_ = written;
+        guard.expected_ = written;
+    }
+};
+
 namespace {
+
+thread_local SaveGuard* innermostGuard = nullptr;
 
 QString writeFailedMessage() {
     //: Error description when saving a file failed; %1 is the file's path
@@ -65,13 +88,36 @@ std::expected<QByteArray, int> finalTarget(const QByteArray& path) {
     return std::unexpected(ELOOP);
 }
 
-// Creates a new hidden file beside target; returns its descriptor, or -1 with
-// errno set.
+// The permissions open() gives a new file: 0666 less the process's umask,
+// which only /proc tells without changing it (umask() sets it, and another
+// thread creating a file in between would get the wrong one).
+mode_t newFileMode() {
+    static const mode_t mode = [] {
+        mode_t mask = 022;
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (status.open(QIODevice::ReadOnly)) {
+            for (const QByteArray& line : status.readAll().split('\n')) {
+                if (line.startsWith("Umask:")) {
+                    bool ok = false;
+                    const uint parsed = line.mid(6).trimmed().toUInt(&ok, 8);
+                    if (ok) {
+                        mask = mode_t(parsed);
+                    }
+                }
+            }
+        }
+        return mode_t(0666 & ~mask);
+    }();
+    return mode;
+}
+
+// Creates a new hidden file beside target that only its owner may read; returns its
+// descriptor, or -1 with errno set.
 int createTemporarySibling(const QByteArray& target, QByteArray& temporaryName) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         temporaryName = posix::hiddenSiblingPath(target, "write");
         const int fd =
-            ::open(temporaryName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            ::open(temporaryName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd >= 0 || errno != EEXIST) {
             return fd;
         }
@@ -79,35 +125,66 @@ int createTemporarySibling(const QByteArray& target, QByteArray& temporaryName) 
     return -1;
 }
 
-// Writes bytes, flushed to disk, to a new hidden file beside target, with
-// target's permissions when it has some, and puts it in place with place
-// (which returns 0 or an errno). No temporary file remains either way.
-std::expected<void, FileError> writeBeside(const QString& path, const QByteArray& target,
-                                           QByteArrayView bytes, std::optional<mode_t> mode,
-                                           int (*place)(const QByteArray&, const QByteArray&)) {
+// Removes the temporary file of a write that failed, but only while it is
+// the file written: a placement that exchanged it with the version on disk
+// and could not put that back leaves the other program's text there, which
+// must not go.
+void removeIfWritten(const QByteArray& temporaryName, const struct stat& written) {
+    struct stat current {};
+    if (written.st_ino == 0 ||
+        (::lstat(temporaryName.constData(), &current) == 0 && current.st_ino == written.st_ino &&
+         current.st_dev == written.st_dev)) {
+        ::unlink(temporaryName.constData());
+    }
+}
+
+// Puts the written temporary file in place of target; 0 or an errno.
+using Placement = std::function<int(const QByteArray& temporary, const QByteArray& target)>;
+
+// Writes bytes, flushed to disk, to a new hidden file beside target and puts
+// it in place with place; only then does it get the given permissions, so
+// that while it is a temporary file no one else may read it (it may hold a
+// secret note's text before the note was sealed). No temporary file remains
+// either way. Returns the identity of the written file.
+std::expected<FileIdentity, FileError> writeBeside(const QString& path, const QByteArray& target,
+                                                   QByteArrayView bytes, mode_t mode,
+                                                   const Placement& place) {
     QByteArray temporaryName;
     const int fd = createTemporarySibling(target, temporaryName);
     if (fd < 0) {
         return std::unexpected(FileError::fromErrno(errno, path, writeFailedMessage()));
     }
-    const bool written =
-        (!mode || ::fchmod(fd, *mode) == 0) && posix::writeAll(fd, bytes) && ::fsync(fd) == 0;
-    int error = written ? 0 : errno;
-    if (::close(fd) != 0 && error == 0) {
-        error = errno;
-    }
+    struct stat written {};
+    const bool complete =
+        posix::writeAll(fd, bytes) && ::fsync(fd) == 0 && ::fstat(fd, &written) == 0;
+    // A read-only descriptor gives the file its permissions once it is in
+    // place; closing it is no write, so watchers of the folder see the write
+    // end under the hidden name and then the rename, as before.
+    const int keeper =
+        complete ? ::open(temporaryName.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW) : -1;
+    int error = complete ? (keeper < 0 ? errno : 0) : errno;
+    // fsync() has reported any error of the content already.
+    ::close(fd);
     if (error == 0) {
         error = place(temporaryName, target);
     }
+    if (error == 0) {
+        // The content is in place; a file left private by a failure here
+        // loses nothing.
+        (void)::fchmod(keeper, mode);
+    }
+    if (keeper >= 0) {
+        ::close(keeper);
+    }
     if (error != 0) {
-        ::unlink(temporaryName.constData());
+        removeIfWritten(temporaryName, written);
         if (error == EEXIST) {
             return std::unexpected(FileError::fromErrno(error, path, existsMessage()));
         }
         return std::unexpected(FileError::fromErrno(error, path, writeFailedMessage()));
     }
     posix::syncParentFolder(target);
-    return {};
+    return FileIdentity::fromStatus(written);
 }
 
 int replace(const QByteArray& from, const QByteArray& to) {
@@ -118,25 +195,199 @@ int placeWithoutReplacing(const QByteArray& from, const QByteArray& to) {
     return posix::renameWithoutReplacing(from, to, /*isFolder=*/false);
 }
 
+bool isExpected(const SaveGuard& guard, const struct stat& status) {
+    const auto& expected = SaveGuardAccess::expected(guard);
+    return S_ISREG(status.st_mode) && expected && FileIdentity::fromStatus(status) == *expected;
+}
+
+int exchange(const QByteArray& first, const QByteArray& second) {
+    return ::renameat2(AT_FDCWD, first.constData(), AT_FDCWD, second.constData(),
+                       RENAME_EXCHANGE) == 0
+               ? 0
+               : errno;
+}
+
+// After the exchange the temporary name holds what was at target: removed
+// when it is the version the caller saw, else kept as the conflict copy. What
+// cannot be kept (not a regular file, or no free name) is swapped back.
+int settleDisplaced(const QByteArray& temporary, const QByteArray& target, SaveGuard& guard) {
+    struct stat displaced {};
+    if (::lstat(temporary.constData(), &displaced) != 0) {
+        return 0; // gone already: nothing to keep
+    }
+    if (isExpected(guard, displaced)) {
+        ::unlink(temporary.constData());
+        return 0;
+    }
+    int error = EEXIST;
+    if (S_ISREG(displaced.st_mode)) {
+        const auto copy = ConflictCopy::moveBeside(temporary, target, QDateTime::currentDateTime());
+        if (copy) {
+            SaveGuardAccess::recordConflictCopy(guard, *copy);
+            return 0;
+        }
+        error = copy.error();
+    }
+    const int restored = exchange(temporary, target);
+    return restored == 0 ? error : restored;
+}
+
+// Where names cannot be exchanged: the version on disk is compared just
+// before the rename, and linked to its conflict copy when it is not the
+// expected one.
+int placeCheckingFirst(const QByteArray& temporary, const QByteArray& target, SaveGuard& guard) {
+    struct stat current {};
+    if (::stat(target.constData(), &current) == 0 && !isExpected(guard, current)) {
+        const auto copy = ConflictCopy::linkBeside(target, QDateTime::currentDateTime());
+        if (!copy) {
+            return copy.error();
+        }
+        SaveGuardAccess::recordConflictCopy(guard, *copy);
+    }
+    return replace(temporary, target);
+}
+
+int placeGuarded(const QByteArray& temporary, const QByteArray& target, SaveGuard& guard) {
+    // Each round loses a race to another writer; give up after many.
+    constexpr int mostRounds = 100;
+    for (int round = 0; round < mostRounds; ++round) {
+        const int exchanged = exchange(temporary, target);
+        if (exchanged == 0) {
+            return settleDisplaced(temporary, target, guard);
+        }
+        if (exchanged == EINVAL || exchanged == ENOSYS || exchanged == ENOTSUP) {
+            return placeCheckingFirst(temporary, target, guard);
+        }
+        if (exchanged != ENOENT) {
+            return exchanged;
+        }
+        // Nothing at target (never was, or removed meanwhile): a new file,
+        // unless something takes the name first.
+        const int placed = placeWithoutReplacing(temporary, target);
+        if (placed != EEXIST) {
+            return placed;
+        }
+    }
+    return EAGAIN;
+}
+
 } // namespace
+
+SaveGuard::SaveGuard(const QString& path, std::optional<FileIdentity> expected)
+    : path_(QDir::cleanPath(path))
+    , checksVersion_(true)
+    , expected_(std::move(expected))
+    , outer_(innermostGuard) {
+    innermostGuard = this;
+}
+
+SaveGuard::SaveGuard(const QString& path)
+    : SaveGuard(path, std::nullopt) {
+    checksVersion_ = false;
+}
+
+SaveGuard::~SaveGuard() {
+    innermostGuard = outer_;
+}
+
+SaveGuard* SaveGuard::active(const QString& path) {
+    const QString cleaned = QDir::cleanPath(path);
+    for (SaveGuard* guard = innermostGuard; guard; guard = guard->outer_) {
+        if (guard->path_ == cleaned) {
+            return guard;
+        }
+    }
+    return nullptr;
+}
 
 std::expected<void, FileError> writeFileAtomically(const QString& path, QByteArrayView bytes) {
     const auto resolved = finalTarget(QFile::encodeName(path));
     if (!resolved) {
         return std::unexpected(FileError::fromErrno(resolved.error(), path, writeFailedMessage()));
     }
+    std::optional<mode_t> mode;
     struct stat existing {};
-    if (::stat(resolved->constData(), &existing) != 0) {
-        return writeBeside(path, *resolved, bytes, std::nullopt, replace);
+    if (::stat(resolved->constData(), &existing) == 0) {
+        if (!S_ISREG(existing.st_mode)) {
+            return std::unexpected(notRegularError(path));
+        }
+        mode = existing.st_mode & 07777;
     }
-    if (!S_ISREG(existing.st_mode)) {
-        return std::unexpected(notRegularError(path));
+    SaveGuard* guard = SaveGuard::active(path);
+    const bool checks = guard && SaveGuardAccess::checksVersion(*guard);
+    const Placement place = checks
+                                ? Placement([guard](const QByteArray& from, const QByteArray& to) {
+                                      return placeGuarded(from, to, *guard);
+                                  })
+                                : Placement(replace);
+    const auto written = writeBeside(path, *resolved, bytes, mode.value_or(newFileMode()), place);
+    if (!written) {
+        return std::unexpected(written.error());
     }
-    return writeBeside(path, *resolved, bytes, existing.st_mode & 07777, replace);
+    if (guard) {
+        SaveGuardAccess::recordWrite(*guard, *written);
+    }
+    return {};
 }
 
 std::expected<void, FileError> createFileAtomically(const QString& path, QByteArrayView bytes) {
-    return writeBeside(path, QFile::encodeName(path), bytes, std::nullopt, placeWithoutReplacing);
+    const auto written =
+        writeBeside(path, QFile::encodeName(path), bytes, newFileMode(), placeWithoutReplacing);
+    if (!written) {
+        return std::unexpected(written.error());
+    }
+    if (SaveGuard* guard = SaveGuard::active(path)) {
+        SaveGuardAccess::recordWrite(*guard, *written);
+    }
+    return {};
+}
+
+bool isWriteTemporaryName(QByteArrayView name) {
+    // ".<name>.write-<hex>", as posix::hiddenSiblingPath() makes it for "write":
+    // a 64-bit random number in lower-case hex, without leading zeros.
+    static constexpr QByteArrayView marker = ".write-";
+    if (name.size() < 2 || name.front() != '.') {
+        return false;
+    }
+    const qsizetype at = name.lastIndexOf(marker);
+    if (at < 2) {
+        return false;
+    }
+    const QByteArrayView digits = name.sliced(at + marker.size());
+    if (digits.isEmpty() || digits.size() > 16) {
+        return false;
+    }
+    for (const char digit : digits) {
+        if (!((digit >= '0' && digit <= '9') || (digit >= 'a' && digit <= 'f'))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool removeStaleWriteTemporary(const QByteArray& folder, QByteArrayView name) {
+    if (!isWriteTemporaryName(name)) {
+        return false;
+    }
+    const QByteArray path = (folder.endsWith('/') ? folder : folder + '/') + name.toByteArray();
+    struct stat status {};
+    if (::lstat(path.constData(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        return false;
+    }
+    const auto age =
+        std::chrono::system_clock::now() -
+        std::chrono::system_clock::time_point(std::chrono::seconds(status.st_mtim.tv_sec));
+    return age >= staleWriteTemporaryAge && ::unlink(path.constData()) == 0;
+}
+
+void removeStaleWriteTemporaries(const QByteArray& folder) {
+    const std::unique_ptr<DIR, int (*)(DIR*)> directory(::opendir(folder.constData()), ::closedir);
+    if (!directory) {
+        return;
+    }
+    while (const dirent* entry = ::readdir(directory.get())) {
+        removeStaleWriteTemporary(folder, entry->d_name);
+    }
 }
 
 } // namespace quillmar

@@ -1,21 +1,28 @@
 #pragma once
 
 #include "platform/core/FileError.h"
+#include "platform/core/FileIdentity.h"
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <chrono>
 #include <expected>
+#include <optional>
 
 namespace quillmar {
 
 // Replaces the file at path with bytes so that a reader (and a crash) sees
 // either the old or the new content, never a mix: the bytes go to a temporary
-// file in the same folder, are flushed to disk, and the temporary file is then
-// renamed over the path. The new file keeps the old one's permissions. When
-// path is a symbolic link (or a chain of them), the file it ends at is the one
-// replaced, beside itself, and the link stays. Anything there but a regular
-// file (a folder, a FIFO, a device) is refused and left in place. On failure
-// the old file is left whole and no temporary file remains.
+// file in the same folder (".<name>.write-<hex>", readable by the owner only
+// while it is written), are flushed to disk, and the temporary file is then
+// renamed over the path. The new file keeps the old one's permissions (a new
+// one gets the usual ones under the umask). When path is a symbolic link (or
+// a chain of them), the file it ends at is the one replaced, beside itself,
+// and the link stays. Anything there but a regular file (a folder, a FIFO, a
+// device) is refused and left in place. On failure the old file is left whole
+// and no temporary file remains. Under a SaveGuard for path the replacement
+// keeps a version the caller has not seen (see there).
 std::expected<void, FileError> writeFileAtomically(const QString& path, QByteArrayView bytes);
 
 // Writes a new file as writeFileAtomically() does, but puts it in place only
@@ -23,5 +30,70 @@ std::expected<void, FileError> writeFileAtomically(const QString& path, QByteArr
 // meanwhile, it fails with EEXIST and leaves that item and the folder as they
 // were.
 std::expected<void, FileError> createFileAtomically(const QString& path, QByteArrayView bytes);
+
+// A save that must not replace a version of the file its caller has not seen
+// (another program, a sync tool or a second computer wrote it meanwhile).
+// While a guard lives, every writeFileAtomically() of its path on this thread,
+// through whatever layers seal or encode the text, swaps the new file in
+// atomically (renameat2 with RENAME_EXCHANGE) and then looks at the version it
+// displaced: when that is not `expected` (the version the caller last read or
+// wrote; none when it saw no file), the displaced version is kept beside the
+// file as a conflict copy (ConflictCopy), byte for byte, instead of being
+// removed. Nothing written by others in the meantime is lost, however late it
+// came before the swap; should the copy not be possible, the old version is
+// swapped back and the write fails. Where the file system cannot exchange two
+// names, the version on disk is compared (and linked to its copy) just before
+// the rename instead.
+//
+// The guard also tells the identity of what the write put there, taken from
+// the written file itself, so the caller can record it without looking at the
+// path again (where someone may have written since). Guards nest; the
+// innermost one for a path applies.
+class SaveGuard {
+public:
+    SaveGuard(const QString& path, std::optional<FileIdentity> expected);
+    // A guard that expects nothing in particular: its writes replace whatever
+    // is there, as unguarded ones do, and it only reports what they wrote.
+    explicit SaveGuard(const QString& path);
+    ~SaveGuard();
+    SaveGuard(const SaveGuard&) = delete;
+    SaveGuard& operator=(const SaveGuard&) = delete;
+
+    // The conflict copy a guarded write made; none when the version on disk
+    // was the expected one.
+    const std::optional<QString>& conflictCopy() const { return conflictCopy_; }
+    // What the last guarded write put at the path; none before one succeeded.
+    const std::optional<FileIdentity>& written() const { return written_; }
+
+    // The innermost guard of this thread for path; none outside of one.
+    static SaveGuard* active(const QString& path);
+
+private:
+    // The writer's side, in the source file.
+    friend struct SaveGuardAccess;
+
+    QString path_;
+    bool checksVersion_;
+    std::optional<FileIdentity> expected_;
+    std::optional<QString> conflictCopy_;
+    std::optional<FileIdentity> written_;
+    SaveGuard* outer_;
+};
+
+// How old a write's temporary file must be before it counts as left behind by
+// a save that never finished (the program was killed): younger ones may
+// belong to a save under way in another process, on this computer or, in a
+// shared folder, on another one.
+inline constexpr std::chrono::seconds staleWriteTemporaryAge{60};
+
+// Whether a name has the form of writeFileAtomically()'s temporary files.
+bool isWriteTemporaryName(QByteArrayView name);
+// Removes the item called name in folder (both in the file system's bytes)
+// when it is one of writeFileAtomically()'s temporary files left behind: the
+// name of one, a regular file (a link is left alone) and older than
+// staleWriteTemporaryAge. True when it removed it.
+bool removeStaleWriteTemporary(const QByteArray& folder, QByteArrayView name);
+// The same for every entry of the folder.
+void removeStaleWriteTemporaries(const QByteArray& folder);
 
 } // namespace quillmar

@@ -703,22 +703,28 @@ void TextView::scrollToPoint(const QPointF& point) {
     verticalScrollBar()->setValue(int(std::lround(point.y())));
 }
 
-void TextView::keepingTopLine(const std::function<void()>& change) {
-    LayoutManager* manager = layoutManager();
-    if (!manager || textLength() == 0) {
+void TextView::keepingTopLine(const std::function<void()>& change,
+                              const std::function<std::int64_t(std::int64_t)>& mapTopLine) {
+    if (!layoutManager() || textLength() == 0) {
         change();
         return;
     }
+    // The layout manager may be another one after change (a prepared storage).
     const auto lineTop = [&](std::int64_t location) {
-        return manager->boundingRectForGlyphRange(Range(location, 0), container_).top() +
+        return layoutManager()->boundingRectForGlyphRange(Range(location, 0), container_).top() +
                textContainerOrigin().y();
     };
     const QRectF visible = documentVisibleRect();
     const std::int64_t topLine = characterIndexForInsertionAtPoint(visible.topLeft());
     const double offset = visible.top() - lineTop(topLine);
     change();
+    if (!layoutManager()) {
+        return;
+    }
+    const std::int64_t mapped =
+        std::clamp<std::int64_t>(mapTopLine ? mapTopLine(topLine) : topLine, 0, textLength());
     sizeToFit();
-    scrollToPoint(QPointF(documentVisibleRect().left(), lineTop(topLine) + offset));
+    scrollToPoint(QPointF(documentVisibleRect().left(), lineTop(mapped) + offset));
 }
 
 void TextView::scrollRangeToVisible(Range range) {

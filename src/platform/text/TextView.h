@@ -238,8 +238,12 @@ public:
     void scrollToPoint(const QPointF& point);
     // Runs change (a relayout that may move every estimated height above the
     // visible text) and scrolls so that the line at the top of the view stays
-    // where it was.
-    void keepingTopLine(const std::function<void()>& change);
+    // where it was. When change replaces the text, mapTopLine is given the
+    // top line's location in the old text, after change, and tells where it
+    // is in the new one (having laid out the text above it, where that is
+    // wanted).
+    void keepingTopLine(const std::function<void()>& change,
+                        const std::function<std::int64_t(std::int64_t)>& mapTopLine = {});
     // Scrolls towards a viewport point that lies above or below the visible
     // area, by how far it lies outside; answers whether the view scrolled.
     bool autoscroll(const QPointF& viewportPoint);

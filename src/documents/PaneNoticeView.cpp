@@ -1,0 +1,49 @@
+#include "documents/PaneNoticeView.h"
+
+#include "theme/ThemeService.h"
+
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QToolButton>
+
+namespace quillmar {
+
+namespace {
+
+constexpr int margin = 10;
+
+} // namespace
+
+PaneNoticeView::PaneNoticeView(const QString& message, QWidget* parent)
+    : QFrame(parent) {
+    setObjectName(QStringLiteral("paneNotice"));
+    setFrameShape(QFrame::StyledPanel);
+    setAutoFillBackground(true);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(margin, margin / 2, margin / 2, margin / 2);
+    label_ = new QLabel(message, this);
+    label_->setWordWrap(true);
+    label_->setTextFormat(Qt::PlainText);
+    label_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(label_, 1);
+    closeButton_ = new QToolButton(this);
+    closeButton_->setIcon(QIcon::fromTheme(QStringLiteral("window-close")));
+    closeButton_->setAutoRaise(true);
+    //: Main pane notice, the button that dismisses it
+    closeButton_->setToolTip(tr("Close"));
+    closeButton_->setAccessibleName(closeButton_->toolTip());
+    connect(closeButton_, &QToolButton::clicked, this, &QWidget::deleteLater);
+    layout->addWidget(closeButton_, 0, Qt::AlignTop);
+    applyTheme();
+}
+
+void PaneNoticeView::applyTheme() {
+    const ThemeService& theme = ThemeService::shared();
+    QPalette colors = palette();
+    colors.setColor(QPalette::Window, theme.color(ThemeColorKey::controlColor));
+    colors.setColor(QPalette::WindowText, theme.color(ThemeColorKey::textColor));
+    setPalette(colors);
+}
+
+} // namespace quillmar

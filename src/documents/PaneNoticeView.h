@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QFrame>
+#include <QString>
+
+class QLabel;
+class QToolButton;
+
+namespace quillmar {
+
+// A message along the bottom of the main pane that does not stop the user:
+// the text stays editable while it shows, and it goes when its close button
+// is clicked or the pane replaces it. It says what happened to a file that
+// the user should know about (a version kept as a conflict copy, a file that
+// opened read-only and why).
+class PaneNoticeView : public QFrame {
+    Q_OBJECT
+public:
+    explicit PaneNoticeView(const QString& message, QWidget* parent = nullptr);
+
+    QLabel* messageLabel() const { return label_; }
+    QToolButton* closeButton() const { return closeButton_; }
+
+    void applyTheme();
+
+private:
+    QLabel* label_ = nullptr;
+    QToolButton* closeButton_ = nullptr;
+};
+
+} // namespace quillmar

@@ -1,0 +1,82 @@
+#include "platform/core/ConflictCopy.h"
+
+#include "platform/core/PosixFile.h"
+
+#include <QFile>
+#include <cerrno>
+#include <functional>
+#include <unistd.h>
+
+namespace quillmar {
+
+namespace {
+
+// Names found by counting past this many taken ones are not worth looking for.
+constexpr int mostCandidates = 1000;
+// The file system's limit on one name, in bytes, less room for the marker,
+// a counter and the extension.
+constexpr qsizetype longestKeptBase = 180;
+
+QString truncatedToBytes(const QString& text, qsizetype bytes) {
+    QString kept = text;
+    while (kept.toUtf8().size() > bytes) {
+        kept.chop(kept.size() >= 2 && kept.at(kept.size() - 1).isLowSurrogate() ? 2 : 1);
+    }
+    return kept;
+}
+
+// Tries the candidates in order with place (which returns 0 or an errno)
+// until one is free.
+std::expected<QByteArray, int> placeAtFreeName(const QByteArray& path, const QDateTime& time,
+                                               const std::function<int(const QByteArray&)>& place) {
+    const qsizetype slash = path.lastIndexOf('/');
+    const QByteArray folder = path.left(slash + 1);
+    const QString name = QFile::decodeName(path.mid(slash + 1));
+    for (int counter = 0; counter < mostCandidates; ++counter) {
+        const QByteArray candidate =
+            folder + QFile::encodeName(ConflictCopy::fileName(name, time, counter));
+        const int error = place(candidate);
+        if (error == 0) {
+            posix::syncParentFolder(candidate);
+            return candidate;
+        }
+        if (error != EEXIST) {
+            return std::unexpected(error);
+        }
+    }
+    return std::unexpected(EEXIST);
+}
+
+} // namespace
+
+QString ConflictCopy::fileName(const QString& fileName, const QDateTime& time, int counter) {
+    // The extension is what follows the last dot, unless that dot begins the name.
+    const qsizetype dot = fileName.lastIndexOf(u'.');
+    const bool hasExtension = dot > 0;
+    const QString base = hasExtension ? fileName.left(dot) : fileName;
+    QString name = truncatedToBytes(base, longestKeptBase) + QStringLiteral(" (conflict ") +
+                   time.toString(QStringLiteral("yyyy-MM-dd HHmmss")) + u')';
+    if (counter > 0) {
+        name += u'.' + QString::number(counter);
+    }
+    if (hasExtension) {
+        name += fileName.mid(dot);
+    }
+    return name;
+}
+
+std::expected<QByteArray, int>
+ConflictCopy::moveBeside(const QByteArray& from, const QByteArray& path, const QDateTime& time) {
+    return placeAtFreeName(path, time, [&](const QByteArray& candidate) {
+        return posix::renameWithoutReplacing(from, candidate, /*isFolder=*/false);
+    });
+}
+
+std::expected<QByteArray, int> ConflictCopy::linkBeside(const QByteArray& path,
+                                                        const QDateTime& time) {
+    return placeAtFreeName(path, time, [&](const QByteArray& candidate) {
+        return ::link(path.constData(), candidate.constData()) == 0 ? 0 : errno;
+    });
+}
+
+} // namespace quillmar

@@ -1,0 +1,503 @@
+// Another program writes the files the application shows: a shell, a sync
+// tool, a second computer. Whatever it writes, and whatever the user types,
+// ends up on disk, in the right order, in the file or in a conflict copy
+// beside it, and the caret stays where the user was typing.
+#include "ApplicationFixture.h"
+#include "KanbanBoardWindowSupport.h"
+#include "LoopbackHttpServer.h"
+#include "app/MainMenu.h"
+#include "assistant/ChatModel.h"
+#include "assistant/ChatModelCodec.h"
+#include "chat/ChatTableView.h"
+#include "chat/ChatViewController.h"
+#include "documents/MainViewController.h"
+#include "documents/NoteViewController.h"
+#include "documents/PaneNoticeView.h"
+#include "editor/NoteTextView.h"
+#include "kanban/views/KanbanBoardView.h"
+#include "kanban/views/KanbanCardTextView.h"
+#include "kanban/views/KanbanCardView.h"
+#include "platform/core/FileIdentity.h"
+#include "platform/text/LayoutManager.h"
+#include "sidebar/outline/SpaceOutline.h"
+#include "sidebar/outline/SpaceOutlineModel.h"
+#include "storage/FileModel.h"
+#include "storage/Global.h"
+#include "storage/SystemService.h"
+#include "storage/VendorModel.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+#include <fcntl.h>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quillmar::test {
+namespace {
+
+using json = nlohmann::json;
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Appends text to a file the way a person does from a shell: another
+// process, writing in place.
+void appendFromShell(const QString& path, const QByteArray& text) {
+    QProcess shell;
+    shell.start("/bin/sh",
+                {"-c", R"(printf '%s' "$1" >> "$2")", "sh", QString::fromUtf8(text), path});
+    ASSERT_TRUE(shell.waitForFinished(30000));
+    ASSERT_EQ(shell.exitCode(), 0);
+}
+
+// The conflict copies of name ("<base> (conflict ...).<extension>") in folder.
+QStringList conflictCopies(const QString& folder, const QString& name) {
+    const QFileInfo file(name);
+    const QRegularExpression pattern(
+        "^" + QRegularExpression::escape(file.completeBaseName()) +
+        R"( \(conflict \d{4}-\d\d-\d\d \d{6}\)(\.\d+)?)" +
+        (file.suffix().isEmpty() ? QString() : "\\." + QRegularExpression::escape(file.suffix())) +
+        "$");
+    QStringList copies;
+    for (const QString& entry : QDir(folder).entryList(QDir::Files, QDir::Name)) {
+        if (pattern.match(entry).hasMatch()) {
+            copies.append(entry);
+        }
+    }
+    return copies;
+}
+
+// What the main pane's notice says; empty when none shows.
+QString noticeText(MainViewController& pane) {
+    return pane.notice() && pane.notice()->isVisible() ? pane.notice()->messageLabel()->text()
+                                                       : QString();
+}
+
+class OutsideChangesWindowTest : public ApplicationFixture {
+protected:
+    void TearDown() override {
+        Global::configuredVendors().removeAll(vendor);
+        ApplicationFixture::TearDown();
+    }
+
+    void clickInOutline(const std::function<bool(const FileModel&)>& isRow) {
+        SpaceOutline& outline = app().spaceOutline();
+        QModelIndex row;
+        ASSERT_TRUE(waitUntil([&] {
+            for (const QModelIndex& index : outline.outlineModel()->allIndexes()) {
+                if (const auto file = outline.outlineModel()->file(index); file && isRow(*file)) {
+                    row = index;
+                }
+            }
+            return row.isValid();
+        }));
+        outline.scrollTo(row);
+        QTest::mouseClick(outline.viewport(), Qt::LeftButton, {}, outline.visualRect(row).center());
+    }
+
+    // Launches, opens the note from the sidebar and puts the caret at its end.
+    NoteTextView* openNote(const QUrl& url) {
+        launch();
+        clickInOutline([&](const FileModel& file) { return file.url() == url; });
+        MainViewController& pane = app().mainViewController();
+        const QString text = QString::fromUtf8(readFile(url.toLocalFile()));
+        if (!waitUntil([&] {
+                return pane.shownNote() && pane.shownNote()->fileModel() &&
+                       pane.shownNote()->textView()->string() == text;
+            })) {
+            return nullptr;
+        }
+        NoteTextView* view = pane.shownNote()->textView();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(100, 40));
+        view->setFocus();
+        view->setSelectedRange(Range(view->string().size(), 0));
+        return view;
+    }
+
+    // Launches and opens a chat file whose vendor answers "Seen." to every
+    // question.
+    ChatViewController* openChat(const QString& name) {
+        server = std::make_unique<LoopbackHttpServer>([](const auto& exchange) {
+            exchange->sendHead(200, {{"Content-Type", "text/event-stream"}});
+            const json chunk{
+                {"id", "c"},
+                {"object", "chat.completion.chunk"},
+                {"created", 1},
+                {"model", "gpt-test"},
+                {"choices", json::array({{{"index", 0}, {"delta", {{"content", "Seen."}}}}})}};
+            exchange->sendBody("data: " + QByteArray::fromStdString(chunk.dump()) + "\n\n");
+            exchange->sendBody("data: [DONE]\n\n");
+            exchange->close();
+        });
+        vendor->id = QStringLiteral("outside_test");
+        vendor->name = QStringLiteral("Outside Test");
+        vendor->host = QString::fromLatin1(server->baseUrl());
+        vendor->subPath = QStringLiteral("/v1");
+        Global::configuredVendors().append(vendor);
+        auto record = ChatModel::make();
+        record->vendor = vendor->id;
+        record->model = QStringLiteral("gpt-test");
+        chatUrl = writeFile("Documents/Quillmar/" + name,
+                            QByteArray::fromStdString(record->record().dump()));
+        launch();
+        clickInOutline([&](const FileModel& file) { return file.url() == chatUrl; });
+        ChatViewController* chat = nullptr;
+        waitUntil([&] {
+            chat = dynamic_cast<ChatViewController*>(app().mainViewController().shownChild());
+            return chat != nullptr;
+        });
+        return chat;
+    }
+
+    // Sends what the chat's input holds and waits for the answer on disk.
+    void sendAndWaitForAnswer(ChatViewController& chat, qsizetype messagesOnDisk) {
+        QTest::keyClick(chat.inputTextView(), Qt::Key_Return);
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const auto& messages = chat.chatModel()->messages;
+                return !messages.isEmpty() && !messages.last()->loading &&
+                       chatOnDisk().size() == messagesOnDisk;
+            },
+            20000));
+    }
+
+    // The contents of the messages of the chat file, in order.
+    QStringList chatOnDisk() const { return chatMessages(readFile(chatUrl.toLocalFile())); }
+    static QStringList chatMessages(const QByteArray& bytes) {
+        QStringList contents;
+        if (const auto chat = ChatModelCodec::decode(QByteArrayView(bytes))) {
+            for (const auto& message : (*chat)->messages) {
+                contents.append(message->content);
+            }
+        }
+        return contents;
+    }
+
+    // The chat file as another device writes it: one more message at its end.
+    void appendMessageElsewhere(const QString& content) {
+        auto chat = ChatModelCodec::decode(QByteArrayView(readFile(chatUrl.toLocalFile())));
+        ASSERT_TRUE(chat);
+        (*chat)->messages.append(MessageModel::make("user", content, "text", "", true));
+        QFile file(chatUrl.toLocalFile());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray::fromStdString((*chat)->record().dump()));
+    }
+
+    std::shared_ptr<VendorModel> vendor = std::make_shared<VendorModel>();
+    std::unique_ptr<LoopbackHttpServer> server;
+    QUrl chatUrl;
+};
+
+// The caret jumped to the start of the note after another program appended to
+// it, so that what the user typed next landed before the title.
+TEST_F(OutsideChangesWindowTest, TypingGoesOnWhereItWasAfterAnotherProgramChangesTheNote) {
+    const QByteArray lines = "Warm the sauce.\n";
+    const QUrl note =
+        writeFile("Documents/Quillmar/Shakshuka.md", "# Shakshuka\n" + lines + "Eggs");
+    const QString path = note.toLocalFile();
+    NoteTextView* text = openNote(note);
+    ASSERT_TRUE(text);
+    QTest::keyClicks(text, " and tomatoes");
+    ASSERT_TRUE(waitUntil([&] { return readFile(path).endsWith("Eggs and tomatoes"); }, 10000));
+
+    appendFromShell(path, "\nBread\n");
+    ASSERT_TRUE(
+        waitUntil([&] { return text->string().endsWith("Eggs and tomatoes\nBread\n"); }, 10000));
+    QTest::keyClicks(text, "!");
+    ASSERT_TRUE(waitUntil(
+        [&] { return readFile(path) == "# Shakshuka\n" + lines + "Eggs and tomatoes!\nBread\n"; },
+        10000));
+
+    EXPECT_TRUE(conflictCopies(notesFolder(), "Shakshuka.md").isEmpty());
+    EXPECT_EQ(noticeText(app().mainViewController()), QString());
+}
+
+// A sync tool brings a line written on another computer above the part on
+// screen: the text there stays on screen, and the caret in it.
+TEST_F(OutsideChangesWindowTest, TheTextOnScreenStaysThereWhenALineArrivesAboveIt) {
+    QByteArray lines;
+    for (int line = 0; line < 300; ++line) {
+        lines += "Step " + QByteArray::number(line) + "\n";
+    }
+    const QUrl note = writeFile("Documents/Quillmar/Steps.md", lines);
+    const QString path = note.toLocalFile();
+    NoteTextView* text = openNote(note);
+    ASSERT_TRUE(text);
+    const qsizetype step100 = text->string().indexOf("Step 100\n");
+    text->setSelectedRange(Range(text->string().indexOf("Step 105\n") + 4, 0));
+    // Laid out whole, as a note is once it has been open a moment.
+    text->layoutManager()->ensureLayoutForCharacterRange(Range(0, text->string().size()));
+    text->scrollToPoint(text->layoutManager()
+                            ->boundingRectForGlyphRange(Range(step100, 0), text->textContainer())
+                            .topLeft() +
+                        text->textContainerOrigin());
+    const auto topCharacter = [&] {
+        return text->characterIndexForInsertionAtPoint(text->documentVisibleRect().topLeft());
+    };
+    const std::int64_t top = topCharacter();
+    ASSERT_EQ(top, step100);
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("From the phone\n" + lines);
+    file.close();
+    ASSERT_TRUE(waitUntil([&] { return text->string().startsWith("From the phone\n"); }, 10000));
+    EXPECT_EQ(topCharacter(), top + 15);
+    QTest::keyClicks(text, "*");
+    EXPECT_TRUE(text->string().contains("Step* 105\n"));
+}
+
+// An outside change made while the note had unsaved edits was overwritten
+// without a word at the next save.
+TEST_F(OutsideChangesWindowTest, AnOutsideChangeUnderUnsavedEditsIsKeptAsAConflictCopy) {
+    const QUrl note = writeFile("Documents/Quillmar/Plan.md", "# Plan\nfirst");
+    const QString path = note.toLocalFile();
+    NoteTextView* text = openNote(note);
+    ASSERT_TRUE(text);
+    QTest::keyClicks(text, " word");
+    appendFromShell(path, "\noutside line\n");
+
+    ASSERT_TRUE(waitUntil([&] { return readFile(path) == "# Plan\nfirst word"; }, 10000));
+    const QStringList copies = conflictCopies(notesFolder(), "Plan.md");
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(readFile(notesFolder() + "/" + copies[0]), "# Plan\nfirst\noutside line\n");
+    EXPECT_EQ(text->string(), "# Plan\nfirst word");
+    EXPECT_EQ(text->selectedRange(), Range(17, 0));
+    MainViewController& pane = app().mainViewController();
+    EXPECT_TRUE(noticeText(pane).contains(copies[0])) << noticeText(pane).toStdString();
+
+    // The copy is the user's to look at: it shows in the sidebar.
+    SpaceOutline& outline = app().spaceOutline();
+    EXPECT_TRUE(waitUntil([&] {
+        for (const QModelIndex& index : outline.outlineModel()->allIndexes()) {
+            if (const auto file = outline.outlineModel()->file(index);
+                file && file->url().fileName() == copies[0]) {
+                return true;
+            }
+        }
+        return false;
+    }));
+    // Typing goes on in the note, which saves without a second copy.
+    QTest::keyClicks(text, "s");
+    ASSERT_TRUE(waitUntil([&] { return readFile(path) == "# Plan\nfirst words"; }, 10000));
+    EXPECT_EQ(conflictCopies(notesFolder(), "Plan.md").size(), 1);
+}
+
+TEST_F(OutsideChangesWindowTest, AChatTakesInAMessageWrittenElsewhereAndKeepsWhatIsBeingTyped) {
+    ChatViewController* chat = openChat("Questions.llm");
+    ASSERT_TRUE(chat);
+    ChatInputTextView* input = chat->inputTextView();
+    QTest::mouseClick(input->viewport(), Qt::LeftButton);
+    QTest::keyClicks(input, "First");
+    sendAndWaitForAnswer(*chat, 2);
+
+    QTest::keyClicks(input, "Sec");
+    appendMessageElsewhere("From the phone");
+    ASSERT_TRUE(waitUntil([&] { return chat->chatModel()->messages.size() == 3; }, 10000));
+    EXPECT_EQ(chat->chatModel()->messages.last()->content, "From the phone");
+    EXPECT_EQ(input->string(), "Sec");
+    EXPECT_EQ(input->selectedRange(), Range(3, 0));
+    QTest::keyClicks(input, "ond");
+    sendAndWaitForAnswer(*chat, 5);
+    EXPECT_EQ(chatOnDisk(), (QStringList{"First", "Seen.", "From the phone", "Second", "Seen."}));
+    EXPECT_TRUE(conflictCopies(notesFolder(), "Questions.llm").isEmpty());
+
+    // Written elsewhere while this chat was about to save: that version is
+    // kept beside the chat.
+    appendMessageElsewhere("Also from the phone");
+    QTest::keyClicks(input, "Third");
+    sendAndWaitForAnswer(*chat, 7);
+    EXPECT_EQ(chatOnDisk(), (QStringList{"First", "Seen.", "From the phone", "Second", "Seen.",
+                                         "Third", "Seen."}));
+    const QStringList copies = conflictCopies(notesFolder(), "Questions.llm");
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(chatMessages(readFile(notesFolder() + "/" + copies[0])).last(),
+              "Also from the phone");
+    EXPECT_TRUE(noticeText(app().mainViewController()).contains(copies[0]));
+}
+
+// A FIFO or a link to /dev/zero in place of the open chat: reading it again
+// neither waits for a writer nor reads without end.
+TEST_F(OutsideChangesWindowTest, AChatReplacedByAPipeOrADeviceIsNotReadAndTheWindowGoesOn) {
+    ChatViewController* chat = openChat("Talk.llm");
+    ASSERT_TRUE(chat);
+    const QString path = chatUrl.toLocalFile();
+    const auto residentMemory = [] {
+        for (const QByteArray& line : readFile("/proc/self/status").split('\n')) {
+            if (line.startsWith("VmRSS:")) {
+                return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+            }
+        }
+        return 0LL;
+    };
+    const auto replaceWith = [&](const std::function<void(const QByteArray&)>& make) {
+        const QByteArray other = QFile::encodeName(path + ".new");
+        make(other);
+        ASSERT_EQ(::rename(other.constData(), QFile::encodeName(path).constData()), 0);
+    };
+    const QList<std::pair<const char*, std::function<void(const QByteArray&)>>> replacements = {
+        {"fifo", [](const QByteArray& at) { ASSERT_EQ(::mkfifo(at.constData(), 0600), 0); }},
+        {"/dev/zero", [](const QByteArray& at) { ASSERT_EQ(::symlink("/dev/zero", at), 0); }},
+    };
+    for (const auto& [name, make] : replacements) {
+        const long long memory = residentMemory();
+        replaceWith(make);
+        // What the check after the watcher's event, or an activation, does.
+        app().mainViewController().refreshContentFromDisk();
+        ASSERT_TRUE(chat->isReloading()) << name;
+        ASSERT_TRUE(waitUntil([&] { return !chat->isReloading(); }, 10000)) << name;
+        EXPECT_LT(residentMemory() - memory, 64LL << 20) << name;
+        EXPECT_EQ(chat->chatModel()->messages.size(), 0) << name;
+        EXPECT_TRUE(chat->view()->isVisible()) << name;
+        ASSERT_EQ(::unlink(QFile::encodeName(path).constData()), 0);
+    }
+}
+
+// A file whose name is not valid UTF-8 was read through its stand-in name
+// and showed "Unable to load this file.".
+TEST_F(OutsideChangesWindowTest, ANoteNamedInAnotherEncodingOpensReadOnlyWithTheReason) {
+    QDir().mkpath(notesFolder());
+    // "café.md" in Latin-1.
+    const QByteArray latin1 = QFile::encodeName(notesFolder()) + "/caf\xe9.md";
+    const int fd = ::open(latin1.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "# Café\n", 8), 8);
+    ::close(fd);
+    const QStringList before = QDir(notesFolder()).entryList(QDir::Files | QDir::Hidden);
+    launch();
+    clickInOutline([&](const FileModel& file) { return file.nativePath() == latin1; });
+    MainViewController& pane = app().mainViewController();
+    ASSERT_TRUE(waitUntil([&] {
+        return pane.shownNote() && pane.shownNote()->fileModel() &&
+               pane.shownNote()->textView()->string() == QString::fromUtf8("# Café\n");
+    }));
+    NoteViewController* note = pane.shownNote();
+    EXPECT_FALSE(note->textView()->isEditable());
+    EXPECT_EQ(noticeText(pane), *note->fileModel()->readOnlyReason());
+    EXPECT_EQ(pane.retryView(), nullptr);
+
+    note->textView()->setFocus();
+    QTest::keyClicks(note->textView(), "typed");
+    app().mainMenu().saveDocument->trigger();
+    EXPECT_EQ(note->textView()->string(), QString::fromUtf8("# Café\n"));
+    EXPECT_EQ(QDir(notesFolder()).entryList(QDir::Files | QDir::Hidden), before);
+    // QTemporaryDir cannot remove a name it cannot spell.
+    ::unlink(latin1.constData());
+}
+
+using OutsideChangesBoardWindowTest = KanbanBoardWindowTest;
+
+TEST_F(OutsideChangesBoardWindowTest, ACardTakesInAChangeMadeElsewhereAndKeepsTheCaret) {
+    writeBoard("Shopping", {{"Buy eggs"}});
+    ASSERT_TRUE(openFromSidebar(package_));
+    ASSERT_TRUE(column(0));
+    const QString cardPath = package_.toLocalFile() + "/boards/A/A-0.json";
+    const auto writeElsewhere = [&](const QString& body) {
+        QFile card(cardPath);
+        ASSERT_TRUE(card.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        card.write(QByteArray::fromStdString(json{{"body", body.toStdString()}}.dump()));
+    };
+    const auto bodyOnDisk = [&] { return boardOnDisk().containers.value(0).cards.value(0).body; };
+    KanbanCardTextView* editor = column(0)->cardViews()[0]->contentTextView();
+    QTest::mouseClick(editor->viewport(), Qt::LeftButton, {}, QPoint(200, 5));
+    ASSERT_TRUE(waitUntil([&] { return editor->hasFocus(); }));
+    editor->setSelectedRange(Range{8, 0});
+    QTest::keyClicks(editor, " and milk");
+    ASSERT_TRUE(waitUntil([&] { return bodyOnDisk() == "Buy eggs and milk"; }, 10000));
+
+    writeElsewhere("Buy eggs and milk\nBread");
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            editor = column(0)->cardViews().value(0) ? column(0)->cardViews()[0]->contentTextView()
+                                                     : nullptr;
+            return editor && editor->string() == "Buy eggs and milk\nBread";
+        },
+        10000));
+    EXPECT_EQ(editor->selectedRange(), Range(17, 0));
+    QTest::keyClicks(editor, "!");
+    ASSERT_TRUE(waitUntil([&] { return bodyOnDisk() == "Buy eggs and milk!\nBread"; }, 10000));
+    const QString columnFolder = package_.toLocalFile() + "/boards/A";
+    EXPECT_TRUE(conflictCopies(columnFolder, "A-0.json").isEmpty());
+
+    // Changed elsewhere while the card's own edit waits to be written.
+    QTest::keyClicks(editor, "?");
+    writeElsewhere("Buy bread instead");
+    ASSERT_TRUE(waitUntil([&] { return bodyOnDisk() == "Buy eggs and milk!?\nBread"; }, 10000));
+    const QStringList copies = conflictCopies(columnFolder, "A-0.json");
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(json::parse(readFile(columnFolder + "/" + copies[0]).toStdString()).at("body"),
+              "Buy bread instead");
+    EXPECT_EQ(editor->string(), "Buy eggs and milk!?\nBread");
+    EXPECT_TRUE(noticeText(app().mainViewController()).contains(copies[0]));
+    // The copy is not a card of the column.
+    EXPECT_EQ(boardOnDisk().containers.value(0).cards.size(), 1);
+}
+
+// Another program appends lines while the user types and saves, at random
+// moments: no word of either side is lost. The user's words stay in the note
+// in the order typed; each outside line is in the note or in a conflict copy.
+TEST_F(OutsideChangesWindowTest, RacingOutsideWritesAgainstTypingAndSavesLosesNoWord) {
+    const QUrl note = writeFile("Documents/Quillmar/Race.md", "start\n");
+    const QString path = note.toLocalFile();
+    NoteTextView* text = openNote(note);
+    ASSERT_TRUE(text);
+    std::mt19937 random(1234);
+    std::uniform_int_distribution<int> delay(0, 40);
+    constexpr int rounds = 40;
+
+    // The writer's pauses are drawn here, so that every run races the same way
+    // as far as the clock lets it.
+    QString script = "for pause in";
+    for (int line = 0; line < rounds; ++line) {
+        script += " 0.0" + QString::number(delay(random) / 10);
+    }
+    script += R"(; do sleep $pause; n=$((n+1)); printf '(outside%02d)\n' $n >> "$1"; done)";
+    QProcess writer;
+    writer.start("/bin/sh", {"-c", "n=0; " + script, "sh", path});
+    ASSERT_TRUE(writer.waitForStarted());
+
+    QStringList typed;
+    for (int word = 0; word < rounds; ++word) {
+        typed.append(QString("(typed%1)").arg(word, 2, 10, QChar('0')));
+        QTest::keyClicks(text, typed.last());
+        QTest::qWait(delay(random));
+        if (random() % 2 == 0) {
+            app().mainMenu().saveDocument->trigger();
+        }
+    }
+    ASSERT_TRUE(waitUntil([&] { return writer.state() == QProcess::NotRunning; }, 30000));
+    app().mainMenu().saveDocument->trigger();
+    // Settled: nothing unsaved, and the note has seen the last version on disk.
+    NoteViewController* shown = app().mainViewController().shownNote();
+    ASSERT_TRUE(waitUntil(
+        [&] { return !shown->shouldSaveData() && shown->seenVersion() == FileIdentity::of(path); },
+        10000));
+
+    const QString saved = QString::fromUtf8(readFile(path));
+    qsizetype after = 0;
+    for (const QString& word : typed) {
+        const qsizetype at = saved.indexOf(word, after);
+        ASSERT_GE(at, 0) << word.toStdString() << " missing or out of order in\n"
+                         << saved.toStdString();
+        after = at + word.size();
+    }
+    QString everything = saved;
+    for (const QString& copy : conflictCopies(notesFolder(), "Race.md")) {
+        everything += QString::fromUtf8(readFile(notesFolder() + "/" + copy));
+    }
+    for (int line = 1; line <= rounds; ++line) {
+        const QString word = QString("(outside%1)").arg(line, 2, 10, QChar('0'));
+        EXPECT_TRUE(everything.contains(word)) << word.toStdString();
+    }
+}
+
+} // namespace
+} // namespace quillmar::test
