@@ -197,7 +197,7 @@ NoteViewController::unlockSecretContent(const QString& password, QString* failur
     isSecretUnlocked_ = true;
     secretPassword_ = password;
     show(fileModel_, unlocked->text, fileModel_->selectedRanges(), currentModificationDate(),
-         nullptr, unlocked->state);
+         nullptr, unlocked->state, std::nullopt);
     return UnlockOutcome::unlocked;
 }
 
