@@ -28,7 +28,7 @@ QString existsMessage() {
                                        "Could not create the file “%1”: something else is there.");
 }
 
-FileError notRegularError(const QString& path) {
+FileError notRegularFileToSaveError(const QString& path) {
     return {
         EINVAL, path,
         //: Error description when the file to save is a pipe, a device, a folder or
@@ -130,7 +130,7 @@ std::expected<void, FileError> writeFileAtomically(const QString& path, QByteArr
         return writeBeside(path, *resolved, bytes, std::nullopt, replace);
     }
     if (!S_ISREG(existing.st_mode)) {
-        return std::unexpected(notRegularError(path));
+        return std::unexpected(notRegularFileToSaveError(path));
     }
     return writeBeside(path, *resolved, bytes, existing.st_mode & 07777, replace);
 }
