@@ -1,9 +1,28 @@
 # Shared helpers of the build: one static library per folder of src/, one
 # GoogleTest program per folder of tests/, one benchmark program per file set.
 
+# Unity builds: each target's sources compile in batches, one translation unit
+# per batch, so the Qt, nlohmann::json and standard headers that nearly every
+# file includes are parsed once per batch rather than once per file; parsing
+# them is most of the time a file takes. A batch is small enough that touching
+# one file recompiles only a few of its neighbours. Two file-local helpers of
+# one name in the same batch are a plain compile error: make them one shared
+# helper when they do the same thing, else give them names that say what they
+# are. Switch it off to check that every file compiles on its own.
+option(QUILLMAR_UNITY_BUILD "Compile each target's sources in batches" ON)
+set(QUILLMAR_UNITY_BUILD_BATCH_SIZE 8 CACHE STRING "Sources per translation unit of a unity build")
+set(CMAKE_UNITY_BUILD ${QUILLMAR_UNITY_BUILD})
+set(CMAKE_UNITY_BUILD_BATCH_SIZE ${QUILLMAR_UNITY_BUILD_BATCH_SIZE})
+
 # Warnings apply to our own targets only, never to the libraries we use.
 function(quillmar_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+    # GCC takes every file a unity batch includes for a header, and so warns
+    # about file-local types that a class of the same file uses (a test
+    # fixture in an anonymous namespace, say); in a source file they are fine.
+    if(QUILLMAR_UNITY_BUILD)
+        target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
 endfunction()
 
 # quillmar_library(<name> SOURCES ... [PUBLIC_DEPS ...] [PRIVATE_DEPS ...])

@@ -12,10 +12,6 @@ namespace quillmar {
 
 namespace {
 
-QString text(const char* source) {
-    return QCoreApplication::translate("Toolbar", source);
-}
-
 // The width of a fixed space between items.
 constexpr int spaceWidth = 12;
 
@@ -29,7 +25,7 @@ ItemToolbar::ItemToolbar(const QString& identifier, QWidget* parent)
     setToolButtonStyle(Qt::ToolButtonIconOnly);
     setContextMenuPolicy(Qt::PreventContextMenu);
     //: Toolbar
-    setWindowTitle(text("Toolbar"));
+    setWindowTitle(toolbarText("Toolbar"));
 }
 
 QStringList ItemToolbar::itemIdentifiers() const {
@@ -115,9 +111,9 @@ QAction* ItemToolbar::makeItem(const QString& identifier) {
         button->setAutoRaise(true);
         button->setIcon(toolbarIcon(QStringLiteral("arrow.up.circle.fill"), systemGreen()));
         //: Toolbar update button
-        button->setText(text("Update"));
+        button->setText(toolbarText("Update"));
         //: Toolbar update button
-        button->setAccessibleName(text("Install Update"));
+        button->setAccessibleName(toolbarText("Install Update"));
         connect(button, &QToolButton::clicked, this, [] { AppUpdateStatus::shared().install(); });
         auto* action = new QWidgetAction(this);
         action->setDefaultWidget(button);
@@ -162,7 +158,7 @@ void ItemToolbar::updateAppUpdateItem(const std::optional<QString>& readyVersion
     }
     auto* action = qobject_cast<QWidgetAction*>(item(installUpdate));
     //: Toolbar update button
-    const QString tip = text("Install Quillmar %1 and relaunch").arg(*readyVersion);
+    const QString tip = toolbarText("Install Quillmar %1 and relaunch").arg(*readyVersion);
     action->setToolTip(tip);
     action->defaultWidget()->setToolTip(tip);
     action->defaultWidget()->setAccessibleName(tip);

@@ -17,7 +17,7 @@ namespace quillmar {
 
 namespace {
 
-QString text(const char* source) {
+QString menuText(const char* source) {
     return QCoreApplication::translate("MainMenu", source);
 }
 
@@ -48,128 +48,129 @@ MainMenu::MainMenu(QMenuBar* menuBar)
     : QObject(menuBar)
     , menuBar_(menuBar) {
     //: Main menu
-    QMenu* file = menuBar_->addMenu(text("&File"));
+    QMenu* file = menuBar_->addMenu(menuText("&File"));
     //: Main menu, File > New
-    addFileMenu_ = file->addMenu(text("&New"));
+    addFileMenu_ = file->addMenu(menuText("&New"));
     //: Add menu, new note
-    addNote = add(addFileMenu_, "addNote", text("Note"), QKeySequence::New);
+    addNote = add(addFileMenu_, "addNote", menuText("Note"), QKeySequence::New);
     //: Add menu, new kanban board
-    addKanban = add(addFileMenu_, "addKanban", text("Kanban Board"));
+    addKanban = add(addFileMenu_, "addKanban", menuText("Kanban Board"));
     //: Add menu, new chat
-    addChat = add(addFileMenu_, "addChat", text("Chat"));
+    addChat = add(addFileMenu_, "addChat", menuText("Chat"));
     //: Add menu, new folder
-    addFolder = add(addFileMenu_, "addFolder", text("Folder"),
+    addFolder = add(addFileMenu_, "addFolder", menuText("Folder"),
                     QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
     addFileMenu_->addSeparator();
     //: Add menu, a folder of notes to show as a source in the sidebar
-    addSource = add(addFileMenu_, "addNoteSource", text("Source..."));
+    addSource = add(addFileMenu_, "addNoteSource", menuText("Source..."));
     //: Main menu, File
-    openDocument = add(file, "openDocument", text("&Open..."), QKeySequence::Open);
+    openDocument = add(file, "openDocument", menuText("&Open..."), QKeySequence::Open);
     //: Main menu, File: the quick-open panel
     openAnything =
-        add(file, "openAnything", text("Open &Quickly..."), QKeySequence(Qt::CTRL | Qt::Key_P));
+        add(file, "openAnything", menuText("Open &Quickly..."), QKeySequence(Qt::CTRL | Qt::Key_P));
     file->addSeparator();
     //: Main menu, File
-    saveDocument = add(file, "saveDocument", text("&Save"), QKeySequence::Save);
+    saveDocument = add(file, "saveDocument", menuText("&Save"), QKeySequence::Save);
     file->addSeparator();
     //: Main menu, File
-    quit = add(file, "quit", text("&Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    quit = add(file, "quit", menuText("&Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q));
     quit->setMenuRole(QAction::QuitRole);
 
     //: Main menu
-    QMenu* edit = menuBar_->addMenu(text("&Edit"));
+    QMenu* edit = menuBar_->addMenu(menuText("&Edit"));
     //: Main menu, Edit
-    undo = add(edit, "undo", text("&Undo"), QKeySequence::Undo);
+    undo = add(edit, "undo", menuText("&Undo"), QKeySequence::Undo);
     undo->setData(QKeySequence::Undo);
     //: Main menu, Edit
-    redo = add(edit, "redo", text("&Redo"), QKeySequence::Redo);
+    redo = add(edit, "redo", menuText("&Redo"), QKeySequence::Redo);
     redo->setData(QKeySequence::Redo);
     edit->addSeparator();
     //: Main menu, Edit
-    cut = add(edit, "cut", text("Cu&t"), QKeySequence::Cut);
+    cut = add(edit, "cut", menuText("Cu&t"), QKeySequence::Cut);
     cut->setData(QKeySequence::Cut);
     //: Main menu, Edit
-    copy = add(edit, "copy", text("&Copy"), QKeySequence::Copy);
+    copy = add(edit, "copy", menuText("&Copy"), QKeySequence::Copy);
     copy->setData(QKeySequence::Copy);
     //: Main menu, Edit
-    paste = add(edit, "paste", text("&Paste"), QKeySequence::Paste);
+    paste = add(edit, "paste", menuText("&Paste"), QKeySequence::Paste);
     paste->setData(QKeySequence::Paste);
     //: Main menu, Edit
-    selectAll = add(edit, "selectAll", text("Select &All"), QKeySequence::SelectAll);
+    selectAll = add(edit, "selectAll", menuText("Select &All"), QKeySequence::SelectAll);
     selectAll->setData(QKeySequence::SelectAll);
     edit->addSeparator();
     //: Main menu, Edit
-    find = add(edit, "performFindPanelAction", text("&Find..."), QKeySequence::Find);
+    find = add(edit, "performFindPanelAction", menuText("&Find..."), QKeySequence::Find);
     find->setData(ContentFindController::ShowFindInterface);
     //: Main menu, Edit
     findAndReplace =
-        add(edit, "findAndReplace", text("Find and &Replace..."), QKeySequence::Replace);
+        add(edit, "findAndReplace", menuText("Find and &Replace..."), QKeySequence::Replace);
     findAndReplace->setData(ContentFindController::ShowReplaceInterface);
     //: Main menu, Edit
-    findNext = add(edit, "findNext", text("Find &Next"), QKeySequence::FindNext);
+    findNext = add(edit, "findNext", menuText("Find &Next"), QKeySequence::FindNext);
     findNext->setData(ContentFindController::NextMatch);
     //: Main menu, Edit
-    findPrevious = add(edit, "findPrevious", text("Find Pre&vious"), QKeySequence::FindPrevious);
+    findPrevious =
+        add(edit, "findPrevious", menuText("Find Pre&vious"), QKeySequence::FindPrevious);
     findPrevious->setData(ContentFindController::PreviousMatch);
     //: Main menu, Edit
-    useSelectionForFind = add(edit, "useSelectionForFind", text("&Use Selection for Find"),
+    useSelectionForFind = add(edit, "useSelectionForFind", menuText("&Use Selection for Find"),
                               QKeySequence(Qt::CTRL | Qt::Key_E));
     useSelectionForFind->setData(ContentFindController::SetSearchString);
     edit->addSeparator();
     //: Main menu, Edit: focuses the sidebar's search field
-    searchForItem = add(edit, "searchForItem", text("Search in &Sidebar"),
+    searchForItem = add(edit, "searchForItem", menuText("Search in &Sidebar"),
                         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
     edit->addSeparator();
     //: Main menu, Edit
     openSettings =
-        add(edit, "openSettings", text("Se&ttings..."), QKeySequence(Qt::CTRL | Qt::Key_Comma));
+        add(edit, "openSettings", menuText("Se&ttings..."), QKeySequence(Qt::CTRL | Qt::Key_Comma));
     openSettings->setMenuRole(QAction::PreferencesRole);
 
     //: Main menu
-    QMenu* view = menuBar_->addMenu(text("&View"));
+    QMenu* view = menuBar_->addMenu(menuText("&View"));
     //: Main menu, View
-    toggleSidebarLeft = add(view, "toggleSidebarLeft", text("Show/Hide &Left Sidebar"),
+    toggleSidebarLeft = add(view, "toggleSidebarLeft", menuText("Show/Hide &Left Sidebar"),
                             QKeySequence(Qt::CTRL | Qt::Key_0));
     //: Main menu, View
-    toggleSidebarRight = add(view, "toggleSidebarRight", text("Show/Hide &Right Sidebar"),
+    toggleSidebarRight = add(view, "toggleSidebarRight", menuText("Show/Hide &Right Sidebar"),
                              QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_0));
     view->addSeparator();
     //: Main menu, View
-    zoomIn = add(view, "zoomInNote", text("Zoom &In"), QKeySequence::ZoomIn);
+    zoomIn = add(view, "zoomInNote", menuText("Zoom &In"), QKeySequence::ZoomIn);
     //: Main menu, View
-    zoomOut = add(view, "zoomOutNote", text("Zoom &Out"), QKeySequence::ZoomOut);
+    zoomOut = add(view, "zoomOutNote", menuText("Zoom &Out"), QKeySequence::ZoomOut);
 
     //: Main menu
-    QMenu* format = menuBar_->addMenu(text("F&ormat"));
+    QMenu* format = menuBar_->addMenu(menuText("F&ormat"));
     buildInsertMarkdownMenu();
     //: Main menu, Format: the insert-markdown submenu
-    insertMarkdownMenu_->setTitle(text("&Insert"));
+    insertMarkdownMenu_->setTitle(menuText("&Insert"));
     format->addMenu(insertMarkdownMenu_);
     //: Main menu, Format
-    toggleSecretContent = add(format, "toggleSecretContent", text("&Secret Content"));
+    toggleSecretContent = add(format, "toggleSecretContent", menuText("&Secret Content"));
 
     //: Main menu
-    QMenu* go = menuBar_->addMenu(text("&Go"));
+    QMenu* go = menuBar_->addMenu(menuText("&Go"));
     //: Main menu, Go
-    navigateBack = add(go, "navigateBack", text("&Back"), QKeySequence::Back);
+    navigateBack = add(go, "navigateBack", menuText("&Back"), QKeySequence::Back);
     //: Main menu, Go
-    navigateForward = add(go, "navigateForward", text("&Forward"), QKeySequence::Forward);
+    navigateForward = add(go, "navigateForward", menuText("&Forward"), QKeySequence::Forward);
     //: Main menu, Go: focuses the open document
-    gotoChatbox = add(go, "gotoChatbox", text("Go to &Document"));
+    gotoChatbox = add(go, "gotoChatbox", menuText("Go to &Document"));
 
     //: Main menu
-    QMenu* window = menuBar_->addMenu(text("&Window"));
+    QMenu* window = menuBar_->addMenu(menuText("&Window"));
     //: Main menu, Window
-    minimize = add(window, "minimize", text("&Minimize"), QKeySequence(Qt::CTRL | Qt::Key_M));
+    minimize = add(window, "minimize", menuText("&Minimize"), QKeySequence(Qt::CTRL | Qt::Key_M));
     //: Main menu, Window: brings the main window to the front
-    showMainWindow = add(window, "showMainWindow", text("Quillmar"));
+    showMainWindow = add(window, "showMainWindow", menuText("Quillmar"));
 
     //: Main menu
-    QMenu* help = menuBar_->addMenu(text("&Help"));
+    QMenu* help = menuBar_->addMenu(menuText("&Help"));
     //: Main menu, Help
-    checkForUpdates = add(help, "checkForUpdates", text("Check for &Updates..."));
+    checkForUpdates = add(help, "checkForUpdates", menuText("Check for &Updates..."));
     //: Main menu, Help
-    about = add(help, "about", text("&About Quillmar"));
+    about = add(help, "about", menuText("&About Quillmar"));
     about->setMenuRole(QAction::AboutRole);
 
     applyTheme();

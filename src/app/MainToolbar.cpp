@@ -16,31 +16,23 @@
 
 namespace quillmar {
 
-namespace {
-
-QString text(const char* source) {
-    return QCoreApplication::translate("Toolbar", source);
-}
-
-} // namespace
-
 MainToolbar::MainToolbar(MainMenu& menu, QSplitter& splitView, State state, QWidget* parent)
     : ItemToolbar(prefix + QLatin1StringView("notes"), parent)
     , menu_(menu)
     , splitView_(splitView)
     , state_(std::move(state)) {
     //: Toolbar
-    menu_.toggleSidebarLeft->setToolTip(text("Show/Hide Left (Ctrl+0)"));
+    menu_.toggleSidebarLeft->setToolTip(toolbarText("Show/Hide Left (Ctrl+0)"));
     //: Toolbar
-    menu_.toggleSidebarRight->setToolTip(text("Show/Hide Right (Ctrl+Alt+0)"));
+    menu_.toggleSidebarRight->setToolTip(toolbarText("Show/Hide Right (Ctrl+Alt+0)"));
     //: Toolbar
-    menu_.navigateBack->setToolTip(text("Back"));
+    menu_.navigateBack->setToolTip(toolbarText("Back"));
     //: Toolbar
-    menu_.navigateForward->setToolTip(text("Forward"));
+    menu_.navigateForward->setToolTip(toolbarText("Forward"));
     //: Toolbar
-    menu_.zoomOut->setToolTip(text("Zoom Out"));
+    menu_.zoomOut->setToolTip(toolbarText("Zoom Out"));
     //: Toolbar
-    menu_.zoomIn->setToolTip(text("Zoom In"));
+    menu_.zoomIn->setToolTip(toolbarText("Zoom In"));
     for (QAction* action :
          {menu_.toggleSidebarLeft, menu_.toggleSidebarRight, menu_.navigateBack,
           menu_.navigateForward, menu_.zoomOut, menu_.zoomIn, menu_.toggleSecretContent}) {
@@ -87,7 +79,7 @@ QAction* MainToolbar::makeItem(const QString& identifier) {
         button->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
         button->setIcon(toolbarIcon(QStringLiteral("plus"), palette()));
         //: Toolbar
-        button->setToolTip(text("Add"));
+        button->setToolTip(toolbarText("Add"));
         button->setAccessibleName(button->toolTip());
         auto* action = new QWidgetAction(this);
         action->setDefaultWidget(button);
@@ -190,9 +182,9 @@ void MainToolbar::updateSecretContentItem() {
     menu_.toggleSecretContent->setIcon(
         toolbarIcon(secret ? QStringLiteral("lock") : QStringLiteral("lock.open"), palette()));
     //: Toolbar
-    const QString unlock = text("Unlock Secret Content");
+    const QString unlock = toolbarText("Unlock Secret Content");
     //: Toolbar
-    const QString lock = text("Lock Secret Content");
+    const QString lock = toolbarText("Lock Secret Content");
     menu_.toggleSecretContent->setToolTip(secret ? unlock : lock);
 }
 

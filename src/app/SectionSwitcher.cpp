@@ -14,7 +14,7 @@ namespace quillmar {
 
 namespace {
 
-QString text(const char* source) {
+QString switcherText(const char* source) {
     return QCoreApplication::translate("SectionSwitcher", source);
 }
 
@@ -35,11 +35,11 @@ SectionSwitcher::SectionSwitcher(QWidget* parent)
     , group_(new QButtonGroup(this)) {
     setObjectName(QStringLiteral("sectionSwitcher"));
     //: Notes/Hub switch accessibility label
-    setAccessibleName(text("Notes or Hub"));
+    setAccessibleName(switcherText("Notes or Hub"));
     //: Sidebar section switcher
-    notes_ = makeButton(this, QStringLiteral("notesSection"), text("Notes"));
+    notes_ = makeButton(this, QStringLiteral("notesSection"), switcherText("Notes"));
     //: Sidebar section switcher
-    hub_ = makeButton(this, QStringLiteral("hubSection"), text("Hub"));
+    hub_ = makeButton(this, QStringLiteral("hubSection"), switcherText("Hub"));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -64,7 +64,7 @@ void SectionSwitcher::update(bool isHubSelected, bool hasUnseenHubMessages) {
     (isHubSelected ? hub_ : notes_)->setChecked(true);
     showsDot_ = !isHubSelected && hasUnseenHubMessages;
     //: Sidebar section switcher
-    hub_->setToolTip(showsDot_ ? text("New messages available") : text("Hub"));
+    hub_->setToolTip(showsDot_ ? switcherText("New messages available") : switcherText("Hub"));
     hub_->setIcon(hubSectionImage(showsDot_));
 }
 

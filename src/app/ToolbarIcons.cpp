@@ -3,6 +3,7 @@
 #include "theme/ItemTypeIcons.h"
 #include "theme/ThemeService.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QPalette>
 
@@ -44,6 +45,10 @@ QIcon toolbarIcon(const QString& name, const QPalette& palette) {
 
 QColor systemGreen() {
     return isDarkThemeActive() ? QColor(48, 209, 88) : QColor(52, 199, 89);
+}
+
+QString toolbarText(const char* source) {
+    return QCoreApplication::translate("Toolbar", source);
 }
 
 } // namespace quillmar

@@ -19,4 +19,7 @@ QIcon toolbarIcon(const QString& name, const QColor& tint);
 // new-message dot), lighter on a dark theme.
 QColor systemGreen();
 
+// A text of the toolbars, translated in their shared context.
+QString toolbarText(const char* source);
+
 } // namespace quillmar

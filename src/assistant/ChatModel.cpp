@@ -2,6 +2,7 @@
 
 #include "assistant/ChatModelCodec.h"
 #include "assistant/LLMService.h"
+#include "assistant/tools/NoteAssistantToolCall.h"
 #include "llm/client/CancellableRequest.h"
 #include "platform/core/Dispatch.h"
 #include "storage/FileModel.h"
@@ -19,7 +20,6 @@ namespace quillmar {
 
 namespace {
 
-const QString toolCallStartTag = QStringLiteral("<quillmar_tool_call>");
 // The DeepSeek API's host; a vendor pointing there uses DeepSeek reasoning.
 const QString deepSeekHost = QStringLiteral("api.deepseek.com");
 
@@ -258,7 +258,7 @@ void ChatModel::closeOpenChats(const QUrl& url) {
 
 bool ChatModel::looksLikeToolCall(const QString& text) {
     return !text.isEmpty() &&
-           (text.contains(toolCallStartTag) || toolCallStartTag.startsWith(text));
+           (text.contains(toolCallOpeningTag) || toolCallOpeningTag.startsWith(text));
 }
 
 void ChatModel::showAnswerText(const QString& wholeText) {

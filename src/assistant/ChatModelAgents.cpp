@@ -16,8 +16,6 @@ namespace quillmar {
 
 namespace {
 
-const QString toolCallStartTag = QStringLiteral("<quillmar_tool_call>");
-
 QStringList recordedToolNames(const QList<MessagePointer>& messages) {
     QStringList names;
     if (!messages.isEmpty()) {
@@ -33,7 +31,7 @@ QStringList recordedToolNames(const QList<MessagePointer>& messages) {
 
 std::optional<QString> ChatModel::codexFinalError(const std::optional<QString>& error,
                                                   const QString& text, bool noteAssistant) {
-    const bool envelope = noteAssistant && text.contains(toolCallStartTag);
+    const bool envelope = noteAssistant && text.contains(toolCallOpeningTag);
     if (error) {
         return text.isEmpty() || envelope ? error : std::nullopt;
     }

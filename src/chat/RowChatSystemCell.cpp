@@ -12,9 +12,9 @@ namespace quillmar {
 namespace {
 
 // Text insets of an assistant row.
-constexpr int TextMargin = 10;
-constexpr int TextTop = 10;
-constexpr int RowExtraHeight = 35;
+constexpr int SystemTextMargin = 10;
+constexpr int SystemTextTop = 10;
+constexpr int SystemRowExtraHeight = 35;
 
 } // namespace
 
@@ -52,7 +52,8 @@ MessageTextView* RowChatSystemCell::textView() const {
 }
 
 int RowChatSystemCell::heightForWidth(int width) const {
-    return textView_->fittedHeight(std::max(1, width - 2 * TextMargin)) + RowExtraHeight;
+    return textView_->fittedHeight(std::max(1, width - 2 * SystemTextMargin)) +
+           SystemRowExtraHeight;
 }
 
 void RowChatSystemCell::copyAction(QToolButton* sender) {
@@ -69,9 +70,10 @@ void RowChatSystemCell::sendAction() {
 
 void RowChatSystemCell::resizeEvent(QResizeEvent* event) {
     RowChatCell::resizeEvent(event);
-    textView_->layoutText(QRect(TextMargin, TextTop, std::max(1, width() - 2 * TextMargin),
-                                std::max(1, height() - RowExtraHeight)));
-    actionView()->move(TextMargin, height() - 24);
+    textView_->layoutText(QRect(SystemTextMargin, SystemTextTop,
+                                std::max(1, width() - 2 * SystemTextMargin),
+                                std::max(1, height() - SystemRowExtraHeight)));
+    actionView()->move(SystemTextMargin, height() - 24);
 }
 
 } // namespace quillmar

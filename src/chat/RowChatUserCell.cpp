@@ -18,9 +18,9 @@ namespace {
 constexpr int BubbleMargin = 5;
 constexpr int BubbleTop = 10;
 constexpr int BubbleBottom = 18;
-constexpr int TextMargin = 15;
-constexpr int TextTop = 20;
-constexpr int RowExtraHeight = 48;
+constexpr int UserTextMargin = 15;
+constexpr int UserTextTop = 20;
+constexpr int UserRowExtraHeight = 48;
 
 } // namespace
 
@@ -50,7 +50,7 @@ MessageTextView* RowChatUserCell::textView() const {
 }
 
 int RowChatUserCell::heightForWidth(int width) const {
-    return textView_->fittedHeight(std::max(1, width - 2 * TextMargin)) + RowExtraHeight;
+    return textView_->fittedHeight(std::max(1, width - 2 * UserTextMargin)) + UserRowExtraHeight;
 }
 
 void RowChatUserCell::copyAction(QToolButton* sender) {
@@ -83,9 +83,10 @@ void RowChatUserCell::applyTheme() {
 
 void RowChatUserCell::resizeEvent(QResizeEvent* event) {
     RowChatCell::resizeEvent(event);
-    textView_->layoutText(QRect(TextMargin, TextTop, std::max(1, width() - 2 * TextMargin),
-                                std::max(1, height() - RowExtraHeight)));
-    actionView()->move(TextMargin, height() - BubbleBottom + 1);
+    textView_->layoutText(QRect(UserTextMargin, UserTextTop,
+                                std::max(1, width() - 2 * UserTextMargin),
+                                std::max(1, height() - UserRowExtraHeight)));
+    actionView()->move(UserTextMargin, height() - BubbleBottom + 1);
 }
 
 void RowChatUserCell::paintEvent(QPaintEvent*) {

@@ -14,8 +14,8 @@ namespace quillmar {
 
 namespace {
 
-const QString path = QStringLiteral("/org/freedesktop/Notifications");
-const QString interface = QStringLiteral("org.freedesktop.Notifications");
+const QString notificationsPath = QStringLiteral("/org/freedesktop/Notifications");
+const QString notificationsInterface = QStringLiteral("org.freedesktop.Notifications");
 // QtDBus binds bus signals to slots by their signature only.
 constexpr const char* actionSlot = "1actionInvoked(uint,QString)";
 constexpr const char* closedSlot = "1notificationClosed(uint,uint)";
@@ -39,10 +39,10 @@ FreedesktopHubNotificationAccess::FreedesktopHubNotificationAccess(QString servi
 FreedesktopHubNotificationAccess::~FreedesktopHubNotificationAccess() {
     if (listening_) {
         QDBusConnection bus = QDBusConnection::sessionBus();
-        bus.disconnect(serviceName_, path, interface, QStringLiteral("ActionInvoked"), this,
-                       actionSlot);
-        bus.disconnect(serviceName_, path, interface, QStringLiteral("NotificationClosed"), this,
-                       closedSlot);
+        bus.disconnect(serviceName_, notificationsPath, notificationsInterface,
+                       QStringLiteral("ActionInvoked"), this, actionSlot);
+        bus.disconnect(serviceName_, notificationsPath, notificationsInterface,
+                       QStringLiteral("NotificationClosed"), this, closedSlot);
     }
 }
 
@@ -56,8 +56,8 @@ void FreedesktopHubNotificationAccess::probe(std::function<void(bool)> completio
         completion(false);
         return;
     }
-    const QDBusMessage call = QDBusMessage::createMethodCall(serviceName_, path, interface,
-                                                             QStringLiteral("GetCapabilities"));
+    const QDBusMessage call = QDBusMessage::createMethodCall(
+        serviceName_, notificationsPath, notificationsInterface, QStringLiteral("GetCapabilities"));
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call));
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
                      [self = QPointer(this),
@@ -91,10 +91,10 @@ void FreedesktopHubNotificationAccess::listen() {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (listening_ || !bus.isConnected())
         return;
-    listening_ = bus.connect(serviceName_, path, interface, QStringLiteral("ActionInvoked"), this,
-                             actionSlot) &&
-                 bus.connect(serviceName_, path, interface, QStringLiteral("NotificationClosed"),
-                             this, closedSlot);
+    listening_ = bus.connect(serviceName_, notificationsPath, notificationsInterface,
+                             QStringLiteral("ActionInvoked"), this, actionSlot) &&
+                 bus.connect(serviceName_, notificationsPath, notificationsInterface,
+                             QStringLiteral("NotificationClosed"), this, closedSlot);
 }
 
 void FreedesktopHubNotificationAccess::present(const HubMessage& message) {
@@ -106,8 +106,8 @@ void FreedesktopHubNotificationAccess::present(const HubMessage& message) {
     // The summary is plain text by the protocol; the body may be read as
     // markup, where a message could bring links and remote pictures.
     const QString body = bodyMarkup_ ? bodyText(message).toHtmlEscaped() : bodyText(message);
-    QDBusMessage call =
-        QDBusMessage::createMethodCall(serviceName_, path, interface, QStringLiteral("Notify"));
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        serviceName_, notificationsPath, notificationsInterface, QStringLiteral("Notify"));
     const QVariantMap hints{
         {QStringLiteral("desktop-entry"), QString(ApplicationIdentity::identifier)}};
     call << QCoreApplication::applicationName() << uint(0)

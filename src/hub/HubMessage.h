@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <limits>
 #include <optional>
 
 namespace quillmar {
@@ -21,6 +22,8 @@ struct HubMessage {
 
     bool operator==(const HubMessage&) const = default;
 };
+
+inline constexpr qint64 largestHubMessageID = std::numeric_limits<qint64>::max();
 
 // One category of Hub messages.
 struct HubCategory {

@@ -13,7 +13,6 @@
 #include <QNetworkRequest>
 #include <QUrlQuery>
 #include <algorithm>
-#include <limits>
 
 namespace quillmar {
 
@@ -40,7 +39,6 @@ struct HubService::PageRequest {
 namespace {
 
 constexpr int pageSize = 50;
-constexpr qint64 largestID = std::numeric_limits<qint64>::max();
 // A page of fifty messages and the category list take a few kilobytes; a
 // server that sends more than this is cut off instead of filling memory.
 constexpr qsizetype maximumResponseBytes = qsizetype(4) * 1024 * 1024;
@@ -154,7 +152,7 @@ void HubService::loadLatestMessages() {
         messages_.isEmpty() ? std::nullopt : std::optional(messages_.last().id);
     if (isBrowsingHistory_) {
         std::optional<QString> cursor;
-        if (!messages_.isEmpty() && messages_.first().id != largestID)
+        if (!messages_.isEmpty() && messages_.first().id != largestHubMessageID)
             cursor = QString::number(messages_.first().id + 1);
         checkNewestWhileBrowsing(cursor, anchor, generation_);
         return;
@@ -181,7 +179,7 @@ void HubService::loadOlderMessages() {
 }
 
 void HubService::loadNotificationMessagePage(qint64 messageID) {
-    if (!started_ || messageID < 1 || messageID > largestID - 1)
+    if (!started_ || messageID < 1 || messageID > largestHubMessageID - 1)
         return;
     if (!isActive_) {
         pendingNotificationMessageID_ = messageID;
@@ -300,8 +298,8 @@ void HubService::handlePageReply(QNetworkReply* reply, BoundedBody& body,
         result = HubMessageList::limit(merged, !context.appendsOlder);
 
     if (!context.appendsOlder && context.anchor) {
-        const bool anchorReached =
-            merged.isEmpty() ? *context.anchor == largestID : *context.anchor >= merged.last().id;
+        const bool anchorReached = merged.isEmpty() ? *context.anchor == largestHubMessageID
+                                                    : *context.anchor >= merged.last().id;
         const bool goOn = page->hasMore && result.size() == merged.size() &&
                           merged.size() < HubMessageList::maximumMessages && !anchorReached;
         if (goOn) {

@@ -8,14 +8,11 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <limits>
 #include <nlohmann/json.hpp>
 
 namespace quillmar {
 
 namespace {
-
-constexpr qint64 largestID = std::numeric_limits<qint64>::max();
 
 // The push environment the token belongs to. Linux applications carry no
 // signing entitlements or bundle keys to name another one.
@@ -207,7 +204,8 @@ void HubService::notificationClicked(const QVariantMap& payload) {
 
 void HubService::openHubForNotification(std::optional<qint64> messageID) {
     pendingNotificationMessageID_ =
-        messageID && *messageID >= 1 && *messageID <= largestID - 1 ? messageID : std::nullopt;
+        messageID && *messageID >= 1 && *messageID <= largestHubMessageID - 1 ? messageID
+                                                                              : std::nullopt;
     if (selectedCategoryID_) {
         applyCategorySelection(std::nullopt);
         postUpdated();

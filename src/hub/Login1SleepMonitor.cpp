@@ -4,10 +4,10 @@ namespace quillmar {
 
 namespace {
 
-const QString service = QStringLiteral("org.freedesktop.login1");
-const QString path = QStringLiteral("/org/freedesktop/login1");
-const QString interface = QStringLiteral("org.freedesktop.login1.Manager");
-const QString signal = QStringLiteral("PrepareForSleep");
+const QString login1Service = QStringLiteral("org.freedesktop.login1");
+const QString login1ManagerPath = QStringLiteral("/org/freedesktop/login1");
+const QString login1ManagerInterface = QStringLiteral("org.freedesktop.login1.Manager");
+const QString prepareForSleepSignal = QStringLiteral("PrepareForSleep");
 // QtDBus binds bus signals to slots by their signature only.
 constexpr const char* slotSignature = "1prepareForSleep(bool)";
 
@@ -24,12 +24,14 @@ void Login1SleepMonitor::start(std::function<void()> willSleep, std::function<vo
     willSleep_ = std::move(willSleep);
     didWake_ = std::move(didWake);
     if (!connected_ && bus_.isConnected())
-        connected_ = bus_.connect(service, path, interface, signal, this, slotSignature);
+        connected_ = bus_.connect(login1Service, login1ManagerPath, login1ManagerInterface,
+                                  prepareForSleepSignal, this, slotSignature);
 }
 
 void Login1SleepMonitor::stop() {
     if (connected_)
-        bus_.disconnect(service, path, interface, signal, this, slotSignature);
+        bus_.disconnect(login1Service, login1ManagerPath, login1ManagerInterface,
+                        prepareForSleepSignal, this, slotSignature);
     connected_ = false;
     willSleep_ = nullptr;
     didWake_ = nullptr;

@@ -41,11 +41,6 @@ FileError removeError(const QString& path) {
                      QCoreApplication::translate("KanbanBoardStore", "Could not remove “%1”."));
 }
 
-bool itemExists(const QString& path) {
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
-}
-
 QStringList cardIDs(const KanbanContainerModel& container) {
     QStringList ids;
     for (const KanbanCardModel& card : container.cards) {
@@ -255,13 +250,13 @@ auto KanbanBoardStore::readContainer(const QString& containerID, const KanbanDoc
     if (!io.isRecoverableReadFailure(*failure, *path, password)) {
         return std::unexpected(*failure);
     }
-    if (itemExists(*path)) {
+    if (KanbanPackageLayout::itemExists(*path)) {
         logFallback(*failure, *path, __LINE__);
     }
     const KanbanBoardDocument fallback{defaultColumnName(), layout.cardIDsOnDisk(containerID)};
     // A missing document is created; one that exists but cannot be read is
     // left as it is.
-    if (!itemExists(*path)) {
+    if (!KanbanPackageLayout::itemExists(*path)) {
         if (auto written = io.write(encodeKanbanDocument(fallback), *path, password); !written) {
             return std::unexpected(written.error());
         }
@@ -278,7 +273,7 @@ auto KanbanBoardStore::readCards(const QString& containerID, const QStringList& 
         if (!path && path.error().code() == Code::outsidePackage) {
             return std::unexpected(path.error());
         }
-        if (!path || !itemExists(*path)) {
+        if (!path || !KanbanPackageLayout::itemExists(*path)) {
             continue;
         }
         const auto bytes = io.read(*path, password);
@@ -343,7 +338,7 @@ auto KanbanBoardStore::deleteCardFile(const QString& cardID, const QString& cont
     if (!path) {
         return std::unexpected(path.error());
     }
-    if (!itemExists(*path)) {
+    if (!KanbanPackageLayout::itemExists(*path)) {
         return {};
     }
     secrets_.removeStoredPassword(*path);

@@ -16,11 +16,6 @@ namespace {
 
 using Code = KanbanBoardStoreError::Code;
 
-bool itemExists(const QString& path) {
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
-}
-
 // The nearest enclosing folder named "*.kanban" that exists as a folder.
 std::optional<QString> enclosingPackage(const QString& filePath) {
     QString folder = QFileInfo(filePath).path();
@@ -45,7 +40,8 @@ qsizetype indexOfContainer(const KanbanBoardModel& board, const QString& id) {
     return it == board.containers.end() ? -1 : it - board.containers.begin();
 }
 
-qsizetype indexOfCard(const KanbanContainerModel& container, const QString& id) {
+// Identifiers match as canonically equivalent texts.
+qsizetype indexOfEquivalentCard(const KanbanContainerModel& container, const QString& id) {
     const auto it = std::ranges::find_if(container.cards, [&](const KanbanCardModel& card) {
         return kanbanTextsEqual(card.id, id);
     });
@@ -98,7 +94,7 @@ auto KanbanBoardStore::moveCardFile(const QUrl& from, const QUrl& to,
     }
     const QString sourcePath = standardizedPath(source->cardURL);
     const QString destinationPath = standardizedPath(destination->cardURL);
-    if (!itemExists(sourcePath)) {
+    if (!KanbanPackageLayout::itemExists(sourcePath)) {
         return std::unexpected(KanbanBoardStoreError(Code::missingSourceCard));
     }
     KanbanCardFileMoveResult result{
@@ -108,7 +104,7 @@ auto KanbanBoardStore::moveCardFile(const QUrl& from, const QUrl& to,
     if (samePath && !index) {
         return result;
     }
-    if (!samePath && itemExists(destinationPath)) {
+    if (!samePath && KanbanPackageLayout::itemExists(destinationPath)) {
         return std::unexpected(KanbanBoardStoreError(Code::destinationExists));
     }
 
@@ -119,7 +115,8 @@ auto KanbanBoardStore::moveCardFile(const QUrl& from, const QUrl& to,
     KanbanBoardModel board = *loaded;
     const qsizetype sourceColumn = indexOfContainer(board, source->containerID);
     const qsizetype sourceRow =
-        sourceColumn < 0 ? -1 : indexOfCard(board.containers[sourceColumn], source->cardID);
+        sourceColumn < 0 ? -1
+                         : indexOfEquivalentCard(board.containers[sourceColumn], source->cardID);
     if (sourceRow < 0) {
         return std::unexpected(KanbanBoardStoreError(Code::missingSourceCard));
     }
@@ -144,7 +141,7 @@ auto KanbanBoardStore::moveCardFile(const QUrl& from, const QUrl& to,
         return std::unexpected(KanbanBoardStoreError(Code::unreadableSourceCard, oldPath));
     }
 
-    if (indexOfCard(to_, destination->cardID) >= 0) {
+    if (indexOfEquivalentCard(to_, destination->cardID) >= 0) {
         return std::unexpected(KanbanBoardStoreError(Code::destinationExists));
     }
     const KanbanCardModel moved{destination->cardID, taken.body, taken.colorName};

@@ -60,6 +60,11 @@ bool KanbanPackageLayout::isValidIdentifier(const QString& id) {
            !id.contains(QLatin1Char('\\')) && !id.contains(QChar(u'\0'));
 }
 
+bool KanbanPackageLayout::itemExists(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
 QString KanbanPackageLayout::mainDocumentPath() const {
     return packagePath_ + QLatin1Char('/') + mainDocumentName;
 }

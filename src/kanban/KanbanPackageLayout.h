@@ -23,6 +23,8 @@ public:
     // An identifier names exactly one item inside its folder: not empty, no
     // "/", "\" or NUL, and no leading dot (which also excludes "." and "..").
     static bool isValidIdentifier(const QString& id);
+    // Whether anything is at path, a dangling symbolic link included.
+    static bool itemExists(const QString& path);
 
     const QString& packagePath() const { return packagePath_; }
     const QString& boardsPath() const { return boardsPath_; }

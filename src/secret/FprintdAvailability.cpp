@@ -1,8 +1,8 @@
 #include "secret/FprintdAvailability.h"
 
+#include "secret/FprintdBus.h"
+
 #include <QCoreApplication>
-#include <QDBusConnection>
-#include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <map>
@@ -13,13 +13,7 @@ namespace {
 
 const QString managerPath = QStringLiteral("/net/reactivated/Fprint/Manager");
 const QString managerInterface = QStringLiteral("net.reactivated.Fprint.Manager");
-const QString deviceInterface = QStringLiteral("net.reactivated.Fprint.Device");
 const QString noEnrolledPrints = QStringLiteral("net.reactivated.Fprint.Error.NoEnrolledPrints");
-
-QDBusConnection busOf(const FprintdEndpoint& endpoint) {
-    return endpoint.connectionName.isEmpty() ? QDBusConnection::systemBus()
-                                             : QDBusConnection(endpoint.connectionName);
-}
 
 // Sends a call and hands its answer to then() on the main thread.
 template <typename Then>
@@ -73,22 +67,17 @@ void FprintdAvailability::refresh() {
 }
 
 void FprintdAvailability::ask() {
-    const QDBusConnection bus = busOf(endpoint_);
+    const QDBusConnection bus = fprintdBus(endpoint_);
     if (!bus.isConnected()) {
         settle(std::unexpected(BiometricError::Code::biometryNotAvailable));
         return;
     }
-    const auto call = [this](const QString& path, const QString& interface, const QString& method,
-                             const QVariantList& arguments) {
-        QDBusMessage message =
-            QDBusMessage::createMethodCall(endpoint_.service, path, interface, method);
-        message.setArguments(arguments);
-        return message;
-    };
     const auto self = shared_from_this();
     whenAnswered(
-        bus, call(managerPath, managerInterface, QStringLiteral("GetDefaultDevice"), {}),
-        endpoint_.callTimeoutMs, [self, bus, call](const QDBusMessage& device) {
+        bus,
+        fprintdMethodCall(endpoint_, managerPath, managerInterface,
+                          QStringLiteral("GetDefaultDevice")),
+        endpoint_.callTimeoutMs, [self, bus](const QDBusMessage& device) {
             const QString path = device.type() == QDBusMessage::ReplyMessage
                                      ? device.arguments().value(0).value<QDBusObjectPath>().path()
                                      : QString();
@@ -99,7 +88,9 @@ void FprintdAvailability::ask() {
             // fprintd takes the empty user name as the calling user.
             whenAnswered(
                 bus,
-                call(path, deviceInterface, QStringLiteral("ListEnrolledFingers"), {QString()}),
+                fprintdMethodCall(self->endpoint_, path,
+                                  QString::fromLatin1(FprintdDeviceInterface),
+                                  QStringLiteral("ListEnrolledFingers"), {QString()}),
                 self->endpoint_.callTimeoutMs, [self, path](const QDBusMessage& fingers) {
                     if (fingers.type() != QDBusMessage::ReplyMessage) {
                         self->settle(

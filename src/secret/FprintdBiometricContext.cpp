@@ -1,10 +1,9 @@
 #include "secret/FprintdBiometricContext.h"
 
 #include "secret/FprintdAvailability.h"
+#include "secret/FprintdBus.h"
 
 #include <QDBusAbstractInterface>
-#include <QDBusConnection>
-#include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -13,7 +12,6 @@ namespace quillmar {
 
 namespace {
 
-const char* const deviceInterface = "net.reactivated.Fprint.Device";
 // fprintd takes the empty user name as the calling user.
 const QString currentUser;
 
@@ -23,7 +21,7 @@ class FprintDeviceProxy : public QDBusAbstractInterface {
     Q_OBJECT
 public:
     FprintDeviceProxy(const QString& service, const QString& path, const QDBusConnection& bus)
-        : QDBusAbstractInterface(service, path, deviceInterface, bus, nullptr) {}
+        : QDBusAbstractInterface(service, path, FprintdDeviceInterface, bus, nullptr) {}
 
 Q_SIGNALS:
     // result is "verify-match", "verify-no-match", a retry hint ("verify-retry-scan",
@@ -46,21 +44,16 @@ std::optional<BiometricError> errorOfVerifyResult(const QString& result) {
 struct FprintdBiometricContext::Private {
     explicit Private(FprintdEndpoint endpoint)
         : endpoint(std::move(endpoint))
-        , bus(this->endpoint.connectionName.isEmpty()
-                  ? QDBusConnection::systemBus()
-                  : QDBusConnection(this->endpoint.connectionName))
+        , bus(fprintdBus(this->endpoint))
         , availability(FprintdAvailability::of(this->endpoint)) {}
 
-    QDBusMessage call(const QString& path, const QString& interface, const QString& method,
-                      const QVariantList& arguments = {}) const {
-        QDBusMessage message =
-            QDBusMessage::createMethodCall(endpoint.service, path, interface, method);
-        message.setArguments(arguments);
-        return message;
+    QDBusMessage deviceCall(const QString& method, const QVariantList& arguments = {}) const {
+        return fprintdMethodCall(endpoint, devicePath, QString::fromLatin1(FprintdDeviceInterface),
+                                 method, arguments);
     }
 
     void callAndForget(const QString& method, const QVariantList& arguments = {}) {
-        bus.asyncCall(call(devicePath, QString::fromLatin1(deviceInterface), method, arguments));
+        bus.asyncCall(deviceCall(method, arguments));
     }
 
     // Ends the running evaluation once: stops the scan, releases the device
@@ -90,8 +83,7 @@ struct FprintdBiometricContext::Private {
                                  finish(!error, error);
                              }
                          });
-        whenAnswered(call(devicePath, QString::fromLatin1(deviceInterface),
-                          QStringLiteral("VerifyStart"), {QStringLiteral("any")}),
+        whenAnswered(deviceCall(QStringLiteral("VerifyStart"), {QStringLiteral("any")}),
                      [this] { verifying = true; });
     }
 
@@ -172,12 +164,10 @@ void FprintdBiometricContext::evaluate(const QString&, Reply reply) {
         return;
     }
     d->reply = std::move(reply);
-    d->whenAnswered(d->call(d->devicePath, QString::fromLatin1(deviceInterface),
-                            QStringLiteral("Claim"), {currentUser}),
-                    [this] {
-                        d->claimed = true;
-                        d->startVerifying();
-                    });
+    d->whenAnswered(d->deviceCall(QStringLiteral("Claim"), {currentUser}), [this] {
+        d->claimed = true;
+        d->startVerifying();
+    });
 }
 
 void FprintdBiometricContext::invalidate() {

@@ -21,13 +21,6 @@
 
 namespace quillmar {
 
-namespace {
-
-constexpr int rowHeight = 34;
-constexpr int maximumVisibleRows = 5;
-
-} // namespace
-
 SettingSourceViewController::SettingSourceViewController(QObject* parent)
     : SettingsPageViewController(parent)
     , editor_(SourceService::shared())
@@ -154,7 +147,7 @@ void SettingSourceViewController::reloadList() {
     vendorOutline_->clear();
     for (const auto& section : editor_.orderedSections()) {
         auto* item = new QListWidgetItem(vendorOutline_);
-        item->setSizeHint(QSize(0, rowHeight));
+        item->setSizeHint(QSize(0, settingsListRowHeight));
         auto* cell = new SourceCellView;
         cell->configure(section);
         vendorOutline_->setItemWidget(item, cell);
@@ -175,9 +168,7 @@ void SettingSourceViewController::reloadRow(const Section& section) {
 }
 
 void SettingSourceViewController::updateListHeight() {
-    // Up to five rows show at once; more scroll.
-    const int rows = std::min(std::max(vendorOutline_->count(), 1), maximumVisibleRows);
-    vendorOutline_->setFixedHeight(rows * (rowHeight + 2) + 8);
+    fitSettingsListHeight(vendorOutline_);
 }
 
 void SettingSourceViewController::selectSource(qsizetype index) {

@@ -27,10 +27,6 @@ namespace quillmar {
 
 namespace {
 
-constexpr int rowHeight = 34;
-// Up to five rows show at once; more scroll.
-constexpr int maximumVisibleRows = 5;
-
 QString newVendorUUID() {
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
 }
@@ -126,7 +122,7 @@ void SettingVendorViewController::reloadVendors() {
     vendorOutline_->clear();
     for (const auto& vendor : vendorListItems()) {
         auto* item = new QListWidgetItem(vendorOutline_);
-        item->setSizeHint(QSize(0, rowHeight));
+        item->setSizeHint(QSize(0, settingsListRowHeight));
         auto* cell = new VendorCellView;
         cell->configure(*vendor);
         vendorOutline_->setItemWidget(item, cell);
@@ -134,8 +130,7 @@ void SettingVendorViewController::reloadVendors() {
     if (current >= 0 && current < vendorOutline_->count()) {
         vendorOutline_->setCurrentRow(current);
     }
-    const int rows = std::clamp(vendorOutline_->count(), 1, maximumVisibleRows);
-    vendorOutline_->setFixedHeight(8 + rows * (rowHeight + 2));
+    fitSettingsListHeight(vendorOutline_);
 }
 
 void SettingVendorViewController::selectVendor(qsizetype index) {

@@ -8,8 +8,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace quillmar {
 
@@ -125,6 +127,11 @@ void configureSettingsList(QAbstractItemView* list, const QString& title) {
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     list->viewport()->setAutoFillBackground(false);
+}
+
+void fitSettingsListHeight(QListWidget* list) {
+    const int rows = std::clamp(list->count(), 1, 5);
+    list->setFixedHeight(8 + rows * (settingsListRowHeight + 2));
 }
 
 } // namespace quillmar

@@ -6,6 +6,7 @@
 class QAbstractItemView;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QPushButton;
 class QWidget;
 
@@ -33,6 +34,11 @@ QPushButton* makeFormButton(const QString& title);
 // A flat single-column list without header or frame, named title, that
 // always keeps one row selected.
 void configureSettingsList(QAbstractItemView* list, const QString& title);
+// The height of a row of a settings list.
+inline constexpr int settingsListRowHeight = 34;
+// Fits a list of such rows to its rows, at least one and up to five; more
+// scroll.
+void fitSettingsListHeight(QListWidget* list);
 
 // text cut in the middle to fit width in widget's font.
 QString middleElided(const QWidget* widget, const QString& text, int width);

@@ -13,4 +13,9 @@ class FolderModel;
 // object in place, so items are never copied.
 using TreeItem = std::variant<std::shared_ptr<FolderModel>, std::shared_ptr<FileModel>>;
 
+// The object an item shares, which tells items apart.
+inline const void* treeItemObject(const TreeItem& item) {
+    return std::visit([](const auto& pointer) -> const void* { return pointer.get(); }, item);
+}
+
 } // namespace quillmar

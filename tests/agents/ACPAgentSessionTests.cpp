@@ -93,9 +93,7 @@ protected:
     ACPAgentSessionTimeouts timeouts_{.initialize = 10s, .terminateGrace = 2s};
 };
 
-JSONValue json(const char* text) {
-    return JSONValue::parse(QByteArray(text)).value_or(JSONValue());
-}
+using test::json;
 
 const JSONValue* at(const JSONValue& value, const char* key) {
     const auto* members = value.objectValue();

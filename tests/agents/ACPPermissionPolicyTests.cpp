@@ -1,3 +1,4 @@
+#include "AgentTestSupport.h"
 #include "agents/ACPModelSelection.h"
 #include "agents/ACPPermissionPolicy.h"
 
@@ -7,11 +8,7 @@ using namespace quillmar;
 
 namespace {
 
-JSONValue json(const char* text) {
-    const auto value = JSONValue::parse(QByteArray(text));
-    EXPECT_TRUE(value) << text;
-    return value.value_or(JSONValue());
-}
+using test::json;
 
 JSONValue toolCall(const QString& title, const QString& kind = {}, const char* rawInput = "{}") {
     JSONValue::Object call{{"title", title}, {"rawInput", json(rawInput)}};

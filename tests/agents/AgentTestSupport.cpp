@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QStandardPaths>
 #include <csignal>
+#include <gtest/gtest.h>
 
 namespace quillmar {
 void PrintTo(const AgentError& error, std::ostream* stream) {
@@ -54,6 +55,12 @@ std::optional<QString> nodePath() {
 
 QString mcpFixturePath() {
     return testDataPath(QStringLiteral("fixtures/mcp-fixture.js"));
+}
+
+JSONValue json(const QString& text) {
+    const auto value = JSONValue::parse(text.toUtf8());
+    EXPECT_TRUE(value) << text.toStdString();
+    return value.value_or(JSONValue());
 }
 
 } // namespace quillmar::test

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "agents/JSONValue.h"
+#include "agents/LoginShell.h"
 #include "support/TestSupport.h"
 
 #include <QByteArray>
@@ -51,5 +53,12 @@ std::optional<QString> nodePath();
 
 // The fixture MCP server script beside the tests (fixtures/mcp-fixture.js).
 QString mcpFixturePath();
+
+// The system shell, taken as a POSIX login shell.
+inline const LoginShell posixShell{QStringLiteral("/bin/sh"), LoginShell::Family::Posix};
+
+// The value of a JSON text the test writes itself; one that does not parse
+// fails the test.
+JSONValue json(const QString& text);
 
 } // namespace quillmar::test

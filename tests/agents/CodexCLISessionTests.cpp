@@ -88,9 +88,7 @@ protected:
     test::TemporaryFolder folder_;
 };
 
-JSONValue json(const QString& text) {
-    return JSONValue::parse(text.toUtf8()).value_or(JSONValue());
-}
+using test::json;
 
 TEST_F(CodexCLITest, TurnStreamsEachAgentMessageOnce) {
     auto codex = service("deltas");

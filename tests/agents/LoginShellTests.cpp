@@ -11,7 +11,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const LoginShell posixShell{QStringLiteral("/bin/sh"), LoginShell::Family::Posix};
+using test::posixShell;
 const LoginShell bashShell{QStringLiteral("/bin/bash"), LoginShell::Family::Bash};
 
 TEST(LoginShell, NamesAreNeverRunAsShellText) {

@@ -12,7 +12,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const LoginShell posixShell{QStringLiteral("/bin/sh"), LoginShell::Family::Posix};
+using test::posixShell;
 
 class ProcessMCPClientTest : public testing::Test {
 protected:

@@ -7,6 +7,7 @@
 #include "theme/ThemeService.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace quillmar::test {
@@ -111,6 +112,15 @@ QUrl ApplicationFixture::writeFile(const QString& relativePath, const QByteArray
         ADD_FAILURE() << "cannot write " << path.toStdString();
     }
     return QUrl::fromLocalFile(path);
+}
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray readFile(const QUrl& url) {
+    return readFile(url.toLocalFile());
 }
 
 } // namespace quillmar::test

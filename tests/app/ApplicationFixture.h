@@ -60,4 +60,8 @@ private:
     std::unique_ptr<AppDelegate> app_;
 };
 
+// The bytes of the file at path or url; empty when it cannot be read.
+QByteArray readFile(const QString& path);
+QByteArray readFile(const QUrl& url);
+
 } // namespace quillmar::test

@@ -23,11 +23,6 @@ namespace {
 
 using DocumentWindowTest = ApplicationFixture;
 
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // Whether the outline lists the file, so its source has loaded.
 bool outlineLists(SpaceOutline& outline, const QUrl& url) {
     const SpaceOutlineModel* model = outline.outlineModel();

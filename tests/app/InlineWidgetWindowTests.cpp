@@ -23,11 +23,6 @@ namespace {
 
 using InlineWidgetWindowTest = ApplicationFixture;
 
-QByteArray readFile(const QUrl& url) {
-    QFile file(url.toLocalFile());
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // Opens the note handed in at launch and waits until the editor shows it.
 NoteTextView* openedNote(MainViewController& pane, const QByteArray& content) {
     if (!waitUntil(

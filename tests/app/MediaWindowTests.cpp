@@ -32,11 +32,6 @@ namespace {
 
 const QColor pictureColor(220, 30, 40);
 
-QByteArray readFile(const QUrl& url) {
-    QFile file(url.toLocalFile());
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // A click on the text at a location, through the window, as a person makes
 // it; it gives the editor the focus and puts its caret there.
 void clickText(NoteTextView* text, std::int64_t location) {

@@ -31,11 +31,6 @@ QModelIndex rowOf(const SpaceOutline& outline, const QUrl& url) {
     return {};
 }
 
-QByteArray readFile(const QUrl& url) {
-    QFile file(url.toLocalFile());
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // A person clicks a note in the sidebar, clicks into the text and types: the
 // note is shown in the centre pane and the typing reaches the file.
 TEST_F(NotePaneWindowTest, ClickingANoteInTheOutlineShowsItReadyToType) {

@@ -21,11 +21,6 @@ namespace {
 
 using TableWindowTest = ApplicationFixture;
 
-QByteArray readFile(const QUrl& url) {
-    QFile file(url.toLocalFile());
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 MDTableViewController* shownTable(NoteTextView* text) {
     for (auto* table : text->tableViews) {
         if (auto* shown = qobject_cast<MDTableViewController*>(table);

@@ -216,7 +216,7 @@ TEST(ConnectorSegmentTests, LineViewFrameWidensTheLineByTheStroke) {
 }
 
 // Up 60, across 90, up 60 from (0, 0).
-SegmentChain upAcrossUp() {
+SegmentChain upAcrossUpChain() {
     SegmentChain chain{verticalFrom(QPointF(0, 0), 60)};
     chain.push_back(horizontalFrom(chain.back().endPoint(), 90));
     chain.push_back(verticalFrom(chain.back().endPoint(), 60));
@@ -231,7 +231,7 @@ TEST(SegmentChainTests, PositionsNumberTheChain) {
 }
 
 TEST(SegmentChainTests, MovingTheMiddleKeepsTheRouteEnds) {
-    SegmentChain chain = upAcrossUp();
+    SegmentChain chain = upAcrossUpChain();
     chain[1].drag(LineCornerBorderPosition::midle, QPointF(0, 30), {});
     alignSegmentsAfter(chain, 1);
     alignSegmentsBefore(chain, 1);
@@ -242,7 +242,7 @@ TEST(SegmentChainTests, MovingTheMiddleKeepsTheRouteEnds) {
 }
 
 TEST(SegmentChainTests, AlignmentStopsAtTheEndsAndAtTheFirstJoinedNeighbour) {
-    const SegmentChain original = upAcrossUp();
+    const SegmentChain original = upAcrossUpChain();
     SegmentChain chain = original;
     alignSegmentsAfter(chain, 2);
     alignSegmentsBefore(chain, 0);
@@ -257,7 +257,7 @@ TEST(SegmentChainTests, AlignmentStopsAtTheEndsAndAtTheFirstJoinedNeighbour) {
 }
 
 TEST(SegmentChainTests, EndpointsLengthAndIntersection) {
-    const SegmentChain chain = upAcrossUp();
+    const SegmentChain chain = upAcrossUpChain();
     SegmentChain reversed{verticalFrom(QPointF(90, 120), 60, false)};
     reversed.push_back(horizontalFrom(reversed.back().endPoint(), 90, false));
     reversed.push_back(verticalFrom(reversed.back().endPoint(), 60, false));

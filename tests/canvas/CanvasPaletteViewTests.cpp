@@ -1,3 +1,4 @@
+#include "CanvasTestSupport.h"
 #include "canvas/CanvasLineView.h"
 #include "canvas/CanvasShapeView.h"
 #include "canvas/CanvasView.h"
@@ -10,10 +11,6 @@
 namespace quillmar {
 namespace {
 
-QImage grabbed(QWidget& widget) {
-    return widget.grab().toImage().convertToFormat(QImage::Format_ARGB32);
-}
-
 // Pixel of a point in unflipped coordinates.
 QColor pixelAt(const QImage& image, int x, int y) {
     return image.pixelColor(x, image.height() - 1 - y);
@@ -25,7 +22,7 @@ TEST(CanvasPaletteViewTests, SegmentViewStrokesAlongItsMiddleWithAStartDot) {
     view.setBorderColor(Qt::black);
     view.setPosition(LinePosition::start);
     view.setDirection(false);
-    const QImage image = grabbed(view);
+    const QImage image = test::grabbed(view);
     // The stroke of width 4 runs from (0, 4) to (200, 4): rows 2 to 5.
     EXPECT_EQ(pixelAt(image, 100, 3), QColor(Qt::black));
     EXPECT_EQ(pixelAt(image, 100, 5), QColor(Qt::black));
@@ -35,7 +32,7 @@ TEST(CanvasPaletteViewTests, SegmentViewStrokesAlongItsMiddleWithAStartDot) {
     EXPECT_NE(pixelAt(image, 4, 1), QColor(Qt::black));
 
     view.setDirection(true);
-    const QImage atOrigin = grabbed(view);
+    const QImage atOrigin = test::grabbed(view);
     EXPECT_EQ(pixelAt(atOrigin, 4, 1), QColor(Qt::black));
 }
 
@@ -46,7 +43,7 @@ TEST(CanvasPaletteViewTests, SegmentViewHighlightsWhileHovered) {
     QApplication::sendEvent(&view, &enter);
     EXPECT_TRUE(view.isMouseOverTheView());
     EXPECT_EQ(view.borderColor(), canvascolors::lightGray());
-    EXPECT_EQ(pixelAt(grabbed(view), 100, 7), canvascolors::systemGreen());
+    EXPECT_EQ(pixelAt(test::grabbed(view), 100, 7), canvascolors::systemGreen());
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(&view, &leave);
     EXPECT_FALSE(view.isMouseOverTheView());
@@ -76,7 +73,7 @@ TEST(CanvasPaletteViewTests, ShapeTileLightensWhileHovered) {
     QApplication::sendEvent(&tile, &enter);
     EXPECT_EQ(tile.backgroundColor(), QColor(210, 212, 216));
     EXPECT_EQ(tile.borderColor(), canvascolors::lightGray());
-    EXPECT_EQ(pixelAt(grabbed(tile), 50, 50), QColor(210, 212, 216));
+    EXPECT_EQ(pixelAt(test::grabbed(tile), 50, 50), QColor(210, 212, 216));
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(&tile, &leave);
     EXPECT_EQ(tile.backgroundColor(), QColor(194, 196, 203));
@@ -87,7 +84,7 @@ TEST(CanvasPaletteViewTests, GridFollowsTheScalingFactor) {
     CanvasView canvas;
     canvas.setFrame(QRectF(0, 0, 60, 60));
     canvas.setScalingFactor(50);
-    const QImage image = grabbed(canvas);
+    const QImage image = test::grabbed(canvas);
     const QColor background = pixelAt(image, 7, 7);
     EXPECT_NE(pixelAt(image, 15, 15), background);
     EXPECT_NE(pixelAt(image, 45, 30), background);

@@ -16,7 +16,7 @@ std::unique_ptr<CanvasLine> segmentFrom(QPointF start, LineOrientation orientati
 }
 
 // Up 60, across 90, up 60 from (0, 0).
-std::shared_ptr<CanvasRelationship> upAcrossUp() {
+std::shared_ptr<CanvasRelationship> upAcrossUpRelationship() {
     auto relationship = CanvasRelationship::create();
     std::vector<std::unique_ptr<CanvasLine>> lines;
     lines.push_back(segmentFrom(QPointF(0, 0), LineOrientation::vertical, 60));
@@ -48,7 +48,7 @@ TEST(CanvasRelationshipTests, AddingLinesRenumbersTheWholeChain) {
 }
 
 TEST(CanvasRelationshipTests, MovingTheMiddleSegmentKeepsBothEnds) {
-    const auto relationship = upAcrossUp();
+    const auto relationship = upAcrossUpRelationship();
     CanvasLine* middle = relationship->lines()[1];
     middle->place(QPointF(0, 90), 90, true);
     relationship->alignSegmentsAfter(middle);
@@ -63,7 +63,7 @@ TEST(CanvasRelationshipTests, MovingTheMiddleSegmentKeepsBothEnds) {
 }
 
 TEST(CanvasRelationshipTests, EndpointsLengthsAndCrossing) {
-    const auto relationship = upAcrossUp();
+    const auto relationship = upAcrossUpRelationship();
     EXPECT_FALSE(relationship->hasSameEndpoints(*relationship));
     EXPECT_FALSE(relationship->hasSameEndpoints(*CanvasRelationship::create()));
     auto reversed = CanvasRelationship::create();
@@ -78,7 +78,7 @@ TEST(CanvasRelationshipTests, EndpointsLengthsAndCrossing) {
 }
 
 TEST(CanvasRelationshipTests, FocusRestylesEverySegment) {
-    const auto relationship = upAcrossUp();
+    const auto relationship = upAcrossUpRelationship();
     relationship->setFocused(true);
     for (CanvasLine* line : relationship->lines()) {
         EXPECT_TRUE(line->isFocused());
@@ -99,7 +99,7 @@ TEST(CanvasRelationshipTests, RemovedFromTheCanvasItKeepsItsSegments) {
     auto* target = new CanvasObject();
     canvas.addObject(source);
     canvas.addObject(target);
-    const auto relationship = upAcrossUp();
+    const auto relationship = upAcrossUpRelationship();
     relationship->setSource(source);
     relationship->setTarget(target);
     source->addRelationshipOut(relationship);
@@ -127,7 +127,7 @@ TEST(CanvasRelationshipTests, HiddenRelationshipsFollowTheBoxFocusAndLists) {
     auto* box = new CanvasObject();
     canvas.addObject(box);
     box->setShowRelationship(false);
-    const auto relationship = upAcrossUp();
+    const auto relationship = upAcrossUpRelationship();
     box->setFocused(true);
     box->addRelationshipOut(relationship);
     // Adding shows the list by showRelationship alone, even while focused.

@@ -1,3 +1,4 @@
+#include "CanvasTestSupport.h"
 #include "canvas/CanvasLine.h"
 #include "canvas/CanvasObject.h"
 #include "canvas/CanvasRelationship.h"
@@ -413,14 +414,10 @@ TEST(CanvasViewTests, CentringWithoutBoxesTakesTheVisibleSize) {
     EXPECT_EQ(canvas->size(), scrollView.viewport()->size());
 }
 
-QImage grabbed(QWidget& widget) {
-    return widget.grab().toImage().convertToFormat(QImage::Format_ARGB32);
-}
-
 TEST(CanvasViewTests, DrawsDotsOnTheGridFromTheLowerLeft) {
     CanvasView canvas;
     canvas.setFrame(QRectF(0, 0, 120, 120));
-    const QImage withDots = grabbed(canvas);
+    const QImage withDots = test::grabbed(canvas);
     // The dot of the grid point (30, 30) covers pixels just above it.
     const QColor background = withDots.pixelColor(45, 120 - 45);
     EXPECT_NE(withDots.pixelColor(30, 120 - 31), background);
@@ -428,13 +425,13 @@ TEST(CanvasViewTests, DrawsDotsOnTheGridFromTheLowerLeft) {
     EXPECT_EQ(withDots.pixelColor(30, 120 - 35), background);
 
     canvas.setShowGridView(false);
-    EXPECT_EQ(grabbed(canvas).pixelColor(30, 120 - 31), background);
+    EXPECT_EQ(test::grabbed(canvas).pixelColor(30, 120 - 31), background);
 }
 
 TEST(CanvasViewTests, FocusOverlayDrawsABlueDashedFrame) {
     CanvasToolbarView overlay;
     overlay.setFrame(QRectF(0, 0, 40, 20));
-    const QImage image = grabbed(overlay);
+    const QImage image = test::grabbed(overlay);
     const QColor blue(0, 122, 255);
     int blueOnTheEdge = 0;
     for (int x = 0; x < 40; ++x) {

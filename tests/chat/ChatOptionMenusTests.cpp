@@ -45,12 +45,6 @@ QByteArray modelList(const QStringList& ids) {
     return QByteArray::fromStdString(json{{"object", "list"}, {"data", data}}.dump());
 }
 
-class RecordingSettingsOpener : public SettingsWindowOpener {
-public:
-    void showSettings(Page page, std::function<void()>) override { pages.append(page); }
-    QList<Page> pages;
-};
-
 // Answers with the built-in options of the asked model, without the program.
 class BuiltInCodexService : public CodexCLIService {
 public:

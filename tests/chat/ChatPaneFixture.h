@@ -2,6 +2,7 @@
 
 #include "assistant/ChatModel.h"
 #include "chat/ChatViewController.h"
+#include "storage/SettingsWindowOpener.h"
 #include "storage/VendorModel.h"
 #include "support/TestSupport.h"
 
@@ -10,6 +11,13 @@
 #include <memory>
 
 namespace quillmar::test {
+
+// Records the settings pages asked for instead of opening a window.
+class RecordingSettingsOpener : public SettingsWindowOpener {
+public:
+    void showSettings(Page page, std::function<void()>) override { pages.append(page); }
+    QList<Page> pages;
+};
 
 // A chat pane on screen (offscreen platform) with a custom OpenAI-compatible
 // vendor at a loopback address, and a folder for its chat files.

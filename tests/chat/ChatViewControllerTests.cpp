@@ -187,11 +187,6 @@ TEST_F(ChatPaneTest, ReturnWithAModifierOrOnAnEmptyInputSendsNothing) {
 }
 
 // Records the settings pages that were asked for.
-struct RecordingSettingsOpener final : SettingsWindowOpener {
-    void showSettings(Page page, std::function<void()>) override { pages.append(page); }
-    QList<Page> pages;
-};
-
 TEST_F(ChatPaneTest, AKeyedVendorWithoutItsKeyKeepsTheTextAndOpensItsSettings) {
     auto opener = std::make_shared<RecordingSettingsOpener>();
     InstalledService<SettingsWindowOpener>::install(opener);

@@ -104,7 +104,8 @@ public:
     std::optional<QRectF> caret;
 };
 
-const QString Note = QStringLiteral("# Title\nintro\n## First\none\ntwo\n## Second\nthree\n");
+const QString TwoSectionNote =
+    QStringLiteral("# Title\nintro\n## First\none\ntwo\n## Second\nthree\n");
 
 // Keeps the application state in a temporary folder of its own.
 class HeaderFoldingTest : public ::testing::Test {
@@ -128,7 +129,7 @@ protected:
 TEST_F(HeaderFoldingTest, FoldPersistsAndIsRestoredWhenTheNoteIsOpenedAgain) {
     {
         FoldingHost host(noteUrl());
-        host.load(Note);
+        host.load(TwoSectionNote);
         host.selection = {Range(2, 0)};
         host.folding.toggleHeaderFold(host.attachment(host.block("First")));
 
@@ -144,7 +145,7 @@ TEST_F(HeaderFoldingTest, FoldPersistsAndIsRestoredWhenTheNoteIsOpenedAgain) {
     ApplicationStateStore::discardCachedState();
     ASSERT_TRUE(QFile::exists(folder.filePath("com.corvantis.Quillmar/Cache/file_states.json")));
     FoldingHost reopened(noteUrl());
-    reopened.load(Note);
+    reopened.load(TwoSectionNote);
     EXPECT_TRUE(reopened.block("First").isCollapsed);
     EXPECT_FALSE(reopened.block("Second").isCollapsed);
     EXPECT_TRUE(reopened.isMarked(reopened.block("First")));
@@ -158,7 +159,7 @@ TEST_F(HeaderFoldingTest, FoldPersistsAndIsRestoredWhenTheNoteIsOpenedAgain) {
 
 TEST_F(HeaderFoldingTest, MarksKeepFoldsWhenTextAboveMovesTheHeadings) {
     FoldingHost host(noteUrl());
-    host.load(Note);
+    host.load(TwoSectionNote);
     host.folding.toggleHeaderFold(host.attachment(host.block("First")));
     host.folding.toggleHeaderFold(host.attachment(host.block("Second")));
     const QString oldFirst = host.block("First").id;
@@ -175,20 +176,20 @@ TEST_F(HeaderFoldingTest, MarksKeepFoldsWhenTextAboveMovesTheHeadings) {
 
 TEST_F(HeaderFoldingTest, NoteWithoutFileKeepsFoldsOnlyWhileOpen) {
     FoldingHost host;
-    host.load(Note);
+    host.load(TwoSectionNote);
     host.folding.toggleHeaderFold(host.attachment(host.block("First")));
     EXPECT_TRUE(host.block("First").isCollapsed);
     EXPECT_TRUE(ApplicationStateStore::fileStates().isEmpty());
     EXPECT_FALSE(QFile::exists(folder.filePath("com.corvantis.Quillmar/Cache/file_states.json")));
 
     FoldingHost again;
-    again.load(Note);
+    again.load(TwoSectionNote);
     EXPECT_FALSE(again.block("First").isCollapsed);
 }
 
 TEST_F(HeaderFoldingTest, WithoutHeaderTogglesNothingFoldsOrMoves) {
     FoldingHost host(noteUrl());
-    host.load(Note);
+    host.load(TwoSectionNote);
     host.folding.toggleHeaderFold(host.attachment(host.block("First")));
     const MDHeaderBlock folded = host.block("First");
     host.folding.setAllowsHeaderToggles(false);
@@ -258,7 +259,7 @@ TEST_F(CaretAdjustmentTest, SelectionsStretchOverFoldedBodies) {
 
 TEST_F(HeaderFoldingTest, DeletionOpensOnlyFoldsItReachesInto) {
     FoldingHost host(noteUrl());
-    host.load(Note);
+    host.load(TwoSectionNote);
     host.folding.toggleHeaderFold(host.attachment(host.block("First")));
     const MDHeaderBlock first = host.block("First");
 
@@ -279,7 +280,7 @@ TEST_F(HeaderFoldingTest, DeletionOpensOnlyFoldsItReachesInto) {
 
 TEST_F(HeaderFoldingTest, InsertionReachingIntoAFoldedBodyFindsItsHeading) {
     FoldingHost host(noteUrl());
-    host.load(Note);
+    host.load(TwoSectionNote);
     host.folding.toggleHeaderFold(host.attachment(host.block("First")));
     const MDHeaderBlock first = host.block("First");
     const QString letter = QStringLiteral("a");
@@ -312,7 +313,7 @@ TEST_F(HeaderFoldingTest, InsertionReachingIntoAFoldedBodyFindsItsHeading) {
 
 TEST_F(HeaderFoldingTest, RevealingARangeOpensItsFoldSelectsAndFlashesIt) {
     FoldingHost host(noteUrl());
-    host.load(Note);
+    host.load(TwoSectionNote);
     host.folding.toggleHeaderFold(host.attachment(host.block("First")));
     const MDHeaderBlock first = host.block("First");
     const int renders = host.renders;
@@ -345,7 +346,7 @@ class InsertionCaretTest : public HeaderFoldingTest {
 protected:
     void SetUp() override {
         HeaderFoldingTest::SetUp();
-        host.load(Note);
+        host.load(TwoSectionNote);
         host.folding.toggleHeaderFold(host.attachment(host.block("First")));
     }
     // The first folded heading's button is at (120, 0, 16, height) in the
@@ -422,7 +423,7 @@ TEST_F(InsertionCaretTest, LetterBeforeTheNextHeadingGetsALineInTheBodyAndOpensT
 
 TEST_F(HeaderFoldingTest, RenderWithoutAnOutlineKeepsTheStoredFolds) {
     FoldingHost host(noteUrl());
-    host.load(Note);
+    host.load(TwoSectionNote);
     host.folding.toggleHeaderFold(host.attachment(host.block("First")));
     const QHash<QString, bool> stored = ApplicationStateStore::foldedHeaders(notePath());
     ASSERT_EQ(stored.size(), 1);

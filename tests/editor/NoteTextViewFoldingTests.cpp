@@ -15,7 +15,8 @@ QString bodyLines(int count) {
     return lines;
 }
 
-const QString Note = QStringLiteral("Intro\n# First\none\ntwo\n## Inner\nthree\n# Second\nfour\n");
+const QString NestedSectionsNote =
+    QStringLiteral("Intro\n# First\none\ntwo\n## Inner\nthree\n# Second\nfour\n");
 
 class NoteTextViewFoldingTest : public NoteEditorFixture {
 protected:
@@ -51,7 +52,7 @@ TEST_F(NoteTextViewFoldingTest, FoldedBodyOfAThousandLinesTakesOneLinesHeight) {
 }
 
 TEST_F(NoteTextViewFoldingTest, FoldsComeBackWhenTheNoteIsOpenedAgain) {
-    load(Note);
+    load(NestedSectionsNote);
     fold(QStringLiteral("Inner"));
     fold(QStringLiteral("Second"));
     ASSERT_EQ(storedFolds().size(), 2);
@@ -59,7 +60,7 @@ TEST_F(NoteTextViewFoldingTest, FoldsComeBackWhenTheNoteIsOpenedAgain) {
     // Another editor, after the application started again.
     view = makeEditor();
     ApplicationStateStore::discardCachedState();
-    load(Note);
+    load(NestedSectionsNote);
     EXPECT_TRUE(block(QStringLiteral("Inner")).isCollapsed);
     EXPECT_TRUE(block(QStringLiteral("Second")).isCollapsed);
     EXPECT_FALSE(block(QStringLiteral("First")).isCollapsed);
@@ -103,7 +104,7 @@ TEST_F(NoteTextViewFoldingTest, TypingWhileAHeadingIsFoldedRestylesOnlyWhatTheEd
 
 TEST_F(NoteTextViewFoldingTest,
        BackspaceAtTheBodyEndOpensTheFoldAndForwardDeleteAtTheLineEndDoesNot) {
-    load(Note);
+    load(NestedSectionsNote);
     fold(QStringLiteral("Inner"));
     const MDHeaderBlock inner = block(QStringLiteral("Inner"));
 
@@ -112,7 +113,7 @@ TEST_F(NoteTextViewFoldingTest,
     EXPECT_TRUE(text().contains(QStringLiteral("## Innerthree")));
     EXPECT_TRUE(block(QStringLiteral("First")).bodyRange.length > 0);
 
-    load(Note);
+    load(NestedSectionsNote);
     fold(QStringLiteral("Inner"));
     const MDHeaderBlock folded = block(QStringLiteral("Inner"));
     select(folded.bodyRange.end());
@@ -122,7 +123,7 @@ TEST_F(NoteTextViewFoldingTest,
 }
 
 TEST_F(NoteTextViewFoldingTest, ReturnAtAFoldedHeadingsLineEndOpensTheFoldFirst) {
-    load(Note);
+    load(NestedSectionsNote);
     fold(QStringLiteral("Second"));
     select(block(QStringLiteral("Second")).lineRange.end());
     QTest::keyClick(view.get(), Qt::Key_Return);
@@ -131,7 +132,7 @@ TEST_F(NoteTextViewFoldingTest, ReturnAtAFoldedHeadingsLineEndOpensTheFoldFirst)
 }
 
 TEST_F(NoteTextViewFoldingTest, CaretsStepOverAFoldedBody) {
-    load(Note);
+    load(NestedSectionsNote);
     fold(QStringLiteral("Inner"));
     const MDHeaderBlock inner = block(QStringLiteral("Inner"));
     select(inner.lineRange.location + 3);
@@ -146,7 +147,7 @@ TEST_F(NoteTextViewFoldingTest, CaretsStepOverAFoldedBody) {
 }
 
 TEST_F(NoteTextViewFoldingTest, LetterAtTheInsertionCaretLandsInTheBodyAndOpensTheFold) {
-    load(Note);
+    load(NestedSectionsNote);
     fold(QStringLiteral("First"));
     view->headerFolding().beginCollapsedHeaderInsertion(block(QStringLiteral("First")));
     const std::int64_t end = block(QStringLiteral("First")).bodyRange.end();
@@ -164,7 +165,7 @@ TEST_F(NoteTextViewFoldingTest, LetterAtTheInsertionCaretLandsInTheBodyAndOpensT
 }
 
 TEST_F(NoteTextViewFoldingTest, RevealingARangeInsideAFoldOpensIt) {
-    load(Note);
+    load(NestedSectionsNote);
     fold(QStringLiteral("First"));
     const std::int64_t three = text().indexOf(QStringLiteral("three"));
     view->revealRange(Range(three, 5));

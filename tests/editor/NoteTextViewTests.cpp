@@ -12,7 +12,7 @@ namespace {
 
 using test::NoteEditorFixture;
 
-const QString Note = QStringLiteral("# Title\n\nSome **bold** words\n\n- [ ] a task\n");
+const QString FormattedNote = QStringLiteral("# Title\n\nSome **bold** words\n\n- [ ] a task\n");
 
 class NoteTextViewTest : public NoteEditorFixture {
 protected:
@@ -23,9 +23,9 @@ protected:
 };
 
 TEST_F(NoteTextViewTest, LoadsTheNoteStyledWithMarkupHiddenAwayFromTheCaret) {
-    view->setContent(Note, nullptr, {Range(2, 0)});
+    view->setContent(FormattedNote, nullptr, {Range(2, 0)});
 
-    EXPECT_EQ(text(), Note);
+    EXPECT_EQ(text(), FormattedNote);
     EXPECT_TRUE(view->isFormatted());
     EXPECT_TRUE(markupHidden(boldMarker()));
     EXPECT_TRUE(attribute(AttributeName::Font, boldMarker() + 2).value<QFont>().bold());
@@ -33,13 +33,13 @@ TEST_F(NoteTextViewTest, LoadsTheNoteStyledWithMarkupHiddenAwayFromTheCaret) {
     EXPECT_FALSE(markupHidden(0));
     EXPECT_EQ(view->selectedRanges(), std::vector<Range>{Range(2, 0)});
     ASSERT_TRUE(finishChunks());
-    EXPECT_EQ(view->formattedRanges().ranges(), QList<Range>{Range(0, Note.size())});
+    EXPECT_EQ(view->formattedRanges().ranges(), QList<Range>{Range(0, FormattedNote.size())});
     EXPECT_TRUE(view->undoManager() && !view->undoManager()->canUndo());
 }
 
 TEST_F(NoteTextViewTest, LoadingAnotherNoteClearsUndoAndStartsAtTheTop) {
-    view->setContent(Note);
-    view->setSelectedRange(Range(Note.size(), 0));
+    view->setContent(FormattedNote);
+    view->setSelectedRange(Range(FormattedNote.size(), 0));
     view->insertText(QStringLiteral("more"));
     ASSERT_TRUE(view->undoManager()->canUndo());
 
@@ -71,12 +71,12 @@ TEST_F(NoteTextViewTest, PreparedContentIsTakenOnlyForTheVeryTextAndAttributes) 
         bool taken;
     };
     const QString sameLength =
-        QString(Note).replace(QStringLiteral("bold"), QStringLiteral("BOLD"));
+        QString(FormattedNote).replace(QStringLiteral("bold"), QStringLiteral("BOLD"));
     const Case cases[] = {
-        {"exact", Note, base, true},
+        {"exact", FormattedNote, base, true},
         {"other text of the same length", sameLength, base, false},
-        {"one unit shorter", Note.chopped(1), base, false},
-        {"other paragraph style", Note,
+        {"one unit shorter", FormattedNote.chopped(1), base, false},
+        {"other paragraph style", FormattedNote,
          base.with(AttributeName::ParagraphStyle, QVariant::fromValue(wider)), false},
     };
     for (const Case& c : cases) {
@@ -88,17 +88,17 @@ TEST_F(NoteTextViewTest, PreparedContentIsTakenOnlyForTheVeryTextAndAttributes) 
         const auto prepared =
             std::make_shared<PreparedMarkdownText>(storage, std::move(outline), c.attributes);
 
-        view->setContent(Note, prepared);
-        EXPECT_EQ(text(), Note);
+        view->setContent(FormattedNote, prepared);
+        EXPECT_EQ(text(), FormattedNote);
         EXPECT_EQ(view->textStorage() == storage.get(), c.taken);
         EXPECT_TRUE(markupHidden(boldMarker()));
         ASSERT_TRUE(view->editorOutline().outline());
-        EXPECT_EQ(view->editorOutline().outline()->text(), Note);
+        EXPECT_EQ(view->editorOutline().outline()->text(), FormattedNote);
     }
 }
 
 TEST_F(NoteTextViewTest, PlainModeShowsTheBaseFontWithoutInsetAndMarkdownComesBack) {
-    view->setContent(Note, nullptr, {Range(0, 0)});
+    view->setContent(FormattedNote, nullptr, {Range(0, 0)});
     ASSERT_GE(view->textContainerInset().width(), 30);
 
     view->setRendersMarkdown(false);
@@ -117,14 +117,14 @@ TEST_F(NoteTextViewTest, PlainModeShowsTheBaseFontWithoutInsetAndMarkdownComesBa
 
 TEST_F(NoteTextViewTest, WithoutHeaderTogglesThereIsNoInsetForThem) {
     view->setAllowsHeaderToggles(false);
-    view->setContent(Note);
+    view->setContent(FormattedNote);
     EXPECT_EQ(view->textContainerInset().width(), 0);
     view->setAllowsHeaderToggles(true);
     EXPECT_GE(view->textContainerInset().width(), 30);
 }
 
 TEST_F(NoteTextViewTest, AttributeChangeByAnotherComponentRestylesAtTheNextUpdate) {
-    view->setContent(Note);
+    view->setContent(FormattedNote);
     ASSERT_TRUE(view->isFormatted());
     (void)storage().addAttribute(AttributeName::BackgroundColor, QColor(Qt::yellow), Range(0, 4));
     EXPECT_FALSE(view->isFormatted());
@@ -133,7 +133,7 @@ TEST_F(NoteTextViewTest, AttributeChangeByAnotherComponentRestylesAtTheNextUpdat
 }
 
 TEST_F(NoteTextViewTest, RenderDuringACompositionWaitsUntilItEnds) {
-    view->setContent(Note, nullptr, {Range(Note.size(), 0)});
+    view->setContent(FormattedNote, nullptr, {Range(FormattedNote.size(), 0)});
     view->setMarkedText(QStringLiteral("ka"), Range(2, 0), Range::notFound());
     ASSERT_TRUE(view->hasMarkedText());
     view->rerenderDocument(true);
@@ -146,7 +146,7 @@ TEST_F(NoteTextViewTest, RenderDuringACompositionWaitsUntilItEnds) {
 }
 
 TEST_F(NoteTextViewTest, EscapeLeavesSeveralCaretsForTheMainSelection) {
-    view->setContent(Note);
+    view->setContent(FormattedNote);
     view->applyCursorRanges({Range(1, 0), Range(12, 0)});
     ASSERT_TRUE(view->storedMultiCursorSelectedRanges());
     QTest::keyClick(view.get(), Qt::Key_Escape);
@@ -155,13 +155,13 @@ TEST_F(NoteTextViewTest, EscapeLeavesSeveralCaretsForTheMainSelection) {
 }
 
 TEST_F(NoteTextViewTest, ReturnContinuesAChecklistAndShiftReturnDoesNot) {
-    view->setContent(Note, nullptr, {Range(Note.size() - 1, 0)});
+    view->setContent(FormattedNote, nullptr, {Range(FormattedNote.size() - 1, 0)});
     QTest::keyClick(view.get(), Qt::Key_Return);
-    EXPECT_EQ(text(), Note.chopped(1) + QStringLiteral("\n- [ ] \n"));
+    EXPECT_EQ(text(), FormattedNote.chopped(1) + QStringLiteral("\n- [ ] \n"));
 
-    view->setContent(Note, nullptr, {Range(Note.size() - 1, 0)});
+    view->setContent(FormattedNote, nullptr, {Range(FormattedNote.size() - 1, 0)});
     QTest::keyClick(view.get(), Qt::Key_Return, Qt::ShiftModifier);
-    EXPECT_EQ(text(), Note.chopped(1) + QStringLiteral("\n\n"));
+    EXPECT_EQ(text(), FormattedNote.chopped(1) + QStringLiteral("\n\n"));
 }
 
 } // namespace

@@ -16,7 +16,7 @@ using json = nlohmann::json;
 using State = KanbanBoardController::DisplayState;
 using Entry = KanbanBoardControllerView::PasswordEntry;
 
-const QString password = QStringLiteral("board pässword");
+const QString boardPassword = QStringLiteral("board pässword");
 
 // The fixture's titles and texts and every text typed below; none may be
 // found in a file of the package while the board is secret.
@@ -78,7 +78,7 @@ TEST_F(KanbanBoardControllerSecretTest, SetUpLockUnlockAndTurnOffEndToEnd) {
     // Set-up asks again after an empty and a mismatched password, and
     // writes a pending edit before it seals the board.
     controller_->updateCard({"t1", "Feijoa typed", std::nullopt}, "TODO");
-    view_.passwordAnswers = {{"", ""}, {password, "other"}, {password, password}};
+    view_.passwordAnswers = {{"", ""}, {boardPassword, "other"}, {boardPassword, boardPassword}};
     controller_->setSecretContentEnabled(true);
     EXPECT_EQ(view_.alerts, (QStringList{"Enter a content password.", "Passwords do not match."}));
     EXPECT_EQ(view_.passwordQuestions, 3);
@@ -116,7 +116,7 @@ TEST_F(KanbanBoardControllerSecretTest, SetUpLockUnlockAndTurnOffEndToEnd) {
         expectNothingPlain(step);
     }
     const std::string edited = board();
-    EXPECT_EQ(describe(store_.loadBoard(package_, password).value()), edited);
+    EXPECT_EQ(describe(store_.loadBoard(package_, boardPassword).value()), edited);
 
     // Locking writes the pending edit first, then empties the board.
     controller_->updateCard({"t2", "Guava again", KanbanCardSystemColor::systemMint}, "TODO");
@@ -142,7 +142,7 @@ TEST_F(KanbanBoardControllerSecretTest, SetUpLockUnlockAndTurnOffEndToEnd) {
     controller_->unlock("not it");
     EXPECT_EQ(view_.unlockErrors, QStringList{"Incorrect password. (selected)"});
     EXPECT_TRUE(controller_->isLocked());
-    controller_->unlock(password);
+    controller_->unlock(boardPassword);
     EXPECT_EQ(view_.unlocks, 1);
     EXPECT_EQ(controller_->displayState(), State::loaded);
     EXPECT_FALSE(view_.lockScreen.isLocked);
@@ -157,7 +157,7 @@ TEST_F(KanbanBoardControllerSecretTest, SetUpLockUnlockAndTurnOffEndToEnd) {
     view_.confirmsTurnOff = true;
     controller_->setSecretContentEnabled(false);
     EXPECT_FALSE(controller_->isSecretContent());
-    EXPECT_TRUE(sealedDocuments(password).empty());
+    EXPECT_TRUE(sealedDocuments(boardPassword).empty());
     EXPECT_EQ(readJson(path("boards/TODO/t2.json")),
               json({{"body", "Guava again"}, {"colorName", "systemMint"}}));
     EXPECT_EQ(describe(store_.loadBoard(package_, std::nullopt).value()), board());
@@ -166,7 +166,7 @@ TEST_F(KanbanBoardControllerSecretTest, SetUpLockUnlockAndTurnOffEndToEnd) {
 }
 
 TEST_F(KanbanBoardControllerSecretTest, LockingWaitsForPendingEditsThatCannotBeWritten) {
-    setUp(password);
+    setUp(boardPassword);
     controller_->updateCard({"t1", QString(4000, u'x'), std::nullopt}, "TODO");
     {
         const test::FileSizeLimit fullDisk(1000);
@@ -180,20 +180,20 @@ TEST_F(KanbanBoardControllerSecretTest, LockingWaitsForPendingEditsThatCannotBeW
 }
 
 TEST_F(KanbanBoardControllerSecretTest, ABoardSealedAgainElsewhereLocksAtTheNextReload) {
-    setUp(password);
+    setUp(boardPassword);
     const QString header = *view_.lockScreen.contentID;
     controller_->reloadBoard(true);
     EXPECT_TRUE(controller_->isSecretContentUnlocked());
 
     // Another device turns the board plain and secret again: a new header.
-    ASSERT_TRUE(store_.disableSecretContent(package_, password));
-    ASSERT_TRUE(store_.enableSecretContent(package_, password));
+    ASSERT_TRUE(store_.disableSecretContent(package_, boardPassword));
+    ASSERT_TRUE(store_.enableSecretContent(package_, boardPassword));
     fileEvent();
     advance(400);
     EXPECT_TRUE(controller_->isLocked());
     EXPECT_EQ(controller_->displayState(), State::locked);
     EXPECT_NE(view_.lockScreen.contentID, header);
-    controller_->unlock(password);
+    controller_->unlock(boardPassword);
     EXPECT_TRUE(controller_->isSecretContentUnlocked());
 }
 

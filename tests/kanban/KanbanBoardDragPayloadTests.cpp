@@ -6,17 +6,17 @@
 namespace quillmar {
 namespace {
 
-const QString path = QStringLiteral("/notes/Plans.kanban");
+const QString boardPath = QStringLiteral("/notes/Plans.kanban");
 
 TEST(KanbanBoardDragPayloadTest, WritesTheSizeOnlyWithBothPartsAndReadsItBack) {
-    const KanbanBoardDragPayload sized{path, "A", 280.0, 530.5};
-    EXPECT_EQ(sized.pasteboardString(), path + "\nA\n280.0\n530.5");
+    const KanbanBoardDragPayload sized{boardPath, "A", 280.0, 530.5};
+    EXPECT_EQ(sized.pasteboardString(), boardPath + "\nA\n280.0\n530.5");
     EXPECT_EQ(KanbanBoardDragPayload::fromPasteboardString(sized.pasteboardString()), sized);
 
-    const KanbanBoardDragPayload halfSized{path, "A", 280.0, {}};
-    EXPECT_EQ(halfSized.pasteboardString(), path + "\nA");
-    EXPECT_EQ(KanbanBoardDragPayload::fromPasteboardString(path + "\nA"),
-              (KanbanBoardDragPayload{path, "A", {}, {}}));
+    const KanbanBoardDragPayload halfSized{boardPath, "A", 280.0, {}};
+    EXPECT_EQ(halfSized.pasteboardString(), boardPath + "\nA");
+    EXPECT_EQ(KanbanBoardDragPayload::fromPasteboardString(boardPath + "\nA"),
+              (KanbanBoardDragPayload{boardPath, "A", {}, {}}));
 }
 
 TEST(KanbanBoardDragPayloadTest, ReadsOnlyTwoOrFourLines) {
@@ -26,12 +26,13 @@ TEST(KanbanBoardDragPayloadTest, ReadsOnlyTwoOrFourLines) {
         std::optional<KanbanBoardDragPayload> payload;
     };
     const Case cases[] = {
-        {"one line", path, std::nullopt},
-        {"three lines", path + "\nA\n280.0", std::nullopt},
-        {"five lines", path + "\nA\n280.0\n530.0\nx", std::nullopt},
-        {"width no number", path + "\nA\nwide\n530.0",
-         KanbanBoardDragPayload{path, "A", {}, 530.0}},
-        {"leading space", path + "\nA\n 280\n530", KanbanBoardDragPayload{path, "A", {}, 530.0}},
+        {"one line", boardPath, std::nullopt},
+        {"three lines", boardPath + "\nA\n280.0", std::nullopt},
+        {"five lines", boardPath + "\nA\n280.0\n530.0\nx", std::nullopt},
+        {"width no number", boardPath + "\nA\nwide\n530.0",
+         KanbanBoardDragPayload{boardPath, "A", {}, 530.0}},
+        {"leading space", boardPath + "\nA\n 280\n530",
+         KanbanBoardDragPayload{boardPath, "A", {}, 530.0}},
         {"empty parts", "\n", KanbanBoardDragPayload{"", "", {}, {}}},
     };
     for (const Case& c : cases) {
@@ -40,8 +41,8 @@ TEST(KanbanBoardDragPayloadTest, ReadsOnlyTwoOrFourLines) {
 }
 
 TEST(KanbanBoardDragPayloadTest, BelongsOnlyToTheSamePackagePath) {
-    const KanbanBoardDragPayload payload{path, "A", {}, {}};
-    EXPECT_TRUE(payload.isFromBoard(QUrl::fromLocalFile(path)));
+    const KanbanBoardDragPayload payload{boardPath, "A", {}, {}};
+    EXPECT_TRUE(payload.isFromBoard(QUrl::fromLocalFile(boardPath)));
     EXPECT_FALSE(payload.isFromBoard(QUrl::fromLocalFile("/notes/Other.kanban")));
     EXPECT_FALSE(payload.isFromBoard(QUrl()));
     EXPECT_TRUE((KanbanBoardDragPayload{"", "A", {}, {}}).isFromBoard(QUrl()));

@@ -20,7 +20,7 @@ using test::snapshotFiles;
 using Code = KanbanBoardStoreError::Code;
 using json = nlohmann::json;
 
-const QString password = QStringLiteral("pässwörd 🔐");
+const QString sealedBoardPassword = QStringLiteral("pässwörd 🔐");
 const QString wrongPassword = QStringLiteral("not it");
 
 // Every title and body of the fixture and of the edits below; none may ever
@@ -40,7 +40,7 @@ protected:
     }
 
     SecretContentMetadata enable() {
-        const auto metadata = store_.enableSecretContent(package_, password);
+        const auto metadata = store_.enableSecretContent(package_, sealedBoardPassword);
         EXPECT_TRUE(metadata) << metadata.error().description().toStdString();
         announcements_ = 0;
         return metadata.value_or(SecretContentMetadata{});
@@ -100,7 +100,7 @@ TEST_F(KanbanSecretBoardTest, EnablingSealsEveryDocumentUnderAHeaderOfItsOwn) {
                                          ".hidden.json"))
                     .startsWith("{"));
 
-    EXPECT_EQ(describe(store_.loadBoard(package_, password).value()), plainBoard_);
+    EXPECT_EQ(describe(store_.loadBoard(package_, sealedBoardPassword).value()), plainBoard_);
 }
 
 class RecordingHistory final : public AssistantHistoryMover {
@@ -125,7 +125,7 @@ TEST_F(KanbanSecretBoardTest, EnablingAgainSealsOnlyWhatIsStillPlain) {
                       "{\"body\": \"Kiwi\"}");
     const test::FileSnapshot before = snapshotFiles(package_.toLocalFile());
 
-    const auto again = store_.enableSecretContent(package_, password);
+    const auto again = store_.enableSecretContent(package_, sealedBoardPassword);
     ASSERT_TRUE(again);
     EXPECT_EQ(*again, metadata);
     const test::FileSnapshot after = snapshotFiles(package_.toLocalFile());
@@ -161,7 +161,7 @@ TEST_F(KanbanSecretBoardTest, EnablingFailsBeforeSealingAnythingWhenADocumentIsN
     folder_.write(QStringLiteral("around-plain.kanban/plain.kanban/boards/TODO/binary.json"),
                   QByteArray("\xff\xfe{}", 4));
     const test::FileSnapshot before = snapshotFiles(package_.toLocalFile());
-    const auto refused = store_.enableSecretContent(package_, password);
+    const auto refused = store_.enableSecretContent(package_, sealedBoardPassword);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().secretContentError(),
               SecretContentError(SecretContentError::Code::unableToReadContent));
@@ -170,43 +170,43 @@ TEST_F(KanbanSecretBoardTest, EnablingFailsBeforeSealingAnythingWhenADocumentIsN
 
 TEST_F(KanbanSecretBoardTest, EveryWriteToASecretBoardIsSealedInMemory) {
     enable();
-    const auto board = [&] { return store_.loadBoard(package_, password).value(); };
+    const auto board = [&] { return store_.loadBoard(package_, sealedBoardPassword).value(); };
     KanbanBoardModel current = board();
 
     const KanbanContainerModel added{QStringLiteral("NEW"),
                                      QStringLiteral("Rambutan column"),
                                      {{QStringLiteral("n1"), QStringLiteral("Feijoa card text"),
                                        KanbanCardSystemColor::systemYellow}}};
-    ASSERT_TRUE(store_.saveContainer(added, package_, password));
+    ASSERT_TRUE(store_.saveContainer(added, package_, sealedBoardPassword));
     expectNothingPlain("new column");
-    ASSERT_TRUE(store_.writeCard(added.cards[0], added.id, package_, password));
+    ASSERT_TRUE(store_.writeCard(added.cards[0], added.id, package_, sealedBoardPassword));
     expectNothingPlain("new card");
     current.containers.append(added);
-    ASSERT_TRUE(store_.saveBoardOrder(current, package_, password));
+    ASSERT_TRUE(store_.saveBoardOrder(current, package_, sealedBoardPassword));
     expectNothingPlain("board order");
 
     KanbanContainerModel renamed = current.containers[0];
     renamed.name = QStringLiteral("Guava column");
-    ASSERT_TRUE(store_.saveContainer(renamed, package_, password));
+    ASSERT_TRUE(store_.saveContainer(renamed, package_, sealedBoardPassword));
     expectNothingPlain("renamed column");
 
     ASSERT_TRUE(store_.writeCard(
         {QStringLiteral("d1"), QStringLiteral("Lychee edited"), KanbanCardSystemColor::systemGray},
-        QStringLiteral("DONE"), package_, password));
+        QStringLiteral("DONE"), package_, sealedBoardPassword));
     expectNothingPlain("edited card");
 
     ASSERT_TRUE(store_.moveCardFile(urlIn(package_, "boards/TODO/t1.json"),
-                                    urlIn(package_, "boards/NEW/t1.json"), 0, password));
+                                    urlIn(package_, "boards/NEW/t1.json"), 0, sealedBoardPassword));
     expectNothingPlain("moved card");
     ASSERT_TRUE(store_.moveCardFile(urlIn(package_, "boards/TODO/t2.json"),
                                     urlIn(package_, "boards/TODO/t9.json"), std::nullopt,
-                                    password));
+                                    sealedBoardPassword));
     expectNothingPlain("renamed card");
 
     // A column named by the order but missing on disk is created by the load.
     current = board();
     current.containers.append({QStringLiteral("GHOST"), QString(), {}});
-    ASSERT_TRUE(store_.saveBoardOrder(current, package_, password));
+    ASSERT_TRUE(store_.saveBoardOrder(current, package_, sealedBoardPassword));
     EXPECT_EQ(describe(board()),
               "TODO 'Guava column': t9 'Kiwi card text' -\n"
               "DONE 'Quince column': d1 'Lychee edited' systemGray\n"
@@ -230,9 +230,9 @@ TEST_F(KanbanSecretBoardTest, EveryWriteToASecretBoardIsSealedInMemory) {
 
 TEST_F(KanbanSecretBoardTest, SecretBoardWithoutTheRightPasswordNeitherLoadsNorChanges) {
     enable();
-    KanbanBoardModel withGhost = store_.loadBoard(package_, password).value();
+    KanbanBoardModel withGhost = store_.loadBoard(package_, sealedBoardPassword).value();
     withGhost.containers.append({QStringLiteral("GHOST"), QString(), {}});
-    ASSERT_TRUE(store_.saveBoardOrder(withGhost, package_, password));
+    ASSERT_TRUE(store_.saveBoardOrder(withGhost, package_, sealedBoardPassword));
     const test::FileSnapshot before = snapshotFiles(package_.toLocalFile());
 
     const auto wrong = store_.loadBoard(package_, wrongPassword);
@@ -287,7 +287,7 @@ TEST_F(KanbanSecretBoardTest, DisablingWritesThePlainDocumentsBack) {
     folder_.write(QStringLiteral("around-plain.kanban/plain.kanban/boards/DONE/broken.json"),
                   "QuillmarSecretContent:v1:!!");
 
-    ASSERT_TRUE(store_.disableSecretContent(package_, password));
+    ASSERT_TRUE(store_.disableSecretContent(package_, sealedBoardPassword));
     EXPECT_EQ(folder_.read("around-plain.kanban/plain.kanban/boards/DONE/odd.json"), odd.toUtf8());
     EXPECT_EQ(folder_.read("around-plain.kanban/plain.kanban/boards/DONE/broken.json"),
               "QuillmarSecretContent:v1:!!");

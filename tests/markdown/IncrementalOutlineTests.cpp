@@ -1,4 +1,5 @@
 #include "GeneratedNotes.h"
+#include "OutlineTestSupport.h"
 #include "TokenDescription.h"
 #include "markdown/MDMarkdownParser.h"
 #include "markdown/MarkdownOutline.h"
@@ -12,10 +13,9 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr qsizetype editorMaximum = 1000000;
-const MarkdownOutline::CancellationCheck neverCancel = [] { return false; };
 
 MarkdownOutline build(const QString& text) {
-    return *MarkdownOutline::parsePieces(text, 4096, neverCancel, 2);
+    return *MarkdownOutline::parsePieces(text, 4096, test::neverCancel, 2);
 }
 
 QString replaced(const QString& text, Range range, const QString& replacement) {

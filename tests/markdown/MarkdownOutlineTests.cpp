@@ -1,4 +1,5 @@
 #include "GeneratedNotes.h"
+#include "OutlineTestSupport.h"
 #include "TokenDescription.h"
 #include "markdown/MDMarkdownParser.h"
 #include "markdown/MarkdownOutline.h"
@@ -12,11 +13,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const MarkdownOutline::CancellationCheck neverCancel = [] { return false; };
-
 // The outline of a text parsed as one piece: what every build must equal.
 MarkdownOutline wholeOutline(const QString& text) {
-    return *MarkdownOutline::parsePieces(text, text.size() + 1, neverCancel, 1);
+    return *MarkdownOutline::parsePieces(text, text.size() + 1, test::neverCancel, 1);
 }
 
 // The outline merged from pieces cut at the given points (0, line ends in
@@ -30,7 +29,7 @@ MarkdownOutline mergedAt(const QString& text, const std::vector<qsizetype>& cuts
         const MarkdownOutline::Part part(text, Range::fromBounds(cuts[index], cuts[index + 1]));
         pieces.append(MarkdownOutline::pieceParse(part, referenceURLs, index + 2 == cuts.size()));
     }
-    return *MarkdownOutline::merge(pieces, text, referenceURLs, neverCancel);
+    return *MarkdownOutline::merge(pieces, text, referenceURLs, test::neverCancel);
 }
 
 // The outline merged from pieces cut at the line ends after every step units,
@@ -245,7 +244,7 @@ TEST(MarkdownOutlineBuild, MergeRepairsCutsInsideBlocks) {
 }
 
 TEST(MarkdownOutlineBuild, EmptyTextHasAnEmptyOutline) {
-    const auto outline = MarkdownOutline::parsePieces(QString(), 262144, neverCancel);
+    const auto outline = MarkdownOutline::parsePieces(QString(), 262144, test::neverCancel);
     ASSERT_TRUE(outline);
     EXPECT_TRUE(outline->blocks().isEmpty());
     EXPECT_TRUE(outline->headings().isEmpty());
@@ -255,7 +254,7 @@ TEST(MarkdownOutlineBuild, EmptyTextHasAnEmptyOutline) {
 TEST(MarkdownOutlineBuild, BlockAcrossACutIsListedOnceAndHidesItsHeadings) {
     QString text = u"# top\n"_s + QString(u"line\n"_s).repeated(300) + u"```\n"_s;
     text += QString(u"# code\n"_s).repeated(300) + u"```\n# after\n"_s;
-    const auto outline = MarkdownOutline::parsePieces(text, 500, neverCancel, 4);
+    const auto outline = MarkdownOutline::parsePieces(text, 500, test::neverCancel, 4);
     ASSERT_TRUE(outline);
     ASSERT_EQ(outline->blocks().size(), 1);
     EXPECT_EQ(outline->blocks()[0].location, text.indexOf(u"```"));
@@ -267,7 +266,7 @@ TEST(MarkdownOutlineBuild, BlockAcrossACutIsListedOnceAndHidesItsHeadings) {
 TEST(MarkdownOutlineBuild, FirstDefinitionOfTheWholeTextWins) {
     QString text = u"see [a]\n"_s + QString(u"filler line\n"_s).repeated(400);
     text += u"[A]: /first\n"_s + QString(u"filler line\n"_s).repeated(400) + u"[a]: /second\n"_s;
-    const auto outline = MarkdownOutline::parsePieces(text, 1000, neverCancel, 4);
+    const auto outline = MarkdownOutline::parsePieces(text, 1000, test::neverCancel, 4);
     ASSERT_TRUE(outline);
     EXPECT_EQ(outline->referenceURLs().value(u"a"_s), u"/first"_s);
     const MarkdownOutline::Part first(text, Range(0, 8));
@@ -305,7 +304,7 @@ TEST(MarkdownOutlineBuild, CancellingDuringTheBuildGivesNothing) {
 TEST(MarkdownOutlineBuild, UnclosedFenceAtTheEndIsTheOpenEnd) {
     const QString text =
         QString(u"text\n"_s).repeated(500) + u"```\n"_s + QString(u"code\n"_s).repeated(500);
-    const auto outline = MarkdownOutline::parsePieces(text, 500, neverCancel, 4);
+    const auto outline = MarkdownOutline::parsePieces(text, 500, test::neverCancel, 4);
     ASSERT_TRUE(outline);
     ASSERT_TRUE(outline->openEnd());
     EXPECT_EQ(*outline->openEnd(), Range(2500, text.size() - 2500));
@@ -318,7 +317,8 @@ TEST(MarkdownOutlineBuild, ProcessorCountDoesNotChangeTheOutline) {
     const QString text = test::generatedNote(1024 * 1024, 17);
     const MarkdownOutline expected = wholeOutline(text);
     for (int processors : {1, 2, 8}) {
-        const auto outline = MarkdownOutline::parsePieces(text, 2048, neverCancel, processors);
+        const auto outline =
+            MarkdownOutline::parsePieces(text, 2048, test::neverCancel, processors);
         ASSERT_TRUE(outline);
         EXPECT_EQ(outline->blocks(), expected.blocks()) << processors;
         EXPECT_EQ(outline->headings(), expected.headings()) << processors;
@@ -335,7 +335,7 @@ TEST(MarkdownOutlineBuild, ManySmallPiecesOfRandomNotesMatchTheWholeParse) {
     for (quint32 seed = 1; seed <= 40; ++seed) {
         const QString text = test::generatedNote(20000, seed);
         for (qsizetype minimum : {64, 700}) {
-            const auto outline = MarkdownOutline::parsePieces(text, minimum, neverCancel, 8);
+            const auto outline = MarkdownOutline::parsePieces(text, minimum, test::neverCancel, 8);
             ASSERT_TRUE(outline);
             ASSERT_EQ(*outline, wholeOutline(text)) << seed << " " << minimum;
         }

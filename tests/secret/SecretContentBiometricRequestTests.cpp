@@ -9,7 +9,7 @@ namespace {
 
 using test::waitUntil;
 
-const QString password = QStringLiteral("fingerprint fallback");
+const QString fallbackPassword = QStringLiteral("fingerprint fallback");
 
 // A context whose answer the test gives by hand, at any time, as the system
 // may answer after the request was cancelled.
@@ -36,7 +36,7 @@ protected:
     void SetUp() override {
         SecretServiceFixture::SetUp();
         path_ = folder_.write(QStringLiteral("note.md"), "# secret");
-        metadata_ = service().enableSecretContent(path_, password).value();
+        metadata_ = service().enableSecretContent(path_, fallbackPassword).value();
     }
 
     std::unique_ptr<BiometricContext> fingerprintContext() const { return memory().biometrics()(); }
@@ -75,7 +75,7 @@ TEST_F(SecretContentBiometricRequestTest, UnlocksWithAMatchingFingerprint) {
     ASSERT_TRUE(scanning());
     fprintd_.sendVerifyStatus(QStringLiteral("verify-match"), true);
     settle();
-    EXPECT_EQ(completions_.last, password);
+    EXPECT_EQ(completions_.last, fallbackPassword);
     EXPECT_EQ(memory().lastUseDate(metadata_.id), *now_);
 }
 
@@ -115,7 +115,8 @@ TEST_F(SecretContentBiometricRequestTest, CancellingStopsTheReaderAndIgnoresItsL
 TEST_F(SecretContentBiometricRequestTest, FileSavedDuringTheUnlockFailsIt) {
     auto request = unlock(fingerprintContext());
     ASSERT_TRUE(scanning());
-    ASSERT_TRUE(service().writeContent(QStringLiteral("# saved meanwhile"), path_, password));
+    ASSERT_TRUE(
+        service().writeContent(QStringLiteral("# saved meanwhile"), path_, fallbackPassword));
     fprintd_.sendVerifyStatus(QStringLiteral("verify-match"), true);
     settle();
     EXPECT_EQ(describe(completions_.last->error()), "Secret content metadata is missing.");
@@ -143,7 +144,7 @@ TEST_F(SecretContentBiometricRequestTest, CompletionMayCancelItsOwnRequest) {
             });
     reply(true, std::nullopt);
     settle();
-    EXPECT_EQ(completions_.last, password);
+    EXPECT_EQ(completions_.last, fallbackPassword);
 }
 
 } // namespace

@@ -9,54 +9,57 @@ namespace {
 
 using test::makeSecretMetadata;
 
-const QString password = QStringLiteral("correct horse ✓");
+const QString sealingPassword = QStringLiteral("correct horse ✓");
 
 TEST(SecretContentCrypto, SealsAndOpensTexts) {
-    const SecretContentMetadata metadata = makeSecretMetadata(password);
+    const SecretContentMetadata metadata = makeSecretMetadata(sealingPassword);
     for (const QString& text : {QString(), QStringLiteral("plain ascii\nsecond line"),
                                 QStringLiteral("emoji 👩‍👩‍👧 and é, \u00a0ß")}) {
-        const auto sealed = SecretContentCrypto::sealContent(text, password, metadata);
+        const auto sealed = SecretContentCrypto::sealContent(text, sealingPassword, metadata);
         ASSERT_TRUE(sealed) << sealed.error().description().toStdString();
         const auto box = StrictBase64::decode(*sealed);
         ASSERT_TRUE(box);
         EXPECT_EQ(box->size(), 12 + text.toUtf8().size() + 16);
-        const auto opened = SecretContentCrypto::openContent(*sealed, password, metadata);
+        const auto opened = SecretContentCrypto::openContent(*sealed, sealingPassword, metadata);
         ASSERT_TRUE(opened);
         EXPECT_EQ(*opened, text);
     }
 }
 
 TEST(SecretContentCrypto, EmptyTextSealsToTwentyEightByteBox) {
-    const SecretContentMetadata metadata = makeSecretMetadata(password);
-    const auto sealed = SecretContentCrypto::sealContent(QString(), password, metadata);
+    const SecretContentMetadata metadata = makeSecretMetadata(sealingPassword);
+    const auto sealed = SecretContentCrypto::sealContent(QString(), sealingPassword, metadata);
     ASSERT_TRUE(sealed);
     EXPECT_EQ(sealed->size(), 40);
 }
 
 TEST(SecretContentCrypto, SealingTwiceUsesFreshNonces) {
-    const SecretContentMetadata metadata = makeSecretMetadata(password);
-    const auto first = SecretContentCrypto::sealContent(QStringLiteral("same"), password, metadata);
+    const SecretContentMetadata metadata = makeSecretMetadata(sealingPassword);
+    const auto first =
+        SecretContentCrypto::sealContent(QStringLiteral("same"), sealingPassword, metadata);
     const auto second =
-        SecretContentCrypto::sealContent(QStringLiteral("same"), password, metadata);
+        SecretContentCrypto::sealContent(QStringLiteral("same"), sealingPassword, metadata);
     ASSERT_TRUE(first && second);
     EXPECT_NE(*first, *second);
-    EXPECT_EQ(SecretContentCrypto::openContent(*first, password, metadata).value(), "same");
-    EXPECT_EQ(SecretContentCrypto::openContent(*second, password, metadata).value(), "same");
+    EXPECT_EQ(SecretContentCrypto::openContent(*first, sealingPassword, metadata).value(), "same");
+    EXPECT_EQ(SecretContentCrypto::openContent(*second, sealingPassword, metadata).value(), "same");
 }
 
 TEST(SecretContentCrypto, FailingRandomSourceFailsTheSeal) {
-    const SecretContentMetadata metadata = makeSecretMetadata(password);
-    const auto sealed = SecretContentCrypto::sealContent(
-        QStringLiteral("text"), password, metadata, [](std::span<unsigned char>) { return false; });
+    const SecretContentMetadata metadata = makeSecretMetadata(sealingPassword);
+    const auto sealed =
+        SecretContentCrypto::sealContent(QStringLiteral("text"), sealingPassword, metadata,
+                                         [](std::span<unsigned char>) { return false; });
     ASSERT_FALSE(sealed);
     EXPECT_EQ(sealed.error(), SecretContentError::Code::unableToEncryptContent);
 }
 
 TEST(SecretContentCrypto, OpeningFailuresGiveTheirErrors) {
     using Code = SecretContentError::Code;
-    const SecretContentMetadata metadata = makeSecretMetadata(password);
+    const SecretContentMetadata metadata = makeSecretMetadata(sealingPassword);
     const QString sealed =
-        SecretContentCrypto::sealContent(QStringLiteral("the secret"), password, metadata).value();
+        SecretContentCrypto::sealContent(QStringLiteral("the secret"), sealingPassword, metadata)
+            .value();
     QByteArray tampered = StrictBase64::decode(sealed).value();
     tampered[14] = char(tampered[14] ^ 0x01);
     SecretContentMetadata badSalt = metadata;
@@ -74,13 +77,14 @@ TEST(SecretContentCrypto, OpeningFailuresGiveTheirErrors) {
     const Case cases[] = {
         {"wrong password", sealed, QStringLiteral("wrong"), metadata, Code::unableToDecryptContent},
         {"empty password", sealed, QString(), metadata, Code::passwordRequired},
-        {"salt not Base64", sealed, password, badSalt, Code::unableToEncryptContent},
-        {"other salt", sealed, password, otherSalt, Code::unableToDecryptContent},
-        {"changed byte", StrictBase64::encode(tampered), password, metadata,
+        {"salt not Base64", sealed, sealingPassword, badSalt, Code::unableToEncryptContent},
+        {"other salt", sealed, sealingPassword, otherSalt, Code::unableToDecryptContent},
+        {"changed byte", StrictBase64::encode(tampered), sealingPassword, metadata,
          Code::unableToDecryptContent},
-        {"box of 27 bytes", StrictBase64::encode(QByteArray(27, 'x')), password, metadata,
+        {"box of 27 bytes", StrictBase64::encode(QByteArray(27, 'x')), sealingPassword, metadata,
          Code::unableToDecryptContent},
-        {"ciphertext not Base64", sealed + "\n", password, metadata, Code::unableToDecryptContent},
+        {"ciphertext not Base64", sealed + "\n", sealingPassword, metadata,
+         Code::unableToDecryptContent},
     };
     for (const Case& c : cases) {
         const auto opened = SecretContentCrypto::openContent(c.ciphertext, c.password, c.metadata);
@@ -90,22 +94,23 @@ TEST(SecretContentCrypto, OpeningFailuresGiveTheirErrors) {
 }
 
 TEST(SecretContentCrypto, OpensWithTheKeptKeyOfItsOwnSaltOnly) {
-    const SecretContentMetadata metadata = makeSecretMetadata(password);
-    const SecretContentMetadata other = makeSecretMetadata(password);
-    const QString sealed = SecretContentCrypto::sealContent("card", password, metadata).value();
+    const SecretContentMetadata metadata = makeSecretMetadata(sealingPassword);
+    const SecretContentMetadata other = makeSecretMetadata(sealingPassword);
+    const QString sealed =
+        SecretContentCrypto::sealContent("card", sealingPassword, metadata).value();
     EXPECT_EQ(SecretContentCrypto::openContent(
-                  sealed, SecretContentCrypto::deriveSecretKey(password, metadata).value()),
+                  sealed, SecretContentCrypto::deriveSecretKey(sealingPassword, metadata).value()),
               "card");
     EXPECT_EQ(
         SecretContentCrypto::openContent(
-            sealed, SecretContentCrypto::deriveSecretKey(password, other).value()),
+            sealed, SecretContentCrypto::deriveSecretKey(sealingPassword, other).value()),
         std::unexpected(SecretContentError(SecretContentError::Code::unableToDecryptContent)));
     EXPECT_FALSE(SecretContentCrypto::openContent(sealed, SecretBytes()));
 }
 
 TEST(SecretContentCrypto, EmptyPasswordCannotSeal) {
     const auto sealed = SecretContentCrypto::sealContent(QStringLiteral("x"), QString(),
-                                                         makeSecretMetadata(password));
+                                                         makeSecretMetadata(sealingPassword));
     ASSERT_FALSE(sealed);
     EXPECT_EQ(sealed.error(), SecretContentError::Code::passwordRequired);
 }
@@ -114,26 +119,27 @@ TEST(SecretContentCrypto, VerifierIsSha256OfSaltAndPassword) {
     const QString salt = SecretContentCrypto::randomSaltString();
     EXPECT_EQ(salt.size(), 24);
     const QByteArray expected =
-        QCryptographicHash::hash(QByteArray::fromBase64(salt.toLatin1()) + password.toUtf8(),
+        QCryptographicHash::hash(QByteArray::fromBase64(salt.toLatin1()) + sealingPassword.toUtf8(),
                                  QCryptographicHash::Sha256)
             .toBase64();
-    EXPECT_EQ(SecretContentCrypto::passwordVerifier(password, salt), QString::fromLatin1(expected));
-    EXPECT_EQ(SecretContentCrypto::passwordVerifier(password, salt).size(), 44);
+    EXPECT_EQ(SecretContentCrypto::passwordVerifier(sealingPassword, salt),
+              QString::fromLatin1(expected));
+    EXPECT_EQ(SecretContentCrypto::passwordVerifier(sealingPassword, salt).size(), 44);
 
     // A salt that does not decode counts as no salt at all.
     const QByteArray unsalted =
-        QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Sha256).toBase64();
-    EXPECT_EQ(SecretContentCrypto::passwordVerifier(password, QStringLiteral("%%%")),
+        QCryptographicHash::hash(sealingPassword.toUtf8(), QCryptographicHash::Sha256).toBase64();
+    EXPECT_EQ(SecretContentCrypto::passwordVerifier(sealingPassword, QStringLiteral("%%%")),
               QString::fromLatin1(unsalted));
 }
 
 TEST(SecretContentCrypto, PasswordMatchesOnlyItsOwnVerifier) {
-    SecretContentMetadata metadata = makeSecretMetadata(password);
-    EXPECT_TRUE(SecretContentCrypto::passwordMatches(password, metadata));
-    EXPECT_FALSE(SecretContentCrypto::passwordMatches(password + " ", metadata));
+    SecretContentMetadata metadata = makeSecretMetadata(sealingPassword);
+    EXPECT_TRUE(SecretContentCrypto::passwordMatches(sealingPassword, metadata));
+    EXPECT_FALSE(SecretContentCrypto::passwordMatches(sealingPassword + " ", metadata));
     EXPECT_FALSE(SecretContentCrypto::passwordMatches(QString(), metadata));
     metadata.passwordVerifier.chop(1);
-    EXPECT_FALSE(SecretContentCrypto::passwordMatches(password, metadata));
+    EXPECT_FALSE(SecretContentCrypto::passwordMatches(sealingPassword, metadata));
 }
 
 TEST(StrictBase64, DecodesOnlyPaddedStandardAlphabet) {

@@ -14,7 +14,7 @@ using test::makeEnvelope;
 using test::makeSecretMetadata;
 using test::TemporaryFolder;
 
-const QString password = QStringLiteral("p4ssw0rd");
+const QString envelopePassword = QStringLiteral("p4ssw0rd");
 
 QByteArray envelopeWithMetadataJson(const nlohmann::json& metadata) {
     const nlohmann::json payload{{"metadata", metadata}, {"ciphertext", "AAAA"}};
@@ -35,7 +35,8 @@ nlohmann::json validMetadataJson() {
 
 TEST(SecretContentEnvelope, ReadsTheStateOfFiles) {
     TemporaryFolder folder;
-    const QString envelope = makeEnvelope("body", password, makeSecretMetadata(password));
+    const QString envelope =
+        makeEnvelope("body", envelopePassword, makeSecretMetadata(envelopePassword));
     const QByteArray body =
         QByteArray::fromBase64(envelope.sliced(SecretContentEnvelope::prefix.size()).toLatin1());
     // All nine keys, and a tenth nested past any sane depth.
@@ -127,7 +128,7 @@ TEST(SecretContentEnvelope, RequiresAllNineMetadataKeysAndIgnoresExtraOnes) {
 }
 
 TEST(SecretContentEnvelope, EncodesCompactJsonBehindThePrefix) {
-    SecretContentMetadata metadata = makeSecretMetadata(password);
+    SecretContentMetadata metadata = makeSecretMetadata(envelopePassword);
     metadata.createdAt = 787000000.123456;
     const QString text = SecretContentEnvelope::encode({metadata, QStringLiteral("Y2lwaGVy")});
     ASSERT_TRUE(text.startsWith("QuillmarSecretContent:v1:"));
@@ -161,8 +162,8 @@ protected:
 
     void runNode(const QString& command, const QString& input, const QString& output) {
         QProcess process;
-        process.start(
-            node_, {test::testDataPath("envelope-interop.mjs"), command, password, input, output});
+        process.start(node_, {test::testDataPath("envelope-interop.mjs"), command, envelopePassword,
+                              input, output});
         ASSERT_TRUE(process.waitForFinished(60000));
         ASSERT_EQ(process.exitStatus(), QProcess::NormalExit);
         ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
@@ -183,7 +184,8 @@ protected:
 
 TEST_F(SecretEnvelopeInterop, NodeOpensOurEnvelopes) {
     for (const QString& text : texts()) {
-        const QString envelope = makeEnvelope(text, password, makeSecretMetadata(password));
+        const QString envelope =
+            makeEnvelope(text, envelopePassword, makeSecretMetadata(envelopePassword));
         const QString sealedPath = folder_.write("ours.md", envelope.toUtf8());
         runNode("open", sealedPath, folder_.filePath("opened.txt"));
         EXPECT_EQ(folder_.read("opened.txt"), text.toUtf8()) << "length " << text.size();
@@ -197,9 +199,9 @@ TEST_F(SecretEnvelopeInterop, WeOpenNodeEnvelopes) {
         const auto payload =
             SecretContentEnvelope::decode(QString::fromUtf8(folder_.read("node.md")));
         ASSERT_TRUE(payload) << "length " << text.size();
-        EXPECT_TRUE(SecretContentCrypto::passwordMatches(password, payload->metadata));
-        const auto opened =
-            SecretContentCrypto::openContent(payload->ciphertext, password, payload->metadata);
+        EXPECT_TRUE(SecretContentCrypto::passwordMatches(envelopePassword, payload->metadata));
+        const auto opened = SecretContentCrypto::openContent(payload->ciphertext, envelopePassword,
+                                                             payload->metadata);
         ASSERT_TRUE(opened);
         EXPECT_EQ(*opened, text);
     }

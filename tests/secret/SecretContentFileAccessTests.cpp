@@ -10,7 +10,7 @@
 namespace quillmar {
 namespace {
 
-const QString password = QStringLiteral("chat 🔑");
+const QString chatPassword = QStringLiteral("chat 🔑");
 
 // A chat whose record is fixed JSON.
 class RecordChat : public ChatDocument {
@@ -40,7 +40,7 @@ protected:
 
     std::shared_ptr<FileModel> secretChat() {
         const QString path = folder_.write(QStringLiteral("talk.llm"), R"({"old": true})");
-        EXPECT_TRUE(service(false).enableSecretContent(path, password));
+        EXPECT_TRUE(service(false).enableSecretContent(path, chatPassword));
         return FileModel::create(QUrl::fromLocalFile(path));
     }
 
@@ -51,12 +51,12 @@ TEST_F(SecretContentFileAccessTest, SavingASecretChatSealsItUnderItsPassword) {
     const auto file = secretChat();
     const QString path = file->url().toLocalFile();
 
-    ASSERT_TRUE(SystemService::saveChat(chat, *file, password));
+    ASSERT_TRUE(SystemService::saveChat(chat, *file, chatPassword));
 
     const QByteArray stored = folder_.read(QStringLiteral("talk.llm"));
     EXPECT_TRUE(stored.startsWith("QuillmarSecretContent:v1:"));
     EXPECT_FALSE(stored.contains("hello"));
-    const auto plain = service(false).decryptContent(path, password);
+    const auto plain = service(false).decryptContent(path, chatPassword);
     ASSERT_TRUE(plain);
     EXPECT_EQ(nlohmann::json::parse(plain->toStdString()), chat.record());
 }
@@ -82,7 +82,7 @@ TEST_F(SecretContentFileAccessTest, SavingASecretChatThroughItsFileModelKeepsItS
     EXPECT_FALSE(file->save());
 
     EXPECT_EQ(folder_.read(QStringLiteral("talk.llm")), sealed);
-    const auto plain = service(false).decryptContent(file->url().toLocalFile(), password);
+    const auto plain = service(false).decryptContent(file->url().toLocalFile(), chatPassword);
     ASSERT_TRUE(plain);
     EXPECT_EQ(nlohmann::json::parse(plain->toStdString()), (nlohmann::json{{"old", true}}));
 }

@@ -9,7 +9,7 @@ namespace {
 using test::rememberedLastUse;
 using test::rememberedPassword;
 
-const QString password = QStringLiteral("remember me");
+const QString storedPassword = QStringLiteral("remember me");
 const QString firstId = QStringLiteral("11111111-1111-4111-8111-111111111111");
 const QString secondId = QStringLiteral("22222222-2222-4222-8222-222222222222");
 constexpr double start = 1765564800.0;
@@ -24,7 +24,7 @@ protected:
 };
 
 TEST_F(SecretPasswordMemoryTest, StoringWithoutBiometricsFailsAndWritesNothing) {
-    const auto stored = memory(false).storePassword(password, firstId);
+    const auto stored = memory(false).storePassword(storedPassword, firstId);
     ASSERT_FALSE(stored);
     EXPECT_EQ(stored.error().description(), "Biometric unlock is not available on this device.");
     EXPECT_FALSE(rememberedPassword(firstId));
@@ -34,17 +34,17 @@ TEST_F(SecretPasswordMemoryTest, StoringWithoutBiometricsFailsAndWritesNothing) 
 
 TEST_F(SecretPasswordMemoryTest, StoresPasswordAndLastUseInKeychainAndUsageMap) {
     setNow(start + 0.125);
-    ASSERT_TRUE(memory().storePassword(password, firstId));
-    EXPECT_EQ(rememberedPassword(firstId), password.toUtf8());
+    ASSERT_TRUE(memory().storePassword(storedPassword, firstId));
+    EXPECT_EQ(rememberedPassword(firstId), storedPassword.toUtf8());
     EXPECT_EQ(rememberedLastUse(firstId), "1765564800.125");
     EXPECT_EQ(usageJson(), (nlohmann::json{{firstId.toStdString(), start + 0.125}}));
-    EXPECT_EQ(memory().storedPassword(firstId), password);
+    EXPECT_EQ(memory().storedPassword(firstId), storedPassword);
     EXPECT_EQ(memory().lastUseDate(firstId), start + 0.125);
 }
 
 TEST_F(SecretPasswordMemoryTest, RecentUpToExactlyThirtyDays) {
     setNow(start);
-    ASSERT_TRUE(memory().storePassword(password, firstId));
+    ASSERT_TRUE(memory().storePassword(storedPassword, firstId));
     setNow(start + window);
     EXPECT_TRUE(memory().isStoredPasswordRecent(firstId));
     setNow(start + window + 1);
@@ -54,14 +54,14 @@ TEST_F(SecretPasswordMemoryTest, RecentUpToExactlyThirtyDays) {
 
 TEST_F(SecretPasswordMemoryTest, PurgeForgetsOnlyPasswordsOlderThanThirtyDays) {
     setNow(start);
-    ASSERT_TRUE(memory().storePassword(password, firstId));
+    ASSERT_TRUE(memory().storePassword(storedPassword, firstId));
     setNow(start + 1);
-    ASSERT_TRUE(memory().storePassword(password, secondId));
+    ASSERT_TRUE(memory().storePassword(storedPassword, secondId));
 
     memory().purgeExpiredStoredPasswords(start + window + 1);
     EXPECT_FALSE(rememberedPassword(firstId));
     EXPECT_FALSE(rememberedLastUse(firstId));
-    EXPECT_EQ(rememberedPassword(secondId), password.toUtf8());
+    EXPECT_EQ(rememberedPassword(secondId), storedPassword.toUtf8());
     EXPECT_EQ(usageJson(), (nlohmann::json{{secondId.toStdString(), start + 1}}));
 
     memory().purgeExpiredStoredPasswords(start + 2 * window);
@@ -71,7 +71,7 @@ TEST_F(SecretPasswordMemoryTest, PurgeForgetsOnlyPasswordsOlderThanThirtyDays) {
 
 TEST_F(SecretPasswordMemoryTest, AvailabilityTestPurgesFirst) {
     setNow(start);
-    ASSERT_TRUE(memory().storePassword(password, firstId));
+    ASSERT_TRUE(memory().storePassword(storedPassword, firstId));
     setNow(start + window + 1);
     EXPECT_TRUE(memory().isBiometricUnlockAvailable());
     EXPECT_FALSE(rememberedPassword(firstId));
@@ -79,7 +79,7 @@ TEST_F(SecretPasswordMemoryTest, AvailabilityTestPurgesFirst) {
 
 TEST_F(SecretPasswordMemoryTest, UndecodableUsageMapCountsAsEmpty) {
     setNow(start);
-    ASSERT_TRUE(memory().storePassword(password, firstId));
+    ASSERT_TRUE(memory().storePassword(storedPassword, firstId));
     ASSERT_TRUE(defaults_->setObject(SecretPasswordMemory::usageDefaultsKey,
                                      QByteArray(R"({"a": "yesterday"})")));
     EXPECT_TRUE(memory().loadPasswordUsage().isEmpty());
@@ -89,15 +89,15 @@ TEST_F(SecretPasswordMemoryTest, UndecodableUsageMapCountsAsEmpty) {
 
 TEST_F(SecretPasswordMemoryTest, OffersBiometricsOnlyForARecentMatchingPassword) {
     setNow(start);
-    const SecretContentMetadata metadata = test::makeSecretMetadata(password);
+    const SecretContentMetadata metadata = test::makeSecretMetadata(storedPassword);
     EXPECT_FALSE(memory().canUnlockWithBiometrics(metadata));
     EXPECT_EQ(memory().storedPasswordForBiometrics(metadata).error(),
               SecretContentError::Code::biometricPasswordUnavailable);
 
-    ASSERT_TRUE(memory().storePassword(password, metadata.id));
+    ASSERT_TRUE(memory().storePassword(storedPassword, metadata.id));
     EXPECT_TRUE(memory().canUnlockWithBiometrics(metadata));
     EXPECT_FALSE(memory(false).canUnlockWithBiometrics(metadata));
-    EXPECT_EQ(memory().storedPasswordForBiometrics(metadata), password);
+    EXPECT_EQ(memory().storedPasswordForBiometrics(metadata), storedPassword);
 
     SecretContentMetadata notSecret = metadata;
     notSecret.isSecret = false;
@@ -109,7 +109,7 @@ TEST_F(SecretPasswordMemoryTest, OffersBiometricsOnlyForARecentMatchingPassword)
 
 TEST_F(SecretPasswordMemoryTest, ForgetsARememberedPasswordThatNoLongerMatches) {
     setNow(start);
-    const SecretContentMetadata metadata = test::makeSecretMetadata(password);
+    const SecretContentMetadata metadata = test::makeSecretMetadata(storedPassword);
     ASSERT_TRUE(memory().storePassword(QStringLiteral("old password"), metadata.id));
     EXPECT_FALSE(memory().canUnlockWithBiometrics(metadata));
     EXPECT_FALSE(rememberedPassword(metadata.id));
@@ -119,8 +119,8 @@ TEST_F(SecretPasswordMemoryTest, ForgetsARememberedPasswordThatNoLongerMatches) 
 
 TEST_F(SecretPasswordMemoryTest, ForgetsAnExpiredPasswordMissingFromTheUsageMap) {
     setNow(start);
-    const SecretContentMetadata metadata = test::makeSecretMetadata(password);
-    ASSERT_TRUE(memory().storePassword(password, metadata.id));
+    const SecretContentMetadata metadata = test::makeSecretMetadata(storedPassword);
+    ASSERT_TRUE(memory().storePassword(storedPassword, metadata.id));
     ASSERT_TRUE(defaults_->removeObject(SecretPasswordMemory::usageDefaultsKey));
     setNow(start + window + 1);
     EXPECT_EQ(memory().storedPasswordForBiometrics(metadata).error(),
@@ -130,7 +130,7 @@ TEST_F(SecretPasswordMemoryTest, ForgetsAnExpiredPasswordMissingFromTheUsageMap)
 
 TEST_F(SecretPasswordMemoryTest, RecencyCopiesTheKeychainTimeIntoTheUsageMap) {
     setNow(start);
-    ASSERT_TRUE(memory().storePassword(password, firstId));
+    ASSERT_TRUE(memory().storePassword(storedPassword, firstId));
     ASSERT_TRUE(defaults_->removeObject(SecretPasswordMemory::usageDefaultsKey));
     setNow(start + 100);
     EXPECT_TRUE(memory().isStoredPasswordRecent(firstId));

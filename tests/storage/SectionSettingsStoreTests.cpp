@@ -17,7 +17,7 @@
 namespace quillmar {
 namespace {
 
-using Store = SectionSettingsStore;
+using SettingsStore = SectionSettingsStore;
 using test::TemporaryFolder;
 using json = nlohmann::json;
 
@@ -38,14 +38,17 @@ QStringList pinPaths(const json& settings) {
 }
 
 void pin(const TemporaryFolder& folder, const QString& path) {
-    Store::update(QUrl::fromLocalFile(folder.path()),
-                  [&](QList<Store::Pin>& pins) { Store::setPinned(true, path, pins); });
+    SettingsStore::update(QUrl::fromLocalFile(folder.path()), [&](QList<SettingsStore::Pin>& pins) {
+        SettingsStore::setPinned(true, path, pins);
+    });
 }
 
 TEST(SectionSettingsStore, FirstPinCreatesTheFileAndRepeatsWriteNothing) {
     TemporaryFolder source;
     const QUrl root = QUrl::fromLocalFile(source.path());
-    Store::update(root, [](QList<Store::Pin>& pins) { Store::setPinned(false, "a.md", pins); });
+    SettingsStore::update(root, [](QList<SettingsStore::Pin>& pins) {
+        SettingsStore::setPinned(false, "a.md", pins);
+    });
     EXPECT_FALSE(QFile::exists(source.filePath(".quillmar.json")));
 
     pin(source, "a.md");
@@ -58,7 +61,9 @@ TEST(SectionSettingsStore, FirstPinCreatesTheFileAndRepeatsWriteNothing) {
     struct stat before {};
     ::stat(QFile::encodeName(source.filePath(".quillmar.json")).constData(), &before);
     pin(source, "a.md");
-    Store::update(root, [](QList<Store::Pin>& pins) { Store::setPinned(false, "b.md", pins); });
+    SettingsStore::update(root, [](QList<SettingsStore::Pin>& pins) {
+        SettingsStore::setPinned(false, "b.md", pins);
+    });
     struct stat after {};
     ::stat(QFile::encodeName(source.filePath(".quillmar.json")).constData(), &after);
     EXPECT_EQ(before.st_ino, after.st_ino);
@@ -84,7 +89,7 @@ TEST(SectionSettingsStore, MalformedAndEscapingPinsAreSkippedAndForeignKeysKept)
             {"path": "gone.md", "pinned_at": "2025-01-31T08:05:09.120+01:00"}
         ]})");
 
-    const auto items = Store::pinnedItems(QUrl::fromLocalFile(source.path()));
+    const auto items = SettingsStore::pinnedItems(QUrl::fromLocalFile(source.path()));
     ASSERT_EQ(items.size(), 2);
     EXPECT_EQ(items[0].url, urlIn(source, "a.md"));
     EXPECT_EQ(items[0].pinnedAt.date(), QDate(1, 1, 1));
@@ -123,9 +128,10 @@ TEST(SectionSettingsStore, UnparsableFilesAreKeptAsideForANewOne) {
         TemporaryFolder source;
         source.write("a.md", "");
         source.write(".quillmar.json", row.content);
-        EXPECT_TRUE(Store::pinnedItems(QUrl::fromLocalFile(source.path())).isEmpty());
-        Store::update(QUrl::fromLocalFile(source.path()),
-                      [](QList<Store::Pin>& pins) { Store::setPinned(false, "a.md", pins); });
+        EXPECT_TRUE(SettingsStore::pinnedItems(QUrl::fromLocalFile(source.path())).isEmpty());
+        SettingsStore::update(
+            QUrl::fromLocalFile(source.path()),
+            [](QList<SettingsStore::Pin>& pins) { SettingsStore::setPinned(false, "a.md", pins); });
         EXPECT_EQ(source.read(".quillmar.json"), row.content);
 
         pin(source, "a.md");
@@ -162,7 +168,7 @@ TEST(SectionSettingsStore, UnreadableOrSpecialFilesAreNeverReplaced) {
     ASSERT_TRUE(QFile::link("/dev/zero", device.filePath(".quillmar.json")));
     for (const TemporaryFolder* source : {&folder, &fifo, &device}) {
         source->write("a.md", "");
-        EXPECT_TRUE(Store::pinnedItems(QUrl::fromLocalFile(source->path())).isEmpty());
+        EXPECT_TRUE(SettingsStore::pinnedItems(QUrl::fromLocalFile(source->path())).isEmpty());
         pin(*source, "a.md");
         pin(*source, "a.md");
     }
@@ -178,7 +184,7 @@ TEST(SectionSettingsStore, RenameInOneSourceKeepsDatesAndPlaces) {
     }
     const json before = settingsOf(source);
     const QList<QUrl> roots{QUrl::fromLocalFile(source.path())};
-    Store::moveItem(urlIn(source, "Work"), urlIn(source, "Jobs"), roots);
+    SettingsStore::moveItem(urlIn(source, "Work"), urlIn(source, "Jobs"), roots);
 
     const json after = settingsOf(source);
     EXPECT_EQ(pinPaths(after), (QStringList{"Workshop.md", "Jobs", "Other.md", "Jobs/Ideas.md"}));
@@ -200,7 +206,7 @@ TEST(SectionSettingsStore, PinsMoveBetweenSourcesAndDropOutsideThem) {
     const json ideaDate = settingsOf(first)["pinned"][0]["pinned_at"];
     const QList<QUrl> roots{QUrl::fromLocalFile(first.path()), QUrl::fromLocalFile(second.path())};
 
-    Store::moveItem(urlIn(first, "Work/Ideas.md"), urlIn(second, "Ideas.md"), roots);
+    SettingsStore::moveItem(urlIn(first, "Work/Ideas.md"), urlIn(second, "Ideas.md"), roots);
     EXPECT_EQ(pinPaths(settingsOf(first)), QStringList{"Stay.md"});
     EXPECT_EQ(settingsOf(first)["first"], 1);
     const json arrived = settingsOf(second);
@@ -208,22 +214,23 @@ TEST(SectionSettingsStore, PinsMoveBetweenSourcesAndDropOutsideThem) {
     EXPECT_EQ(arrived["pinned"][1]["pinned_at"], ideaDate);
     EXPECT_EQ(arrived["second"], 2);
 
-    Store::moveItem(urlIn(second, "Keep.md"), urlIn(outside, "Keep.md"), roots);
+    SettingsStore::moveItem(urlIn(second, "Keep.md"), urlIn(outside, "Keep.md"), roots);
     EXPECT_EQ(pinPaths(settingsOf(second)), QStringList{"Ideas.md"});
-    Store::removeItem(urlIn(second, "Ideas.md"), roots);
+    SettingsStore::removeItem(urlIn(second, "Ideas.md"), roots);
     EXPECT_TRUE(pinPaths(settingsOf(second)).isEmpty());
 }
 
 TEST(SectionSettingsStore, RootsAndRelativePaths) {
     const QList<QUrl> roots{QUrl::fromLocalFile("/s/outer"), QUrl::fromLocalFile("/s/outer/inner"),
                             QUrl::fromLocalFile("/s/out")};
-    EXPECT_EQ(Store::rootUrl(QUrl::fromLocalFile("/s/outer/inner/x.md"), roots), roots[1]);
-    EXPECT_EQ(Store::rootUrl(QUrl::fromLocalFile("/s/outer/x.md"), roots), roots[0]);
-    EXPECT_EQ(Store::rootUrl(QUrl::fromLocalFile("/s/outer"), roots), roots[0]);
-    EXPECT_FALSE(Store::rootUrl(QUrl::fromLocalFile("/s/outside/x.md"), roots));
-    EXPECT_EQ(Store::relativePath(QUrl::fromLocalFile("/s/out/./a/b.md"), roots[2]), "a/b.md");
-    EXPECT_EQ(Store::relativePath(QUrl::fromLocalFile("/s/out"), roots[2]), "");
-    EXPECT_FALSE(Store::relativePath(QUrl::fromLocalFile("/s/outer/a.md"), roots[2]));
+    EXPECT_EQ(SettingsStore::rootUrl(QUrl::fromLocalFile("/s/outer/inner/x.md"), roots), roots[1]);
+    EXPECT_EQ(SettingsStore::rootUrl(QUrl::fromLocalFile("/s/outer/x.md"), roots), roots[0]);
+    EXPECT_EQ(SettingsStore::rootUrl(QUrl::fromLocalFile("/s/outer"), roots), roots[0]);
+    EXPECT_FALSE(SettingsStore::rootUrl(QUrl::fromLocalFile("/s/outside/x.md"), roots));
+    EXPECT_EQ(SettingsStore::relativePath(QUrl::fromLocalFile("/s/out/./a/b.md"), roots[2]),
+              "a/b.md");
+    EXPECT_EQ(SettingsStore::relativePath(QUrl::fromLocalFile("/s/out"), roots[2]), "");
+    EXPECT_FALSE(SettingsStore::relativePath(QUrl::fromLocalFile("/s/outer/a.md"), roots[2]));
 }
 
 // A folder lock that another program keeps is waited for a bounded time:
@@ -235,7 +242,7 @@ TEST(SectionSettingsStore, AFolderLockHeldElsewhereIsWaitedForABoundedTime) {
     const int holder = ::open(QFile::encodeName(source.path()).constData(), O_RDONLY | O_DIRECTORY);
     ASSERT_GE(holder, 0);
     ASSERT_EQ(::flock(holder, LOCK_EX), 0);
-    Store::setFolderLockTimeout(std::chrono::milliseconds(100));
+    SettingsStore::setFolderLockTimeout(std::chrono::milliseconds(100));
     testing::internal::CaptureStdout();
     pin(source, "other.md");
     const std::string output = testing::internal::GetCapturedStdout();
@@ -244,9 +251,9 @@ TEST(SectionSettingsStore, AFolderLockHeldElsewhereIsWaitedForABoundedTime) {
               std::string::npos)
         << output;
     EXPECT_EQ(pinPaths(settingsOf(source)), QStringList{"note.md"});
-    EXPECT_EQ(Store::pinnedItems(QUrl::fromLocalFile(source.path())).size(), 1);
+    EXPECT_EQ(SettingsStore::pinnedItems(QUrl::fromLocalFile(source.path())).size(), 1);
     ::close(holder);
-    Store::setFolderLockTimeout(Store::defaultFolderLockTimeout);
+    SettingsStore::setFolderLockTimeout(SettingsStore::defaultFolderLockTimeout);
     pin(source, "other.md");
     EXPECT_EQ(pinPaths(settingsOf(source)), (QStringList{"note.md", "other.md"}));
 }
@@ -257,8 +264,8 @@ TEST(SectionSettingsStoreChild, DISABLED_PinsItsShare) {
     ASSERT_FALSE(folder.isEmpty());
     const QString prefix = qEnvironmentVariable("QUILLMAR_PIN_PREFIX");
     for (int index = 0; index < 40; ++index) {
-        Store::update(QUrl::fromLocalFile(folder), [&](QList<Store::Pin>& pins) {
-            Store::setPinned(true, prefix + QString::number(index), pins);
+        SettingsStore::update(QUrl::fromLocalFile(folder), [&](QList<SettingsStore::Pin>& pins) {
+            SettingsStore::setPinned(true, prefix + QString::number(index), pins);
         });
     }
 }

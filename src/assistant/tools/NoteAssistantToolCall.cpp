@@ -13,7 +13,6 @@ namespace quillmar {
 
 namespace {
 
-const QString openingTag = QStringLiteral("<quillmar_tool_call>");
 const QString closingTag = QStringLiteral("</quillmar_tool_call>");
 
 std::optional<NoteAssistantToolCall> callFromCandidate(const QString& candidate) {
@@ -80,9 +79,9 @@ std::optional<QString> firstJSONObject(const QString& text) {
 std::optional<NoteAssistantToolCall> parseNoteAssistantToolCall(const QString& reply) {
     const QString trimmed = reply.trimmed();
     QStringList candidates;
-    const qsizetype opening = trimmed.indexOf(openingTag);
+    const qsizetype opening = trimmed.indexOf(toolCallOpeningTag);
     if (opening >= 0) {
-        QString body = trimmed.sliced(opening + openingTag.size());
+        QString body = trimmed.sliced(opening + toolCallOpeningTag.size());
         const qsizetype closing = body.indexOf(closingTag);
         if (closing >= 0) {
             body.truncate(closing);

@@ -15,6 +15,9 @@ struct NoteAssistantToolCall {
     friend bool operator==(const NoteAssistantToolCall&, const NoteAssistantToolCall&) = default;
 };
 
+// The tag that opens a tool call envelope in a reply.
+inline const QString toolCallOpeningTag = QStringLiteral("<quillmar_tool_call>");
+
 // The tool call in a reply: the body of a <quillmar_tool_call> envelope (the
 // closing tag may be missing), else the whole reply when it is one object,
 // else the first balanced object in it. The object must name one of the

@@ -21,8 +21,6 @@ namespace {
 
 // The card's inner layout, in points.
 constexpr int padding = 16;
-constexpr int iconTile = 48;
-constexpr int iconSize = 36;
 constexpr int iconGap = 12;
 constexpr int titleHeight = 20;
 constexpr int previewGap = 4;
@@ -41,8 +39,7 @@ HubFeedCellView::HubFeedCellView(QWidget* parent)
     , timestampLabel_(new QLabel(surfaceView_))
     , previewLabel_(new QLabel(surfaceView_)) {
     setObjectName(QStringLiteral("HubFeedCell"));
-    messageIcon_->setGeometry((iconTile - iconSize) / 2, (iconTile - iconSize) / 2, iconSize,
-                              iconSize);
+    messageIcon_->setGeometry(HubIconBackgroundView::iconFrame());
     const Settings::InterfaceFontOption font = Settings::interfaceFontOption();
     titleLabel_->setFont(interfaceFont(font, 13, QFont::DemiBold));
     timestampLabel_->setFont(interfaceFont(font, 11, QFont::Normal));
@@ -93,8 +90,9 @@ void HubFeedCellView::resizeEvent(QResizeEvent* event) {
 
 void HubFeedCellView::layoutCard() {
     surfaceView_->setGeometry(rect());
-    iconBackground_->setGeometry(padding, (height() - iconTile) / 2, iconTile, iconTile);
-    const int textLeft = padding + iconTile + iconGap;
+    iconBackground_->setGeometry(padding, (height() - HubIconBackgroundView::tileSize) / 2,
+                                 HubIconBackgroundView::tileSize, HubIconBackgroundView::tileSize);
+    const int textLeft = padding + HubIconBackgroundView::tileSize + iconGap;
     const int textWidth = std::max(width() - textLeft - padding, 0);
     const int textTop = (height() - titleHeight - previewGap - previewHeight) / 2;
     titleLabel_->setGeometry(textLeft, textTop, textWidth, titleHeight);

@@ -2,6 +2,8 @@
 
 #include "theme/ThemeView.h"
 
+#include <QRect>
+
 namespace quillmar {
 
 // The tile with rounded corners (radius 16) behind a Hub message's icon, in
@@ -11,6 +13,13 @@ class HubIconBackgroundView : public ThemeView {
     Q_OBJECT
 public:
     static constexpr qreal cornerRadius = 16;
+    // The tile's side and the side of the icon centred on it, in points.
+    static constexpr int tileSize = 48;
+    static constexpr int iconSize = 36;
+    // Where the icon sits on the tile.
+    static constexpr QRect iconFrame() {
+        return QRect((tileSize - iconSize) / 2, (tileSize - iconSize) / 2, iconSize, iconSize);
+    }
 
     explicit HubIconBackgroundView(QWidget* parent = nullptr);
 

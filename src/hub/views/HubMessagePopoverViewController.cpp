@@ -25,8 +25,6 @@ namespace quillmar {
 namespace {
 
 constexpr int inset = 16;
-constexpr int iconTile = 48;
-constexpr int iconSize = 36;
 
 // The document view: lays the details out again at every width change.
 class HubMessageDocumentView : public QWidget {
@@ -85,10 +83,9 @@ QWidget* HubMessagePopoverViewController::loadView() {
     textStack->addWidget(categoryLabel_);
 
     iconBackground_ = new HubIconBackgroundView;
-    iconBackground_->setFixedSize(iconTile, iconTile);
+    iconBackground_->setFixedSize(HubIconBackgroundView::tileSize, HubIconBackgroundView::tileSize);
     messageIcon_ = new HubMessageIconView(iconBackground_);
-    messageIcon_->setGeometry((iconTile - iconSize) / 2, (iconTile - iconSize) / 2, iconSize,
-                              iconSize);
+    messageIcon_->setGeometry(HubIconBackgroundView::iconFrame());
     auto* header = new QHBoxLayout;
     header->setSpacing(12);
     header->setContentsMargins(0, 0, 0, 0);

@@ -5,12 +5,12 @@
 namespace quillmar {
 
 using namespace wire;
-using Usage = ChatResult::CompletionUsage;
-using Choice = ChatResult::Choice;
-using Logprobs = Choice::ChoiceLogprobs;
-using Message = Choice::Message;
+using ResultUsage = ChatResult::CompletionUsage;
+using ResultChoice = ChatResult::Choice;
+using ResultLogprobs = ResultChoice::ChoiceLogprobs;
+using ResultMessage = ResultChoice::Message;
 
-const Codec& Usage::PromptTokensDetails::wireCodec() {
+const Codec& ResultUsage::PromptTokensDetails::wireCodec() {
     using R = PromptTokensDetails;
     static const RecordCodec codec(
         "PromptTokensDetails",
@@ -18,8 +18,8 @@ const Codec& Usage::PromptTokensDetails::wireCodec() {
     return codec;
 }
 
-const Codec& Usage::wireCodec() {
-    using R = Usage;
+const Codec& ResultUsage::wireCodec() {
+    using R = ResultUsage;
     static const RecordCodec codec("CompletionUsage",
                                    {field<&R::completionTokens>("completion_tokens"),
                                     field<&R::promptTokens>("prompt_tokens"),
@@ -28,14 +28,14 @@ const Codec& Usage::wireCodec() {
     return codec;
 }
 
-const EnumCodec& wireCodec(Choice::FinishReason) {
-    static const auto codec = stringEnum<Choice::FinishReason>(
+const EnumCodec& wireCodec(ResultChoice::FinishReason) {
+    static const auto codec = stringEnum<ResultChoice::FinishReason>(
         "FinishReason",
         {"stop", "length", "tool_calls", "content_filter", "function_call", "error"});
     return codec;
 }
 
-const Codec& Logprobs::ChatCompletionTokenLogprob::TopLogprob::wireCodec() {
+const Codec& ResultLogprobs::ChatCompletionTokenLogprob::TopLogprob::wireCodec() {
     using R = TopLogprob;
     static const RecordCodec codec(
         "TopLogprob",
@@ -43,7 +43,7 @@ const Codec& Logprobs::ChatCompletionTokenLogprob::TopLogprob::wireCodec() {
     return codec;
 }
 
-const Codec& Logprobs::ChatCompletionTokenLogprob::wireCodec() {
+const Codec& ResultLogprobs::ChatCompletionTokenLogprob::wireCodec() {
     using R = ChatCompletionTokenLogprob;
     static const RecordCodec codec("ChatCompletionTokenLogprob",
                                    {field<&R::token>("token"), field<&R::bytes>("bytes"),
@@ -52,14 +52,14 @@ const Codec& Logprobs::ChatCompletionTokenLogprob::wireCodec() {
     return codec;
 }
 
-const Codec& Logprobs::wireCodec() {
-    using R = Logprobs;
+const Codec& ResultLogprobs::wireCodec() {
+    using R = ResultLogprobs;
     static const RecordCodec codec("ChoiceLogprobs",
                                    {field<&R::content>("content"), field<&R::refusal>("refusal")});
     return codec;
 }
 
-const Codec& Message::Annotation::URLCitation::wireCodec() {
+const Codec& ResultMessage::Annotation::URLCitation::wireCodec() {
     using R = URLCitation;
     static const RecordCodec codec(
         "URLCitation", {field<&R::endIndex>("end_index"), field<&R::startIndex>("start_index"),
@@ -67,14 +67,14 @@ const Codec& Message::Annotation::URLCitation::wireCodec() {
     return codec;
 }
 
-const Codec& Message::Annotation::wireCodec() {
+const Codec& ResultMessage::Annotation::wireCodec() {
     using R = Annotation;
     static const RecordCodec codec(
         "Annotation", {field<&R::type>("type"), field<&R::urlCitation>("url_citation")});
     return codec;
 }
 
-const Codec& Message::Audio::wireCodec() {
+const Codec& ResultMessage::Audio::wireCodec() {
     using R = Audio;
     static const RecordCodec codec("Audio",
                                    {field<&R::data>("data"), field<&R::expiresAt>("expires_at"),
@@ -82,8 +82,8 @@ const Codec& Message::Audio::wireCodec() {
     return codec;
 }
 
-const Codec& Message::wireCodec() {
-    using R = Message;
+const Codec& ResultMessage::wireCodec() {
+    using R = ResultMessage;
     static const RecordCodec codec("Message",
                                    {field<&R::content>("content"), field<&R::refusal>("refusal"),
                                     field<&R::role>("role"), field<&R::annotations>("annotations"),
@@ -93,8 +93,8 @@ const Codec& Message::wireCodec() {
     return codec;
 }
 
-const Codec& Choice::wireCodec() {
-    using R = Choice;
+const Codec& ResultChoice::wireCodec() {
+    using R = ResultChoice;
     static const RecordCodec codec(
         "Choice", {field<&R::index>("index"), field<&R::logprobs>("logprobs"),
                    field<&R::message>("message"), field<&R::finishReason>("finish_reason")});

@@ -8,11 +8,11 @@
 namespace quillmar {
 
 using namespace wire;
-using Choice = ChatStreamResult::Choice;
-using Delta = Choice::ChoiceDelta;
-using Logprobs = Choice::ChoiceLogprobs;
+using StreamChoice = ChatStreamResult::Choice;
+using StreamDelta = StreamChoice::ChoiceDelta;
+using StreamLogprobs = StreamChoice::ChoiceLogprobs;
 
-const Codec& Delta::ChoiceDeltaAudio::wireCodec() {
+const Codec& StreamDelta::ChoiceDeltaAudio::wireCodec() {
     using R = ChoiceDeltaAudio;
     static const RecordCodec codec("ChoiceDeltaAudio",
                                    {field<&R::id>("id"), field<&R::transcript>("transcript"),
@@ -20,14 +20,14 @@ const Codec& Delta::ChoiceDeltaAudio::wireCodec() {
     return codec;
 }
 
-const Codec& Delta::ChoiceDeltaToolCall::ChoiceDeltaToolCallFunction::wireCodec() {
+const Codec& StreamDelta::ChoiceDeltaToolCall::ChoiceDeltaToolCallFunction::wireCodec() {
     using R = ChoiceDeltaToolCallFunction;
     static const RecordCodec codec("ChoiceDeltaToolCallFunction",
                                    {field<&R::arguments>("arguments"), field<&R::name>("name")});
     return codec;
 }
 
-const Codec& Delta::ChoiceDeltaToolCall::wireCodec() {
+const Codec& StreamDelta::ChoiceDeltaToolCall::wireCodec() {
     using R = ChoiceDeltaToolCall;
     static const RecordCodec codec("ChoiceDeltaToolCall",
                                    {field<&R::index>("index"), field<&R::id>("id"),
@@ -35,8 +35,8 @@ const Codec& Delta::ChoiceDeltaToolCall::wireCodec() {
     return codec;
 }
 
-const Codec& Delta::wireCodec() {
-    using R = Delta;
+const Codec& StreamDelta::wireCodec() {
+    using R = StreamDelta;
     static const RecordCodec codec("ChoiceDelta",
                                    {field<&R::content>("content"), field<&R::audio>("audio"),
                                     field<&R::role>("role"), field<&R::toolCalls>("tool_calls"),
@@ -45,7 +45,7 @@ const Codec& Delta::wireCodec() {
     return codec;
 }
 
-const Codec& Logprobs::ChatCompletionTokenLogprob::wireCodec() {
+const Codec& StreamLogprobs::ChatCompletionTokenLogprob::wireCodec() {
     using R = ChatCompletionTokenLogprob;
     static const RecordCodec codec("ChatCompletionTokenLogprob",
                                    {field<&R::token>("token"), field<&R::bytes>("bytes"),
@@ -54,13 +54,13 @@ const Codec& Logprobs::ChatCompletionTokenLogprob::wireCodec() {
     return codec;
 }
 
-const Codec& Logprobs::wireCodec() {
-    static const RecordCodec codec("ChoiceLogprobs", {field<&Logprobs::content>("content")});
+const Codec& StreamLogprobs::wireCodec() {
+    static const RecordCodec codec("ChoiceLogprobs", {field<&StreamLogprobs::content>("content")});
     return codec;
 }
 
-const Codec& Choice::wireCodec() {
-    using R = Choice;
+const Codec& StreamChoice::wireCodec() {
+    using R = StreamChoice;
     static const RecordCodec codec("Choice", {field<&R::index>("index"), field<&R::delta>("delta"),
                                               field<&R::finishReason>("finish_reason"),
                                               field<&R::logprobs>("logprobs")});

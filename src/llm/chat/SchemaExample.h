@@ -85,13 +85,15 @@ concept JSONSchemaEnumConvertible = std::is_enum_v<E> && requires(E value) {
 
 template <class T> SchemaExample exampleOf(const T& value);
 
-namespace detail {
+// A name of its own, not "detail": a file that uses namespace wire sees
+// wire::detail as well.
+namespace exampletraits {
 template <class T> struct IsSequence : std::false_type {};
 template <class T> struct IsSequence<std::vector<T>> : std::true_type {};
 template <class T> struct IsSequence<QList<T>> : std::true_type {};
 template <class T> struct IsOptionalExample : std::false_type {};
 template <class T> struct IsOptionalExample<std::optional<T>> : std::true_type {};
-} // namespace detail
+} // namespace exampletraits
 
 template <class T> SchemaExample exampleOf(const T& value) {
     using Kind = SchemaExample::Kind;
@@ -105,7 +107,7 @@ template <class T> SchemaExample exampleOf(const T& value) {
         return SchemaExample::ofKind(Kind::number);
     } else if constexpr (std::is_same_v<T, QDateTime> || std::is_same_v<T, QDate>) {
         return SchemaExample::ofKind(Kind::date);
-    } else if constexpr (detail::IsOptionalExample<T>::value) {
+    } else if constexpr (exampletraits::IsOptionalExample<T>::value) {
         if (!value)
             return SchemaExample::optional(std::nullopt);
         return SchemaExample::optional(exampleOf(*value));
@@ -114,7 +116,7 @@ template <class T> SchemaExample exampleOf(const T& value) {
             return SchemaExample::enumeration(std::vector<QString>(caseNames(value)));
         else
             return SchemaExample::enumeration(std::nullopt);
-    } else if constexpr (detail::IsSequence<T>::value) {
+    } else if constexpr (exampletraits::IsSequence<T>::value) {
         std::vector<SchemaExample> elements;
         for (const auto& element : value)
             elements.push_back(exampleOf(element));

@@ -16,7 +16,10 @@ void Hasher::combineText(const QString& text) {
 }
 
 void Hasher::combineDouble(double value) {
-    combine(value == 0.0 ? 0 : qHash(value));
+    // Qt's hash of a double by its qualified name: unqualified, the call would
+    // also see this namespace's qHash of a FreeFormValue, which a double
+    // converts to, and that hash comes back here.
+    combine(value == 0.0 ? 0 : ::qHash(value));
 }
 
 } // namespace quillmar::wire

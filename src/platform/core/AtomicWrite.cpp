@@ -51,7 +51,7 @@ QString existsMessage() {
                                        "Could not create the file “%1”: something else is there.");
 }
 
-FileError notRegularError(const QString& path) {
+FileError notRegularFileToSaveError(const QString& path) {
     return {
         EINVAL, path,
         //: Error description when the file to save is a pipe, a device, a folder or
@@ -309,7 +309,7 @@ std::expected<void, FileError> writeFileAtomically(const QString& path, QByteArr
     struct stat existing {};
     if (::stat(resolved->constData(), &existing) == 0) {
         if (!S_ISREG(existing.st_mode)) {
-            return std::unexpected(notRegularError(path));
+            return std::unexpected(notRegularFileToSaveError(path));
         }
         mode = existing.st_mode & 07777;
     }

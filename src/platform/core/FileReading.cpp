@@ -24,7 +24,7 @@ FileError readError(int code, const QString& path) {
     return FileError::fromErrno(code, path, readFailedMessage());
 }
 
-FileError notRegularError(const QString& path) {
+FileError notRegularFileToReadError(const QString& path) {
     return {
         EINVAL, path,
         //: Error description when a document is a pipe, a device or another special
@@ -78,7 +78,7 @@ std::expected<RegularFile, FileError> RegularFile::openAt(const QByteArray& nati
     if (!S_ISREG(status.st_mode)) {
         ::close(fd);
         return std::unexpected(S_ISDIR(status.st_mode) ? readError(EISDIR, path)
-                                                       : notRegularError(path));
+                                                       : notRegularFileToReadError(path));
     }
     return RegularFile(fd, qint64(status.st_size), path);
 }

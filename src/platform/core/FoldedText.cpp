@@ -1,5 +1,6 @@
 #include "platform/core/FoldedText.h"
 
+#include "platform/core/IcuText.h"
 #include "platform/core/TextBoundaries.h"
 
 #include <QHash>
@@ -11,16 +12,6 @@
 namespace quillmar {
 
 namespace {
-
-const UChar* icuText(QStringView text) {
-    return reinterpret_cast<const UChar*>(text.utf16());
-}
-UChar* icuBuffer(QString& text) {
-    return reinterpret_cast<UChar*>(text.data());
-}
-int32_t icuLength(QStringView text) {
-    return static_cast<int32_t>(text.size());
-}
 
 // Runs an ICU transform that writes into a buffer: once to learn the length,
 // once to write. On failure the input is kept, so folding degrades to exact

@@ -1,5 +1,7 @@
 #include "platform/core/NameOrder.h"
 
+#include "platform/core/IcuText.h"
+
 #include <QLocale>
 #include <memory>
 #include <unicode/ucol.h>
@@ -42,10 +44,6 @@ const UCollator* collator() {
         cached = {current, makeCollator(current)};
     }
     return cached.collator.get();
-}
-
-int32_t icuLength(QStringView text) {
-    return static_cast<int32_t>(text.size());
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "platform/core/RegularExpression.h"
 
+#include "platform/core/IcuText.h"
+
 #include <QCoreApplication>
 #include <algorithm>
 #include <unicode/uregex.h>
@@ -7,10 +9,6 @@
 namespace quillmar {
 
 namespace {
-
-const UChar* icuText(QStringView text) {
-    return reinterpret_cast<const UChar*>(text.utf16());
-}
 
 struct MatcherCloser {
     void operator()(URegularExpression* matcher) const { uregex_close(matcher); }

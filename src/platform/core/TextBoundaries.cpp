@@ -1,5 +1,7 @@
 #include "platform/core/TextBoundaries.h"
 
+#include "platform/core/IcuText.h"
+
 #include <algorithm>
 #include <memory>
 #include <unicode/ubrk.h>
@@ -13,10 +15,6 @@ struct BreakIteratorCloser {
     void operator()(UBreakIterator* iterator) const { ubrk_close(iterator); }
 };
 using BreakIterator = std::unique_ptr<UBreakIterator, BreakIteratorCloser>;
-
-const UChar* icuText(QStringView text) {
-    return reinterpret_cast<const UChar*>(text.utf16());
-}
 
 // One iterator of each kind per thread, pointed at the caller's text on each
 // call: opening an iterator copies its rule tables, which would dominate a

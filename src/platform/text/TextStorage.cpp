@@ -7,12 +7,6 @@
 
 namespace quillmar {
 
-namespace {
-
-constexpr char16_t ObjectReplacementCharacter = 0xFFFC;
-
-} // namespace
-
 bool isParagraphSeparator(char16_t unit) {
     return unit == u'\n' || unit == u'\r' || unit == 0x0085 || unit == 0x2029;
 }
@@ -353,7 +347,7 @@ void TextStorage::fixAttachmentAttribute(Range range) {
             const SplitText text = characters();
             std::int64_t start = -1;
             for (std::int64_t i = run.location; i <= run.end(); ++i) {
-                const bool stray = i < run.end() && text[i] != QChar(ObjectReplacementCharacter);
+                const bool stray = i < run.end() && text[i] != QChar::ObjectReplacementCharacter;
                 if (stray && start < 0)
                     start = i;
                 if (!stray && start >= 0) {

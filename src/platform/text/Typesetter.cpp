@@ -15,7 +15,6 @@ namespace quillmar {
 namespace {
 
 constexpr char16_t ZeroWidthSpace = 0x200B;
-constexpr char16_t ObjectReplacementCharacter = 0xFFFC;
 // The default tab interval of text views, in points.
 constexpr double TabInterval = 28.0;
 // QTextLine widths are fixed-point numbers; wider lines than this never occur.
@@ -137,7 +136,7 @@ std::int64_t Typesetter::layoutParagraphAtPoint(QPointF& origin) {
                 text[k] = QChar(ZeroWidthSpace);
         } else if (const TextAttachmentPointer attachment = attributes.attachment()) {
             for (std::int64_t k = index; k < end; ++k) {
-                if (text[k - paragraph.location] != QChar(ObjectReplacementCharacter))
+                if (text[k - paragraph.location] != QChar::ObjectReplacementCharacter)
                     continue;
                 text[k - paragraph.location] = QChar(ZeroWidthSpace);
                 QTextCharFormat widened;

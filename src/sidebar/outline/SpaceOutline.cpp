@@ -59,10 +59,6 @@ std::shared_ptr<SectionModel> makeSpecialSection(const QString& id, const QStrin
     return std::make_shared<SectionModel>(id, name, QString(), std::nullopt, false);
 }
 
-const void* objectOf(const TreeItem& item) {
-    return std::visit([](const auto& pointer) -> const void* { return pointer.get(); }, item);
-}
-
 // The file is the source's folder or lies inside it.
 bool liesIn(const QString& path, const QString& folderPath) {
     return path == folderPath || path.startsWith(folderPath + QLatin1Char('/'));
@@ -378,7 +374,7 @@ void SpaceOutline::openTargetFile(const std::shared_ptr<FolderModel>& root,
         hasRow = false;
     }
     if (hasRow) {
-        if (const QModelIndex row = rowOf(objectOf(item)); row.isValid()) {
+        if (const QModelIndex row = rowOf(treeItemObject(item)); row.isValid()) {
             selectOnly(row);
         }
     }
@@ -426,7 +422,7 @@ QModelIndexList SpaceOutline::visibleRows() const {
 QModelIndex SpaceOutline::rowOf(const void* object) const {
     for (const QModelIndex& index : visibleRows()) {
         if (model_->kind(index) != SpaceOutlineModel::NodeKind::section &&
-            objectOf(model_->item(index)) == object) {
+            treeItemObject(model_->item(index)) == object) {
             return index;
         }
     }

@@ -8,14 +8,6 @@
 
 namespace quillmar {
 
-namespace {
-
-const void* objectOf(const TreeItem& item) {
-    return std::visit([](const auto& pointer) -> const void* { return pointer.get(); }, item);
-}
-
-} // namespace
-
 // One row. Children of a folder exist once the folder was fetched; children
 // of a section, and the match rows of a result, are built with it.
 struct SpaceOutlineModel::Node {
@@ -86,7 +78,7 @@ void SpaceOutlineModel::resetSearchResults(std::shared_ptr<SidebarSearchSummaryI
         sectionNode->fetched = true;
         for (const TreeItem& item : contents.items) {
             auto node = makeNode(item, sectionNode.get());
-            const auto entry = info.constFind(objectOf(item));
+            const auto entry = info.constFind(treeItemObject(item));
             if (searchMode_ && entry != info.constEnd()) {
                 node->detail = entry->detail;
                 const bool listsMatches = node->kind == NodeKind::file || node->isLeafFolder();

@@ -1,3 +1,4 @@
+#include "TextTestFont.h"
 #include "platform/text/LayoutManager.h"
 #include "platform/text/PlainTextStorage.h"
 #include "platform/text/TextContainer.h"
@@ -16,11 +17,7 @@ namespace {
 
 constexpr double Width = 400;
 
-QFont testFont() {
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(14);
-    return font;
-}
+using test::testFont;
 
 Attributes base() {
     return Attributes{{AttributeName::Font, testFont()}};

@@ -1,3 +1,4 @@
+#include "TextTestFont.h"
 #include "platform/text/LayoutManager.h"
 #include "platform/text/TextContainer.h"
 #include "platform/text/TextStorage.h"
@@ -25,11 +26,7 @@ using namespace quillmar;
 
 namespace {
 
-QFont testFont() {
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(14);
-    return font;
-}
+using test::testFont;
 
 // Text with a caret "|" or a selection between "[" (its anchor) and "]" (its
 // head, the end that moves), so "a]bc[d" is selected backwards.
