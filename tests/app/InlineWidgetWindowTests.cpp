@@ -1,4 +1,5 @@
 #include "ApplicationFixture.h"
+#include "WindowInput.h"
 #include "documents/FileFinderWindow.h"
 #include "documents/MainViewController.h"
 #include "documents/NoteViewController.h"
@@ -53,22 +54,6 @@ TEST_F(InlineWidgetWindowTest, ACheckboxClickIsOneUndoableEditOfTheFile) {
     QTest::keyClick(text, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(text->string(), QString::fromUtf8(content));
     EXPECT_TRUE(waitUntil([&] { return readFile(note) == content; }, 10000));
-}
-
-// Where the text of a range lies in the editor's viewport.
-QRectF textRect(NoteTextView* text, Range range) {
-    LayoutManager* layout = text->layoutManager();
-    const Range glyphs = layout->glyphRangeForCharacterRange(range);
-    return layout->boundingRectForGlyphRange(glyphs, text->textContainer())
-        .translated(text->textContainerOrigin() - text->documentVisibleRect().topLeft());
-}
-
-// A click on the text at a location, through the window, as a person makes
-// it; it gives the editor the focus and puts its caret there.
-void clickText(NoteTextView* text, std::int64_t location) {
-    const QRectF caret = textRect(text, Range(location, 0));
-    QTest::mouseClick(text->window()->windowHandle(), Qt::LeftButton, {},
-                      text->viewport()->mapTo(text->window(), caret.center().toPoint()));
 }
 
 // Whether a tick, dark on the light page, shows inside the rectangle.

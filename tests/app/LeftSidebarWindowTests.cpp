@@ -1,5 +1,6 @@
 #include "ApplicationFixture.h"
 #include "FakePortal.h"
+#include "WindowInput.h"
 #include "documents/MainViewController.h"
 #include "documents/NoteViewController.h"
 #include "editor/NoteTextView.h"
@@ -39,17 +40,7 @@ protected:
     SpaceOutline& outline() const { return app().spaceOutline(); }
     LeftSidebarViewController& sidebar() const { return app().leftSidebarViewController(); }
 
-    QModelIndex rowAt(const QString& path) const {
-        const QString wanted = standardizedPath(QUrl::fromLocalFile(path));
-        for (const QModelIndex& index : outline().outlineModel()->allIndexes()) {
-            const auto identifier = outline().selectionIdentifier(index);
-            if (identifier && identifier->path == wanted && !identifier->matchKey &&
-                outline().visualRect(index).isValid()) {
-                return index;
-            }
-        }
-        return {};
-    }
+    QModelIndex rowAt(const QString& path) const { return shownOutlineRow(outline(), path); }
     QModelIndex sourceRow(const QString& id) const {
         return outline().outlineModel()->sectionIndex(id);
     }

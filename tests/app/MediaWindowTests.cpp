@@ -1,5 +1,6 @@
 #include "ApplicationFixture.h"
 #include "MediaFixtures.h"
+#include "WindowInput.h"
 #include "documents/FileIconPreviewWidget.h"
 #include "documents/FilePreviewView.h"
 #include "documents/GenericFileViewController.h"
@@ -31,19 +32,6 @@ namespace quillmar::test {
 namespace {
 
 const QColor pictureColor(220, 30, 40);
-
-// A click on the text at a location, through the window, as a person makes
-// it; it gives the editor the focus and puts its caret there.
-void clickText(NoteTextView* text, std::int64_t location) {
-    LayoutManager* layout = text->layoutManager();
-    const QRectF caret =
-        layout
-            ->boundingRectForGlyphRange(layout->glyphRangeForCharacterRange(Range(location, 0)),
-                                        text->textContainer())
-            .translated(text->textContainerOrigin() - text->documentVisibleRect().topLeft());
-    QTest::mouseClick(text->window()->windowHandle(), Qt::LeftButton, {},
-                      text->viewport()->mapTo(text->window(), caret.center().toPoint()));
-}
 
 // A 200 × 100 picture of one colour at 72 dots per inch (a pixel a point), as PNG.
 QByteArray picture(QColor colour = pictureColor) {

@@ -19,8 +19,6 @@
 namespace quillmar::test {
 namespace {
 
-using NotePaneWindowTest = ApplicationFixture;
-
 QModelIndex rowOf(const SpaceOutline& outline, const QUrl& url) {
     const SpaceOutlineModel* model = outline.outlineModel();
     for (const QModelIndex& index : model->allIndexes()) {
@@ -30,6 +28,23 @@ QModelIndex rowOf(const SpaceOutline& outline, const QUrl& url) {
     }
     return {};
 }
+
+class NotePaneWindowTest : public ApplicationFixture {
+protected:
+    // Clicks the note's row in the sidebar; the editor once it shows the
+    // note's text, none when it does not.
+    NoteTextView* clickNoteInOutline(const QUrl& note, const QByteArray& text) {
+        auto& outline = app().spaceOutline();
+        if (!waitUntil([&] { return rowOf(outline, note).isValid(); }))
+            return nullptr;
+        QTest::mouseClick(outline.viewport(), Qt::LeftButton, {},
+                          outline.visualRect(rowOf(outline, note)).center());
+        MainViewController& pane = app().mainViewController();
+        const bool shown = waitUntil(
+            [&] { return pane.shownNote() && pane.shownNote()->textView()->string() == text; });
+        return shown ? pane.shownNote()->textView() : nullptr;
+    }
+};
 
 // A person clicks a note in the sidebar, clicks into the text and types: the
 // note is shown in the centre pane and the typing reaches the file.
@@ -107,14 +122,8 @@ TEST_F(NotePaneWindowTest, TypingUndoingAndFoldingInTheOpenNoteLastAcrossARelaun
     const QByteArray original = "# Plan\nfirst step\nsecond step\n# Later\nsomeday\n";
     const QUrl note = writeFile("Documents/Quillmar/Plan.md", original);
     launch();
-    auto& outline = app().spaceOutline();
-    ASSERT_TRUE(waitUntil([&] { return rowOf(outline, note).isValid(); }));
-    QTest::mouseClick(outline.viewport(), Qt::LeftButton, {},
-                      outline.visualRect(rowOf(outline, note)).center());
-    MainViewController& pane = app().mainViewController();
-    ASSERT_TRUE(waitUntil(
-        [&] { return pane.shownNote() && pane.shownNote()->textView()->string() == original; }));
-    NoteTextView* text = pane.shownNote()->textView();
+    NoteTextView* text = clickNoteInOutline(note, original);
+    ASSERT_TRUE(text);
     text->setFocus();
     const std::int64_t stepEnd = text->string().indexOf(u"second step") + 11;
     text->setSelectedRange(Range(stepEnd, 0));
@@ -167,14 +176,9 @@ TEST_F(NotePaneWindowTest, ReplaceAllIsOneChangeThatOneUndoTakesBack) {
     original += "# Quiet\nno pets here\n# More\ncat\n";
     const QUrl note = writeFile("Documents/Quillmar/Pets.md", original);
     launch();
-    auto& outline = app().spaceOutline();
-    ASSERT_TRUE(waitUntil([&] { return rowOf(outline, note).isValid(); }));
-    QTest::mouseClick(outline.viewport(), Qt::LeftButton, {},
-                      outline.visualRect(rowOf(outline, note)).center());
+    NoteTextView* text = clickNoteInOutline(note, original);
+    ASSERT_TRUE(text);
     MainViewController& pane = app().mainViewController();
-    ASSERT_TRUE(waitUntil(
-        [&] { return pane.shownNote() && pane.shownNote()->textView()->string() == original; }));
-    NoteTextView* text = pane.shownNote()->textView();
     const auto quiet = headerBlock(*text, "Quiet");
     ASSERT_TRUE(quiet);
     toggleFold(*text, *quiet);

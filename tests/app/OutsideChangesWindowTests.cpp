@@ -43,11 +43,6 @@ namespace {
 
 using json = nlohmann::json;
 
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // Appends text to a file the way a person does from a shell: another
 // process, writing in place.
 void appendFromShell(const QString& path, const QByteArray& text) {

@@ -1,4 +1,5 @@
 #include "ApplicationFixture.h"
+#include "WindowInput.h"
 #include "documents/MainViewController.h"
 #include "documents/NoteViewController.h"
 #include "editor/NoteTextView.h"
@@ -19,7 +20,32 @@
 namespace quillmar::test {
 namespace {
 
-using TableWindowTest = ApplicationFixture;
+// A note whose table has a header and two rows, with text after it.
+const QByteArray tripsMarkdown = "# Trips\n\n"
+                                 "| Name | City |\n"
+                                 "| --- | --- |\n"
+                                 "| Ann | Oslo |\n"
+                                 "| Bob | Rome |\n\n"
+                                 "The end.\n";
+
+MDTableViewController* shownTable(NoteTextView* text);
+
+class TableWindowTest : public ApplicationFixture {
+protected:
+    // Launches with the note open; its editor once the note's table shows,
+    // none when it does not.
+    NoteTextView* launchShowingTable(const QUrl& note) {
+        launch({note});
+        MainViewController& pane = app().mainViewController();
+        if (!waitUntil([&] {
+                return pane.shownNote() &&
+                       pane.shownNote()->textView()->string() == QString::fromUtf8(tripsMarkdown);
+            }))
+            return nullptr;
+        NoteTextView* text = pane.shownNote()->textView();
+        return waitUntil([&] { return shownTable(text) != nullptr; }) ? text : nullptr;
+    }
+};
 
 MDTableViewController* shownTable(NoteTextView* text) {
     for (auto* table : text->tableViews) {
@@ -28,19 +54,6 @@ MDTableViewController* shownTable(NoteTextView* text) {
             return shown;
     }
     return nullptr;
-}
-
-// A click on the text at a location, through the window, as a person makes
-// it; it gives the editor the focus and puts its caret there.
-void clickText(NoteTextView* text, std::int64_t location) {
-    LayoutManager* layout = text->layoutManager();
-    const QRectF caret =
-        layout
-            ->boundingRectForGlyphRange(layout->glyphRangeForCharacterRange(Range(location, 0)),
-                                        text->textContainer())
-            .translated(text->textContainerOrigin() - text->documentVisibleRect().topLeft());
-    QTest::mouseClick(text->window()->windowHandle(), Qt::LeftButton, {},
-                      text->viewport()->mapTo(text->window(), caret.center().toPoint()));
 }
 
 // A wheel turn the way the window system delivers it: to the widget under
@@ -59,19 +72,9 @@ void turnWheel(QWidget* window, QPoint position, QPoint angleDelta) {
 // presses Tab: the table is shown as a table, the next cell's editor opens
 // on the rebuilt widget, and the file on disk holds the new markdown.
 TEST_F(TableWindowTest, EditingACellAndPressingTabWritesTheNote) {
-    const QByteArray markdown = "# Trips\n\n"
-                                "| Name | City |\n"
-                                "| --- | --- |\n"
-                                "| Ann | Oslo |\n"
-                                "| Bob | Rome |\n\n"
-                                "The end.\n";
-    const QUrl note = writeFile("Documents/Quillmar/Trips.md", markdown);
-    launch({note});
-    MainViewController& pane = app().mainViewController();
-    ASSERT_TRUE(waitUntil(
-        [&] { return pane.shownNote() && pane.shownNote()->textView()->string() == markdown; }));
-    NoteTextView* text = pane.shownNote()->textView();
-    ASSERT_TRUE(waitUntil([&] { return shownTable(text) != nullptr; }));
+    const QUrl note = writeFile("Documents/Quillmar/Trips.md", tripsMarkdown);
+    NoteTextView* text = launchShowingTable(note);
+    ASSERT_TRUE(text);
     MDTableViewController* table = shownTable(text);
     EXPECT_EQ(table->model()->rowCount(), 2);
     EXPECT_EQ(table->header().size(), 2);
@@ -108,23 +111,13 @@ TEST_F(TableWindowTest, EditingACellAndPressingTabWritesTheNote) {
 // Return change nothing in the note (its caret lies elsewhere), and the
 // arrow keys move the selected row.
 TEST_F(TableWindowTest, KeysWhileARowIsSelectedStayInTheTable) {
-    const QByteArray markdown = "# Trips\n\n"
-                                "| Name | City |\n"
-                                "| --- | --- |\n"
-                                "| Ann | Oslo |\n"
-                                "| Bob | Rome |\n\n"
-                                "The end.\n";
-    const QUrl note = writeFile("Documents/Quillmar/Trips.md", markdown);
-    launch({note});
-    MainViewController& pane = app().mainViewController();
-    ASSERT_TRUE(waitUntil(
-        [&] { return pane.shownNote() && pane.shownNote()->textView()->string() == markdown; }));
-    NoteTextView* text = pane.shownNote()->textView();
-    ASSERT_TRUE(waitUntil([&] { return shownTable(text) != nullptr; }));
+    const QUrl note = writeFile("Documents/Quillmar/Trips.md", tripsMarkdown);
+    NoteTextView* text = launchShowingTable(note);
+    ASSERT_TRUE(text);
     // The desktop activates a window that opens.
     window().activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
-    clickText(text, markdown.indexOf("The end."));
+    clickText(text, tripsMarkdown.indexOf("The end."));
     ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == text; }));
     MDTableViewController* table = shownTable(text);
     QTableView* rows = table->tableView();
@@ -144,7 +137,7 @@ TEST_F(TableWindowTest, KeysWhileARowIsSelectedStayInTheTable) {
     QTest::keyClick(window, Qt::Key_Down);
     ASSERT_TRUE(
         waitUntil([&] { return selectedRows().size() == 1 && selectedRows().front().row() == 1; }));
-    EXPECT_EQ(text->string().toStdString(), markdown.toStdString());
+    EXPECT_EQ(text->string().toStdString(), tripsMarkdown.toStdString());
     EXPECT_EQ(text->selectedRange().location, caret.location);
     EXPECT_EQ(text->selectedRange().length, caret.length);
     EXPECT_EQ(QApplication::focusWidget(), rows);

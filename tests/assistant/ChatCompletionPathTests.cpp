@@ -81,6 +81,17 @@ protected:
         chat_->sendChatCompletion(std::make_shared<LLMClient>(*configuration));
     }
 
+    // The chat runs with the note assistant's tools over a notes folder
+    // holding Ideas.md.
+    void useNoteTools() {
+        notes_.write(QStringLiteral("Ideas.md"), "# Ideas\n");
+        tools_ = std::make_unique<NoteAssistantToolService>(NoteAssistantToolService::Environment{
+            .sourcePaths = [this] { return QStringList{notes_.path()}; }, .searchProgramPath = {}});
+        chat_->setService(std::make_shared<LLMService>(
+            LLMService::Environment{.mcp = &mcp_, .tools = tools_.get()}));
+        chat_->noteAssistantEnabled = true;
+    }
+
     bool finished() const { return !chat_->activeStreamID() && chat_->messages.last()->completed; }
 
     // Waits until the client's queue has handled everything queued on it so
@@ -93,6 +104,8 @@ protected:
         return test::waitUntil([&] { return *drained; });
     }
 
+    test::TemporaryFolder notes_;
+    std::unique_ptr<NoteAssistantToolService> tools_;
     MCPService mcp_{{}};
     std::shared_ptr<LLMService> service_ =
         std::make_shared<LLMService>(LLMService::Environment{.mcp = &mcp_});
@@ -220,13 +233,7 @@ TEST_F(ChatCompletionPath, TwoWholeCallsUnderOneIndexRunAsTwoCalls) {
 // Arguments cut off or run together are the model's mistake: the tool does
 // not run on an empty object in their place, and the model is told why.
 TEST_F(ChatCompletionPath, ArgumentsThatAreNoJSONObjectRunNoToolAndComeBackAsAnError) {
-    test::TemporaryFolder notes;
-    notes.write(QStringLiteral("Ideas.md"), "# Ideas\n");
-    NoteAssistantToolService tools(
-        {.sourcePaths = [&] { return QStringList{notes.path()}; }, .searchProgramPath = {}});
-    chat_->setService(
-        std::make_shared<LLMService>(LLMService::Environment{.mcp = &mcp_, .tools = &tools}));
-    chat_->noteAssistantEnabled = true;
+    useNoteTools();
     LoopbackHttpServer server([&](const auto& exchange) {
         if (server.requests().size() == 1) {
             stream(exchange,
@@ -339,13 +346,7 @@ TEST_F(ChatCompletionPath, AnEnvelopeThatDoesNotParseKeepsItsText) {
 }
 
 TEST_F(ChatCompletionPath, ATextToolCallRunsAndIsSentBackAsANativePair) {
-    test::TemporaryFolder notes;
-    notes.write(QStringLiteral("Ideas.md"), "# Ideas\n");
-    NoteAssistantToolService tools(
-        {.sourcePaths = [&] { return QStringList{notes.path()}; }, .searchProgramPath = {}});
-    chat_->setService(
-        std::make_shared<LLMService>(LLMService::Environment{.mcp = &mcp_, .tools = &tools}));
-    chat_->noteAssistantEnabled = true;
+    useNoteTools();
     LoopbackHttpServer server([&](const auto& exchange) {
         if (server.requests().size() == 1) {
             stream(exchange, chunk({{"content", "<quillmar_tool_call>{\"name\": \"list_files\", "

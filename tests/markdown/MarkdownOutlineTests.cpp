@@ -375,7 +375,7 @@ TEST(MarkdownOutlineBuild, CommentEndWithAVariationSelectorAtThePieceBoundary) {
         QString text = QString(u"filler\n"_s).repeated(before / 7);
         text += QString(before - 1 - text.size(), u'f') + u'\n' + construct;
         text += QString(u"filler\n"_s).repeated((length - text.size()) / 7);
-        const auto outline = MarkdownOutline::parsePieces(text, 2048, neverCancel, 1);
+        const auto outline = MarkdownOutline::parsePieces(text, 2048, test::neverCancel, 1);
         ASSERT_TRUE(outline);
         EXPECT_EQ(*outline, wholeOutline(text)) << before;
     }

@@ -1,6 +1,7 @@
 #include "ApplicationFixture.h"
 #include "HandPointer.h"
 #include "OtherApplication.h"
+#include "WindowInput.h"
 #include "documents/MainViewController.h"
 #include "sidebar/outline/SpaceOutline.h"
 #include "sidebar/outline/SpaceOutlineModel.h"
@@ -21,17 +22,7 @@ class SidebarDragTest : public ApplicationFixture {
 protected:
     SpaceOutline& outline() const { return app().spaceOutline(); }
 
-    QModelIndex rowAt(const QString& path) const {
-        const QString wanted = standardizedPath(QUrl::fromLocalFile(path));
-        for (const QModelIndex& index : outline().outlineModel()->allIndexes()) {
-            const auto identifier = outline().selectionIdentifier(index);
-            if (identifier && identifier->path == wanted && !identifier->matchKey &&
-                outline().visualRect(index).isValid()) {
-                return index;
-            }
-        }
-        return {};
-    }
+    QModelIndex rowAt(const QString& path) const { return shownOutlineRow(outline(), path); }
 
     QStringList selectedPaths() const {
         QStringList paths;

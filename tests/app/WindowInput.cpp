@@ -1,0 +1,40 @@
+#include "WindowInput.h"
+
+#include "editor/NoteTextView.h"
+#include "platform/text/LayoutManager.h"
+#include "sidebar/outline/SpaceOutline.h"
+#include "sidebar/outline/SpaceOutlineModel.h"
+#include "storage/ItemNames.h"
+
+#include <QTest>
+#include <QUrl>
+#include <QWindow>
+
+namespace quillmar::test {
+
+QRectF textRect(NoteTextView* text, Range range) {
+    LayoutManager* layout = text->layoutManager();
+    const Range glyphs = layout->glyphRangeForCharacterRange(range);
+    return layout->boundingRectForGlyphRange(glyphs, text->textContainer())
+        .translated(text->textContainerOrigin() - text->documentVisibleRect().topLeft());
+}
+
+void clickText(NoteTextView* text, std::int64_t location) {
+    const QRectF caret = textRect(text, Range(location, 0));
+    QTest::mouseClick(text->window()->windowHandle(), Qt::LeftButton, {},
+                      text->viewport()->mapTo(text->window(), caret.center().toPoint()));
+}
+
+QModelIndex shownOutlineRow(const SpaceOutline& outline, const QString& path) {
+    const QString wanted = standardizedPath(QUrl::fromLocalFile(path));
+    for (const QModelIndex& index : outline.outlineModel()->allIndexes()) {
+        const auto identifier = outline.selectionIdentifier(index);
+        if (identifier && identifier->path == wanted && !identifier->matchKey &&
+            outline.visualRect(index).isValid()) {
+            return index;
+        }
+    }
+    return {};
+}
+
+} // namespace quillmar::test

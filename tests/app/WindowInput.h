@@ -1,0 +1,28 @@
+#pragma once
+
+#include "platform/core/Range.h"
+
+#include <QModelIndex>
+#include <QRectF>
+#include <QString>
+#include <cstdint>
+
+namespace quillmar {
+class NoteTextView;
+class SpaceOutline;
+} // namespace quillmar
+
+namespace quillmar::test {
+
+// Where the text of a range lies in the editor's viewport.
+QRectF textRect(NoteTextView* text, Range range);
+
+// A click on the text at a location, through the window, as a person makes
+// it; it gives the editor the focus and puts its caret there.
+void clickText(NoteTextView* text, std::int64_t location);
+
+// The outline's shown row of the file or folder at path; invalid while it
+// has none (not listed yet, or inside a closed folder).
+QModelIndex shownOutlineRow(const SpaceOutline& outline, const QString& path);
+
+} // namespace quillmar::test
