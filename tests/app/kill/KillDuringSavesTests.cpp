@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QStandardPaths>
 #include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/inotify.h>
@@ -22,8 +23,9 @@ QStringList saveTemporaries(const QString& folder) {
 }
 
 // Waits until a save in folder creates its temporary file: true at that
-// moment, false when none comes in time.
-bool waitForASaveToBegin(const QString& folder, int timeoutMs) {
+// moment, false when none comes in time. meanwhile runs between looks.
+bool waitForASaveToBegin(const QString& folder, int timeoutMs,
+                         const std::function<void()>& meanwhile) {
     const int fd = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
     if (fd < 0 || ::inotify_add_watch(fd, QFile::encodeName(folder).constData(), IN_CREATE) < 0) {
         return false;
@@ -32,6 +34,7 @@ bool waitForASaveToBegin(const QString& folder, int timeoutMs) {
     timer.start();
     bool began = false;
     while (!began && timer.elapsed() < timeoutMs) {
+        meanwhile();
         pollfd ready{fd, POLLIN, 0};
         if (::poll(&ready, 1, 100) <= 0) {
             continue;
@@ -111,8 +114,15 @@ TEST(KillDuringSaves, TheNoteStaysWholeAndARelaunchLeavesNoTemporaryFile) {
         ASSERT_TRUE(waitUntil([&] { return saveTemporaries(folder).isEmpty(); }, 30000))
             << "run " << run << ": " << saveTemporaries(folder).join(", ").toStdString();
 
-        std::unique_ptr<QProcess> typing(startTypingAndSaving(display.name()));
-        const bool began = waitForASaveToBegin(folder, 60000);
+        // A busy machine may show the note only after a round of typing has
+        // ended, its keys spent elsewhere: the typing starts again, with its
+        // click into the text, until a save of the note begins.
+        std::unique_ptr<QProcess> typing;
+        const bool began = waitForASaveToBegin(folder, 300000, [&] {
+            if (!typing || typing->waitForFinished(0) || typing->state() == QProcess::NotRunning) {
+                typing.reset(startTypingAndSaving(display.name()));
+            }
+        });
         ::kill(pid_t(quillmar.process.processId()), SIGKILL);
         ASSERT_TRUE(quillmar.process.waitForFinished(30000));
         typing->kill();
