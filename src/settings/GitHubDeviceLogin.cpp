@@ -109,7 +109,7 @@ void GitHubDeviceLogin::requestDeviceCode() {
         postForm(*url, formEncodedBody({{QStringLiteral("client_id"), clientID_}}));
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
         reply->deleteLater();
-        const QByteArray body = reply->readAll();
+        const QByteArray body = GitHubSession::body(reply);
         if (body.isEmpty()) {
             deleteLater();
             return;
@@ -181,15 +181,12 @@ void GitHubDeviceLogin::requestAccessToken() {
     connect(reply, &QNetworkReply::finished, reply, [reply] { reply->deleteLater(); });
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
         pollInFlight_.clear();
-        // The loop's end aborted it: closed, it has nothing to read.
-        if (!finished_) {
-            receiveAccessToken(reply->readAll());
-        }
+        receiveAccessToken(GitHubSession::body(reply));
     });
 }
 
 void GitHubDeviceLogin::receiveAccessToken(const QByteArray& body) {
-    if (body.isEmpty()) {
+    if (finished_ || body.isEmpty()) {
         return;
     }
     auto decoded = AccessTokenResponse::decode(body);

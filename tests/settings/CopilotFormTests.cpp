@@ -15,8 +15,6 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QStringList>
-#include <QtGlobal>
 #include <memory>
 #include <vector>
 
@@ -24,34 +22,6 @@ namespace quillmar {
 namespace {
 
 using Exchange = test::LoopbackHttpServer::Exchange;
-
-// Collects Qt's warnings while it lives.
-class QtWarnings {
-public:
-    QtWarnings()
-        : previous_(qInstallMessageHandler(&record)) {
-        current = this;
-    }
-    ~QtWarnings() {
-        qInstallMessageHandler(previous_);
-        current = nullptr;
-    }
-    QtWarnings(const QtWarnings&) = delete;
-    QtWarnings& operator=(const QtWarnings&) = delete;
-
-    QStringList messages;
-
-private:
-    static void record(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-        if (type == QtWarningMsg) {
-            current->messages.append(text);
-        }
-        current->previous_(type, context, text);
-    }
-
-    static inline QtWarnings* current = nullptr;
-    QtMessageHandler previous_;
-};
 
 // GitHub's web and API hosts are a loopback server: the device code is
 // issued at once, the access token after `pendingPolls` pending answers.
@@ -198,7 +168,7 @@ TEST_F(CopilotFormTests, CancelDropsThePollWaitingForItsAnswer) {
     holdPolls = true;
     form.startGitHubLogin();
     ASSERT_TRUE(test::waitUntil([&] { return heldPolls.size() == 1; }));
-    const QtWarnings warnings;
+    const test::QtWarnings warnings;
     form.cancelLogin();
     EXPECT_TRUE(form.waitingIndicator()->isHidden());
     EXPECT_TRUE(warnings.messages.isEmpty()) << warnings.messages.join('\n').toStdString();
