@@ -56,7 +56,7 @@ void CopilotAuthToken::requestAuthToken(const std::shared_ptr<VendorModel>& vend
     QNetworkReply* reply = GitHubSession::send(request, "GET", {}, "requestAuthToken(_:cb:)");
     QObject::connect(reply, &QNetworkReply::finished, reply, [reply, cb = std::move(cb)] {
         reply->deleteLater();
-        const QByteArray body = reply->readAll();
+        const QByteArray body = GitHubSession::body(reply);
         if (body.isEmpty()) {
             cb(std::nullopt, 0);
             return;

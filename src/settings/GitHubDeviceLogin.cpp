@@ -109,7 +109,7 @@ void GitHubDeviceLogin::requestDeviceCode() {
         postForm(*url, formEncodedBody({{QStringLiteral("client_id"), clientID_}}));
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
         reply->deleteLater();
-        const QByteArray body = reply->readAll();
+        const QByteArray body = GitHubSession::body(reply);
         if (body.isEmpty()) {
             deleteLater();
             return;
@@ -157,6 +157,12 @@ void GitHubDeviceLogin::poll() {
         finish();
         return;
     }
+    // A slow answer is waited for: a second poll beside it would only ask
+    // GitHub again faster than the interval, and could go out after the
+    // first one brought the token.
+    if (pollInFlight_) {
+        return;
+    }
     requestAccessToken();
 }
 
@@ -170,12 +176,13 @@ void GitHubDeviceLogin::requestAccessToken() {
                                               {QStringLiteral("device_code"), deviceCode_},
                                               {QStringLiteral("grant_type"), grantType},
                                           }));
-    pendingPolls_.removeAll(nullptr);
-    pendingPolls_.append(reply);
+    pollInFlight_ = reply;
     // A reply that comes after the loop ended, or its form went away, is dropped.
     connect(reply, &QNetworkReply::finished, reply, [reply] { reply->deleteLater(); });
-    connect(reply, &QNetworkReply::finished, this,
-            [this, reply] { receiveAccessToken(reply->readAll()); });
+    connect(reply, &QNetworkReply::finished, this, [this, reply] {
+        pollInFlight_.clear();
+        receiveAccessToken(GitHubSession::body(reply));
+    });
 }
 
 void GitHubDeviceLogin::receiveAccessToken(const QByteArray& body) {
@@ -229,10 +236,8 @@ void GitHubDeviceLogin::finish() {
     if (timer_) {
         timer_->stop();
     }
-    for (const QPointer<QNetworkReply>& reply : std::exchange(pendingPolls_, {})) {
-        if (reply) {
-            reply->abort();
-        }
+    if (pollInFlight_) {
+        pollInFlight_->abort();
     }
     if (callbacks_.finished) {
         callbacks_.finished();

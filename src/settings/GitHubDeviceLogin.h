@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QList>
 #include <QNetworkReply>
 #include <QObject>
 #include <QPointer>
@@ -46,11 +45,12 @@ QByteArray formEncodedBody(const std::vector<std::pair<QString, QString>>& pairs
 // One GitHub OAuth device-code sign-in for the Copilot vendor: asks for a
 // device code, hands the user code to the form, then asks for the access
 // token at once and again every poll interval until the vendor has an API key
-// or the sign-in is cancelled. An issued token becomes the vendor's API key
-// (in the keychain). While GitHub answers "authorization_pending" or
-// "slow_down" the loop goes on; any other error ("expired_token",
-// "access_denied", ...) or a keyring that refuses the token ends it with a
-// failure for the user. Other failures are logged. The object is a child of
+// or the sign-in is cancelled. One poll at a time: an interval that ends while
+// a poll still waits for its answer sends nothing. An issued token becomes the
+// vendor's API key (in the keychain). While GitHub answers
+// "authorization_pending" or "slow_down" the loop goes on; any other error
+// ("expired_token", "access_denied", ...) or a keyring that refuses the token
+// ends it with a failure for the user. Other failures are logged. The object is a child of
 // the form that started it: it ends when its loop ends or when the form goes
 // away, whichever comes first. Main thread.
 class GitHubDeviceLogin : public QObject {
@@ -104,9 +104,9 @@ private:
     QString clientID_;
     QString deviceCode_;
     QTimer* timer_ = nullptr;
-    // Polls still waiting for their answer; a loop that ends aborts them, so
-    // nothing it queued goes out afterwards.
-    QList<QPointer<QNetworkReply>> pendingPolls_;
+    // The poll waiting for its answer; a loop that ends aborts it, so nothing
+    // it queued goes out afterwards.
+    QPointer<QNetworkReply> pollInFlight_;
     bool finished_ = false;
 };
 

@@ -28,4 +28,8 @@ QNetworkReply* GitHubSession::send(QNetworkRequest request, const QByteArray& me
     return reply;
 }
 
+QByteArray GitHubSession::body(QNetworkReply* reply) {
+    return reply->isOpen() ? reply->readAll() : QByteArray();
+}
+
 } // namespace quillmar

@@ -17,6 +17,9 @@ public:
     // ends the reply as cancelled (with no body) and is logged for function.
     static QNetworkReply* send(QNetworkRequest request, const QByteArray& method,
                                const QByteArray& body, const char* function);
+    // The finished reply's body; empty for an aborted one (a refused redirect,
+    // an ended sign-in), which is closed and has nothing to read.
+    static QByteArray body(QNetworkReply* reply);
 };
 
 } // namespace quillmar

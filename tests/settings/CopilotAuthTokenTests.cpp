@@ -165,12 +165,15 @@ TEST_F(CopilotAuthTokenTests, NeverFollowsARedirectToAnotherServer) {
     });
     static_cast<void>(UserDefaults::standard()->setObject(
         GitHubEndpoints::apiHostKey, QString::fromLatin1(redirecting.baseUrl())));
+    const test::QtWarnings warnings;
     testing::internal::CaptureStdout();
     const auto result = request();
     const bool called = test::waitUntil([&] { return result->calls == 1; });
     const std::string output = testing::internal::GetCapturedStdout();
     ASSERT_TRUE(called);
     EXPECT_FALSE(result->token);
+    // The refused reply is closed and left unread.
+    EXPECT_TRUE(warnings.messages.isEmpty()) << warnings.messages.join('\n').toStdString();
     EXPECT_TRUE(elsewhere.requests().empty());
     EXPECT_EQ(redirecting.requests().size(), 1u);
     EXPECT_NE(output.find("redirected the request to " + elsewhere.baseUrl().toStdString()),

@@ -15,6 +15,8 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <memory>
+#include <vector>
 
 namespace quillmar {
 namespace {
@@ -23,6 +25,8 @@ using Exchange = test::LoopbackHttpServer::Exchange;
 
 // GitHub's web and API hosts are a loopback server: the device code is
 // issued at once, the access token after `pendingPolls` pending answers.
+// While `holdPolls` is set, access-token requests wait in `heldPolls` for the
+// test to answer them.
 class CopilotFormTests : public test::VendorTest {
 protected:
     CopilotFormTests()
@@ -46,6 +50,8 @@ protected:
             exchange->respond(200, "application/json",
                               R"({"device_code":"dc-1","user_code":"ABCD-1234",)"
                               R"("verification_uri":"https://github.com/login/device"})");
+        } else if (path == "/login/oauth/access_token" && holdPolls) {
+            heldPolls.push_back(exchange);
         } else if (path == "/login/oauth/access_token" && !tokenError.isEmpty()) {
             exchange->respond(200, "application/json", R"({"error":")" + tokenError + R"("})");
         } else if (path == "/login/oauth/access_token" && pendingPolls > 0) {
@@ -64,8 +70,14 @@ protected:
                                               [&](const auto& r) { return r.path == path; }));
     }
 
+    bool isConnected() const {
+        return form.connectGithubButton()->text() == "Copilot is Connected";
+    }
+
     int pendingPolls = 0;
     QByteArray tokenError;
+    bool holdPolls = false;
+    std::vector<std::shared_ptr<Exchange>> heldPolls;
     test::LoopbackHttpServer server_;
     std::shared_ptr<VendorModel> vendor;
     GitHubCopilotConfigView form;
@@ -100,8 +112,7 @@ TEST_F(CopilotFormTests, DeviceCodeSignInStoresTheAccessTokenInTheKeychain) {
     ASSERT_TRUE(test::waitUntil([&] { return !form.githubLoginContainerView()->isHidden(); }));
     EXPECT_EQ(form.githubUserCode()->text(), "ABCD-1234");
     EXPECT_FALSE(form.waitingIndicator()->isHidden());
-    const bool connected = test::waitUntil(
-        [&] { return form.connectGithubButton()->text() == "Copilot is Connected"; });
+    const bool connected = test::waitUntil([&] { return isConnected(); });
     const std::string output = testing::internal::GetCapturedStdout();
     ASSERT_TRUE(connected);
 
@@ -129,6 +140,39 @@ TEST_F(CopilotFormTests, DeviceCodeSignInStoresTheAccessTokenInTheKeychain) {
               (QList<QByteArray>{"client_id=Iv1.9d3f7c21e0a6b845", "device_code=dc-1",
                                  "grant_type=urn:ietf:params:oauth:grant-type:device_code"}));
     EXPECT_EQ(requestsTo("/login/oauth/access_token"), 2);
+}
+
+// A poll whose answer is slow is waited for: no second poll goes out beside
+// it, and none after the token came.
+TEST_F(CopilotFormTests, ThePollingSendsOnePollAtATime) {
+    holdPolls = true;
+    pendingPolls = 1;
+    form.startGitHubLogin();
+    ASSERT_TRUE(test::waitUntil([&] { return heldPolls.size() == 1; }));
+    // About ten poll intervals pass with the answer held.
+    EXPECT_FALSE(test::waitUntil([&] { return requestsTo("/login/oauth/access_token") > 1; }, 200));
+
+    holdPolls = false;
+    testing::internal::CaptureStdout();
+    answer(heldPolls.front());
+    const bool connected = test::waitUntil([&] { return isConnected(); });
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(connected);
+    EXPECT_EQ(requestsTo("/login/oauth/access_token"), 2);
+    EXPECT_FALSE(test::waitUntil([&] { return requestsTo("/login/oauth/access_token") > 2; }, 200));
+}
+
+// Cancel aborts the poll waiting for its answer and leaves the aborted reply
+// unread.
+TEST_F(CopilotFormTests, CancelDropsThePollWaitingForItsAnswer) {
+    holdPolls = true;
+    form.startGitHubLogin();
+    ASSERT_TRUE(test::waitUntil([&] { return heldPolls.size() == 1; }));
+    const test::QtWarnings warnings;
+    form.cancelLogin();
+    EXPECT_TRUE(form.waitingIndicator()->isHidden());
+    EXPECT_TRUE(warnings.messages.isEmpty()) << warnings.messages.join('\n').toStdString();
+    EXPECT_TRUE(vendor->apiKey.isEmpty());
 }
 
 TEST_F(CopilotFormTests, CancelHidesTheCodeAndEndsThePolling) {
@@ -198,12 +242,11 @@ TEST_F(CopilotFormTests, OneSignInPerFormThatEndsWithTheForm) {
 
     other.reset();
     form.cancelLogin();
-    // Ended loops abort their queued polls, but polls already written to one
-    // of the six connections Qt keeps to a host may still arrive; a loop
-    // that went on would send about 25 more in this time.
+    // Each loop has at most one poll on its way, which may still arrive; a
+    // loop that went on would send about 25 more in this time.
     const int polls = requestsTo("/login/oauth/access_token");
     EXPECT_FALSE(
-        test::waitUntil([&] { return requestsTo("/login/oauth/access_token") > polls + 6; }, 500));
+        test::waitUntil([&] { return requestsTo("/login/oauth/access_token") > polls + 2; }, 500));
 }
 
 TEST_F(CopilotFormTests, SignInIsOffWithoutAClientIDOrOnAPlainRemoteHost) {

@@ -81,4 +81,21 @@ void SettingsTest::selectTheme(const QString& id) {
     }
 }
 
+QtWarnings::QtWarnings()
+    : previous_(qInstallMessageHandler(&record)) {
+    current_ = this;
+}
+
+QtWarnings::~QtWarnings() {
+    qInstallMessageHandler(previous_);
+    current_ = nullptr;
+}
+
+void QtWarnings::record(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtWarningMsg) {
+        current_->messages.append(text);
+    }
+    current_->previous_(type, context, text);
+}
+
 } // namespace quillmar::test

@@ -4,9 +4,27 @@
 
 #include <QObject>
 #include <QStringList>
+#include <QtGlobal>
 #include <gtest/gtest.h>
 
 namespace quillmar::test {
+
+// Collects Qt's warnings while it lives; they are still printed as well.
+class QtWarnings {
+public:
+    QtWarnings();
+    ~QtWarnings();
+    QtWarnings(const QtWarnings&) = delete;
+    QtWarnings& operator=(const QtWarnings&) = delete;
+
+    QStringList messages;
+
+private:
+    static void record(QtMsgType type, const QMessageLogContext& context, const QString& text);
+
+    static inline QtWarnings* current_ = nullptr;
+    QtMessageHandler previous_;
+};
 
 // Every settings test starts from empty preferences on the light "Light"
 // theme with no colour overrides and no user sources, and counts the
