@@ -1,5 +1,6 @@
 #include "KanbanBoardWindowSupport.h"
 
+#include "WindowInput.h"
 #include "documents/MainViewController.h"
 #include "kanban/KanbanBoardStore.h"
 #include "kanban/views/KanbanBoardCollectionView.h"
@@ -43,17 +44,7 @@ KanbanViewController* KanbanBoardWindowTest::openFromSidebar(const QUrl& package
     launch();
     window().show();
     SpaceOutline& outline = app().spaceOutline();
-    const QString wanted = standardizedPath(package);
-    const auto row = [&]() -> QModelIndex {
-        for (const QModelIndex& index : outline.outlineModel()->allIndexes()) {
-            const auto identifier = outline.selectionIdentifier(index);
-            if (identifier && identifier->path == wanted && !identifier->matchKey &&
-                outline.visualRect(index).isValid()) {
-                return index;
-            }
-        }
-        return {};
-    };
+    const auto row = [&] { return shownOutlineRow(outline, package.toLocalFile()); };
     if (!waitUntil([&] { return row().isValid(); })) {
         ADD_FAILURE() << "no sidebar row for the board";
         return nullptr;
