@@ -143,6 +143,7 @@ TEST(SectionSettingsStore, UnparsableFilesAreKeptAsideForANewOne) {
     }
 
     // A name taken by an earlier kept file is not replaced.
+    keptAside.clear();
     TemporaryFolder source;
     source.write(".quillmar.json", "{ second");
     source.write(".quillmar.json.unreadable", "{ first");
@@ -150,6 +151,8 @@ TEST(SectionSettingsStore, UnparsableFilesAreKeptAsideForANewOne) {
     EXPECT_EQ(source.read(".quillmar.json.unreadable"), "{ first");
     EXPECT_EQ(source.read(".quillmar.json.unreadable.1"), "{ second");
     EXPECT_EQ(pinPaths(settingsOf(source)), QStringList{"a.md"});
+    ASSERT_TRUE(test::waitUntil([&] { return !keptAside.isEmpty(); }));
+    EXPECT_EQ(keptAside[0].value("keptPath"), source.filePath(".quillmar.json.unreadable.1"));
 }
 
 TEST(SectionSettingsStore, UnreadableOrSpecialFilesAreNeverReplaced) {
