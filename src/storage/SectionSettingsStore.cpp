@@ -21,7 +21,9 @@
 #include <fcntl.h>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <poll.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <thread>
 #include <unistd.h>
 
@@ -43,34 +45,104 @@ std::atomic<std::chrono::milliseconds::rep>& folderLockTimeout() {
     return timeout;
 }
 
+// Tells a lock waiter when a handle on the folder itself is closed. Every
+// access lets go of its folder lock by closing its handle, so a close shows
+// that the lock may have changed hands: the holders are taking turns rather
+// than one of them keeping it. A private inotify instance lives only while a
+// lock is contended; without one, waits just pass and no close is seen.
+class FolderCloseWatch {
+public:
+    explicit FolderCloseWatch(const QString& folder)
+        : fd_(::inotify_init1(IN_CLOEXEC)) {
+        if (fd_ >= 0 && ::inotify_add_watch(fd_, QFile::encodeName(folder).constData(),
+                                            IN_CLOSE_NOWRITE | IN_ONLYDIR) < 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~FolderCloseWatch() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    FolderCloseWatch(const FolderCloseWatch&) = delete;
+    FolderCloseWatch& operator=(const FolderCloseWatch&) = delete;
+
+    // Waits at most timeout; true when the folder itself was closed meanwhile
+    // (closes of files inside it do not count).
+    bool waitForClose(std::chrono::milliseconds timeout) {
+        if (fd_ < 0) {
+            std::this_thread::sleep_for(timeout);
+            return false;
+        }
+        pollfd descriptor{fd_, POLLIN, 0};
+        if (::poll(&descriptor, 1, int(timeout.count())) <= 0) {
+            return false;
+        }
+        alignas(inotify_event) char buffer[4096];
+        const ssize_t length = ::read(fd_, buffer, sizeof buffer);
+        bool closed = false;
+        for (ssize_t offset = 0; offset < length;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
+            // Nameless events are about the folder itself, or report lost
+            // events (IN_Q_OVERFLOW), which may have been closes too.
+            closed = closed || event->len == 0;
+            offset += ssize_t(sizeof(inotify_event)) + event->len;
+        }
+        return closed;
+    }
+
+private:
+    int fd_;
+};
+
 // An advisory lock on a source folder, shared with other processes that use
 // the same file: held from before the settings file is read until after it
 // is replaced. The folder, not the file, carries the lock, since an atomic
 // write puts a new file in place. Another process may hold it for good (a
-// hung copy of the application): the lock is tried again every few
-// milliseconds until the time-out, then given up.
+// hung copy of the application), so the wait is bounded: it gives up once one
+// holder has kept the lock for the whole time-out. While holders take turns
+// the wait goes on, however long, since a busy or loaded machine must not
+// cost an edit.
 class FolderLock {
 public:
+    static constexpr std::chrono::milliseconds retryPeriod{10};
+
     FolderLock(const QString& folder, int operation)
         : fd_(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
         if (fd_ < 0) {
             return;
         }
-        const auto deadline = std::chrono::steady_clock::now() +
-                              std::chrono::milliseconds(folderLockTimeout().load());
+        // Made on the first refusal, after this handle was opened, so that
+        // its own opening and the common uncontended case cost nothing.
+        std::optional<FolderCloseWatch> closes;
+        const std::chrono::milliseconds timeout(folderLockTimeout().load());
+        auto deadline = std::chrono::steady_clock::now() + timeout;
         while (true) {
             if (::flock(fd_, operation | LOCK_NB) == 0) {
                 held_ = true;
                 return;
             }
-            if (errno != EINTR && errno != EWOULDBLOCK) {
+            if (errno == EINTR) {
+                continue;
+            }
+            if (errno != EWOULDBLOCK) {
                 return;
             }
-            if (errno == EWOULDBLOCK) {
-                if (std::chrono::steady_clock::now() >= deadline) {
-                    return;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (!closes) {
+                closes.emplace(folder);
+            }
+            // A close wakes the wait at once; the retry period covers a lock
+            // freed where no close is seen (another host on a network drive).
+            // Past the deadline, closes already queued still count: the wait
+            // itself may have been kept from running.
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            const auto wait = std::clamp(left, std::chrono::milliseconds(0), retryPeriod);
+            if (closes->waitForClose(wait)) {
+                deadline = std::chrono::steady_clock::now() + timeout;
+            } else if (left <= std::chrono::milliseconds(0)) {
+                return;
             }
         }
     }
@@ -82,8 +154,8 @@ public:
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
 
-    // False when another process kept the lock past the time-out (or the
-    // folder could not be opened, when no other process can lock it either).
+    // False when one holder kept the lock past the time-out (or the folder
+    // could not be opened, when no other process can lock it either).
     bool isHeldOrUnneeded() const { return held_ || fd_ < 0; }
 
 private:

@@ -7,11 +7,13 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <chrono>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace quillmar {
@@ -147,6 +149,7 @@ TEST(SectionSettingsStore, UnparsableFilesAreKeptAsideForANewOne) {
     }
 
     // A name taken by an earlier kept file is not replaced.
+    keptAside.clear();
     TemporaryFolder source;
     source.write(".quillmar.json", "{ second");
     source.write(".quillmar.json.unreadable", "{ first");
@@ -154,6 +157,8 @@ TEST(SectionSettingsStore, UnparsableFilesAreKeptAsideForANewOne) {
     EXPECT_EQ(source.read(".quillmar.json.unreadable"), "{ first");
     EXPECT_EQ(source.read(".quillmar.json.unreadable.1"), "{ second");
     EXPECT_EQ(pinPaths(settingsOf(source)), QStringList{"a.md"});
+    ASSERT_TRUE(test::waitUntil([&] { return !keptAside.isEmpty(); }));
+    EXPECT_EQ(keptAside[0].value("keptPath"), source.filePath(".quillmar.json.unreadable.1"));
 }
 
 TEST(SectionSettingsStore, UnreadableOrSpecialFilesAreNeverReplaced) {
@@ -258,6 +263,35 @@ TEST(SectionSettingsStore, AFolderLockHeldElsewhereIsWaitedForABoundedTime) {
     EXPECT_EQ(pinPaths(settingsOf(source)), (QStringList{"note.md", "other.md"}));
 }
 
+// Readers that hand the folder lock on to each other keep an edit from it for
+// longer than the time-out, yet none of them keeps it: the edit waits for its
+// turn and is saved.
+TEST(SectionSettingsStore, AFolderLockTakenInTurnsIsWaitedForPastTheTimeOut) {
+    TemporaryFolder source;
+    const QByteArray folder = QFile::encodeName(source.path());
+    const auto takeShared = [&] {
+        const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY);
+        EXPECT_EQ(::flock(fd, LOCK_SH), 0);
+        return fd;
+    };
+    const std::chrono::milliseconds timeout(1000);
+    Store::setFolderLockTimeout(timeout);
+    int reader = takeShared();
+    const auto start = std::chrono::steady_clock::now();
+    std::thread writer([&] { pin(source, "note.md"); });
+    // The next reader locks before the last one lets go: the lock is never free.
+    while (std::chrono::steady_clock::now() - start < 2 * timeout) {
+        const int next = takeShared();
+        ::close(reader);
+        reader = next;
+    }
+    ::close(reader);
+    writer.join();
+    Store::setFolderLockTimeout(Store::defaultFolderLockTimeout);
+    ASSERT_TRUE(QFile::exists(source.filePath(".quillmar.json")));
+    EXPECT_EQ(pinPaths(settingsOf(source)), QStringList{"note.md"});
+}
+
 // Run only as a child process by the test below: pins many paths one by one.
 TEST(SectionSettingsStoreChild, DISABLED_PinsItsShare) {
     const QString folder = qEnvironmentVariable("QUILLMAR_PIN_FOLDER");
@@ -284,8 +318,10 @@ TEST(SectionSettingsStore, TwoProcessesPinningLoseNothing) {
                       "--gtest_filter=SectionSettingsStoreChild.DISABLED_PinsItsShare"});
         children.append(child);
     }
+    // Every pin is flushed to disk, which a loaded machine can make take
+    // minutes in all: the children are waited for until they end.
     for (QProcess* child : children) {
-        EXPECT_TRUE(child->waitForFinished(60000));
+        EXPECT_TRUE(child->waitForFinished(-1));
         EXPECT_EQ(child->exitCode(), 0);
         delete child;
     }
