@@ -275,7 +275,7 @@ TEST(SectionSettingsStore, AFolderLockTakenInTurnsIsWaitedForPastTheTimeOut) {
         return fd;
     };
     const std::chrono::milliseconds timeout(1000);
-    Store::setFolderLockTimeout(timeout);
+    SettingsStore::setFolderLockTimeout(timeout);
     int reader = takeShared();
     const auto start = std::chrono::steady_clock::now();
     std::thread writer([&] { pin(source, "note.md"); });
@@ -287,7 +287,7 @@ TEST(SectionSettingsStore, AFolderLockTakenInTurnsIsWaitedForPastTheTimeOut) {
     }
     ::close(reader);
     writer.join();
-    Store::setFolderLockTimeout(Store::defaultFolderLockTimeout);
+    SettingsStore::setFolderLockTimeout(SettingsStore::defaultFolderLockTimeout);
     ASSERT_TRUE(QFile::exists(source.filePath(".quillmar.json")));
     EXPECT_EQ(pinPaths(settingsOf(source)), QStringList{"note.md"});
 }
