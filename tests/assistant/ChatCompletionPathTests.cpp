@@ -92,6 +92,21 @@ protected:
         chat_->noteAssistantEnabled = true;
     }
 
+    // Answers the chat's first request with toolRound and the next with
+    // reply; the messages the chat sent with that next request, none (and a
+    // failure) when the chat did not end after exactly two requests.
+    json messagesAfterToolRound(const QByteArray& toolRound, const QByteArray& reply) {
+        LoopbackHttpServer server([&](const auto& exchange) {
+            stream(exchange, server.requests().size() == 1 ? toolRound : reply);
+        });
+        send(server);
+        if (!test::waitUntil([&] { return finished(); }) || server.requests().size() != 2) {
+            ADD_FAILURE() << "the chat made " << server.requests().size() << " requests";
+            return json();
+        }
+        return json::parse(server.requests()[1].body.toStdString())["messages"];
+    }
+
     bool finished() const { return !chat_->activeStreamID() && chat_->messages.last()->completed; }
 
     // Waits until the client's queue has handled everything queued on it so
@@ -168,17 +183,9 @@ TEST_F(ChatCompletionPath, StreamedArgumentsAreJoinedWhateverTheVendorRepeatsOrL
     for (const char* id : {"call_a", static_cast<const char*>(nullptr)}) {
         SCOPED_TRACE(id ? "repeated id and name" : "no id");
         startChat();
-        LoopbackHttpServer server([&](const auto& exchange) {
-            if (server.requests().size() == 1) {
-                stream(exchange, piece(id, "{\"x\":") + piece(id, "1}"));
-            } else {
-                stream(exchange, chunk({{"content", "done"}}));
-            }
-        });
-        send(server);
-        ASSERT_TRUE(test::waitUntil([&] { return finished(); }));
-        ASSERT_EQ(server.requests().size(), 2u);
-        const json messages = json::parse(server.requests()[1].body.toStdString())["messages"];
+        const json messages = messagesAfterToolRound(piece(id, "{\"x\":") + piece(id, "1}"),
+                                                     chunk({{"content", "done"}}));
+        ASSERT_TRUE(messages.is_array());
         ASSERT_EQ(messages.size(), 3u);
         const json& call = messages[1]["tool_calls"][0];
         EXPECT_EQ(call["function"]["arguments"], "{\"x\":1}");
@@ -200,18 +207,10 @@ TEST_F(ChatCompletionPath, TwoWholeCallsUnderOneIndexRunAsTwoCalls) {
                                      {"type", "function"},
                                      {"function", {{"name", name}, {"arguments", arguments}}}}})}});
     };
-    LoopbackHttpServer server([&](const auto& exchange) {
-        if (server.requests().size() == 1) {
-            stream(exchange, wholeCall("call_a", "alpha", R"({"query":"a"})") +
-                                 wholeCall("call_b", "beta", R"({"path":"/"})"));
-        } else {
-            stream(exchange, chunk({{"content", "done"}}));
-        }
-    });
-    send(server);
-    ASSERT_TRUE(test::waitUntil([&] { return finished(); }));
-    ASSERT_EQ(server.requests().size(), 2u);
-    const json messages = json::parse(server.requests()[1].body.toStdString())["messages"];
+    const json messages = messagesAfterToolRound(wholeCall("call_a", "alpha", R"({"query":"a"})") +
+                                                     wholeCall("call_b", "beta", R"({"path":"/"})"),
+                                                 chunk({{"content", "done"}}));
+    ASSERT_TRUE(messages.is_array());
     ASSERT_EQ(messages.size(), 5u);
     const struct {
         const char* id;
@@ -234,18 +233,10 @@ TEST_F(ChatCompletionPath, TwoWholeCallsUnderOneIndexRunAsTwoCalls) {
 // not run on an empty object in their place, and the model is told why.
 TEST_F(ChatCompletionPath, ArgumentsThatAreNoJSONObjectRunNoToolAndComeBackAsAnError) {
     useNoteTools();
-    LoopbackHttpServer server([&](const auto& exchange) {
-        if (server.requests().size() == 1) {
-            stream(exchange,
-                   toolCallStart(0, "call_a", "list_files") + toolCallArguments(0, R"({"path":)"));
-        } else {
-            stream(exchange, chunk({{"content", "Sorry."}}));
-        }
-    });
-    send(server);
-    ASSERT_TRUE(test::waitUntil([&] { return finished(); }));
-    ASSERT_EQ(server.requests().size(), 2u);
-    const json messages = json::parse(server.requests()[1].body.toStdString())["messages"];
+    const json messages = messagesAfterToolRound(toolCallStart(0, "call_a", "list_files") +
+                                                     toolCallArguments(0, R"({"path":)"),
+                                                 chunk({{"content", "Sorry."}}));
+    ASSERT_TRUE(messages.is_array());
     const json& result = messages.back();
     EXPECT_EQ(result["tool_call_id"], "call_a");
     const json content = json::parse(result["content"].get<std::string>());
@@ -347,18 +338,11 @@ TEST_F(ChatCompletionPath, AnEnvelopeThatDoesNotParseKeepsItsText) {
 
 TEST_F(ChatCompletionPath, ATextToolCallRunsAndIsSentBackAsANativePair) {
     useNoteTools();
-    LoopbackHttpServer server([&](const auto& exchange) {
-        if (server.requests().size() == 1) {
-            stream(exchange, chunk({{"content", "<quillmar_tool_call>{\"name\": \"list_files\", "
-                                                "\"arguments\": {}}</quillmar_tool_call>"}}));
-        } else {
-            stream(exchange, chunk({{"content", "You have one note."}}));
-        }
-    });
-    send(server);
-    ASSERT_TRUE(test::waitUntil([&] { return finished(); }));
-    ASSERT_EQ(server.requests().size(), 2u);
-    const json messages = json::parse(server.requests()[1].body.toStdString())["messages"];
+    const json messages =
+        messagesAfterToolRound(chunk({{"content", "<quillmar_tool_call>{\"name\": \"list_files\", "
+                                                  "\"arguments\": {}}</quillmar_tool_call>"}}),
+                               chunk({{"content", "You have one note."}}));
+    ASSERT_TRUE(messages.is_array());
     const json& call = messages[messages.size() - 2];
     const json& result = messages.back();
     EXPECT_EQ(call["tool_calls"][0]["function"]["name"], "list_files");
