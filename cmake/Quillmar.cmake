@@ -42,12 +42,16 @@ function(quillmar_test_timeout name)
     set_tests_properties(${name} PROPERTIES TIMEOUT 3600)
 endfunction()
 
-# quillmar_test(<name> SOURCES ... LIBS ... [GUI])
+# quillmar_test(<name> SOURCES ... LIBS ... [GUI] [SHARDS <count>])
 # One test program, registered with CTest as one test that runs in a private
 # session of its own (scripts/test-session.sh). GUI programs start a
-# QApplication (offscreen there), the others a QCoreApplication.
+# QApplication (offscreen there), the others a QCoreApplication. A program
+# whose window tests take minutes is split into SHARDS tests, <name>.1 to
+# <name>.<count>, each running its share of the cases (GoogleTest's sharding)
+# in a session of its own, so CTest runs the shares side by side instead of
+# waiting on one long program at the end of the suite.
 function(quillmar_test name)
-    cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "GUI" "SHARDS" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     if(ARG_GUI)
         set(main quillmar_test_main_gui)
@@ -60,8 +64,19 @@ function(quillmar_test name)
         QUILLMAR_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
         QUILLMAR_BINARY_DIR="${PROJECT_BINARY_DIR}")
     quillmar_warnings(${name})
-    add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/scripts/test-session.sh $<TARGET_FILE:${name}>)
-    quillmar_test_timeout(${name})
+    set(command ${PROJECT_SOURCE_DIR}/scripts/test-session.sh $<TARGET_FILE:${name}>)
+    if(NOT ARG_SHARDS OR ARG_SHARDS LESS 2)
+        add_test(NAME ${name} COMMAND ${command})
+        quillmar_test_timeout(${name})
+        return()
+    endif()
+    foreach(shard RANGE 1 ${ARG_SHARDS})
+        math(EXPR index "${shard} - 1")
+        add_test(NAME ${name}.${shard} COMMAND ${command})
+        set_tests_properties(${name}.${shard} PROPERTIES
+            ENVIRONMENT "GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${index}")
+        quillmar_test_timeout(${name}.${shard})
+    endforeach()
 endfunction()
 
 # quillmar_benchmark(<name> SOURCES ... LIBS ...)
