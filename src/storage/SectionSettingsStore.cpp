@@ -102,11 +102,14 @@ private:
 // write puts a new file in place. Another process may hold it for good (a
 // hung copy of the application), so the wait is bounded: it gives up once one
 // holder has kept the lock for the whole time-out. While holders take turns
-// the wait goes on, however long, since a busy or loaded machine must not
-// cost an edit.
+// the wait goes on, since a busy or loaded machine must not cost an edit, but
+// never past longestWaitInTimeOuts time-outs: a close of the folder may also
+// be a listing of it (a file manager, a sync client), which goes on beside a
+// hung holder.
 class FolderLock {
 public:
     static constexpr std::chrono::milliseconds retryPeriod{10};
+    static constexpr int longestWaitInTimeOuts = 6;
 
     FolderLock(const QString& folder, int operation)
         : fd_(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
@@ -117,7 +120,9 @@ public:
         // its own opening and the common uncontended case cost nothing.
         std::optional<FolderCloseWatch> closes;
         const std::chrono::milliseconds timeout(folderLockTimeout().load());
-        auto deadline = std::chrono::steady_clock::now() + timeout;
+        const auto start = std::chrono::steady_clock::now();
+        const auto lastChance = start + longestWaitInTimeOuts * timeout;
+        auto deadline = start + timeout;
         while (true) {
             if (::flock(fd_, operation | LOCK_NB) == 0) {
                 held_ = true;
@@ -136,11 +141,14 @@ public:
             // freed where no close is seen (another host on a network drive).
             // Past the deadline, closes already queued still count: the wait
             // itself may have been kept from running.
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= lastChance) {
+                return;
+            }
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
             const auto wait = std::clamp(left, std::chrono::milliseconds(0), retryPeriod);
             if (closes->waitForClose(wait)) {
-                deadline = std::chrono::steady_clock::now() + timeout;
+                deadline = std::min(std::chrono::steady_clock::now() + timeout, lastChance);
             } else if (left <= std::chrono::milliseconds(0)) {
                 return;
             }

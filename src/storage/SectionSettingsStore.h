@@ -42,7 +42,8 @@ public:
     // How long an access waits for a folder lock that one other process
     // keeps all along (a hung copy). Past it a read goes on without the lock
     // and an edit is dropped with the console line of a failed save. While
-    // other processes take the lock in turns, however long, the wait goes on.
+    // other processes take the lock in turns the wait goes on, up to six
+    // times as long.
     static constexpr std::chrono::milliseconds defaultFolderLockTimeout{5000};
     // Tests shorten the wait.
     static void setFolderLockTimeout(std::chrono::milliseconds timeout);

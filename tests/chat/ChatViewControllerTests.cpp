@@ -186,7 +186,6 @@ TEST_F(ChatPaneTest, ReturnWithAModifierOrOnAnEmptyInputSendsNothing) {
     EXPECT_FALSE(pane->placeHolderLabel()->isVisible());
 }
 
-// Records the settings pages that were asked for.
 TEST_F(ChatPaneTest, AKeyedVendorWithoutItsKeyKeepsTheTextAndOpensItsSettings) {
     auto opener = std::make_shared<RecordingSettingsOpener>();
     InstalledService<SettingsWindowOpener>::install(opener);

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <atomic>
 #include <chrono>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -261,6 +262,39 @@ TEST(SectionSettingsStore, AFolderLockHeldElsewhereIsWaitedForABoundedTime) {
     SettingsStore::setFolderLockTimeout(SettingsStore::defaultFolderLockTimeout);
     pin(source, "other.md");
     EXPECT_EQ(pinPaths(settingsOf(source)), (QStringList{"note.md", "other.md"}));
+}
+
+// Listings of the folder close handles on it as a lock holder letting go
+// does, yet they hand nothing on: beside a holder that keeps the lock, an
+// edit still gives up in the end, with the line of a failed save.
+TEST(SectionSettingsStore, ListingsBesideAHeldFolderLockDoNotKeepAnEditWaiting) {
+    TemporaryFolder source;
+    const QByteArray folder = QFile::encodeName(source.path());
+    const int holder = ::open(folder.constData(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    SettingsStore::setFolderLockTimeout(std::chrono::milliseconds(100));
+    std::atomic<bool> ended = false;
+    testing::internal::CaptureStdout();
+    std::thread writer([&] {
+        pin(source, "note.md");
+        ended = true;
+    });
+    // A minute is far past the longest wait; past it the edit would wait on
+    // for as long as the listings go on.
+    const auto start = std::chrono::steady_clock::now();
+    while (!ended && std::chrono::steady_clock::now() - start < std::chrono::minutes(1)) {
+        ::close(::open(folder.constData(), O_RDONLY | O_DIRECTORY));
+    }
+    const bool endedWhileListing = ended;
+    ::close(holder);
+    writer.join();
+    const std::string output = testing::internal::GetCapturedStdout();
+    SettingsStore::setFolderLockTimeout(SettingsStore::defaultFolderLockTimeout);
+    EXPECT_TRUE(endedWhileListing);
+    EXPECT_NE(output.find("another program holds the lock of the source folder"), std::string::npos)
+        << output;
+    EXPECT_FALSE(QFile::exists(source.filePath(".quillmar.json")));
 }
 
 // Readers that hand the folder lock on to each other keep an edit from it for
