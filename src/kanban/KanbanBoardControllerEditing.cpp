@@ -361,6 +361,7 @@ bool KanbanBoardController::performWrite(
         boardFileSnapshot_->update(writtenPaths);
     }
     modifiedDate_ = SystemService::modificationDate(packageURL());
+    watchWrittenPaths(writtenPaths);
     return true;
 }
 
