@@ -33,6 +33,7 @@
 #include "storage/Global.h"
 #include "storage/Logger.h"
 #include "storage/Notifications.h"
+#include "storage/SectionSettingsStore.h"
 #include "storage/Settings.h"
 #include "theme/Alert.h"
 #include "theme/ThemeService.h"
@@ -121,6 +122,9 @@ AppDelegate::AppDelegate(Options options)
         [this](const Notification& notification) {
             noticeSourceSettingsFileKeptAside(notification);
         });
+    NotificationCenter::defaultCenter().addObserver(
+        this, QString(notifications::sourceSettingsNotSaved),
+        [this](const Notification& notification) { noticeSourceSettingsNotSaved(notification); });
     connectCommands();
 }
 
@@ -223,6 +227,8 @@ void AppDelegate::applicationWillTerminate() {
     }
     secretAutoLockTimer_->stop();
     saveContent();
+    // Pin changes are written in the background; none is cut off by the quit.
+    SectionSettingsStore::waitForEdits();
 }
 
 void AppDelegate::saveContent() {

@@ -216,6 +216,7 @@ private:
     // Tells the person, in the window, that a source's settings file that
     // held no settings was kept under another name and a new one written.
     void noticeSourceSettingsFileKeptAside(const Notification& notification);
+    void noticeSourceSettingsNotSaved(const Notification& notification);
     // Once in the application's life: a right pane left at the inflated
     // width of old versions goes back to its usual width.
     void resetInflatedRightSidebarWidthOnce();

@@ -117,6 +117,17 @@ void AppDelegate::noticeSourceSettingsFileKeptAside(const Notification& notifica
             .arg(QDir::toNativeSeparators(QFileInfo(path).path()), QFileInfo(kept).fileName()));
 }
 
+void AppDelegate::noticeSourceSettingsNotSaved(const Notification& notification) {
+    const QString path = notification.userInfo.value(QString(notifications::pathKey)).toString();
+    const QString reason =
+        notification.userInfo.value(QString(notifications::reasonKey)).toString();
+    //: Notice at the foot of the main window when pinning or unpinning (or a move that carries
+    //: pins) could not be written to a source's settings file; %1 is the folder of the source,
+    //: %2 the reason
+    window_->showNotice(tr("The change of your pins in “%1” could not be saved. %2")
+                            .arg(QDir::toNativeSeparators(QFileInfo(path).path()), reason));
+}
+
 void AppDelegate::resetInflatedRightSidebarWidthOnce() {
     const auto defaults = UserDefaults::standard();
     if (defaults->boolForKey(QString(didResetInflatedRightSidebarWidthKey)).value_or(false)) {

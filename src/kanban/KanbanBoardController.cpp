@@ -12,7 +12,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QSet>
+#include <algorithm>
 
 namespace quillmar {
 
@@ -263,6 +263,7 @@ void KanbanBoardController::showPackageMissing() {
     recordBoardFileSnapshot();
     isLoadingBoard_ = false;
     watchers_->stop();
+    watchedPaths_.clear();
     const bool changed = displayState_ != DisplayState::missing;
     // The board stays in memory behind the notice, with its edits not
     // written yet, in case the package comes back.
@@ -295,15 +296,27 @@ void KanbanBoardController::startWatchingPackage() {
     paths += layout.containerDirectories();
     paths += layout.documentFiles();
     QStringList existing;
-    QSet<QString> seen;
+    watchedPaths_.clear();
     for (const QString& path : paths) {
         const QString standardized = standardizedPath(QUrl::fromLocalFile(path));
-        if (!seen.contains(standardized) && QFileInfo::exists(standardized)) {
-            seen.insert(standardized);
+        if (!watchedPaths_.contains(standardized) && QFileInfo::exists(standardized)) {
+            watchedPaths_.insert(standardized);
             existing.append(standardized);
         }
     }
     watchers_->watch(existing);
+}
+
+void KanbanBoardController::watchWrittenPaths(const QStringList& writtenPaths) {
+    const bool unwatched =
+        std::any_of(writtenPaths.begin(), writtenPaths.end(), [this](const QString& path) {
+            return !path.isEmpty() &&
+                   !watchedPaths_.contains(standardizedPath(QUrl::fromLocalFile(path))) &&
+                   QFileInfo::exists(path);
+        });
+    if (unwatched) {
+        startWatchingPackage();
+    }
 }
 
 void KanbanBoardController::packageDidChange() {

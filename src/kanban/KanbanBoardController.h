@@ -9,6 +9,7 @@
 #include "secret/SecretContentMetadata.h"
 #include "secret/SecretContentService.h"
 
+#include <QSet>
 #include <QString>
 #include <QUrl>
 #include <functional>
@@ -218,6 +219,10 @@ private:
     void finishLoading();
     void recordBoardFileSnapshot();
     void startWatchingPackage();
+    // After an own write: a path it made that no watcher follows yet (a new
+    // column's folder, a new card) joins the watched ones, so that changes
+    // others make in there later are seen too.
+    void watchWrittenPaths(const QStringList& writtenPaths);
     void packageDidChange();
     void schedule(std::optional<dispatch::CancellationFlag>& slot, std::chrono::milliseconds delay,
                   std::function<void()> action);
@@ -274,6 +279,8 @@ private:
     std::optional<dispatch::CancellationFlag> pendingCloudDownloadRetry_;
     std::optional<dispatch::CancellationFlag> pendingReveal_;
     std::map<CardKey, PendingSave> pendingCardSaves_;
+    // The standardized paths handed to the watchers last.
+    QSet<QString> watchedPaths_;
     // Last, so that it goes first: no watcher calls back into a controller
     // being torn down.
     std::unique_ptr<KanbanPackageWatching> watchers_;

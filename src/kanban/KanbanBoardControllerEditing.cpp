@@ -5,11 +5,15 @@
 #include "kanban/KanbanCardDragPayload.h"
 #include "kanban/KanbanPackageLayout.h"
 #include "platform/core/AtomicWrite.h"
+#include "platform/core/ConflictCopy.h"
 #include "storage/FileModel.h"
+#include "storage/Logger.h"
 #include "storage/Notifications.h"
 #include "storage/SystemService.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QUuid>
 
@@ -19,6 +23,24 @@ namespace {
 
 QString newIdentifier() {
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
+
+// The save of a card leaves the version it must not overwrite beside the
+// card file, inside the package, where no one looks and where a column
+// without a card order would take it for a card. It moves beside the package
+// (on the same file system, so a rename), and stays where it is only when
+// that fails. Returns where it is kept.
+QString keepOutsidePackage(const QString& copy, const KanbanPackageLayout& layout) {
+    const auto moved = ConflictCopy::moveBeside(QFile::encodeName(copy),
+                                                QFile::encodeName(layout.cardConflictCopyPath()),
+                                                QDateTime::currentDateTime());
+    if (!moved) {
+        Logger::error(QStringLiteral("Kept the card's conflict copy at ") + copy + u' ' +
+                          qt_error_string(moved.error()),
+                      "saveCard(_:containerID:)", __LINE__);
+        return copy;
+    }
+    return QFile::decodeName(*moved);
 }
 
 qsizetype indexOfCard(const KanbanContainerModel& container, const QString& cardID) {
@@ -339,26 +361,35 @@ bool KanbanBoardController::performWrite(
         boardFileSnapshot_->update(writtenPaths);
     }
     modifiedDate_ = SystemService::modificationDate(packageURL());
+    watchWrittenPaths(writtenPaths);
     return true;
 }
 
 bool KanbanBoardController::saveCard(const KanbanCardModel& card, const QString& containerID) {
-    const QString path =
-        KanbanPackageLayout(packageURL()).cardPath(containerID, card.id).value_or(QString());
+    const KanbanPackageLayout layout(packageURL());
+    const QString path = layout.cardPath(containerID, card.id).value_or(QString());
     // The card file as the board last loaded or wrote it: a version someone
     // else wrote since, which no reload has shown while the edit was pending,
-    // is kept as a conflict copy beside the card.
+    // is kept as a conflict copy.
     std::optional<SaveGuard> guard;
     if (boardFileSnapshot_ && !path.isEmpty()) {
         guard.emplace(path, boardFileSnapshot_->fileIdentity(path));
     }
+    std::optional<QString> conflictCopy;
     const bool saved = performWrite(
-        [&] { return store_.writeCard(card, containerID, packageURL(), secretPassword_); }, {path});
+        [&] {
+            auto written = store_.writeCard(card, containerID, packageURL(), secretPassword_);
+            if (guard && guard->conflictCopy()) {
+                conflictCopy = keepOutsidePackage(*guard->conflictCopy(), layout);
+            }
+            return written;
+        },
+        {path});
     if (saved && guard && guard->written() && boardFileSnapshot_) {
         boardFileSnapshot_->record(path, *guard->written());
     }
-    if (saved && guard && guard->conflictCopy()) {
-        postConflictCopyKept(packageURL(), *guard->conflictCopy());
+    if (saved && conflictCopy) {
+        postConflictCopyKept(packageURL(), *conflictCopy);
     }
     return saved;
 }

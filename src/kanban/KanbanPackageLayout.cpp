@@ -3,6 +3,7 @@
 #include "kanban/KanbanText.h"
 #include "platform/core/NameOrder.h"
 #include "storage/ItemNames.h"
+#include "storage/PathComponents.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -67,6 +68,13 @@ bool KanbanPackageLayout::itemExists(const QString& path) {
 
 QString KanbanPackageLayout::mainDocumentPath() const {
     return packagePath_ + QLatin1Char('/') + mainDocumentName;
+}
+
+QString KanbanPackageLayout::cardConflictCopyPath() const {
+    const QFileInfo package(packagePath_);
+    const QString board = deletingPathExtension(package.fileName());
+    return package.path() + QLatin1Char('/') + (board.isEmpty() ? package.fileName() : board) +
+           QStringLiteral(" card.json");
 }
 
 std::expected<QString, KanbanBoardStoreError>

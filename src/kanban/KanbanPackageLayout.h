@@ -30,6 +30,12 @@ public:
     const QString& boardsPath() const { return boardsPath_; }
     QString mainDocumentPath() const;
 
+    // The name the conflict copies of the package's cards are kept under
+    // ("<board> card.json", to which the conflict copy adds its time): beside
+    // the package, in the folder the sidebar shows the board in, where the
+    // board never reads them as cards.
+    QString cardConflictCopyPath() const;
+
     // The column's folder as named in "boards", whether or not it is a link.
     std::expected<QString, KanbanBoardStoreError>
     containerEntryPath(const QString& containerID) const;

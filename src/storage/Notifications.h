@@ -39,6 +39,11 @@ inline constexpr QLatin1StringView mcpListUpdated{"MCPListUpdated"};
 // user info {"path": the settings file, "keptPath": the kept file}. Posted
 // on the main thread.
 inline constexpr QLatin1StringView sourceSettingsFileKeptAside{"SourceSettingsFileKeptAside"};
+// A change of a source's pins could not be written (its folder stayed locked
+// by another program, or the write failed); the file keeps its former pins:
+// object none, user info {"path": the settings file, "reason": why, for the
+// user}. Posted on the main thread.
+inline constexpr QLatin1StringView sourceSettingsNotSaved{"SourceSettingsNotSaved"};
 // A save found a version of its file that the editor had not seen and kept it
 // beside the file: object the file's URL, user info {"conflictCopyURL": the
 // copy's URL}. Posted by the saver on the main thread (postConflictCopyKept()).
@@ -51,6 +56,7 @@ inline constexpr QLatin1StringView settingKey{"key"};                   // QStri
 inline constexpr QLatin1StringView fontSizeScaleKey{"fontSizeScale"};   // double: new / old size
 inline constexpr QLatin1StringView pathKey{"path"};                     // QString: a file's path
 inline constexpr QLatin1StringView keptPathKey{"keptPath"}; // QString: where it was kept
+inline constexpr QLatin1StringView reasonKey{"reason"};     // QString: why, for the user
 
 // QUrl: the copy of "ConflictCopyKept".
 inline constexpr QLatin1StringView conflictCopyURLKey{"conflictCopyURL"};

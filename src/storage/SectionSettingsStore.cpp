@@ -1,6 +1,7 @@
 #include "storage/SectionSettingsStore.h"
 
 #include "platform/core/AtomicWrite.h"
+#include "platform/core/Dispatch.h"
 #include "platform/core/FileMove.h"
 #include "platform/core/FileReading.h"
 #include "platform/core/NotificationCenter.h"
@@ -19,6 +20,9 @@
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
+#include <future>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <poll.h>
@@ -34,10 +38,65 @@ namespace {
 using json = nlohmann::json;
 using Pin = SectionSettingsStore::Pin;
 
-std::mutex& storeMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
+// One serial queue per source folder for its edits. A queue is made on the
+// first edit of its folder and kept: there are only a few sources.
+class EditQueues {
+public:
+    static EditQueues& shared() {
+        static EditQueues queues;
+        return queues;
+    }
+
+    dispatch::SerialQueue& of(const QString& folder) {
+        const std::lock_guard lock(mutex_);
+        auto& queue = queues_[folder];
+        if (!queue) {
+            queue = std::make_unique<dispatch::SerialQueue>(
+                QStringLiteral("com.corvantis.quillmar.source-settings"));
+        }
+        return *queue;
+    }
+
+    // Returns once the edits queued for folder before the call have ended.
+    void waitForEarlierEdits(const QString& folder) {
+        dispatch::SerialQueue* queue = nullptr;
+        {
+            const std::lock_guard lock(mutex_);
+            const auto found = queues_.find(folder);
+            if (found == queues_.end()) {
+                return;
+            }
+            queue = found->second.get();
+        }
+        waitForQueue(*queue);
+    }
+
+    void waitForAll() {
+        std::vector<dispatch::SerialQueue*> queues;
+        {
+            const std::lock_guard lock(mutex_);
+            for (const auto& [folder, queue] : queues_) {
+                queues.push_back(queue.get());
+            }
+        }
+        for (dispatch::SerialQueue* queue : queues) {
+            waitForQueue(*queue);
+        }
+    }
+
+private:
+    // A queue runs its work in order: a marker put at its end runs once
+    // everything before it has.
+    static void waitForQueue(dispatch::SerialQueue& queue) {
+        auto reached = std::make_shared<std::promise<void>>();
+        std::future<void> done = reached->get_future();
+        queue.async([reached] { reached->set_value(); });
+        done.wait();
+    }
+
+    std::mutex mutex_;
+    std::map<QString, std::unique_ptr<dispatch::SerialQueue>> queues_;
+};
 
 std::atomic<std::chrono::milliseconds::rep>& folderLockTimeout() {
     static std::atomic<std::chrono::milliseconds::rep> timeout =
@@ -171,12 +230,20 @@ private:
     bool held_ = false;
 };
 
-QString settingsPath(const QUrl& folder) {
-    return standardizedPath(folder) + u'/' + QLatin1StringView(SectionSettingsStore::fileName);
+// The settings file of the source whose standardized root is folder.
+QString settingsPath(const QString& folder) {
+    return folder + u'/' + QLatin1StringView(SectionSettingsStore::fileName);
 }
 
-void reportSaveFailure(const QString& description) {
-    Logger::console(QStringLiteral("Unable to save .quillmar.json: ") + description);
+// An edit that could not be written: in the log, and to the window, which
+// tells the user that the pin change did not last.
+void reportSaveFailure(const QString& folder, const FileError& error) {
+    Logger::console(QStringLiteral("Unable to save .quillmar.json: ") + error.description);
+    NotificationCenter::defaultCenter().postOnMainThread(
+        {QString(notifications::sourceSettingsNotSaved),
+         {},
+         {{QString(notifications::pathKey), settingsPath(folder)},
+          {QString(notifications::reasonKey), error.description}}});
 }
 
 // A pin names an item inside its source, never one outside it.
@@ -300,6 +367,69 @@ std::optional<QString> pinSuffix(const QString& pinPath, const QString& movedPat
     return std::nullopt;
 }
 
+// Runs edit on the pins of the source at folder under the folder's lock and
+// writes the file when they changed.
+std::expected<void, FileError> applyEdit(const QString& folder,
+                                         const std::function<void(QList<Pin>&)>& edit) {
+    const QString path = settingsPath(folder);
+    const FolderLock folderLock(folder, LOCK_EX);
+    if (!folderLock.isHeldOrUnneeded()) {
+        //: Why a change of the pins was not saved: another program (or another copy of the
+        //: application) kept the source folder's settings file locked
+        return std::unexpected(FileError{
+            EWOULDBLOCK, path,
+            QCoreApplication::translate("SectionSettingsStore",
+                                        "Another program holds the lock of the source folder.")});
+    }
+    auto settings = readSettings(path);
+    const bool unparsable = !settings && settings.error().unparsable;
+    if (!settings && !unparsable) {
+        return std::unexpected(settings.error().error);
+    }
+    if (unparsable) {
+        settings = json::object();
+    }
+    const QList<Pin> pins = decodedPins(*settings);
+    QList<Pin> edited = pins;
+    edit(edited);
+    if (edited == pins) {
+        return {};
+    }
+    // A file that holds no settings is kept under another name, so that
+    // nothing in it is lost, and the pins go to a new one.
+    std::optional<QString> kept;
+    if (unparsable) {
+        auto moved = moveUnreadableFileAside(path);
+        if (!moved) {
+            return std::unexpected(moved.error());
+        }
+        kept = std::move(*moved);
+    }
+    json pinned = json::array();
+    for (const Pin& pin : edited) {
+        pinned.push_back(
+            {{"path", pin.path.toStdString()}, {"pinned_at", formattedDate(pin.pinnedAt)}});
+    }
+    (*settings)["pinned"] = std::move(pinned);
+    const std::string text = settings->dump(2, ' ', false, json::error_handler_t::replace);
+    const auto written =
+        writeFileAtomically(path, QByteArrayView(text.data(), qsizetype(text.size())));
+    if (!written) {
+        return std::unexpected(written.error());
+    }
+    if (kept) {
+        announceKeptFile(path, *kept);
+    }
+    return {};
+}
+
+// An edit's whole run on its folder's queue: a failure is reported.
+void runEdit(const QString& folder, const std::function<void(QList<Pin>&)>& edit) {
+    if (const auto edited = applyEdit(folder, edit); !edited) {
+        reportSaveFailure(folder, edited.error());
+    }
+}
+
 } // namespace
 
 void SectionSettingsStore::setFolderLockTimeout(std::chrono::milliseconds timeout) {
@@ -307,15 +437,15 @@ void SectionSettingsStore::setFolderLockTimeout(std::chrono::milliseconds timeou
 }
 
 QList<SectionSettingsStore::PinnedItem> SectionSettingsStore::pinnedItems(const QUrl& folder) {
+    const QString root = standardizedPath(folder);
+    EditQueues::shared().waitForEarlierEdits(root);
     QList<Pin> pins;
     {
-        const std::lock_guard lock(storeMutex());
         // Without the lock the file is still read: it is only ever replaced
         // whole, so a reader sees the old or the new one.
-        const FolderLock folderLock(standardizedPath(folder), LOCK_SH);
-        pins = decodedPins(readSettings(settingsPath(folder)).value_or(json::object()));
+        const FolderLock folderLock(root, LOCK_SH);
+        pins = decodedPins(readSettings(settingsPath(root)).value_or(json::object()));
     }
-    const QString root = standardizedPath(folder);
     QList<PinnedItem> items;
     for (const Pin& pin : pins) {
         const QString path = root + u'/' + pin.path;
@@ -336,55 +466,9 @@ void SectionSettingsStore::setPinned(bool pinned, const QString& path, QList<Pin
     }
 }
 
-void SectionSettingsStore::update(const QUrl& folder,
-                                  const std::function<void(QList<Pin>&)>& edit) {
-    const std::lock_guard lock(storeMutex());
-    const FolderLock folderLock(standardizedPath(folder), LOCK_EX);
-    if (!folderLock.isHeldOrUnneeded()) {
-        reportSaveFailure(QStringLiteral("another program holds the lock of the source folder"));
-        return;
-    }
-    const QString path = settingsPath(folder);
-    auto settings = readSettings(path);
-    const bool unparsable = !settings && settings.error().unparsable;
-    if (!settings && !unparsable) {
-        reportSaveFailure(settings.error().error.description);
-        return;
-    }
-    if (unparsable) {
-        settings = json::object();
-    }
-    const QList<Pin> pins = decodedPins(*settings);
-    QList<Pin> edited = pins;
-    edit(edited);
-    if (edited == pins) {
-        return;
-    }
-    // A file that holds no settings is kept under another name, so that
-    // nothing in it is lost, and the pins go to a new one.
-    std::optional<QString> kept;
-    if (unparsable) {
-        auto moved = moveUnreadableFileAside(path);
-        if (!moved) {
-            reportSaveFailure(moved.error().description);
-            return;
-        }
-        kept = std::move(*moved);
-    }
-    json pinned = json::array();
-    for (const Pin& pin : edited) {
-        pinned.push_back(
-            {{"path", pin.path.toStdString()}, {"pinned_at", formattedDate(pin.pinnedAt)}});
-    }
-    (*settings)["pinned"] = std::move(pinned);
-    const std::string text = settings->dump(2, ' ', false, json::error_handler_t::replace);
-    const auto written =
-        writeFileAtomically(path, QByteArrayView(text.data(), qsizetype(text.size())));
-    if (!written) {
-        reportSaveFailure(written.error().description);
-    } else if (kept) {
-        announceKeptFile(path, *kept);
-    }
+void SectionSettingsStore::update(const QUrl& folder, std::function<void(QList<Pin>&)> edit) {
+    const QString root = standardizedPath(folder);
+    EditQueues::shared().of(root).async([root, edit = std::move(edit)] { runEdit(root, edit); });
 }
 
 void SectionSettingsStore::moveItem(const QUrl& from, const QUrl& to, const QList<QUrl>& roots) {
@@ -398,31 +482,48 @@ void SectionSettingsStore::moveItem(const QUrl& from, const QUrl& to, const QLis
     }
     const auto destination = rootUrl(to, roots);
     const auto newPath = destination ? relativePath(to, *destination) : std::nullopt;
-    const bool sameSource =
-        destination && standardizedPath(*destination) == standardizedPath(*source);
+    const QString sourceRoot = standardizedPath(*source);
+    const QString destinationRoot = destination ? standardizedPath(*destination) : QString();
+    const bool sameSource = destination && destinationRoot == sourceRoot;
+    const bool carried = newPath && !newPath->isEmpty();
 
-    QList<Pin> taken;
-    update(*source, [&](QList<Pin>& pins) {
-        QList<Pin> kept;
-        for (const Pin& pin : pins) {
-            const auto suffix = pinSuffix(pin.path, *movedPath);
-            if (!suffix) {
-                kept.append(pin);
-            } else if (newPath && !newPath->isEmpty()) {
-                (sameSource ? kept : taken).append({*newPath + *suffix, pin.pinnedAt});
+    // The pins that leave for another source. That source's edit is queued
+    // at once, so that its reads and later edits come after it, and waits
+    // there for the pins this edit takes out.
+    auto taken = std::make_shared<std::promise<QList<Pin>>>();
+    const std::shared_future<QList<Pin>> arriving = taken->get_future().share();
+    EditQueues::shared().of(sourceRoot).async([=, moved = *movedPath] {
+        QList<Pin> leaving;
+        runEdit(sourceRoot, [&](QList<Pin>& pins) {
+            QList<Pin> kept;
+            for (const Pin& pin : pins) {
+                const auto suffix = pinSuffix(pin.path, moved);
+                if (!suffix) {
+                    kept.append(pin);
+                } else if (carried) {
+                    (sameSource ? kept : leaving).append({*newPath + *suffix, pin.pinnedAt});
+                }
             }
-        }
-        pins = std::move(kept);
-    });
-    if (destination && !taken.isEmpty()) {
-        update(*destination, [&](QList<Pin>& pins) {
-            pins.removeIf([&](const Pin& pin) {
-                return std::any_of(taken.begin(), taken.end(),
-                                   [&](const Pin& arriving) { return arriving.path == pin.path; });
-            });
-            pins.append(taken);
+            pins = std::move(kept);
         });
+        taken->set_value(leaving);
+    });
+    if (!destination || sameSource || !carried) {
+        return;
     }
+    EditQueues::shared().of(destinationRoot).async([destinationRoot, arriving] {
+        const QList<Pin>& arrived = arriving.get();
+        if (arrived.isEmpty()) {
+            return;
+        }
+        runEdit(destinationRoot, [&](QList<Pin>& pins) {
+            pins.removeIf([&](const Pin& pin) {
+                return std::any_of(arrived.begin(), arrived.end(),
+                                   [&](const Pin& other) { return other.path == pin.path; });
+            });
+            pins.append(arrived);
+        });
+    });
 }
 
 void SectionSettingsStore::removeItem(const QUrl& url, const QList<QUrl>& roots) {
@@ -434,10 +535,13 @@ void SectionSettingsStore::removeItem(const QUrl& url, const QList<QUrl>& roots)
     if (!removedPath || removedPath->isEmpty()) {
         return;
     }
-    update(*source, [&](QList<Pin>& pins) {
-        pins.removeIf(
-            [&](const Pin& pin) { return pinSuffix(pin.path, *removedPath).has_value(); });
+    update(*source, [removed = *removedPath](QList<Pin>& pins) {
+        pins.removeIf([&](const Pin& pin) { return pinSuffix(pin.path, removed).has_value(); });
     });
+}
+
+void SectionSettingsStore::waitForEdits() {
+    EditQueues::shared().waitForAll();
 }
 
 std::optional<QUrl> SectionSettingsStore::rootUrl(const QUrl& item, const QList<QUrl>& roots) {

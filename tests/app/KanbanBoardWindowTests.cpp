@@ -1,13 +1,20 @@
 #include "KanbanBoardWindowSupport.h"
+#include "kanban/views/KanbanAddPlaceholderView.h"
+#include "kanban/views/KanbanBoardCollectionView.h"
 #include "kanban/views/KanbanBoardView.h"
 #include "kanban/views/KanbanCardTextView.h"
 #include "kanban/views/KanbanCardView.h"
 #include "kanban/views/KanbanViewController.h"
+#include "platform/core/AtomicWrite.h"
 #include "support/TestSupport.h"
 #include "widgets/MDCheckboxViewController.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace quillmar::test {
 namespace {
@@ -42,6 +49,57 @@ TEST_F(KanbanBoardWindowTest, ABoardOpenedFromTheSidebarShowsItsCardsAndSavesTyp
         [&] {
             return column(1)->cardViews().value(0) &&
                    column(1)->cardViews()[0]->contentTextView()->string() == "Changed elsewhere";
+        },
+        10000));
+}
+
+// Whether an inotify instance of this process watches the item at path: the
+// process's descriptor table lists every watch with the inode it is on.
+bool isWatched(const QString& path) {
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0) {
+        return false;
+    }
+    const QByteArray inode = " ino:" + QByteArray::number(quint64(status.st_ino), 16) + " ";
+    for (const QFileInfo& descriptor : QDir("/proc/self/fdinfo").entryInfoList(QDir::Files)) {
+        QFile info(descriptor.filePath());
+        if (!info.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        for (const QByteArray& line : info.readAll().split('\n')) {
+            if (line.startsWith("inotify wd:") && line.contains(inode)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// A person adds a column. The board follows it as it follows the columns it
+// was opened with, so a card that another program puts into it later shows
+// up.
+TEST_F(KanbanBoardWindowTest, ACardPutElsewhereIntoANewColumnShowsUp) {
+    writeBoard("Plans", {{"Write the plan"}});
+    ASSERT_TRUE(openFromSidebar(package_));
+    const QString firstColumn = package_.toLocalFile() + "/boards/A";
+    ASSERT_TRUE(waitUntil([&] { return isWatched(firstColumn); }));
+
+    KanbanAddPlaceholderView* addColumn = board_->collectionView()->addColumnView();
+    QTest::mouseClick(addColumn, Qt::LeftButton, {}, addColumn->rect().center());
+    ASSERT_TRUE(waitUntil([&] { return column(1) && boardOnDisk().containers.size() == 2; }));
+    const QString folder = package_.toLocalFile() + "/boards/" + boardOnDisk().containers[1].id;
+    // Another program writes there once the board follows the folder; a
+    // change made earlier would be seen in the look after the board's own
+    // writes.
+    ASSERT_TRUE(waitUntil([&] { return isWatched(folder); }));
+
+    ASSERT_TRUE(writeFileAtomically(folder + "/N-0.json", R"({"body": "Put here elsewhere"})"));
+    ASSERT_TRUE(writeFileAtomically(folder + "/main.json",
+                                    R"({"cardOrder": ["N-0"], "name": "Untitled"})"));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return column(1) && column(1)->cardViews().size() == 1 &&
+                   column(1)->cardViews()[0]->contentTextView()->string() == "Put here elsewhere";
         },
         10000));
 }

@@ -13,6 +13,7 @@
 #include "storage/FileModel.h"
 #include "storage/ItemNames.h"
 #include "storage/SectionModel.h"
+#include "storage/SectionSettingsStore.h"
 #include "storage/Settings.h"
 #include "storage/SourceService.h"
 #include "theme/ThemeService.h"
@@ -26,10 +27,15 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
+#include <chrono>
+#include <fcntl.h>
 #include <nlohmann/json.hpp>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace quillmar::test {
 namespace {
@@ -272,6 +278,8 @@ TEST_F(LeftSidebarWindowTest, APinBesideAnUnreadableSettingsFileIsSavedAndTheFil
     EXPECT_FALSE(window().statusBar()->isVisible());
 
     chooseFromContextMenu(rowAt(a), {"Pin"});
+    // The pins are read again once the pin is written.
+    ASSERT_TRUE(waitUntil([&] { return outline().pinnedPaths().contains(a); }));
     QFile settings(notesFolder() + "/.quillmar.json");
     ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
     const auto pinned = nlohmann::json::parse(settings.readAll().toStdString())["pinned"];
@@ -283,7 +291,50 @@ TEST_F(LeftSidebarWindowTest, APinBesideAnUnreadableSettingsFileIsSavedAndTheFil
 
     ASSERT_TRUE(waitUntil([&] { return window().statusBar()->isVisible(); }));
     EXPECT_TRUE(window().statusBar()->currentMessage().contains(".quillmar.json.unreadable"));
-    EXPECT_TRUE(waitUntil([&] { return outline().pinnedPaths().contains(a); }));
+    EXPECT_TRUE(alerts.isEmpty());
+}
+
+// Another copy of the application keeps the notes folder's lock. A pin that
+// cannot get it in time is reported at the foot of the window instead of
+// vanishing; a pin that waits for it leaves the window at work, and is saved
+// and shown once the lock is free.
+TEST_F(LeftSidebarWindowTest, APinHeldUpByAFolderLockNeitherFreezesTheWindowNorVanishes) {
+    const QString a = standardizedPath(writeFile("Documents/Quillmar/a.md", "# A\n"));
+    const QString b = standardizedPath(writeFile("Documents/Quillmar/b.md", "# B\n"));
+    launch();
+    window().show();
+    ASSERT_TRUE(waitForRow(a) && waitForRow(b));
+    EXPECT_FALSE(window().statusBar()->isVisible());
+    const QString settings = notesFolder() + "/.quillmar.json";
+    const int holder =
+        ::open(QFile::encodeName(notesFolder()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    const auto restoreTimeout = qScopeGuard([] {
+        SectionSettingsStore::setFolderLockTimeout(SectionSettingsStore::defaultFolderLockTimeout);
+    });
+
+    SectionSettingsStore::setFolderLockTimeout(std::chrono::milliseconds(100));
+    chooseFromContextMenu(rowAt(a), {"Pin"});
+    ASSERT_TRUE(waitUntil([&] { return window().statusBar()->isVisible(); }));
+    EXPECT_TRUE(window().statusBar()->currentMessage().contains(
+        "could not be saved. Another program holds the lock of the source folder."));
+    EXPECT_FALSE(QFileInfo::exists(settings));
+
+    // Far longer than the steps below take, also on a loaded machine.
+    SectionSettingsStore::setFolderLockTimeout(std::chrono::minutes(1));
+    chooseFromContextMenu(rowAt(b), {"Pin"});
+    click(rowAt(a));
+    EXPECT_EQ(openedPath(), a);
+    EXPECT_FALSE(QFileInfo::exists(settings));
+    ::close(holder);
+    ASSERT_TRUE(waitUntil([&] { return outline().pinnedPaths().contains(b); }));
+    EXPECT_FALSE(outline().pinnedPaths().contains(a));
+    QFile file(settings);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const auto pinned = nlohmann::json::parse(file.readAll().toStdString())["pinned"];
+    ASSERT_EQ(pinned.size(), 1u);
+    EXPECT_EQ(pinned[0]["path"], "b.md");
     EXPECT_TRUE(alerts.isEmpty());
 }
 

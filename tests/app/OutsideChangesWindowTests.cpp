@@ -5,6 +5,7 @@
 #include "ApplicationFixture.h"
 #include "KanbanBoardWindowSupport.h"
 #include "LoopbackHttpServer.h"
+#include "WindowInput.h"
 #include "app/MainMenu.h"
 #include "assistant/ChatModel.h"
 #include "assistant/ChatModelCodec.h"
@@ -419,20 +420,23 @@ TEST_F(OutsideChangesBoardWindowTest, ACardTakesInAChangeMadeElsewhereAndKeepsTh
     EXPECT_EQ(editor->selectedRange(), Range(17, 0));
     QTest::keyClicks(editor, "!");
     ASSERT_TRUE(waitUntil([&] { return bodyOnDisk() == "Buy eggs and milk!\nBread"; }, 10000));
-    const QString columnFolder = package_.toLocalFile() + "/boards/A";
-    EXPECT_TRUE(conflictCopies(columnFolder, "A-0.json").isEmpty());
+    EXPECT_TRUE(conflictCopies(notesFolder(), "Shopping card.json").isEmpty());
 
-    // Changed elsewhere while the card's own edit waits to be written.
+    // Changed elsewhere while the card's own edit waits to be written: the
+    // other version is kept beside the board, where the sidebar shows it.
     QTest::keyClicks(editor, "?");
     writeElsewhere("Buy bread instead");
     ASSERT_TRUE(waitUntil([&] { return bodyOnDisk() == "Buy eggs and milk!?\nBread"; }, 10000));
-    const QStringList copies = conflictCopies(columnFolder, "A-0.json");
+    const QStringList copies = conflictCopies(notesFolder(), "Shopping card.json");
     ASSERT_EQ(copies.size(), 1);
-    EXPECT_EQ(json::parse(readFile(columnFolder + "/" + copies[0]).toStdString()).at("body"),
-              "Buy bread instead");
+    const QString copy = notesFolder() + "/" + copies[0];
+    EXPECT_EQ(json::parse(readFile(copy).toStdString()).at("body"), "Buy bread instead");
     EXPECT_EQ(editor->string(), "Buy eggs and milk!?\nBread");
     EXPECT_TRUE(noticeText(app().mainViewController()).contains(copies[0]));
-    // The copy is not a card of the column.
+    EXPECT_TRUE(waitUntil([&] { return shownOutlineRow(app().spaceOutline(), copy).isValid(); }));
+    // Nothing of it stays in the column, which is no card of it.
+    const QString columnFolder = package_.toLocalFile() + "/boards/A";
+    EXPECT_EQ(QDir(columnFolder).entryList(QDir::Files), (QStringList{"A-0.json", "main.json"}));
     EXPECT_EQ(boardOnDisk().containers.value(0).cards.size(), 1);
 }
 

@@ -1,8 +1,10 @@
 #include "KanbanControllerTestSupport.h"
 #include "kanban/KanbanCardDragPayload.h"
 #include "platform/core/AtomicWrite.h"
+#include "platform/core/NotificationCenter.h"
 #include "storage/FileModel.h"
 #include "storage/ItemNames.h"
+#include "storage/Notifications.h"
 
 #include <QDir>
 #include <QFile>
@@ -172,6 +174,52 @@ TEST_F(KanbanBoardControllerTest, AnOutsideChangeMadeWhileTypingIsPickedUpAfterT
               "TODO 'Papaya column': t1 'Typed text' -, t2 'Kiwi card text' -\n"
               "DONE 'Quince column': d1 'Lychee card text' -, d2 'From another device' -\n");
     EXPECT_EQ(readJson(path("boards/TODO/t1.json")), json({{"body", "Typed text"}}));
+}
+
+// A card changed elsewhere while its own edit waited to be written keeps the
+// other version as a conflict copy beside the package, where the sidebar
+// shows it, and the notice names it; none stays inside the package, where a
+// column without a card order would take it for a card.
+TEST_F(KanbanBoardControllerTest, ACardConflictCopyIsKeptBesideThePackage) {
+    const struct {
+        const char* name;
+        QByteArray columnDocument;
+    } cases[] = {
+        {"without a card order", R"({"name": "Papaya column"})"},
+        {"with a card order", R"({"cardOrder": ["t1", "t2"], "name": "Papaya column"})"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        openFixture(QStringLiteral("plain.kanban"));
+        QObject observer;
+        QList<QUrl> noticedCopies;
+        NotificationCenter::defaultCenter().addObserver(
+            &observer, QString(notifications::conflictCopyKept),
+            [&](const Notification& notification) {
+                noticedCopies.append(
+                    notification.userInfo.value(notifications::conflictCopyURLKey).toUrl());
+            });
+
+        controller_->updateCard(card("t1", "Typed"), "TODO");
+        writeOutside("boards/TODO/t1.json", R"({"body": "Outside edit"})");
+        writeOutside("boards/TODO/main.json", row.columnDocument);
+        advance(800);
+
+        EXPECT_EQ(board(), "TODO 'Papaya column': t1 'Typed' -, t2 'Kiwi card text' -\n"
+                           "DONE 'Quince column': d1 'Lychee card text' -\n");
+        const QDir beside = QFileInfo(package_.toLocalFile()).dir();
+        const QStringList copies =
+            beside.entryList({QStringLiteral("plain card (conflict *).json")}, QDir::Files);
+        ASSERT_EQ(copies.size(), 1);
+        EXPECT_EQ(readJson(beside.filePath(copies[0])), json({{"body", "Outside edit"}}));
+        EXPECT_EQ(QDir(path("boards/TODO")).entryList(QDir::Files),
+                  (QStringList{"main.json", "t1.json", "t2.json"}));
+        EXPECT_EQ(noticedCopies, QList<QUrl>{QUrl::fromLocalFile(beside.filePath(copies[0]))});
+
+        controller_->reloadBoard(true);
+        EXPECT_EQ(cardIDs(0), (QStringList{"t1", "t2"}));
+        EXPECT_FALSE(controller_->packageChangedOnDisk());
+    }
 }
 
 TEST_F(KanbanBoardControllerTest, AStructuralEditNeverDropsACardAddedOutside) {

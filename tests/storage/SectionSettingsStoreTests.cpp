@@ -10,12 +10,14 @@
 #include <atomic>
 #include <chrono>
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace quillmar {
 namespace {
@@ -40,18 +42,58 @@ QStringList pinPaths(const json& settings) {
     return paths;
 }
 
-void pin(const TemporaryFolder& folder, const QString& path) {
-    SettingsStore::update(QUrl::fromLocalFile(folder.path()), [&](QList<SettingsStore::Pin>& pins) {
-        SettingsStore::setPinned(true, path, pins);
-    });
+// Edits run in the background; these return once the edit has ended.
+void edit(const QUrl& root, const std::function<void(QList<SettingsStore::Pin>&)>& change) {
+    SettingsStore::update(root, change);
+    SettingsStore::waitForEdits();
 }
+
+void pin(const TemporaryFolder& folder, const QString& path) {
+    edit(QUrl::fromLocalFile(folder.path()),
+         [&](QList<SettingsStore::Pin>& pins) { SettingsStore::setPinned(true, path, pins); });
+}
+
+// Sets the wait for a folder lock for one test.
+class FolderLockTimeout {
+public:
+    explicit FolderLockTimeout(std::chrono::milliseconds timeout) {
+        SettingsStore::setFolderLockTimeout(timeout);
+    }
+    ~FolderLockTimeout() {
+        SettingsStore::setFolderLockTimeout(SettingsStore::defaultFolderLockTimeout);
+    }
+    FolderLockTimeout(const FolderLockTimeout&) = delete;
+    FolderLockTimeout& operator=(const FolderLockTimeout&) = delete;
+};
+
+// Takes the folder's lock as another copy of the application would, until
+// released or destroyed.
+class HeldFolderLock {
+public:
+    explicit HeldFolderLock(const QString& folder)
+        : fd_(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY)) {
+        EXPECT_GE(fd_, 0);
+        EXPECT_EQ(::flock(fd_, LOCK_EX), 0);
+    }
+    ~HeldFolderLock() { release(); }
+    HeldFolderLock(const HeldFolderLock&) = delete;
+    HeldFolderLock& operator=(const HeldFolderLock&) = delete;
+
+    void release() {
+        if (fd_ >= 0) {
+            ::close(std::exchange(fd_, -1));
+        }
+    }
+
+private:
+    int fd_;
+};
 
 TEST(SectionSettingsStore, FirstPinCreatesTheFileAndRepeatsWriteNothing) {
     TemporaryFolder source;
     const QUrl root = QUrl::fromLocalFile(source.path());
-    SettingsStore::update(root, [](QList<SettingsStore::Pin>& pins) {
-        SettingsStore::setPinned(false, "a.md", pins);
-    });
+    edit(root,
+         [](QList<SettingsStore::Pin>& pins) { SettingsStore::setPinned(false, "a.md", pins); });
     EXPECT_FALSE(QFile::exists(source.filePath(".quillmar.json")));
 
     pin(source, "a.md");
@@ -64,9 +106,8 @@ TEST(SectionSettingsStore, FirstPinCreatesTheFileAndRepeatsWriteNothing) {
     struct stat before {};
     ::stat(QFile::encodeName(source.filePath(".quillmar.json")).constData(), &before);
     pin(source, "a.md");
-    SettingsStore::update(root, [](QList<SettingsStore::Pin>& pins) {
-        SettingsStore::setPinned(false, "b.md", pins);
-    });
+    edit(root,
+         [](QList<SettingsStore::Pin>& pins) { SettingsStore::setPinned(false, "b.md", pins); });
     struct stat after {};
     ::stat(QFile::encodeName(source.filePath(".quillmar.json")).constData(), &after);
     EXPECT_EQ(before.st_ino, after.st_ino);
@@ -132,9 +173,9 @@ TEST(SectionSettingsStore, UnparsableFilesAreKeptAsideForANewOne) {
         source.write("a.md", "");
         source.write(".quillmar.json", row.content);
         EXPECT_TRUE(SettingsStore::pinnedItems(QUrl::fromLocalFile(source.path())).isEmpty());
-        SettingsStore::update(
-            QUrl::fromLocalFile(source.path()),
-            [](QList<SettingsStore::Pin>& pins) { SettingsStore::setPinned(false, "a.md", pins); });
+        edit(QUrl::fromLocalFile(source.path()), [](QList<SettingsStore::Pin>& pins) {
+            SettingsStore::setPinned(false, "a.md", pins);
+        });
         EXPECT_EQ(source.read(".quillmar.json"), row.content);
 
         pin(source, "a.md");
@@ -191,6 +232,7 @@ TEST(SectionSettingsStore, RenameInOneSourceKeepsDatesAndPlaces) {
     const json before = settingsOf(source);
     const QList<QUrl> roots{QUrl::fromLocalFile(source.path())};
     SettingsStore::moveItem(urlIn(source, "Work"), urlIn(source, "Jobs"), roots);
+    SettingsStore::waitForEdits();
 
     const json after = settingsOf(source);
     EXPECT_EQ(pinPaths(after), (QStringList{"Workshop.md", "Jobs", "Other.md", "Jobs/Ideas.md"}));
@@ -213,6 +255,7 @@ TEST(SectionSettingsStore, PinsMoveBetweenSourcesAndDropOutsideThem) {
     const QList<QUrl> roots{QUrl::fromLocalFile(first.path()), QUrl::fromLocalFile(second.path())};
 
     SettingsStore::moveItem(urlIn(first, "Work/Ideas.md"), urlIn(second, "Ideas.md"), roots);
+    SettingsStore::waitForEdits();
     EXPECT_EQ(pinPaths(settingsOf(first)), QStringList{"Stay.md"});
     EXPECT_EQ(settingsOf(first)["first"], 1);
     const json arrived = settingsOf(second);
@@ -221,8 +264,10 @@ TEST(SectionSettingsStore, PinsMoveBetweenSourcesAndDropOutsideThem) {
     EXPECT_EQ(arrived["second"], 2);
 
     SettingsStore::moveItem(urlIn(second, "Keep.md"), urlIn(outside, "Keep.md"), roots);
+    SettingsStore::waitForEdits();
     EXPECT_EQ(pinPaths(settingsOf(second)), QStringList{"Ideas.md"});
     SettingsStore::removeItem(urlIn(second, "Ideas.md"), roots);
+    SettingsStore::waitForEdits();
     EXPECT_TRUE(pinPaths(settingsOf(second)).isEmpty());
 }
 
@@ -240,28 +285,82 @@ TEST(SectionSettingsStore, RootsAndRelativePaths) {
 }
 
 // A folder lock that another program keeps is waited for a bounded time:
-// then an edit is dropped with the line of a failed save, and a read goes on.
+// then an edit is dropped, with the line of a failed save and a notice for
+// the window, and a read goes on.
 TEST(SectionSettingsStore, AFolderLockHeldElsewhereIsWaitedForABoundedTime) {
     TemporaryFolder source;
     source.write("note.md", "x");
     pin(source, "note.md");
-    const int holder = ::open(QFile::encodeName(source.path()).constData(), O_RDONLY | O_DIRECTORY);
-    ASSERT_GE(holder, 0);
-    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
-    SettingsStore::setFolderLockTimeout(std::chrono::milliseconds(100));
-    testing::internal::CaptureStdout();
-    pin(source, "other.md");
-    const std::string output = testing::internal::GetCapturedStdout();
-    EXPECT_NE(output.find("Unable to save .quillmar.json: another program holds the lock of the "
-                          "source folder"),
-              std::string::npos)
-        << output;
-    EXPECT_EQ(pinPaths(settingsOf(source)), QStringList{"note.md"});
-    EXPECT_EQ(SettingsStore::pinnedItems(QUrl::fromLocalFile(source.path())).size(), 1);
-    ::close(holder);
-    SettingsStore::setFolderLockTimeout(SettingsStore::defaultFolderLockTimeout);
+    // Why the edits of this source (and no other) were not saved.
+    QObject observer;
+    QStringList notSaved;
+    NotificationCenter::defaultCenter().addObserver(
+        &observer, QString(notifications::sourceSettingsNotSaved),
+        [&](const Notification& notification) {
+            if (notification.userInfo.value("path") == source.filePath(".quillmar.json")) {
+                notSaved.append(notification.userInfo.value("reason").toString());
+            }
+        });
+    HeldFolderLock holder(source.path());
+    {
+        const FolderLockTimeout timeout(std::chrono::milliseconds(100));
+        testing::internal::CaptureStdout();
+        pin(source, "other.md");
+        const std::string output = testing::internal::GetCapturedStdout();
+        EXPECT_NE(output.find("Unable to save .quillmar.json: Another program holds the lock of "
+                              "the source folder."),
+                  std::string::npos)
+            << output;
+        EXPECT_EQ(pinPaths(settingsOf(source)), QStringList{"note.md"});
+        EXPECT_EQ(SettingsStore::pinnedItems(QUrl::fromLocalFile(source.path())).size(), 1);
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return !notSaved.isEmpty(); }));
+    EXPECT_EQ(notSaved, QStringList{"Another program holds the lock of the source folder."});
+
+    holder.release();
     pin(source, "other.md");
     EXPECT_EQ(pinPaths(settingsOf(source)), (QStringList{"note.md", "other.md"}));
+}
+
+// Another copy keeps one source's folder locked. The edit of that source
+// waits in the background: neither its caller, nor the edits and reads of
+// another source, nor a read of the locked one (which waits for the edit)
+// are held up by it. Once the lock is free the edit is saved, and the read
+// that waited sees it.
+TEST(SectionSettingsStore, AnEditWaitingForAFolderLockHoldsUpNothingElse) {
+    TemporaryFolder locked;
+    TemporaryFolder other;
+    locked.write("a.md", "");
+    other.write("b.md", "");
+    const QUrl lockedRoot = QUrl::fromLocalFile(locked.path());
+    const QUrl otherRoot = QUrl::fromLocalFile(other.path());
+    // Far longer than the steps below take, also on a loaded machine.
+    const FolderLockTimeout timeout(std::chrono::minutes(1));
+    HeldFolderLock holder(locked.path());
+
+    SettingsStore::update(lockedRoot, [](QList<SettingsStore::Pin>& pins) {
+        SettingsStore::setPinned(true, "a.md", pins);
+    });
+    std::atomic<bool> readEnded = false;
+    QList<SettingsStore::PinnedItem> readPins;
+    std::thread reader([&] {
+        readPins = SettingsStore::pinnedItems(lockedRoot);
+        readEnded = true;
+    });
+    SettingsStore::update(otherRoot, [](QList<SettingsStore::Pin>& pins) {
+        SettingsStore::setPinned(true, "b.md", pins);
+    });
+    const auto otherPins = SettingsStore::pinnedItems(otherRoot);
+    ASSERT_EQ(otherPins.size(), 1);
+    EXPECT_EQ(otherPins[0].url, urlIn(other, "b.md"));
+    EXPECT_FALSE(readEnded);
+    EXPECT_FALSE(QFile::exists(locked.filePath(".quillmar.json")));
+
+    holder.release();
+    reader.join();
+    ASSERT_EQ(readPins.size(), 1);
+    EXPECT_EQ(readPins[0].url, urlIn(locked, "a.md"));
+    EXPECT_EQ(pinPaths(settingsOf(locked)), QStringList{"a.md"});
 }
 
 // Listings of the folder close handles on it as a lock holder letting go
@@ -292,7 +391,8 @@ TEST(SectionSettingsStore, ListingsBesideAHeldFolderLockDoNotKeepAnEditWaiting) 
     const std::string output = testing::internal::GetCapturedStdout();
     SettingsStore::setFolderLockTimeout(SettingsStore::defaultFolderLockTimeout);
     EXPECT_TRUE(endedWhileListing);
-    EXPECT_NE(output.find("another program holds the lock of the source folder"), std::string::npos)
+    EXPECT_NE(output.find("Another program holds the lock of the source folder."),
+              std::string::npos)
         << output;
     EXPECT_FALSE(QFile::exists(source.filePath(".quillmar.json")));
 }
@@ -332,7 +432,7 @@ TEST(SectionSettingsStoreChild, DISABLED_PinsItsShare) {
     ASSERT_FALSE(folder.isEmpty());
     const QString prefix = qEnvironmentVariable("QUILLMAR_PIN_PREFIX");
     for (int index = 0; index < 40; ++index) {
-        SettingsStore::update(QUrl::fromLocalFile(folder), [&](QList<SettingsStore::Pin>& pins) {
+        edit(QUrl::fromLocalFile(folder), [&](QList<SettingsStore::Pin>& pins) {
             SettingsStore::setPinned(true, prefix + QString::number(index), pins);
         });
     }

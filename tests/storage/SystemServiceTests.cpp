@@ -24,6 +24,7 @@ std::shared_ptr<FolderModel> folderAt(const QString& path) {
     return FolderModel::create(QUrl::fromLocalFile(path), {}, false, false);
 }
 
+// Pin edits run in the background; these wait for them.
 QStringList pinPaths(const QUrl& root) {
     QStringList paths;
     SectionSettingsStore::update(root, [&](QList<SectionSettingsStore::Pin>& pins) {
@@ -31,6 +32,7 @@ QStringList pinPaths(const QUrl& root) {
             paths.append(pin.path);
         }
     });
+    SectionSettingsStore::waitForEdits();
     return paths;
 }
 
@@ -38,6 +40,7 @@ void pin(const QUrl& root, const QString& path) {
     SectionSettingsStore::update(root, [&](QList<SectionSettingsStore::Pin>& pins) {
         SectionSettingsStore::setPinned(true, path, pins);
     });
+    SectionSettingsStore::waitForEdits();
 }
 
 class SystemServiceTest : public test::LibraryFixture {};

@@ -105,9 +105,11 @@ void SpaceOutline::setPinned(bool pinned, const QList<QUrl>& urls) {
         }
         const auto relative = SectionSettingsStore::relativePath(url, *root);
         if (relative && !relative->isEmpty()) {
-            SectionSettingsStore::update(*root, [&](QList<SectionSettingsStore::Pin>& pins) {
-                SectionSettingsStore::setPinned(pinned, *relative, pins);
-            });
+            // Written in the background; the reload below reads after it.
+            SectionSettingsStore::update(
+                *root, [pinned, path = *relative](QList<SectionSettingsStore::Pin>& pins) {
+                    SectionSettingsStore::setPinned(pinned, path, pins);
+                });
         }
         if (pinned) {
             ApplicationStateStore::setSourceExpanded(true, QString(pinnedSectionID));

@@ -44,6 +44,7 @@ protected:
         return test::strings(document.value("cardOrder"));
     }
 
+    // Pin edits run in the background: this waits for them.
     QStringList pins() const {
         QStringList paths;
         SectionSettingsStore::update(QUrl::fromLocalFile(root()), [&](auto& pinned) {
@@ -51,6 +52,7 @@ protected:
                 paths.append(pin.path);
             }
         });
+        SectionSettingsStore::waitForEdits();
         return paths;
     }
 };
@@ -215,6 +217,7 @@ TEST_F(MoveToolTest, RecordsOfASourceReachedThroughALinkFollowTheMove) {
             pinned.append(pin.path);
         }
     });
+    SectionSettingsStore::waitForEdits();
     EXPECT_EQ(pinned, QStringList{"Moved.md"});
     EXPECT_EQ(posted, QList<QVariantMap>{fileMovedUserInfo(from, to)});
 
