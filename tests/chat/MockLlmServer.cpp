@@ -17,17 +17,21 @@ MockLlmServer::MockLlmServer() {
     process_.start(
         QStringLiteral("node"),
         {QStringLiteral(QUILLMAR_SOURCE_DIR "/tests/llm/client/peers/mock-llm-server.cjs")});
+    // Node starts in well under a second on a quiet machine, but a machine
+    // busy with other test programs can take far longer: wait for the port or
+    // for the process to end, and give up only on a hang.
     QByteArray output;
-    const bool listening = waitUntil(
+    waitUntil(
         [&] {
             output += process_.readAllStandardOutput();
             const qsizetype at = output.indexOf("PORT ");
             if (at < 0 || output.indexOf('\n', at) < 0)
-                return false;
+                return process_.state() == QProcess::NotRunning;
             port_ = output.sliced(at + 5, output.indexOf('\n', at) - at - 5).toInt();
             return true;
         },
-        20000);
+        180000);
+    const bool listening = port_ != 0;
     EXPECT_TRUE(listening) << "the mock vendor did not start: "
                            << process_.readAllStandardError().toStdString();
 }
