@@ -101,16 +101,22 @@ MainMenu::MainMenu(QMenuBar* menuBar)
     //: Main menu, Edit
     find = add(edit, "performFindPanelAction", menuText("&Find..."), QKeySequence::Find);
     find->setData(ContentFindController::ShowFindInterface);
+    // Qt's key tables give Replace no key on KDE or a plain X session, so
+    // the usual Linux key is set on every desktop.
     //: Main menu, Edit
-    findAndReplace =
-        add(edit, "findAndReplace", menuText("Find and &Replace..."), QKeySequence::Replace);
+    findAndReplace = add(edit, "findAndReplace", menuText("Find and &Replace..."),
+                         QKeySequence(Qt::CTRL | Qt::Key_H));
     findAndReplace->setData(ContentFindController::ShowReplaceInterface);
+    // F3 and the Ctrl+G that the find bar's menu shows, whatever the desktop's
+    // key table holds.
     //: Main menu, Edit
-    findNext = add(edit, "findNext", menuText("Find &Next"), QKeySequence::FindNext);
+    findNext = add(edit, "findNext", menuText("Find &Next"));
+    findNext->setShortcuts({QKeySequence(Qt::Key_F3), QKeySequence(Qt::CTRL | Qt::Key_G)});
     findNext->setData(ContentFindController::NextMatch);
     //: Main menu, Edit
-    findPrevious =
-        add(edit, "findPrevious", menuText("Find Pre&vious"), QKeySequence::FindPrevious);
+    findPrevious = add(edit, "findPrevious", menuText("Find Pre&vious"));
+    findPrevious->setShortcuts(
+        {QKeySequence(Qt::SHIFT | Qt::Key_F3), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G)});
     findPrevious->setData(ContentFindController::PreviousMatch);
     //: Main menu, Edit
     useSelectionForFind = add(edit, "useSelectionForFind", menuText("&Use Selection for Find"),

@@ -64,7 +64,8 @@ std::optional<FileTime> modifiedDateOf(const std::optional<FileIdentity>& versio
     return version ? std::optional(version->modified) : std::nullopt;
 }
 
-LoadedFileContent readOtherFile(const QUrl& url) {
+LoadedFileContent readOtherFile(const FileContentReader::Request& request) {
+    const QUrl& url = request.url;
     const QString path = url.toLocalFile();
     const auto version = FileIdentity::of(path);
     const auto before = modifiedDateOf(version);
@@ -74,6 +75,9 @@ LoadedFileContent readOtherFile(const QUrl& url) {
     FileBytes bytes;
     if (!readRegularFile(path, bytes)) {
         return GenericFileContent{before};
+    }
+    if (request.didReadOtherFile) {
+        request.didReadOtherFile();
     }
     const auto after = SystemService::modificationDate(url);
     if (before != after) {
@@ -146,7 +150,7 @@ LoadedFileContent FileContentReader::read(const Request& request) {
     if (extension == u"kanban") {
         return readKanban(request.url);
     }
-    return readOtherFile(request.url);
+    return readOtherFile(request);
 }
 
 QString FileContentReader::unableToLoadMessage() {

@@ -5,6 +5,7 @@
 #include "platform/text/TextAttributes.h"
 
 #include <QUrl>
+#include <functional>
 
 namespace quillmar {
 
@@ -37,6 +38,10 @@ public:
         Attributes baseAttributes;
         // Raised when the load is superseded; the note preparation stops early.
         dispatch::CancellationFlag cancellation;
+        // Runs on the reading thread between reading a file of another kind
+        // and taking its modification date again; a test changes the file
+        // there.
+        std::function<void()> didReadOtherFile;
     };
 
     FileContentReader() = delete;

@@ -2,7 +2,7 @@
 
 #include "widgets/MediaFileReader.h"
 
-#include <QBuffer>
+#include <QIODevice>
 #include <QPdfDocument>
 #include <QPdfView>
 #include <QVBoxLayout>
@@ -10,28 +10,24 @@
 namespace quillmar {
 
 std::unique_ptr<PdfPreviewWidget> PdfPreviewWidget::open(const QString& path) {
-    auto bytes = MediaFileReader::read(path, MDMediaKind::pdf);
-    if (!bytes) {
+    auto content = MediaFileReader::openPdf(path);
+    if (!content) {
         return nullptr;
     }
-    auto content = std::make_unique<QBuffer>();
-    content->setData(std::move(*bytes));
-    content->open(QIODevice::ReadOnly);
-    // A buffer, which is random-access, loads at once.
+    // A file, which is random-access, loads at once.
     auto document = std::make_unique<QPdfDocument>();
-    document->load(content.get());
+    document->load(content->get());
     if (document->status() != QPdfDocument::Status::Ready || document->pageCount() == 0) {
         return nullptr;
     }
     return std::unique_ptr<PdfPreviewWidget>(
-        new PdfPreviewWidget(content.release(), document.release()));
+        new PdfPreviewWidget(std::move(*content), document.release()));
 }
 
-PdfPreviewWidget::PdfPreviewWidget(QBuffer* content, QPdfDocument* document)
-    : content_(content)
+PdfPreviewWidget::PdfPreviewWidget(std::unique_ptr<QIODevice> content, QPdfDocument* document)
+    : content_(std::move(content))
     , document_(document)
     , pdfView_(new QPdfView(this)) {
-    content_->setParent(this);
     document_->setParent(this);
     pdfView_->setPageMode(QPdfView::PageMode::MultiPage);
     pdfView_->setZoomMode(QPdfView::ZoomMode::FitToWidth);

@@ -4,7 +4,7 @@
 #include <QWidget>
 #include <memory>
 
-class QBuffer;
+class QIODevice;
 class QPdfDocument;
 class QPdfView;
 
@@ -15,17 +15,17 @@ class PdfPreviewWidget : public QWidget {
     Q_OBJECT
 public:
     // The file opened for display; none when it is no PDF that can be read
-    // without a password, or no file that MediaFileReader reads.
+    // without a password, or no file that MediaFileReader opens.
     static std::unique_ptr<PdfPreviewWidget> open(const QString& path);
     ~PdfPreviewWidget() override;
 
     int pageCount() const;
 
 private:
-    PdfPreviewWidget(QBuffer* content, QPdfDocument* document);
+    PdfPreviewWidget(std::unique_ptr<QIODevice> content, QPdfDocument* document);
 
-    // The file's bytes, which the document reads pages from as they show.
-    QBuffer* content_;
+    // The open file, which the document reads pages from as they show.
+    std::unique_ptr<QIODevice> content_;
     QPdfDocument* document_;
     QPdfView* pdfView_;
 };

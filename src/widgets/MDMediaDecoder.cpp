@@ -83,12 +83,16 @@ MDMediaImage MDMediaDecoder::decodeImage(const QByteArray& data) {
 }
 
 MDMediaImage MDMediaDecoder::decodePdf(const QByteArray& data) {
-    // A buffer, which is random-access, loads at once.
     QBuffer buffer;
     buffer.setData(data);
     buffer.open(QIODevice::ReadOnly);
+    return decodePdf(buffer);
+}
+
+MDMediaImage MDMediaDecoder::decodePdf(QIODevice& device) {
+    // A random-access device loads at once.
     QPdfDocument document;
-    document.load(&buffer);
+    document.load(&device);
     return firstPage(document);
 }
 

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 
+class QIODevice;
 class QThreadPool;
 
 namespace quillmar {
@@ -23,6 +24,9 @@ public:
     static MDMediaImage decodeImage(const QByteArray& data);
     // The first page of a PDF, sized in points as its page.
     static MDMediaImage decodePdf(const QByteArray& data);
+    // The same from a random-access device, of which only the parts the first
+    // page needs are read.
+    static MDMediaImage decodePdf(QIODevice& device);
 
     // The threads that media widgets decode on, a few of their own: never the
     // global pool, which loads the notes.

@@ -75,9 +75,18 @@ MDMediaImage decode(MDMediaKind kind, const QByteArray& bytes) {
                                     : MDMediaDecoder::decodeImage(bytes);
 }
 
-// Reads a local image or PDF within its limits and decodes it.
+// Reads a local image within its limits, or what a PDF's first page needs
+// of it, and decodes it.
 MDMediaViewController::LoadResult loadLocalFile(const QString& path, MDMediaKind kind) {
     MDMediaViewController::LoadResult result;
+    if (kind == MDMediaKind::pdf) {
+        const auto file = MediaFileReader::openPdf(path);
+        if (file)
+            result.decoded = MDMediaDecoder::decodePdf(**file);
+        else
+            result.refusal = file.error().description;
+        return result;
+    }
     const auto bytes = MediaFileReader::read(path, kind);
     if (bytes)
         result.decoded = decode(kind, *bytes);

@@ -3,6 +3,7 @@
 #include "platform/core/FileReading.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QLocale>
 #include <cerrno>
 #include <limits>
@@ -29,6 +30,20 @@ FileError refusal(const FileError& error) {
     return {error.code, error.path, reason};
 }
 
+// Reads a regular file through the descriptor it was checked on, which it
+// keeps open while it lives.
+class RegularFileDevice : public QFile {
+public:
+    explicit RegularFileDevice(RegularFile file)
+        : file_(std::move(file)) {
+        open(file_.descriptor(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle);
+    }
+    ~RegularFileDevice() override { close(); }
+
+private:
+    RegularFile file_;
+};
+
 std::expected<RegularFile, FileError> openWithinLimit(const QString& path, MDMediaKind kind) {
     auto file = RegularFile::open(path);
     if (!file) {
@@ -51,9 +66,9 @@ qint64 MediaFileReader::sizeLimit(MDMediaKind kind) {
     switch (kind) {
     case MDMediaKind::video:
     case MDMediaKind::audio:
+    case MDMediaKind::pdf:
         return std::numeric_limits<qint64>::max();
     case MDMediaKind::image:
-    case MDMediaKind::pdf:
     case MDMediaKind::unknown:
         break;
     }
@@ -70,6 +85,18 @@ std::expected<QByteArray, FileError> MediaFileReader::read(const QString& path, 
         return std::unexpected(refusal(bytes.error()));
     }
     return bytes;
+}
+
+std::expected<std::unique_ptr<QIODevice>, FileError> MediaFileReader::openPdf(const QString& path) {
+    auto file = openWithinLimit(path, MDMediaKind::pdf);
+    if (!file) {
+        return std::unexpected(file.error());
+    }
+    auto device = std::make_unique<RegularFileDevice>(std::move(*file));
+    if (!device->isOpen()) {
+        return std::unexpected(refusal(FileError{EIO, path, {}}));
+    }
+    return device;
 }
 
 std::expected<void, FileError> MediaFileReader::check(const QString& path, MDMediaKind kind) {

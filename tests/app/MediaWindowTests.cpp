@@ -6,6 +6,7 @@
 #include "documents/GenericFileViewController.h"
 #include "documents/MainViewController.h"
 #include "documents/NoteViewController.h"
+#include "documents/PdfPreviewWidget.h"
 #include "editor/NoteTextView.h"
 #include "platform/text/LayoutManager.h"
 #include "sidebar/outline/SpaceOutline.h"
@@ -22,6 +23,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QTest>
@@ -335,6 +337,35 @@ TEST_F(MediaWindowTest, APictureFilePastTheSizeLimitPreviewsAsItsIcon) {
     ASSERT_TRUE(waitUntil([&] { return preview() != nullptr; }));
     EXPECT_EQ(preview()->shownKind(), FilePreviewKind::other);
     EXPECT_NE(qobject_cast<FileIconPreviewWidget*>(preview()->contentView()), nullptr);
+}
+
+// A PDF larger than any picture that is read whole shows its first page in
+// the note that links it and all its pages in the sidebar's preview.
+TEST_F(MediaWindowTest, APdfPastThePictureSizeLimitShowsInTheNoteAndThePreview) {
+    const QString pdf = notesFolder() + "/media/big.pdf";
+    ASSERT_TRUE(MediaFixtures::writeSparsePdf(pdf, mediaBytesLimit + 1024 * 1024));
+    ASSERT_GT(QFileInfo(pdf).size(), mediaBytesLimit);
+    const QString linked = "Report\n\n![](media/big.pdf)\n";
+    launch({writeFile("Documents/Quillmar/Report.md", linked.toUtf8())});
+    MainViewController& pane = app().mainViewController();
+    ASSERT_TRUE(waitUntil(
+        [&] { return pane.shownNote() && pane.shownNote()->textView()->string() == linked; }));
+    text = pane.shownNote()->textView();
+    ASSERT_TRUE(waitUntil([&] { return shownMedia(MDMediaKind::pdf) != nullptr; }));
+    EXPECT_EQ(shownMedia(MDMediaKind::pdf)->mediaFrame().size(), QSizeF(200, 100));
+
+    app().spaceOutline().revealItem(QUrl::fromLocalFile(pdf));
+    const auto preview = [&]() -> FilePreviewView* {
+        auto* shown = qobject_cast<GenericFileViewController*>(pane.shownChild());
+        return shown && shown->previewView() && shown->previewView()->shownKind()
+                   ? shown->previewView()
+                   : nullptr;
+    };
+    ASSERT_TRUE(waitUntil([&] { return preview() != nullptr; }));
+    EXPECT_EQ(preview()->shownKind(), FilePreviewKind::pdf);
+    auto* pages = qobject_cast<PdfPreviewWidget*>(preview()->contentView());
+    ASSERT_NE(pages, nullptr);
+    EXPECT_EQ(pages->pageCount(), 1);
 }
 
 } // namespace

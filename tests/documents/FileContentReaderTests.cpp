@@ -4,6 +4,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -106,6 +108,37 @@ TEST(FileContentReaderTests, SpecialFilesGoToThePreviewWithoutBeingRead) {
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     // Opening a FIFO for reading would wait for a writer forever.
     EXPECT_STREQ(kindName(readAt(fifo)), "generic");
+}
+
+// A file of another kind replaced between its read and the second look at
+// its date fails with the message that asks to try again; read again, it
+// shows what it holds now.
+TEST(FileContentReaderTests, AFileReplacedWhileItIsReadFailsUntilReadAgain) {
+    TemporaryFolder folder;
+    const QString path = folder.write("list.txt", "first\n");
+    FileContentReader::Request request;
+    request.url = QUrl::fromLocalFile(path);
+    request.didReadOtherFile = [&] {
+        // As an editor saves: a new file renamed over the old one, here with
+        // a date a second later, past the clock's granularity.
+        const QDateTime read = QFileInfo(path).lastModified();
+        QSaveFile replacement(path);
+        ASSERT_TRUE(replacement.open(QIODevice::WriteOnly));
+        replacement.write("second\n");
+        ASSERT_TRUE(replacement.commit());
+        QFile replaced(path);
+        ASSERT_TRUE(replaced.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(replaced.setFileTime(read.addSecs(1), QFileDevice::FileModificationTime));
+    };
+    const auto changed = FileContentReader::read(request);
+    ASSERT_STREQ(kindName(changed), "failed");
+    EXPECT_EQ(std::get<FailedFileContent>(changed).message,
+              FileContentReader::changedWhileLoadingMessage());
+
+    request.didReadOtherFile = nullptr;
+    const auto again = FileContentReader::read(request);
+    ASSERT_STREQ(kindName(again), "plainText");
+    EXPECT_EQ(std::get<PlainTextFileContent>(again).text, "second\n");
 }
 
 } // namespace

@@ -29,8 +29,8 @@ QString sparseGigabyte(const test::TemporaryFolder& folder, const QString& name)
 
 } // namespace
 
-// Pictures and PDFs are read whole, players stream: only regular files are
-// opened, and only pictures and PDFs have a size limit.
+// Pictures are read whole, the PDF loader reads what it shows and players
+// stream: only regular files are opened, and only pictures have a size limit.
 TEST(MediaFileReader, ReadsRegularFilesWithinTheLimitOfTheirKind) {
     test::TemporaryFolder folder;
     EXPECT_EQ(MediaFileReader::read(folder.write("a.png", "picture"), MDMediaKind::image),
@@ -38,6 +38,10 @@ TEST(MediaFileReader, ReadsRegularFilesWithinTheLimitOfTheirKind) {
     const QString huge = sparseGigabyte(folder, "huge.mp4");
     EXPECT_TRUE(MediaFileReader::check(huge, MDMediaKind::video));
     EXPECT_TRUE(MediaFileReader::check(huge, MDMediaKind::audio));
+    const auto pdf = MediaFileReader::openPdf(huge);
+    ASSERT_TRUE(pdf);
+    EXPECT_EQ((*pdf)->size(), 1LL << 30);
+    EXPECT_EQ((*pdf)->pos(), 0) << "nothing is read before the loader asks";
     // The limit is the size at which a download stops, too.
     const QString limit = folder.write("limit.png", {});
     ASSERT_TRUE(QFile::resize(limit, mediaBytesLimit));
@@ -50,13 +54,13 @@ TEST(MediaFileReader, RefusesAtOnceWhatIsNoFileOrTooLargeAndSaysWhy) {
     ASSERT_TRUE(QFile::link("/dev/zero", folder.filePath("zero.png")));
     ASSERT_TRUE(QDir(folder.path()).mkdir("folder.pdf"));
     sparseGigabyte(folder, "huge.png");
-    sparseGigabyte(folder, "huge.pdf");
     const RefusalCase cases[] = {
         {"pipe.png", MDMediaKind::image, EINVAL, "Not a regular file"},
         {"zero.png", MDMediaKind::unknown, EINVAL, "Not a regular file"},
         {"folder.pdf", MDMediaKind::pdf, EISDIR, "A folder, not a file"},
+        {"pipe.png", MDMediaKind::pdf, EINVAL, "Not a regular file"},
+        {"zero.png", MDMediaKind::pdf, EINVAL, "Not a regular file"},
         {"huge.png", MDMediaKind::image, EFBIG, "Larger than 64 MiB"},
-        {"huge.pdf", MDMediaKind::pdf, EFBIG, "Larger than 64 MiB"},
         {"missing.png", MDMediaKind::image, ENOENT, "The file cannot be read"},
         {"pipe.png", MDMediaKind::video, EINVAL, "Not a regular file"},
     };
@@ -67,6 +71,10 @@ TEST(MediaFileReader, RefusesAtOnceWhatIsNoFileOrTooLargeAndSaysWhy) {
             if (item.kind == MDMediaKind::video) {
                 const auto checked = MediaFileReader::check(path, item.kind);
                 return checked ? std::nullopt : std::optional(checked.error());
+            }
+            if (item.kind == MDMediaKind::pdf) {
+                const auto opened = MediaFileReader::openPdf(path);
+                return opened ? std::nullopt : std::optional(opened.error());
             }
             const auto bytes = MediaFileReader::read(path, item.kind);
             return bytes ? std::nullopt : std::optional(bytes.error());

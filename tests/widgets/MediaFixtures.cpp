@@ -1,11 +1,13 @@
 #include "MediaFixtures.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QImageWriter>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QtEndian>
+#include <algorithm>
 
 namespace quillmar::test::MediaFixtures {
 
@@ -78,6 +80,39 @@ QByteArray pdf(QSizeF pageSize) {
     painter.fillRect(QRect(0, 0, 100, 100), Qt::blue);
     painter.end();
     return bytes;
+}
+
+bool writeSparsePdf(const QString& path, qint64 size) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return false;
+    }
+    QByteArray head = "%PDF-1.4\n";
+    QList<qint64> offsets;
+    const auto object = [&](const QByteArray& body) {
+        offsets.append(head.size());
+        head += QByteArray::number(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
+    };
+    const QByteArray square = "0 0 1 rg 0 0 100 100 re f";
+    object("<< /Type /Catalog /Pages 2 0 R >>");
+    object("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R >>");
+    object("<< /Length " + QByteArray::number(square.size()) + " >>\nstream\n" + square +
+           "\nendstream");
+    const qint64 padding = std::max<qint64>(0, size - head.size());
+    offsets.append(head.size());
+    head += "5 0 obj\n<< /Length " + QByteArray::number(padding) + " >>\nstream\n";
+    QByteArray tail = "\nendstream\nendobj\n";
+    const qint64 xref = head.size() + padding + tail.size();
+    tail += "xref\n0 6\n0000000000 65535 f \n";
+    for (const qint64 offset : offsets) {
+        tail += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    }
+    tail +=
+        "trailer\n<< /Size 6 /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    // Seeking past the end and writing there leaves the padding as a hole.
+    return file.write(head) == head.size() && file.seek(head.size() + padding) &&
+           file.write(tail) == tail.size();
 }
 
 QByteArray wav() {

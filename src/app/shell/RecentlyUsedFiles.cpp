@@ -1,6 +1,7 @@
 #include "app/shell/RecentlyUsedFiles.h"
 
 #include "platform/core/AtomicWrite.h"
+#include "platform/core/FileReading.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,6 +23,17 @@ constexpr QLatin1StringView bookmarkNamespace{
 constexpr QLatin1StringView mimeNamespace{"http://www.freedesktop.org/standards/shared-mime-info"};
 // The owner of the metadata block that holds the MIME type and applications.
 constexpr QLatin1StringView freedesktopOwner{"http://freedesktop.org"};
+
+// The list is read whole into a tree, which takes many times its size in
+// memory: past this it is left alone. A month of a busy desktop's files is
+// well under a megabyte.
+constexpr qsizetype maximumListBytes = 8 * 1024 * 1024;
+// The desktop's lists nest six elements deep; one nested past this is no
+// list any desktop wrote, and writing it back walks its depth recursively.
+constexpr int maximumDepth = 64;
+// Room for what this adds beside the entry: the XML declaration and the
+// namespace declarations a list without them gets.
+constexpr qsizetype declarationBytes = 512;
 
 // One node of the list as it was read: element names keep their prefixes and
 // attributes (namespace declarations among them) their order, so what this
@@ -60,9 +72,35 @@ struct XmlNode {
         }
         attributes.append(attributeName, value);
     }
+    bool isLayout() const { return kind == Kind::text && text.trimmed().isEmpty(); }
+    // Adds an element as the last child of this element, which sits depth
+    // levels below the root. An element whose children are laid out on lines
+    // of their own gets the new one on a line of its own, indented as GLib
+    // indents the list (two spaces a level); one written on a single line
+    // stays on it.
+    XmlNode& appendElement(const QString& elementName, int depth) {
+        const auto indented = [](int level) {
+            return XmlNode{Kind::text, {}, {}, QLatin1Char('\n') + QString(2 * level, u' '), {}};
+        };
+        const bool laidOut =
+            children.empty() || std::any_of(children.begin(), children.end(),
+                                            [](const XmlNode& child) { return child.isLayout(); });
+        if (!laidOut) {
+            return children.emplace_back(XmlNode{Kind::element, elementName, {}, {}, {}});
+        }
+        if (children.empty() || !children.back().isLayout()) {
+            children.push_back(indented(depth));
+        }
+        // Before the layout that ends this element's content.
+        auto closing = std::prev(children.end());
+        closing = children.insert(closing, indented(depth + 1));
+        return *children.insert(std::next(closing),
+                                XmlNode{Kind::element, elementName, {}, {}, {}});
+    }
     // The first child element named elementName with the attribute holding
-    // value (any such element without an attribute name), else a new one.
-    XmlNode& element(const QString& elementName, const QString& attributeName = {},
+    // value (any such element without an attribute name), else a new one,
+    // added as appendElement() adds it.
+    XmlNode& element(int depth, const QString& elementName, const QString& attributeName = {},
                      const QString& value = {}) {
         for (XmlNode& child : children) {
             if (child.kind == Kind::element && child.name == elementName &&
@@ -70,8 +108,7 @@ struct XmlNode {
                 return child;
             }
         }
-        XmlNode& added = children.emplace_back();
-        added.name = elementName;
+        XmlNode& added = appendElement(elementName, depth);
         if (!attributeName.isEmpty()) {
             added.setAttribute(attributeName, value);
         }
@@ -95,6 +132,11 @@ std::expected<Document, QString> parse(const QByteArray& bytes) {
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::StartElement:
+            if (open.size() >= maximumDepth) {
+                return std::unexpected(QStringLiteral("line %1: elements nested deeper than %2")
+                                           .arg(reader.lineNumber())
+                                           .arg(maximumDepth));
+            }
             open.push_back(&append({XmlNode::Kind::element,
                                     reader.qualifiedName().toString(),
                                     reader.attributes(),
@@ -105,8 +147,10 @@ std::expected<Document, QString> parse(const QByteArray& bytes) {
             open.pop_back();
             break;
         case QXmlStreamReader::Characters:
-            // Layout between elements is written anew.
-            if (!open.empty() && !reader.isWhitespace()) {
+            // The layout inside the root is kept as it was read, so that the
+            // list written back is no larger than it was; around the root the
+            // writer puts line breaks of its own.
+            if (!open.empty()) {
                 append({XmlNode::Kind::text, {}, {}, reader.text().toString(), {}});
             }
             break;
@@ -161,14 +205,39 @@ void write(QXmlStreamWriter& writer, const XmlNode& node) {
 QByteArray serialized(const Document& document) {
     QByteArray bytes;
     QXmlStreamWriter writer(&bytes);
-    writer.setAutoFormatting(true);
-    writer.setAutoFormattingIndent(2);
     writer.writeStartDocument();
     for (const XmlNode& node : document) {
+        writer.writeCharacters(QStringLiteral("\n"));
         write(writer, node);
     }
     writer.writeEndDocument();
     return bytes;
+}
+
+qsizetype serializedSize(const XmlNode& node) {
+    QByteArray bytes;
+    QXmlStreamWriter writer(&bytes);
+    write(writer, node);
+    return bytes.size();
+}
+
+// A file URI as GLib's g_filename_to_uri() writes it, and the other programs
+// that keep the list with it: the path's bytes with every character that
+// RFC 2396 does not allow literally in a path percent-encoded, so "[", "]"
+// and ";" are encoded too, unlike in QUrl's encoding.
+QByteArray fileUri(const QString& path) {
+    return QByteArrayLiteral("file://") +
+           QFile::encodeName(path).toPercentEncoding("/!$&'()*+,:=@");
+}
+
+// The path of a file URI in the file system's bytes, whichever characters
+// its writer encoded; none for a URI of no local file.
+std::optional<QByteArray> localPath(const QString& uri) {
+    const QUrl url = QUrl::fromEncoded(uri.toUtf8());
+    if (!url.isLocalFile()) {
+        return std::nullopt;
+    }
+    return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
 }
 
 // The prefix the root binds to the namespace, declaring the usual one when
@@ -223,14 +292,25 @@ std::expected<void, QString> RecentlyUsedFiles::add(const QUrl& file, const QStr
     }
 
     Document document;
-    QFile existing(path_);
-    if (existing.exists()) {
-        if (!existing.open(QIODevice::ReadOnly)) {
+    QByteArray bytes;
+    if (QFileInfo::exists(path_)) {
+        auto existing = RegularFile::open(path_);
+        if (!existing) {
             return std::unexpected(
-                QStringLiteral("cannot read %1: %2").arg(path_, existing.errorString()));
+                QStringLiteral("cannot read %1: %2").arg(path_, existing.error().description));
         }
+        if (existing->size() > maximumListBytes) {
+            return std::unexpected(QStringLiteral("%1 is left as it is, it is larger than %2 bytes")
+                                       .arg(path_)
+                                       .arg(maximumListBytes));
+        }
+        auto read = existing->read(maximumListBytes);
+        if (!read) {
+            return std::unexpected(
+                QStringLiteral("cannot read %1: %2").arg(path_, read.error().description));
+        }
+        bytes = std::move(*read);
         // An empty file holds no list to keep.
-        const QByteArray bytes = existing.readAll();
         if (!bytes.trimmed().isEmpty()) {
             auto parsed = parse(bytes);
             if (!parsed) {
@@ -259,33 +339,33 @@ std::expected<void, QString> RecentlyUsedFiles::add(const QUrl& file, const QStr
             QStringLiteral("%1 is left as it is, its namespace prefixes are taken").arg(path_));
     }
 
-    const QString href = QString::fromUtf8(file.toEncoded());
+    const QString localFile = file.toLocalFile();
+    const QByteArray nativePath = QFile::encodeName(localFile);
     const QString stamp = timestamp(now);
     XmlNode* entry = nullptr;
     for (XmlNode& child : root->children) {
         if (child.kind == XmlNode::Kind::element && child.name == u"bookmark" &&
-            QUrl::fromEncoded(child.attribute(u"href").toUtf8()) == file) {
+            localPath(child.attribute(u"href")) == nativePath) {
             entry = &child;
             break;
         }
     }
     if (!entry) {
-        entry = &root->children.emplace_back();
-        entry->name = QStringLiteral("bookmark");
-        entry->setAttribute(QStringLiteral("href"), href);
+        entry = &root->appendElement(QStringLiteral("bookmark"), 0);
+        entry->setAttribute(QStringLiteral("href"), QString::fromLatin1(fileUri(localFile)));
         entry->setAttribute(QStringLiteral("added"), stamp);
     }
     entry->setAttribute(QStringLiteral("modified"), stamp);
     entry->setAttribute(QStringLiteral("visited"), stamp);
     XmlNode& metadata =
-        entry->element(QStringLiteral("info"))
-            .element(QStringLiteral("metadata"), QStringLiteral("owner"), freedesktopOwner);
-    XmlNode& type = metadata.element(*mime + QStringLiteral(":mime-type"));
+        entry->element(1, QStringLiteral("info"))
+            .element(2, QStringLiteral("metadata"), QStringLiteral("owner"), freedesktopOwner);
+    XmlNode& type = metadata.element(3, *mime + QStringLiteral(":mime-type"));
     if (!type.hasAttribute(u"type")) {
         type.setAttribute(QStringLiteral("type"), mimeType);
     }
-    XmlNode& record = metadata.element(*bookmark + QStringLiteral(":applications"))
-                          .element(*bookmark + QStringLiteral(":application"),
+    XmlNode& record = metadata.element(3, *bookmark + QStringLiteral(":applications"))
+                          .element(4, *bookmark + QStringLiteral(":application"),
                                    QStringLiteral("name"), application.name);
     if (!record.hasAttribute(u"exec")) {
         record.setAttribute(QStringLiteral("exec"), application.exec);
@@ -294,7 +374,18 @@ std::expected<void, QString> RecentlyUsedFiles::add(const QUrl& file, const QStr
     const int count = record.attribute(u"count").toInt();
     record.setAttribute(QStringLiteral("count"), QString::number(std::max(count, 0) + 1));
 
-    if (const auto written = writeFileAtomically(path_, serialized(document)); !written) {
+    // What others wrote is written back as it was read, so the list grows by
+    // this entry alone; one that would grow more (text written with longer
+    // escapes than it was read with) is left alone.
+    const QByteArray list = serialized(document);
+    if (list.size() > bytes.size() + serializedSize(*entry) + declarationBytes) {
+        return std::unexpected(
+            QStringLiteral("%1 is left as it is, written back it would grow from %2 to %3 bytes")
+                .arg(path_)
+                .arg(bytes.size())
+                .arg(list.size()));
+    }
+    if (const auto written = writeFileAtomically(path_, list); !written) {
         return std::unexpected(written.error().description);
     }
     return {};

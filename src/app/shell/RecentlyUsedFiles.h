@@ -13,15 +13,18 @@ namespace quillmar {
 // that file managers, the GTK and KDE file dialogs and their "Recent" places
 // read. Adding a file lists it with its MIME type and this application, or,
 // when it is listed already, marks it visited again and counts one more use
-// by this application. Every other entry, element and attribute stays as it
-// was.
+// by this application. Files are named by URI as GLib names them, and an
+// entry another program wrote with other characters percent-encoded is found
+// all the same. Every other entry, element and attribute stays as it was,
+// laid out as it was, so the list grows by the one entry at most.
 //
 // The list is changed while its lock file ("recently-used.xbel.lock", a Qt
 // lock file as KDE programs take it) is held, and replaced atomically, so a
 // reader sees either the old or the new list. A file that is not a
-// well-formed XBEL list is never overwritten: add() then changes nothing and
-// says why. Blocks on the file system and on the lock: call it off the main
-// thread.
+// well-formed XBEL list, is larger or nested deeper than a desktop's list
+// ever is, or would grow by more than the entry is never overwritten: add()
+// then changes nothing and says why. Blocks on the file system and on the
+// lock: call it off the main thread.
 class RecentlyUsedFiles {
 public:
     struct Application {

@@ -49,6 +49,14 @@ QString commandForKeyEvent(const QKeyEvent& event) {
         {QKeySequence::Paste, "paste"},
         {QKeySequence::Undo, "undo"},
     }};
+    const Qt::KeyboardModifiers modifiers =
+        event.modifiers() &
+        (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    // Qt's X11 tables also give Ctrl+E to the end of the line, as Emacs does;
+    // here it is the Edit menu's Use Selection for Find, which needs the text's
+    // selection, and End reaches the end of the line on every desktop.
+    if (event.key() == Qt::Key_E && modifiers == Qt::ControlModifier)
+        return QString();
     for (const auto& [key, command] : standard) {
         if (event.matches(key))
             return QString::fromLatin1(command);
@@ -61,9 +69,6 @@ QString commandForKeyEvent(const QKeyEvent& event) {
     if (event.matches(QKeySequence::Cancel))
         return QStringLiteral("cancelOperation");
 
-    const Qt::KeyboardModifiers modifiers =
-        event.modifiers() &
-        (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     switch (event.key()) {
     case Qt::Key_Tab:
         return modifiers == Qt::NoModifier ? QStringLiteral("insertTab") : QString();

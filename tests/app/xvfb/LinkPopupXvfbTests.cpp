@@ -1,4 +1,5 @@
 #include "ApplicationFixture.h"
+#include "Xdotool.h"
 #include "documents/FileFinderWindow.h"
 #include "documents/MainViewController.h"
 #include "documents/NoteViewController.h"
@@ -6,22 +7,12 @@
 
 #include <QApplication>
 #include <QPointer>
-#include <QProcess>
 #include <QTest>
 
 namespace quillmar::test {
 namespace {
 
 using LinkPopupXvfbTest = ApplicationFixture;
-
-// Runs xdotool against the main window with real X input.
-bool xdotool(const QStringList& arguments) {
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    if (!waitUntil([&] { return process.state() == QProcess::NotRunning; }, 30000))
-        return false;
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
 
 FileFinderWindow* shownFinder(QWidget& window) {
     for (FileFinderWindow* finder : window.findChildren<FileFinderWindow*>())

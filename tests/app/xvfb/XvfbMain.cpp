@@ -30,6 +30,12 @@ int runOnVirtualDisplay(int argc, char** argv) {
     environment.insert(QStringLiteral("DISPLAY"), display.name());
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.insert(QString::fromLatin1(childMarker), QStringLiteral("1"));
+    // Qt's plain X11 key tables on every machine, whatever desktop the tests
+    // run from.
+    for (const char* desktop :
+         {"XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION",
+          "GNOME_DESKTOP_SESSION_ID", "QT_QPA_PLATFORMTHEME"})
+        environment.remove(QString::fromLatin1(desktop));
     QProcess child;
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::ForwardedChannels);
