@@ -305,12 +305,19 @@ void NoteViewController::readAndShow(bool keepingPlace) {
     if (!text) {
         return;
     }
-    if (!keepingPlace) {
+    // A secret note whose file turned plain is loaded anew.
+    if (!keepingPlace || isSecretContent()) {
         show(fileModel_, *text, fileModel_->selectedRanges(), date, nullptr, state, version);
         return;
     }
-    textView_->showingChangedText(
-        *text, [&] { show(fileModel_, *text, std::nullopt, date, nullptr, state, version); });
+    showChangedText(*text, date, version);
+}
+
+void NoteViewController::showChangedText(const QString& text, std::optional<FileTime> modifiedDate,
+                                         std::optional<FileIdentity> readVersion) {
+    isLoadingContent_ = true;
+    textView_->showChangedText(text);
+    finishLoading(modifiedDate, readVersion);
 }
 
 void NoteViewController::showPlainText(std::shared_ptr<FileModel> fileModel, const QString& text,
@@ -401,8 +408,7 @@ void NoteViewController::reloadFromDisk() {
         if (!text || text->contains(QChar(u'\0'))) {
             return;
         }
-        textView()->showingChangedText(*text,
-                                       [&] { showPlainText(fileModel_, *text, date, version); });
+        showChangedText(*text, date, version);
     } else if (isLocked()) {
         showLocked(fileModel_, date);
     } else {

@@ -65,7 +65,8 @@ struct NoteSearchMatch;
 // (FileIdentity), and a save that finds another one on disk keeps that
 // version beside the note as a conflict copy and announces it
 // ("ConflictCopyKept"). A change made by others while nothing is unsaved is
-// loaded instead, with the carets and the top line kept in place.
+// loaded instead, as one step of the undo history, with the carets and the
+// top line kept in place.
 //
 // A file whose name is not valid UTF-8 is shown read-only (see
 // FileModel::readOnlyReason()).
@@ -282,9 +283,13 @@ private:
                            std::optional<FileIdentity> readVersion = std::nullopt);
     // Remembers the version a save wrote; none looks at the file.
     void recordWrittenVersion(std::optional<FileIdentity> written);
-    // Reads the file and shows it; keepingPlace maps the carets and the top
-    // line into the new text.
+    // Reads the file and shows it; keepingPlace shows it as a change of the
+    // text shown (showChangedText()).
     void readAndShow(bool keepingPlace);
+    // The file's text, changed by others, in place of the text shown: one
+    // undo step, the carets and the top line kept where they map.
+    void showChangedText(const QString& text, std::optional<FileTime> modifiedDate,
+                         std::optional<FileIdentity> readVersion);
     // The file may be read but not written (its name is not valid UTF-8).
     bool isReadOnlyFile() const;
     void setContent(const QString& text, const std::shared_ptr<PreparedMarkdownText>& prepared,

@@ -5,6 +5,7 @@
 #include "ApplicationFixture.h"
 #include "KanbanBoardWindowSupport.h"
 #include "LoopbackHttpServer.h"
+#include "WindowInput.h"
 #include "app/MainMenu.h"
 #include "assistant/ChatModel.h"
 #include "assistant/ChatModelCodec.h"
@@ -29,6 +30,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
@@ -53,6 +56,22 @@ void appendFromShell(const QString& path, const QByteArray& text) {
     ASSERT_EQ(shell.exitCode(), 0);
 }
 
+// Runs a shell command as another program does (mv, rm, a sync tool's
+// atomic replace); $1, $2, ... are the arguments.
+void runFromShell(const QString& script, const QStringList& arguments) {
+    QProcess shell;
+    shell.start("/bin/sh", QStringList{"-c", script, "sh"} + arguments);
+    ASSERT_TRUE(shell.waitForFinished(30000));
+    ASSERT_EQ(shell.exitCode(), 0);
+}
+
+// A sync tool's save: the new text goes to a temporary file beside the note,
+// which is then renamed over it.
+void replaceFromShell(const QString& path, const QByteArray& text) {
+    runFromShell(R"(printf '%s' "$1" > "$2.sync" && mv "$2.sync" "$2")",
+                 {QString::fromUtf8(text), path});
+}
+
 // The conflict copies of name ("<base> (conflict ...).<extension>") in folder.
 QStringList conflictCopies(const QString& folder, const QString& name) {
     const QFileInfo file(name);
@@ -74,6 +93,20 @@ QStringList conflictCopies(const QString& folder, const QString& name) {
 QString noticeText(MainViewController& pane) {
     return pane.notice() && pane.notice()->isVisible() ? pane.notice()->messageLabel()->text()
                                                        : QString();
+}
+
+// An item of the main menu as it shows when its menu opens: validated. The
+// window is active again afterwards, with the focus where it was.
+QAction* shownMenuItem(MainWindow& window, QAction* item) {
+    for (QMenu* menu : window.menuBar()->findChildren<QMenu*>()) {
+        if (menu->actions().contains(item)) {
+            menu->popup(QPoint());
+            menu->close();
+        }
+    }
+    window.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+    return item;
 }
 
 class OutsideChangesWindowTest : public ApplicationFixture {
@@ -248,6 +281,65 @@ TEST_F(OutsideChangesWindowTest, TheTextOnScreenStaysThereWhenALineArrivesAboveI
     EXPECT_EQ(topCharacter(), top + 15);
     QTest::keyClicks(text, "*");
     EXPECT_TRUE(text->string().contains("Step* 105\n"));
+}
+
+// A sync tool replaced the note with a version that has a line more at the
+// top and one more at the bottom: the caret went to the end of the note, and
+// what the user typed next landed after the new bottom line.
+TEST_F(OutsideChangesWindowTest, TypingGoesOnWhereItWasWhenLinesArriveAboveAndBelow) {
+    const QUrl note = writeFile("Documents/Quillmar/Plans.md", "# Plans\nP1\nP2\nLater\n");
+    const QString path = note.toLocalFile();
+    NoteTextView* text = openNote(note);
+    ASSERT_TRUE(text);
+    clickText(text, text->string().indexOf("P2") + 2);
+    ASSERT_EQ(text->selectedRange(), Range(13, 0));
+
+    replaceFromShell(path, "From the phone\n# Plans\nP1\nP2\nLater\nAlso from the phone\n");
+    ASSERT_TRUE(waitUntil([&] { return text->string().startsWith("From the phone"); }, 10000));
+    EXPECT_EQ(text->selectedRange(), Range(28, 0));
+    QTest::keyClick(text, Qt::Key_Return);
+    QTest::keyClicks(text, "P3");
+    const QByteArray expected = "From the phone\n# Plans\nP1\nP2\nP3\nLater\nAlso from the phone\n";
+    EXPECT_EQ(text->string(), QString::fromUtf8(expected));
+    EXPECT_TRUE(waitUntil([&] { return readFile(path) == expected; }, 10000));
+    EXPECT_TRUE(conflictCopies(notesFolder(), "Plans.md").isEmpty());
+}
+
+// After a reload the undo history was empty, yet Edit > Undo stayed enabled
+// and did nothing. The outside change is now one step of the history: undo
+// takes it back, then the user's own typing before it.
+TEST_F(OutsideChangesWindowTest, UndoTakesBackAnOutsideChangeAndThenTheTypingBeforeIt) {
+    const QUrl note = writeFile("Documents/Quillmar/Groceries.md", "Milk\n");
+    const QString path = note.toLocalFile();
+    NoteTextView* text = openNote(note);
+    ASSERT_TRUE(text);
+    MainMenu& menu = app().mainMenu();
+    EXPECT_FALSE(shownMenuItem(window(), menu.undo)->isEnabled());
+    QTest::keyClicks(text, "Eggs");
+    ASSERT_TRUE(waitUntil([&] { return readFile(path) == "Milk\nEggs"; }, 10000));
+
+    const QString outside = "Bread\nMilk\nEggs\nJam\n";
+    replaceFromShell(path, outside.toUtf8());
+    ASSERT_TRUE(waitUntil([&] { return text->string() == outside; }, 10000));
+    EXPECT_EQ(text->selectedRange(), Range(15, 0));
+    ASSERT_TRUE(shownMenuItem(window(), menu.undo)->isEnabled());
+    menu.undo->trigger();
+    EXPECT_EQ(text->string(), "Milk\nEggs");
+    EXPECT_EQ(text->selectedRange(), Range(9, 0));
+    menu.undo->trigger();
+    EXPECT_EQ(text->string(), "Milk\n");
+    EXPECT_FALSE(shownMenuItem(window(), menu.undo)->isEnabled());
+    ASSERT_TRUE(shownMenuItem(window(), menu.redo)->isEnabled());
+    menu.redo->trigger();
+    menu.redo->trigger();
+    EXPECT_EQ(text->string(), outside);
+    EXPECT_EQ(text->selectedRange(), Range(15, 0));
+    EXPECT_FALSE(shownMenuItem(window(), menu.redo)->isEnabled());
+    // What the undo and redo left is saved over the version it came from.
+    QTest::keyClicks(text, " and tea");
+    EXPECT_TRUE(
+        waitUntil([&] { return readFile(path) == "Bread\nMilk\nEggs and tea\nJam\n"; }, 10000));
+    EXPECT_TRUE(conflictCopies(notesFolder(), "Groceries.md").isEmpty());
 }
 
 // An outside change made while the note had unsaved edits was overwritten
@@ -434,6 +526,40 @@ TEST_F(OutsideChangesBoardWindowTest, ACardTakesInAChangeMadeElsewhereAndKeepsTh
     EXPECT_TRUE(noticeText(app().mainViewController()).contains(copies[0]));
     // The copy is not a card of the column.
     EXPECT_EQ(boardOnDisk().containers.value(0).cards.size(), 1);
+}
+
+// A card's text changed elsewhere above and below the caret: the caret went
+// to the end of the card.
+TEST_F(OutsideChangesBoardWindowTest, ACardKeepsItsCaretWhenLinesArriveAboveAndBelowIt) {
+    writeBoard("Shopping", {{"Milk\nEggs\nBread"}});
+    ASSERT_TRUE(openFromSidebar(package_));
+    ASSERT_TRUE(column(0));
+    const QString cardPath = package_.toLocalFile() + "/boards/A/A-0.json";
+    KanbanCardTextView* editor = column(0)->cardViews()[0]->contentTextView();
+    QTest::mouseClick(editor->viewport(), Qt::LeftButton, {}, QPoint(200, 5));
+    ASSERT_TRUE(waitUntil([&] { return editor->hasFocus(); }));
+    clickText(editor, 9);
+    ASSERT_EQ(editor->selectedRange(), Range(9, 0));
+
+    QFile card(cardPath);
+    ASSERT_TRUE(card.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    card.write(json{{"body", "Butter\nMilk\nEggs\nBread\nJam"}}.dump().c_str());
+    card.close();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            editor = column(0)->cardViews().value(0) ? column(0)->cardViews()[0]->contentTextView()
+                                                     : nullptr;
+            return editor && editor->string() == "Butter\nMilk\nEggs\nBread\nJam";
+        },
+        10000));
+    EXPECT_EQ(editor->selectedRange(), Range(16, 0));
+    QTest::keyClicks(editor, "!");
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return boardOnDisk().containers.value(0).cards.value(0).body ==
+                   "Butter\nMilk\nEggs!\nBread\nJam";
+        },
+        10000));
 }
 
 // Another program appends lines while the user types and saves, at random
