@@ -7,6 +7,7 @@
 #include "platform/core/FileIdentity.h"
 #include "platform/core/FileReading.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/core/PosixFile.h"
 #include "secret/SecretContentEnvelope.h"
 #include "secret/views/SecretContentViewController.h"
 #include "sidebar/NoteSearchMatch.h"
@@ -63,7 +64,7 @@ NoteViewController::NoteViewController(Environment environment, QObject* parent)
     addChild(std::move(lockScreen));
     saveTimer_.setSingleShot(true);
     saveTimer_.setInterval(environment_.saveDelay);
-    connect(&saveTimer_, &QTimer::timeout, this, &NoteViewController::saveChanges);
+    connect(&saveTimer_, &QTimer::timeout, this, &NoteViewController::saveAfterDelay);
 }
 
 NoteViewController::~NoteViewController() {
@@ -431,6 +432,43 @@ void NoteViewController::scheduleSave() {
     saveTimer_.start();
 }
 
+bool NoteViewController::writesItsFile() const {
+    return fileModel_ && !isDraft_ && !isPreviewMode_ && !isLocked() && !isReadOnlyFile();
+}
+
+void NoteViewController::saveAfterDelay() {
+    if (isFileGone_) {
+        return;
+    }
+    // Nothing at the path of a file the note has read or written: another
+    // program deleted or moved it, and writing now would bring it back
+    // unasked. The host finds out where it went.
+    if (writesItsFile() && seenVersion_ && posix::isNothingAt(fileModel_->nativePath())) {
+        emit fileWentMissing();
+        return;
+    }
+    saveChanges();
+}
+
+void NoteViewController::setFileGone() {
+    isFileGone_ = true;
+    cancelPendingSave();
+}
+
+void NoteViewController::fileWasFound() {
+    isFileGone_ = false;
+    if (shouldSaveData_) {
+        scheduleSave();
+    }
+}
+
+void NoteViewController::saveAgain() {
+    if (writesItsFile()) {
+        shouldSaveData_ = true;
+        saveChanges();
+    }
+}
+
 void NoteViewController::saveChanges() {
     if (isPreviewMode_ || !isViewLoaded()) {
         return;
@@ -479,6 +517,9 @@ void NoteViewController::saveChanges() {
     cancelPendingSave();
     if (guard.conflictCopy()) {
         postConflictCopyKept(fileModel_->url(), *guard.conflictCopy());
+    }
+    if (std::exchange(isFileGone_, false)) {
+        emit savedAgain();
     }
 }
 

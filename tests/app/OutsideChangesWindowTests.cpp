@@ -24,6 +24,7 @@
 #include "sidebar/outline/SpaceOutlineModel.h"
 #include "storage/FileModel.h"
 #include "storage/Global.h"
+#include "storage/ItemNames.h"
 #include "storage/SystemService.h"
 #include "storage/VendorModel.h"
 
@@ -33,6 +34,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
 #include <fcntl.h>
@@ -340,6 +342,106 @@ TEST_F(OutsideChangesWindowTest, UndoTakesBackAnOutsideChangeAndThenTheTypingBef
     EXPECT_TRUE(
         waitUntil([&] { return readFile(path) == "Bread\nMilk\nEggs and tea\nJam\n"; }, 10000));
     EXPECT_TRUE(conflictCopies(notesFolder(), "Groceries.md").isEmpty());
+}
+
+// Another program moved the open note into another folder: the next save
+// re-created it at its old path, so that there were two. The pane and the
+// sidebar follow it, and its unsaved edits are saved where it went.
+TEST_F(OutsideChangesWindowTest, ANoteMovedByAnotherProgramIsFollowedAndSavedWhereItWent) {
+    const QUrl note = writeFile("Documents/Quillmar/Plan.md", "# Plan\nfirst");
+    writeFile("Documents/Quillmar/Archive/Old.md", "# Old\n");
+    const QString path = note.toLocalFile();
+    const QString moved = notesFolder() + "/Archive/Plan.md";
+    NoteTextView* text = openNote(note);
+    ASSERT_TRUE(text);
+    SpaceOutline& outline = app().spaceOutline();
+    outline.expand(shownOutlineRow(outline, notesFolder() + "/Archive"));
+    QTest::keyClicks(text, " step");
+    runFromShell(R"(mv "$1" "$2")", {path, moved});
+
+    MainViewController& pane = app().mainViewController();
+    ASSERT_TRUE(waitUntil(
+        [&] { return pane.fileModel() && pane.fileModel()->url() == QUrl::fromLocalFile(moved); },
+        10000));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const auto selected = outline.selectionSnapshot();
+            return selected.size() == 1 &&
+                   selected.begin()->path == standardizedPath(QUrl::fromLocalFile(moved));
+        },
+        10000));
+    ASSERT_TRUE(waitUntil([&] { return readFile(moved) == "# Plan\nfirst step"; }, 10000));
+    QTest::keyClicks(text, "s");
+    ASSERT_TRUE(waitUntil([&] { return readFile(moved) == "# Plan\nfirst steps"; }, 10000));
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_EQ(noticeText(pane), QString());
+}
+
+// Another program deleted the open note, or moved it out of the notes: the
+// next save brought it back at its old path without a word. The text stays,
+// a notice says what happened, and nothing is written until the user
+// chooses Save Again; then the note is written where it was and saves go on.
+TEST_F(OutsideChangesWindowTest, ANoteDeletedOrMovedAwayKeepsItsTextAndIsWrittenOnlyWhenAsked) {
+    const QString elsewhere = homePath() + "/Elsewhere.md";
+    const struct {
+        const char* name;
+        const char* script;
+    } rows[] = {{"deleted", R"(rm "$1")"}, {"moved out of the notes", R"(mv "$1" "$2")"}};
+    QList<QUrl> notes;
+    for (const auto& row : rows) {
+        notes.append(writeFile(QStringLiteral("Documents/Quillmar/%1.md").arg(row.name),
+                               QByteArray("# ") + row.name));
+    }
+    launch();
+    MainViewController& pane = app().mainViewController();
+    for (qsizetype index = 0; index < notes.size(); ++index) {
+        const char* name = rows[index].name;
+        const QString path = notes[index].toLocalFile();
+        const QString original = QStringLiteral("# ") + name;
+        clickInOutline([&](const FileModel& file) { return file.url() == notes[index]; });
+        ASSERT_TRUE(waitUntil([&] {
+            return pane.shownNote() && pane.shownNote()->fileModel() &&
+                   pane.shownNote()->fileModel()->url() == notes[index] &&
+                   pane.shownNote()->textView()->string() == original;
+        })) << name;
+        NoteViewController* shown = pane.shownNote();
+        NoteTextView* text = shown->textView();
+        clickText(text, original.size());
+        QTest::keyClicks(text, " draft");
+        runFromShell(rows[index].script, {path, elsewhere});
+
+        ASSERT_TRUE(
+            waitUntil([&] { return noticeText(pane).contains(QString(name) + ".md"); }, 10000))
+            << name;
+        QTest::keyClicks(text, "!");
+        ASSERT_TRUE(waitUntil([&] { return !shown->hasPendingSave(); }, 10000)) << name;
+        EXPECT_FALSE(QFileInfo::exists(path)) << name;
+        EXPECT_EQ(text->string(), original + " draft!") << name;
+
+        auto* saveAgain = pane.notice()->findChild<QPushButton*>();
+        ASSERT_TRUE(saveAgain) << name;
+        QTest::mouseClick(saveAgain, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return readFile(path) == (original + " draft!").toUtf8(); }))
+            << name;
+        EXPECT_EQ(noticeText(pane), QString()) << name;
+        QTest::keyClicks(text, "?");
+        EXPECT_TRUE(
+            waitUntil([&] { return readFile(path) == (original + " draft!?").toUtf8(); }, 10000))
+            << name;
+    }
+    EXPECT_EQ(readFile(elsewhere), "# moved out of the notes");
+
+    // Quitting with edits that wait for that choice writes them where the
+    // note was: no typed word is lost.
+    const QString path = notes.last().toLocalFile();
+    NoteViewController* shown = pane.shownNote();
+    runFromShell(R"(rm "$1")", {path});
+    ASSERT_TRUE(waitUntil([&] { return !noticeText(pane).isEmpty(); }, 10000));
+    QTest::keyClicks(shown->textView(), " last");
+    ASSERT_TRUE(waitUntil([&] { return !shown->hasPendingSave(); }, 10000));
+    ASSERT_FALSE(QFileInfo::exists(path));
+    quit();
+    EXPECT_EQ(readFile(path), "# moved out of the notes draft!? last");
 }
 
 // An outside change made while the note had unsaved edits was overwritten
