@@ -16,6 +16,8 @@
 #include "hub/views/HubContentViewController.h"
 #include "hub/views/HubFeedViewController.h"
 #include "markdown/MarkdownInsertEdit.h"
+#include "platform/text/TextView.h"
+#include "platform/text/UndoManager.h"
 #include "settings/Preferencer.h"
 #include "sidebar/outline/LeftSidebarViewController.h"
 #include "sidebar/outline/SpaceOutline.h"
@@ -27,9 +29,12 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 
 namespace quillmar {
 
@@ -51,6 +56,32 @@ void sendStandardKey(QKeySequence::StandardKey key) {
     QCoreApplication::sendEvent(target, &press);
     QKeyEvent release(QEvent::KeyRelease, combination.key(), combination.keyboardModifiers());
     QCoreApplication::sendEvent(target, &release);
+}
+
+// Whether Undo and Redo would do something where they act, the focused
+// widget: text views and fields answer from their histories. Any other
+// widget keeps both, since it answers the keys in its own way.
+std::pair<bool, bool> focusedUndoAndRedo() {
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus) {
+        return {false, false};
+    }
+    // A scroll area's viewport takes the focus for the view around it.
+    auto* area = qobject_cast<QAbstractScrollArea*>(focus->parentWidget());
+    QWidget* target = area && area->viewport() == focus ? area : focus;
+    if (auto* text = qobject_cast<TextView*>(target)) {
+        return {text->undoManager()->canUndo(), text->undoManager()->canRedo()};
+    }
+    if (auto* field = qobject_cast<QLineEdit*>(target)) {
+        return {field->isUndoAvailable(), field->isRedoAvailable()};
+    }
+    if (auto* edit = qobject_cast<QTextEdit*>(target)) {
+        return {edit->document()->isUndoAvailable(), edit->document()->isRedoAvailable()};
+    }
+    if (auto* edit = qobject_cast<QPlainTextEdit*>(target)) {
+        return {edit->document()->isUndoAvailable(), edit->document()->isRedoAvailable()};
+    }
+    return {true, true};
 }
 
 } // namespace
@@ -170,6 +201,9 @@ void AppDelegate::validateCommands() {
     menu.navigateBack->setEnabled(notes && navigationHistory_.canGoBack());
     menu.navigateForward->setEnabled(notes && navigationHistory_.canGoForward());
     menu.saveDocument->setEnabled(notes && pane.isShowingNote());
+    const auto [canUndo, canRedo] = focusedUndoAndRedo();
+    menu.undo->setEnabled(canUndo);
+    menu.redo->setEnabled(canRedo);
     menu.zoomIn->setEnabled(notes && pane.canZoomIn());
     menu.zoomOut->setEnabled(notes && pane.canZoomOut());
     menu.toggleSecretContent->setEnabled(notes && pane.canToggleSecretContent());

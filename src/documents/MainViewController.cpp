@@ -6,13 +6,17 @@
 #include "documents/StatusMessageView.h"
 #include "editor/NoteTextView.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/core/PosixFile.h"
 #include "platform/text/ParagraphStyle.h"
 #include "sidebar/views/ContentFindController.h"
 #include "storage/FileModel.h"
+#include "storage/ItemMoveRecords.h"
 #include "storage/ItemNames.h"
+#include "storage/MovedFileSearch.h"
 #include "storage/Notifications.h"
 #include "storage/OpenFileWatcher.h"
 #include "storage/PathComponents.h"
+#include "storage/SectionModel.h"
 #include "storage/Settings.h"
 #include "storage/SystemService.h"
 #include "theme/InterfaceFonts.h"
@@ -21,6 +25,7 @@
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QPointer>
+#include <QPushButton>
 
 namespace quillmar {
 
@@ -224,6 +229,10 @@ std::unique_ptr<NoteViewController> MainViewController::makeNoteController() {
     auto note = std::make_unique<NoteViewController>(environment_.note);
     connect(note.get(), &NoteViewController::commandsChanged, this,
             &MainViewController::commandsChanged);
+    connect(note.get(), &NoteViewController::fileWentMissing, this,
+            &MainViewController::openFileWentMissing);
+    connect(note.get(), &NoteViewController::savedAgain, this,
+            &MainViewController::openFileSavedAgain);
     note->view();
     return note;
 }
@@ -343,7 +352,12 @@ void MainViewController::showNotice(const QString& message) {
 }
 
 void MainViewController::removeNotice() {
-    delete notice_.data();
+    // Later: it may go from the click of one of its own buttons.
+    if (notice_) {
+        notice_->hide();
+        notice_->deleteLater();
+        notice_ = nullptr;
+    }
 }
 
 void MainViewController::showConflictCopyNotice(const Notification& notification) {
@@ -381,6 +395,16 @@ void MainViewController::refreshContentFromDisk() {
     if (auto* chat = dynamic_cast<ChatDocumentController*>(child)) {
         chat->reloadIfFileChanged();
     } else if (auto* note = dynamic_cast<NoteViewController*>(child)) {
+        if (note->writesItsFile() && posix::isNothingAt(note->fileModel()->nativePath())) {
+            openFileWentMissing();
+            return;
+        }
+        if (note->isFileGone()) {
+            // Back where it was (restored, or written again by someone else).
+            note->fileWasFound();
+            removeNotice();
+            watchOpenFile();
+        }
         note->reloadIfFileChanged();
     } else if (auto* board = dynamic_cast<KanbanDocumentController*>(child)) {
         if (!board->hasPendingCardSaves() &&
@@ -390,6 +414,82 @@ void MainViewController::refreshContentFromDisk() {
     } else if (auto* preview = dynamic_cast<GenericFileViewController*>(child)) {
         preview->reloadIfFileChanged();
     }
+}
+
+// --- The open note gone from its path ------------------------------------------------------------
+
+void MainViewController::openFileWentMissing() {
+    NoteViewController* note = shownNote();
+    // A note already known to be gone is not looked for again.
+    if (!note || !fileModel_ || !note->writesItsFile() || note->isFileGone()) {
+        return;
+    }
+    // Nothing is written while the search runs.
+    note->setFileGone();
+    const auto version = note->seenVersion();
+    QStringList folders;
+    for (const auto& section : sections()) {
+        folders.append(section->path());
+    }
+    const QUrl from = fileModel_->url();
+    const std::int64_t generation = loadGeneration_;
+    QPointer<MainViewController> self(this);
+    dispatch::runInBackground([self, folders, version, from, generation] {
+        const auto found = version ? MovedFileSearch::find(folders, version->device, version->inode)
+                                   : std::nullopt;
+        dispatch::runOnMainThread([self, from, generation, found] {
+            if (self) {
+                self->movedFileSearchFinished(from, generation, found);
+            }
+        });
+    });
+}
+
+void MainViewController::movedFileSearchFinished(const QUrl& from, std::int64_t generation,
+                                                 const std::optional<QString>& found) {
+    NoteViewController* note = shownNote();
+    if (generation != loadGeneration_ || !note || !note->isFileGone() || !fileModel_ ||
+        fileModel_->url() != from) {
+        return;
+    }
+    if (!posix::isNothingAt(fileModel_->nativePath())) {
+        refreshContentFromDisk();
+        return;
+    }
+    if (!found) {
+        showFileGoneNotice(*note);
+        return;
+    }
+    // As after a move made in the sidebar: the records of the file, the
+    // pane and the sidebar follow it.
+    const QUrl to = QUrl::fromLocalFile(*found);
+    carryRecordsOfMovedItem(from, to, false);
+    itemDidMove(from, to);
+    note->fileWasFound();
+    NotificationCenter::defaultCenter().post(QString(notifications::sourceListUpdated), QVariant(),
+                                             fileMovedUserInfo(from, to));
+}
+
+void MainViewController::showFileGoneNotice(NoteViewController& note) {
+    //: Main pane notice when another program deleted the open note or moved it out of every
+    //: source; %1 is the note's file name
+    showNotice(tr("“%1” was deleted or moved away by another program. Its text is still here; "
+                  "nothing is saved until you save it again.")
+                   .arg(lastPathComponent(fileModel_->url())));
+    //: Main pane notice button that writes the open note again where it was deleted from
+    QPushButton* saveAgain = notice_->addButton(tr("Save Again"));
+    connect(saveAgain, &QPushButton::clicked, this,
+            [self = QPointer(this), note = QPointer(&note)] {
+                if (self && note && self->shownNote() == note) {
+                    note->saveAgain();
+                }
+            });
+}
+
+void MainViewController::openFileSavedAgain() {
+    removeNotice();
+    watchOpenFile();
+    NotificationCenter::defaultCenter().post(QString(notifications::sourceListUpdated));
 }
 
 } // namespace quillmar

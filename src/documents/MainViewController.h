@@ -45,7 +45,11 @@ enum class MarkdownInsertItem;
 // Loads carry a generation: opening another item, or closing, moves it on,
 // and a result or check of an older generation is dropped on arrival. The
 // open file is watched; changes made by others reload it (our own saves
-// record the new modification date and so do not). Before the shown item
+// record the new modification date and so do not). When the open note's file
+// leaves its path, the pane follows it to where another program moved it
+// within the sources, as after a move in the sidebar; when it is deleted or
+// moved out of every source, the text stays and a notice offers to save it
+// again where it was, and nothing is written until then. Before the shown item
 // goes away (another item, a close, the application's end) its unsaved edits
 // are written, except when its file went to the Trash.
 //
@@ -197,6 +201,13 @@ private:
     void watchOpenFile();
     void stopWatching();
     void scheduleFileChangeCheck();
+    // The shown note's file is gone from its path: looks for it in the
+    // sources off the main thread, saves held meanwhile.
+    void openFileWentMissing();
+    void movedFileSearchFinished(const QUrl& from, std::int64_t generation,
+                                 const std::optional<QString>& found);
+    void showFileGoneNotice(NoteViewController& note);
+    void openFileSavedAgain();
     void rebindShownChild(const std::shared_ptr<FileModel>& fileModel);
     QList<std::shared_ptr<SectionModel>> sections() const;
     bool isOpenItemAtOrBelow(const QUrl& url) const;

@@ -190,13 +190,8 @@ QJsonObject NoteViewController::assistantReplaceFile(const QString& content,
             QStringLiteral("The file changed after it was read. Read it again before writing."))) {
         return *refusal;
     }
-    NoteTextView* view = textView();
     // The carets and the line at the top stay with the text they were in.
-    bool replaced = false;
-    view->showingChangedText(content, [&] {
-        replaced = view->replaceCharacters(Range(0, view->string().size()), content);
-    });
-    if (!replaced) {
+    if (!textView()->editToChangedText(content)) {
         return failure(QStringLiteral("The editor rejected the replacement."));
     }
     return finishAssistantEdit();

@@ -7,6 +7,7 @@
 #include "platform/core/FileIdentity.h"
 #include "platform/core/FileReading.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/core/PosixFile.h"
 #include "secret/SecretContentEnvelope.h"
 #include "secret/views/SecretContentViewController.h"
 #include "sidebar/NoteSearchMatch.h"
@@ -63,7 +64,7 @@ NoteViewController::NoteViewController(Environment environment, QObject* parent)
     addChild(std::move(lockScreen));
     saveTimer_.setSingleShot(true);
     saveTimer_.setInterval(environment_.saveDelay);
-    connect(&saveTimer_, &QTimer::timeout, this, &NoteViewController::saveChanges);
+    connect(&saveTimer_, &QTimer::timeout, this, &NoteViewController::saveAfterDelay);
 }
 
 NoteViewController::~NoteViewController() {
@@ -305,12 +306,19 @@ void NoteViewController::readAndShow(bool keepingPlace) {
     if (!text) {
         return;
     }
-    if (!keepingPlace) {
+    // A secret note whose file turned plain is loaded anew.
+    if (!keepingPlace || isSecretContent()) {
         show(fileModel_, *text, fileModel_->selectedRanges(), date, nullptr, state, version);
         return;
     }
-    textView_->showingChangedText(
-        *text, [&] { show(fileModel_, *text, std::nullopt, date, nullptr, state, version); });
+    showChangedText(*text, date, version);
+}
+
+void NoteViewController::showChangedText(const QString& text, std::optional<FileTime> modifiedDate,
+                                         std::optional<FileIdentity> readVersion) {
+    isLoadingContent_ = true;
+    textView_->showChangedText(text);
+    finishLoading(modifiedDate, readVersion);
 }
 
 void NoteViewController::showPlainText(std::shared_ptr<FileModel> fileModel, const QString& text,
@@ -401,8 +409,7 @@ void NoteViewController::reloadFromDisk() {
         if (!text || text->contains(QChar(u'\0'))) {
             return;
         }
-        textView()->showingChangedText(*text,
-                                       [&] { showPlainText(fileModel_, *text, date, version); });
+        showChangedText(*text, date, version);
     } else if (isLocked()) {
         showLocked(fileModel_, date);
     } else {
@@ -423,6 +430,43 @@ void NoteViewController::revealSearchMatch(const NoteSearchMatch& match) {
 
 void NoteViewController::scheduleSave() {
     saveTimer_.start();
+}
+
+bool NoteViewController::writesItsFile() const {
+    return fileModel_ && !isDraft_ && !isPreviewMode_ && !isLocked() && !isReadOnlyFile();
+}
+
+void NoteViewController::saveAfterDelay() {
+    if (isFileGone_) {
+        return;
+    }
+    // Nothing at the path of a file the note has read or written: another
+    // program deleted or moved it, and writing now would bring it back
+    // unasked. The host finds out where it went.
+    if (writesItsFile() && seenVersion_ && posix::isNothingAt(fileModel_->nativePath())) {
+        emit fileWentMissing();
+        return;
+    }
+    saveChanges();
+}
+
+void NoteViewController::setFileGone() {
+    isFileGone_ = true;
+    cancelPendingSave();
+}
+
+void NoteViewController::fileWasFound() {
+    isFileGone_ = false;
+    if (shouldSaveData_) {
+        scheduleSave();
+    }
+}
+
+void NoteViewController::saveAgain() {
+    if (writesItsFile()) {
+        shouldSaveData_ = true;
+        saveChanges();
+    }
 }
 
 void NoteViewController::saveChanges() {
@@ -473,6 +517,9 @@ void NoteViewController::saveChanges() {
     cancelPendingSave();
     if (guard.conflictCopy()) {
         postConflictCopyKept(fileModel_->url(), *guard.conflictCopy());
+    }
+    if (std::exchange(isFileGone_, false)) {
+        emit savedAgain();
     }
 }
 

@@ -65,7 +65,14 @@ struct NoteSearchMatch;
 // (FileIdentity), and a save that finds another one on disk keeps that
 // version beside the note as a conflict copy and announces it
 // ("ConflictCopyKept"). A change made by others while nothing is unsaved is
-// loaded instead, with the carets and the top line kept in place.
+// loaded instead, as one step of the undo history, with the carets and the
+// top line kept in place.
+//
+// Nor does a delayed save bring back a file that another program deleted or
+// moved away: it finds nothing at the path, keeps the text and the edits,
+// and tells the host (fileWentMissing), which follows the file or asks the
+// person; only saveAgain(), the Save command or leaving the note with unsaved
+// edits writes it where it was.
 //
 // A file whose name is not valid UTF-8 is shown read-only (see
 // FileModel::readOnlyReason()).
@@ -153,6 +160,21 @@ public:
     // Starts or restarts the delayed save.
     void scheduleSave();
     bool hasPendingSave() const { return saveTimer_.isActive(); }
+    // Whether saves write the note's file: a file is shown editable, not as
+    // a draft, a preview, a locked secret or a read-only file.
+    bool writesItsFile() const;
+
+    // --- The file gone from its path ------------------------------------------------------
+    // Another program deleted the file or moved it away: the text stays, and
+    // delayed saves wait.
+    bool isFileGone() const { return isFileGone_; }
+    void setFileGone();
+    // The file is back where the controller is bound (the host followed a
+    // move, or it came back): saves go on.
+    void fileWasFound();
+    // Writes the whole text where the file was, unsaved edits or not; a
+    // failure is shown as any save's is.
+    void saveAgain();
 
     // --- State ---------------------------------------------------------------------------
     const std::shared_ptr<FileModel>& fileModel() const { return fileModel_; }
@@ -262,6 +284,10 @@ public:
 signals:
     // The toolbar should validate its items again (lock state, modes).
     void commandsChanged();
+    // A delayed save found nothing at the file's path and wrote nothing.
+    void fileWentMissing();
+    // A save wrote the text where the file was gone from.
+    void savedAgain();
 
 protected:
     QWidget* loadView() override;
@@ -282,9 +308,15 @@ private:
                            std::optional<FileIdentity> readVersion = std::nullopt);
     // Remembers the version a save wrote; none looks at the file.
     void recordWrittenVersion(std::optional<FileIdentity> written);
-    // Reads the file and shows it; keepingPlace maps the carets and the top
-    // line into the new text.
+    // Reads the file and shows it; keepingPlace shows it as a change of the
+    // text shown (showChangedText()).
     void readAndShow(bool keepingPlace);
+    // The file's text, changed by others, in place of the text shown: one
+    // undo step, the carets and the top line kept where they map.
+    void showChangedText(const QString& text, std::optional<FileTime> modifiedDate,
+                         std::optional<FileIdentity> readVersion);
+    // The delayed save: none while the file is gone.
+    void saveAfterDelay();
     // The file may be read but not written (its name is not valid UTF-8).
     bool isReadOnlyFile() const;
     void setContent(const QString& text, const std::shared_ptr<PreparedMarkdownText>& prepared,
@@ -348,6 +380,7 @@ private:
     bool isPreviewMode_ = false;
     bool isPlainTextMode_ = false;
     bool isDraft_ = false;
+    bool isFileGone_ = false;
     // The assistant's unlock prompt is showing: a second request waits for
     // no second prompt.
     bool isAskingAssistantForPassword_ = false;

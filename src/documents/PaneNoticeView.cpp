@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QPushButton>
 #include <QToolButton>
 
 namespace quillmar {
@@ -36,6 +37,13 @@ PaneNoticeView::PaneNoticeView(const QString& message, QWidget* parent)
     connect(closeButton_, &QToolButton::clicked, this, &QWidget::deleteLater);
     layout->addWidget(closeButton_, 0, Qt::AlignTop);
     applyTheme();
+}
+
+QPushButton* PaneNoticeView::addButton(const QString& title) {
+    auto* button = new QPushButton(title, this);
+    auto* row = static_cast<QHBoxLayout*>(layout());
+    row->insertWidget(row->indexOf(closeButton_), button, 0, Qt::AlignTop);
+    return button;
 }
 
 void PaneNoticeView::applyTheme() {

@@ -4,6 +4,7 @@
 #include <QString>
 
 class QLabel;
+class QPushButton;
 class QToolButton;
 
 namespace quillmar {
@@ -20,6 +21,8 @@ public:
 
     QLabel* messageLabel() const { return label_; }
     QToolButton* closeButton() const { return closeButton_; }
+    // A button for what the person may do about it, before the close button.
+    QPushButton* addButton(const QString& title);
 
     void applyTheme();
 

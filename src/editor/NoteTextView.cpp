@@ -10,7 +10,7 @@
 #include "editor/NoteFoldingHost.h"
 #include "editor/PreparedMarkdownText.h"
 #include "markdown/attributes/MarkdownAttributePass.h"
-#include "platform/core/ChangedStretch.h"
+#include "platform/core/TextDifference.h"
 #include "platform/text/UndoManager.h"
 #include "storage/Settings.h"
 #include "textkit/QMTextStorage.h"
@@ -160,18 +160,38 @@ void NoteTextView::setContent(const QString& text,
         setSelectedRanges(std::vector<Range>(selectedRanges.begin(), selectedRanges.end()));
 }
 
-void NoteTextView::showingChangedText(const QString& text, const std::function<void()>& load) {
-    const ChangedStretch change = ChangedStretch::between(string(), text);
+void NoteTextView::showChangedText(const QString& text) {
+    changeTextKeepingPlace(text, true);
+}
+
+bool NoteTextView::editToChangedText(const QString& text) {
+    return changeTextKeepingPlace(text, false);
+}
+
+bool NoteTextView::changeTextKeepingPlace(const QString& text, bool replacingWhenRefused) {
+    const TextDifference difference = TextDifference::between(string(), text);
+    if (difference.isEmpty()) {
+        return true;
+    }
     const std::vector<Range> carets = multiCursorSelectedRanges();
+    bool edited = false;
+    bool changed = false;
     keepingTopLine(
         [&] {
-            load();
-            if (string() == text) {
-                applyCursorRanges(change.mapRanges(carets));
+            edited = replaceChangedStretches(difference, text);
+            if (!edited && replacingWhenRefused) {
+                setContent(text);
+            }
+            changed = edited || replacingWhenRefused;
+            if (changed) {
+                applyCursorRanges(difference.mapRanges(carets));
             }
         },
         [&](std::int64_t topLine) {
-            const std::int64_t mapped = std::min(change.mapLocation(topLine), textLength());
+            if (!changed) {
+                return topLine;
+            }
+            const std::int64_t mapped = std::min(difference.mapLocation(topLine), textLength());
             // A text this short is laid out whole in the background: laid out
             // up to the top line now, it does not move under the view when
             // those layout chunks come in.
@@ -181,6 +201,40 @@ void NoteTextView::showingChangedText(const QString& text, const std::function<v
             }
             return mapped;
         });
+    return edited;
+}
+
+bool NoteTextView::replaceChangedStretches(const TextDifference& difference, const QString& text) {
+    // Each replacement moves the rest of the text along, so beyond this many
+    // stretches the text between the first and the last is replaced as one:
+    // the carets still map through every stretch.
+    constexpr std::size_t maxSeparateReplacements = 64;
+    std::vector<TextDifference::Stretch> replacements = difference.stretches();
+    if (replacements.size() > maxSeparateReplacements) {
+        replacements = {{Range::fromBounds(replacements.front().before.location,
+                                           replacements.back().before.end()),
+                         Range::fromBounds(replacements.front().after.location,
+                                           replacements.back().after.end())}};
+    }
+    UndoManager* undo = undoManager();
+    undo->beginUndoGrouping();
+    const bool wasUpdatingContent = std::exchange(isUpdatingContent_, true);
+    bool replaced = true;
+    // From the last to the first, so that the stretches before stay where
+    // they are; undo runs them the other way round.
+    for (auto stretch = replacements.rbegin(); stretch != replacements.rend() && replaced;
+         ++stretch) {
+        replaced = replaceCharacters(stretch->before,
+                                     text.mid(stretch->after.location, stretch->after.length));
+    }
+    isUpdatingContent_ = wasUpdatingContent;
+    undo->endUndoGrouping();
+    if (!replaced) {
+        return false;
+    }
+    if (!isBusy())
+        updateAttachmentLayout();
+    return true;
 }
 
 // --- Rendering --------------------------------------------------------------------------------

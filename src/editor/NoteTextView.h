@@ -37,6 +37,7 @@ class MDCodeBlockActionController;
 class MDCodeBlockViewController;
 class NoteFoldingHost;
 class PreparedMarkdownText;
+class TextDifference;
 
 // The view in which a markdown note is edited with live styling: a markdown
 // text view (several carets, hidden markup, checklists) over its own text
@@ -99,13 +100,17 @@ public:
     // after the render.
     void setContent(const QString& text, const std::shared_ptr<PreparedMarkdownText>& prepared = {},
                     const QList<Range>& selectedRanges = {});
-    // Runs load, which shows text in place of the current one (someone else
-    // changed the file), and keeps each caret and selection and the line at
-    // the top of the view where they map through the change (ChangedStretch):
-    // the user goes on typing where they were. When load shows something else
-    // (the note turned secret, the edit was refused), the carets are left to
-    // it.
-    void showingChangedText(const QString& text, const std::function<void()>& load);
+    // Shows text in place of the current one, which someone else changed:
+    // the stretches that differ (TextDifference) are replaced as one step of
+    // the undo history, so that the person's earlier edits stay undoable
+    // and the change itself can be undone. Each caret and selection and the
+    // line at the top of the view stay where they map through the change:
+    // the person goes on typing where they were. A view that takes no edits
+    // (not editable) is given the text as setContent() gives it.
+    void showChangedText(const QString& text);
+    // The same as an edit that the view (or its delegate) may refuse: false,
+    // and nothing changed, when it did.
+    bool editToChangedText(const QString& text);
     // Styles the whole document again: markup revealed round the carets when
     // revealingSelection and the view has the focus. Dropped while the view is
     // busy, postponed while an input method composes. The line at the top of
@@ -332,6 +337,11 @@ private:
     void recordTextEdit(TextStorage::EditMask mask, Range range, std::int64_t delta);
     // The render itself, also of a newly loaded text, where nothing is kept.
     void renderDocument(bool revealingSelection);
+    bool changeTextKeepingPlace(const QString& text, bool replacingWhenRefused);
+    // Replaces the stretches of the difference with their new text (the
+    // units of text they give) as one undo step; false when the view
+    // refused the edit.
+    bool replaceChangedStretches(const TextDifference& difference, const QString& text);
     void outlineBuildDidFinish();
     void updateHeaderToggleInset();
     void removeHeaderToggleViews();

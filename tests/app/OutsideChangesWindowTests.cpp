@@ -24,13 +24,17 @@
 #include "sidebar/outline/SpaceOutlineModel.h"
 #include "storage/FileModel.h"
 #include "storage/Global.h"
+#include "storage/ItemNames.h"
 #include "storage/SystemService.h"
 #include "storage/VendorModel.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
 #include <fcntl.h>
@@ -54,6 +58,22 @@ void appendFromShell(const QString& path, const QByteArray& text) {
     ASSERT_EQ(shell.exitCode(), 0);
 }
 
+// Runs a shell command as another program does (mv, rm, a sync tool's
+// atomic replace); $1, $2, ... are the arguments.
+void runFromShell(const QString& script, const QStringList& arguments) {
+    QProcess shell;
+    shell.start("/bin/sh", QStringList{"-c", script, "sh"} + arguments);
+    ASSERT_TRUE(shell.waitForFinished(30000));
+    ASSERT_EQ(shell.exitCode(), 0);
+}
+
+// A sync tool's save: the new text goes to a temporary file beside the note,
+// which is then renamed over it.
+void replaceFromShell(const QString& path, const QByteArray& text) {
+    runFromShell(R"(printf '%s' "$1" > "$2.sync" && mv "$2.sync" "$2")",
+                 {QString::fromUtf8(text), path});
+}
+
 // The conflict copies of name ("<base> (conflict ...).<extension>") in folder.
 QStringList conflictCopies(const QString& folder, const QString& name) {
     const QFileInfo file(name);
@@ -75,6 +95,20 @@ QStringList conflictCopies(const QString& folder, const QString& name) {
 QString noticeText(MainViewController& pane) {
     return pane.notice() && pane.notice()->isVisible() ? pane.notice()->messageLabel()->text()
                                                        : QString();
+}
+
+// An item of the main menu as it shows when its menu opens: validated. The
+// window is active again afterwards, with the focus where it was.
+QAction* shownMenuItem(MainWindow& window, QAction* item) {
+    for (QMenu* menu : window.menuBar()->findChildren<QMenu*>()) {
+        if (menu->actions().contains(item)) {
+            menu->popup(QPoint());
+            menu->close();
+        }
+    }
+    window.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+    return item;
 }
 
 class OutsideChangesWindowTest : public ApplicationFixture {
@@ -249,6 +283,165 @@ TEST_F(OutsideChangesWindowTest, TheTextOnScreenStaysThereWhenALineArrivesAboveI
     EXPECT_EQ(topCharacter(), top + 15);
     QTest::keyClicks(text, "*");
     EXPECT_TRUE(text->string().contains("Step* 105\n"));
+}
+
+// A sync tool replaced the note with a version that has a line more at the
+// top and one more at the bottom: the caret went to the end of the note, and
+// what the user typed next landed after the new bottom line.
+TEST_F(OutsideChangesWindowTest, TypingGoesOnWhereItWasWhenLinesArriveAboveAndBelow) {
+    const QUrl note = writeFile("Documents/Quillmar/Plans.md", "# Plans\nP1\nP2\nLater\n");
+    const QString path = note.toLocalFile();
+    NoteTextView* text = openNote(note);
+    ASSERT_TRUE(text);
+    clickText(text, text->string().indexOf("P2") + 2);
+    ASSERT_EQ(text->selectedRange(), Range(13, 0));
+
+    replaceFromShell(path, "From the phone\n# Plans\nP1\nP2\nLater\nAlso from the phone\n");
+    ASSERT_TRUE(waitUntil([&] { return text->string().startsWith("From the phone"); }, 10000));
+    EXPECT_EQ(text->selectedRange(), Range(28, 0));
+    QTest::keyClick(text, Qt::Key_Return);
+    QTest::keyClicks(text, "P3");
+    const QByteArray expected = "From the phone\n# Plans\nP1\nP2\nP3\nLater\nAlso from the phone\n";
+    EXPECT_EQ(text->string(), QString::fromUtf8(expected));
+    EXPECT_TRUE(waitUntil([&] { return readFile(path) == expected; }, 10000));
+    EXPECT_TRUE(conflictCopies(notesFolder(), "Plans.md").isEmpty());
+}
+
+// After a reload the undo history was empty, yet Edit > Undo stayed enabled
+// and did nothing. The outside change is now one step of the history: undo
+// takes it back, then the user's own typing before it.
+TEST_F(OutsideChangesWindowTest, UndoTakesBackAnOutsideChangeAndThenTheTypingBeforeIt) {
+    const QUrl note = writeFile("Documents/Quillmar/Groceries.md", "Milk\n");
+    const QString path = note.toLocalFile();
+    NoteTextView* text = openNote(note);
+    ASSERT_TRUE(text);
+    MainMenu& menu = app().mainMenu();
+    EXPECT_FALSE(shownMenuItem(window(), menu.undo)->isEnabled());
+    QTest::keyClicks(text, "Eggs");
+    ASSERT_TRUE(waitUntil([&] { return readFile(path) == "Milk\nEggs"; }, 10000));
+
+    const QString outside = "Bread\nMilk\nEggs\nJam\n";
+    replaceFromShell(path, outside.toUtf8());
+    ASSERT_TRUE(waitUntil([&] { return text->string() == outside; }, 10000));
+    EXPECT_EQ(text->selectedRange(), Range(15, 0));
+    ASSERT_TRUE(shownMenuItem(window(), menu.undo)->isEnabled());
+    menu.undo->trigger();
+    EXPECT_EQ(text->string(), "Milk\nEggs");
+    EXPECT_EQ(text->selectedRange(), Range(9, 0));
+    menu.undo->trigger();
+    EXPECT_EQ(text->string(), "Milk\n");
+    EXPECT_FALSE(shownMenuItem(window(), menu.undo)->isEnabled());
+    ASSERT_TRUE(shownMenuItem(window(), menu.redo)->isEnabled());
+    menu.redo->trigger();
+    menu.redo->trigger();
+    EXPECT_EQ(text->string(), outside);
+    EXPECT_EQ(text->selectedRange(), Range(15, 0));
+    EXPECT_FALSE(shownMenuItem(window(), menu.redo)->isEnabled());
+    // What the undo and redo left is saved over the version it came from.
+    QTest::keyClicks(text, " and tea");
+    EXPECT_TRUE(
+        waitUntil([&] { return readFile(path) == "Bread\nMilk\nEggs and tea\nJam\n"; }, 10000));
+    EXPECT_TRUE(conflictCopies(notesFolder(), "Groceries.md").isEmpty());
+}
+
+// Another program moved the open note into another folder: the next save
+// re-created it at its old path, so that there were two. The pane and the
+// sidebar follow it, and its unsaved edits are saved where it went.
+TEST_F(OutsideChangesWindowTest, ANoteMovedByAnotherProgramIsFollowedAndSavedWhereItWent) {
+    const QUrl note = writeFile("Documents/Quillmar/Plan.md", "# Plan\nfirst");
+    writeFile("Documents/Quillmar/Archive/Old.md", "# Old\n");
+    const QString path = note.toLocalFile();
+    const QString moved = notesFolder() + "/Archive/Plan.md";
+    NoteTextView* text = openNote(note);
+    ASSERT_TRUE(text);
+    SpaceOutline& outline = app().spaceOutline();
+    outline.expand(shownOutlineRow(outline, notesFolder() + "/Archive"));
+    QTest::keyClicks(text, " step");
+    runFromShell(R"(mv "$1" "$2")", {path, moved});
+
+    MainViewController& pane = app().mainViewController();
+    ASSERT_TRUE(waitUntil(
+        [&] { return pane.fileModel() && pane.fileModel()->url() == QUrl::fromLocalFile(moved); },
+        10000));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const auto selected = outline.selectionSnapshot();
+            return selected.size() == 1 &&
+                   selected.begin()->path == standardizedPath(QUrl::fromLocalFile(moved));
+        },
+        10000));
+    ASSERT_TRUE(waitUntil([&] { return readFile(moved) == "# Plan\nfirst step"; }, 10000));
+    QTest::keyClicks(text, "s");
+    ASSERT_TRUE(waitUntil([&] { return readFile(moved) == "# Plan\nfirst steps"; }, 10000));
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_EQ(noticeText(pane), QString());
+}
+
+// Another program deleted the open note, or moved it out of the notes: the
+// next save brought it back at its old path without a word. The text stays,
+// a notice says what happened, and nothing is written until the user
+// chooses Save Again; then the note is written where it was and saves go on.
+TEST_F(OutsideChangesWindowTest, ANoteDeletedOrMovedAwayKeepsItsTextAndIsWrittenOnlyWhenAsked) {
+    const QString elsewhere = homePath() + "/Elsewhere.md";
+    const struct {
+        const char* name;
+        const char* script;
+    } rows[] = {{"deleted", R"(rm "$1")"}, {"moved out of the notes", R"(mv "$1" "$2")"}};
+    QList<QUrl> notes;
+    for (const auto& row : rows) {
+        notes.append(writeFile(QStringLiteral("Documents/Quillmar/%1.md").arg(row.name),
+                               QByteArray("# ") + row.name));
+    }
+    launch();
+    MainViewController& pane = app().mainViewController();
+    for (qsizetype index = 0; index < notes.size(); ++index) {
+        const char* name = rows[index].name;
+        const QString path = notes[index].toLocalFile();
+        const QString original = QStringLiteral("# ") + name;
+        clickInOutline([&](const FileModel& file) { return file.url() == notes[index]; });
+        ASSERT_TRUE(waitUntil([&] {
+            return pane.shownNote() && pane.shownNote()->fileModel() &&
+                   pane.shownNote()->fileModel()->url() == notes[index] &&
+                   pane.shownNote()->textView()->string() == original;
+        })) << name;
+        NoteViewController* shown = pane.shownNote();
+        NoteTextView* text = shown->textView();
+        clickText(text, original.size());
+        QTest::keyClicks(text, " draft");
+        runFromShell(rows[index].script, {path, elsewhere});
+
+        ASSERT_TRUE(
+            waitUntil([&] { return noticeText(pane).contains(QString(name) + ".md"); }, 10000))
+            << name;
+        QTest::keyClicks(text, "!");
+        ASSERT_TRUE(waitUntil([&] { return !shown->hasPendingSave(); }, 10000)) << name;
+        EXPECT_FALSE(QFileInfo::exists(path)) << name;
+        EXPECT_EQ(text->string(), original + " draft!") << name;
+
+        auto* saveAgain = pane.notice()->findChild<QPushButton*>();
+        ASSERT_TRUE(saveAgain) << name;
+        QTest::mouseClick(saveAgain, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return readFile(path) == (original + " draft!").toUtf8(); }))
+            << name;
+        EXPECT_EQ(noticeText(pane), QString()) << name;
+        QTest::keyClicks(text, "?");
+        EXPECT_TRUE(
+            waitUntil([&] { return readFile(path) == (original + " draft!?").toUtf8(); }, 10000))
+            << name;
+    }
+    EXPECT_EQ(readFile(elsewhere), "# moved out of the notes");
+
+    // Quitting with edits that wait for that choice writes them where the
+    // note was: no typed word is lost.
+    const QString path = notes.last().toLocalFile();
+    NoteViewController* shown = pane.shownNote();
+    runFromShell(R"(rm "$1")", {path});
+    ASSERT_TRUE(waitUntil([&] { return !noticeText(pane).isEmpty(); }, 10000));
+    QTest::keyClicks(shown->textView(), " last");
+    ASSERT_TRUE(waitUntil([&] { return !shown->hasPendingSave(); }, 10000));
+    ASSERT_FALSE(QFileInfo::exists(path));
+    quit();
+    EXPECT_EQ(readFile(path), "# moved out of the notes draft!? last");
 }
 
 // An outside change made while the note had unsaved edits was overwritten
@@ -438,6 +631,40 @@ TEST_F(OutsideChangesBoardWindowTest, ACardTakesInAChangeMadeElsewhereAndKeepsTh
     const QString columnFolder = package_.toLocalFile() + "/boards/A";
     EXPECT_EQ(QDir(columnFolder).entryList(QDir::Files), (QStringList{"A-0.json", "main.json"}));
     EXPECT_EQ(boardOnDisk().containers.value(0).cards.size(), 1);
+}
+
+// A card's text changed elsewhere above and below the caret: the caret went
+// to the end of the card.
+TEST_F(OutsideChangesBoardWindowTest, ACardKeepsItsCaretWhenLinesArriveAboveAndBelowIt) {
+    writeBoard("Shopping", {{"Milk\nEggs\nBread"}});
+    ASSERT_TRUE(openFromSidebar(package_));
+    ASSERT_TRUE(column(0));
+    const QString cardPath = package_.toLocalFile() + "/boards/A/A-0.json";
+    KanbanCardTextView* editor = column(0)->cardViews()[0]->contentTextView();
+    QTest::mouseClick(editor->viewport(), Qt::LeftButton, {}, QPoint(200, 5));
+    ASSERT_TRUE(waitUntil([&] { return editor->hasFocus(); }));
+    clickText(editor, 9);
+    ASSERT_EQ(editor->selectedRange(), Range(9, 0));
+
+    QFile card(cardPath);
+    ASSERT_TRUE(card.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    card.write(json{{"body", "Butter\nMilk\nEggs\nBread\nJam"}}.dump().c_str());
+    card.close();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            editor = column(0)->cardViews().value(0) ? column(0)->cardViews()[0]->contentTextView()
+                                                     : nullptr;
+            return editor && editor->string() == "Butter\nMilk\nEggs\nBread\nJam";
+        },
+        10000));
+    EXPECT_EQ(editor->selectedRange(), Range(16, 0));
+    QTest::keyClicks(editor, "!");
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return boardOnDisk().containers.value(0).cards.value(0).body ==
+                   "Butter\nMilk\nEggs!\nBread\nJam";
+        },
+        10000));
 }
 
 // Another program appends lines while the user types and saves, at random

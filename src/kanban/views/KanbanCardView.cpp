@@ -117,7 +117,7 @@ bool KanbanCardView::update(const KanbanCardModel& card) {
         // Someone else changed the card: whoever types in it goes on where
         // they were.
         if (contentTextView_) {
-            contentTextView_->showingChangedText(body, [&] { contentTextView_->setContent(body); });
+            contentTextView_->showChangedText(body);
         }
         measuredContentHeightCache_.reset();
         reloaded = true;

@@ -18,9 +18,9 @@ namespace quillmar {
 // of its replacement. A caret at the end of the head stays there, before
 // text inserted at that place.
 //
-// Used wherever a text is shown again after someone else changed it, so that
-// carets, selections and the line at the top of a view stay with the text
-// they were in.
+// Used where a list is shown again after someone else changed it (the
+// messages of a chat), and by TextDifference for a part of a text that
+// differs in too many places to compare in detail.
 class ChangedStretch {
 public:
     // The change between two texts, in UTF-16 units. The stretch never

@@ -83,4 +83,9 @@ void syncParentFolder(const QByteArray& path) {
     syncFolder(slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash));
 }
 
+bool isNothingAt(const QByteArray& path) {
+    struct stat status {};
+    return ::lstat(path.constData(), &status) != 0 && (errno == ENOENT || errno == ENOTDIR);
+}
+
 } // namespace quillmar::posix

@@ -30,4 +30,8 @@ void syncFolder(const QByteArray& folder);
 // syncFolder() of the folder holding path.
 void syncParentFolder(const QByteArray& path);
 
+// Whether nothing at all, not even a dangling link, is at path: it was
+// deleted or moved away. Other failures to look (no permission) say false.
+bool isNothingAt(const QByteArray& path);
+
 } // namespace quillmar::posix
