@@ -37,6 +37,8 @@ packages=(
   fonts-dejavu-core fonts-noto-color-emoji
   # the validators of the desktop entry and the AppStream metadata
   desktop-file-utils appstream
+  # the exFAT drive that the saving tests mount through FUSE
+  exfat-fuse exfatprogs
 )
 # Node.js and npm run the peers that tests start (MCP servers, agents, mock
 # servers); machines that ship their own Node.js keep it.

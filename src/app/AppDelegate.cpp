@@ -38,9 +38,12 @@
 #include "theme/Alert.h"
 #include "theme/ThemeService.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSplitter>
 #include <QToolButton>
 #include <QtConcurrent/QtConcurrentRun>
@@ -53,14 +56,35 @@ namespace {
 // quick switches between applications reload the tree once.
 constexpr std::chrono::milliseconds activationRefreshDelay{150};
 
+bool askToQuitWithoutSaving(const QString& message, const QString& informativeText) {
+    QMessageBox question(QApplication::activeWindow());
+    question.setIcon(QMessageBox::Warning);
+    question.setText(message);
+    question.setInformativeText(informativeText);
+    //: Button of the question asked when quitting while edits could not be saved
+    QPushButton* quit = question.addButton(
+        QCoreApplication::translate("AppDelegate", "Quit Anyway"), QMessageBox::DestructiveRole);
+    //: Button of the question asked when quitting while edits could not be saved
+    question.setDefaultButton(question.addButton(
+        QCoreApplication::translate("AppDelegate", "Cancel"), QMessageBox::RejectRole));
+    question.exec();
+    return question.clickedButton() == quit;
+}
+
 bool hasExtension(const QUrl& url, QLatin1StringView extension) {
     return QFileInfo(url.path()).suffix().compare(extension, Qt::CaseInsensitive) == 0;
 }
 
 // The main pane shows chat files in the chat pane and boards in the board
 // views; a chat's or a board's secret state changes revalidate the commands.
-MainViewController::Environment mainPaneEnvironment(AppDelegate* delegate) {
+MainViewController::Environment mainPaneEnvironment(AppDelegate* delegate,
+                                                    const AppDelegate::Options& options) {
     MainViewController::Environment environment;
+    // The note pane's alerts ("Unable to Save File") go where the
+    // application's go.
+    if (options.showAlert) {
+        environment.note.dialogs.showAlert = options.showAlert;
+    }
     environment.documents.makeChatController = [delegate]() -> std::unique_ptr<ViewController> {
         auto chat = std::make_unique<ChatViewController>();
         QObject::connect(chat.get(), &ChatViewController::commandsChanged, delegate,
@@ -90,7 +114,7 @@ AppDelegate::AppDelegate(Options options)
     : options_(std::move(options))
     , window_(std::make_unique<MainWindow>())
     , leftSidebar_(std::make_unique<LeftSidebarViewController>())
-    , mainViewController_(std::make_unique<MainViewController>(mainPaneEnvironment(this)))
+    , mainViewController_(std::make_unique<MainViewController>(mainPaneEnvironment(this, options_)))
     , rightSidebar_(std::make_unique<RightSidebarViewController>())
     , openAnythingController_(std::make_unique<OpenAnythingController>())
     , hubContentViewController_(std::make_unique<HubContentViewController>())
@@ -99,6 +123,10 @@ AppDelegate::AppDelegate(Options options)
     if (!options_.showAlert) {
         options_.showAlert = &showAlert;
     }
+    if (!options_.confirmQuit) {
+        options_.confirmQuit = &askToQuitWithoutSaving;
+    }
+    window_->installEventFilter(this);
     mainMenu_ = new MainMenu(window_->menuBar());
     toolbar_ = makeToolbar();
     window_->addToolBar(toolbar_);
@@ -226,9 +254,37 @@ void AppDelegate::applicationWillTerminate() {
         mainSplitViewSizing_.apply(*window_->mainSplitView());
     }
     secretAutoLockTimer_->stop();
-    saveContent();
+    if (quitsWithoutUnsavedEdits_) {
+        saveWindowState();
+    } else {
+        saveContent();
+    }
     // Pin changes are written in the background; none is cut off by the quit.
     SectionSettingsStore::waitForEdits();
+}
+
+bool AppDelegate::prepareToQuit() {
+    // A quit closes the window too, which asks again.
+    if (quitsWithoutUnsavedEdits_ || mainViewController_->saveCurrentContent()) {
+        return true;
+    }
+    quitsWithoutUnsavedEdits_ = options_.confirmQuit(
+        //: Question when quitting while the open document's edits could not be saved
+        tr("Quit without your unsaved changes?"),
+        //: Informative text of the question when quitting while edits could not be saved
+        tr("Your latest changes could not be saved and are only in the editor. If you quit now, "
+           "they are lost. Choose Cancel to keep them, then copy them into a note in another "
+           "folder."));
+    return quitsWithoutUnsavedEdits_;
+}
+
+bool AppDelegate::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == window_.get() && event->type() == QEvent::Close && !didTerminate_ &&
+        !prepareToQuit()) {
+        event->ignore();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void AppDelegate::saveContent() {

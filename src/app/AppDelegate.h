@@ -57,6 +57,9 @@ public:
         SecretAutoLockTimer::Options autoLock;
         // Shows a modal alert; the theme's alert by default.
         std::function<void(const QString& message, const QString& informativeText)> showAlert;
+        // Asks whether to quit although edits could not be saved: true to
+        // quit without them. A modal question by default.
+        std::function<bool(const QString& message, const QString& informativeText)> confirmQuit;
     };
 
     AppDelegate();
@@ -73,6 +76,12 @@ public:
     // Writes what is pending and puts the panes back as the user chose them.
     // Runs once; later calls do nothing.
     void applicationWillTerminate();
+    // Before a quit the person asked for (the menu, closing the window):
+    // writes pending edits, and when some cannot be written, asks whether to
+    // quit without them. True when the application may quit.
+    bool prepareToQuit();
+    // Closing the window quits only after prepareToQuit().
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // Writes pending edits and the window's state now (the end of the
     // desktop session, which may not be followed by a quit).
     void saveContent();
@@ -254,6 +263,9 @@ private:
     QTimer activationSourceListUpdate_;
     bool didFinishLaunching_ = false;
     bool didTerminate_ = false;
+    // The person chose to quit without the edits that could not be saved:
+    // the termination does not try (and fail, and alert) again.
+    bool quitsWithoutUnsavedEdits_ = false;
     bool rightSidebarWasHiddenBeforeHub_ = false;
     bool rightSidebarWasHiddenBeforeChat_ = false;
     bool isRightSidebarSuspendedForChat_ = false;

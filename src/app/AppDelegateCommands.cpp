@@ -104,7 +104,14 @@ void AppDelegate::connectCommands() {
     connect(menu.openSettings, &QAction::triggered, this, &AppDelegate::openSettings);
     connect(menu.toggleSidebarLeft, &QAction::triggered, this, &AppDelegate::toggleSidebarLeft);
     connect(menu.toggleSidebarRight, &QAction::triggered, this, &AppDelegate::toggleSidebarRight);
-    connect(menu.quit, &QAction::triggered, qApp, &QApplication::quit, Qt::QueuedConnection);
+    connect(
+        menu.quit, &QAction::triggered, this,
+        [this] {
+            if (prepareToQuit()) {
+                QApplication::quit();
+            }
+        },
+        Qt::QueuedConnection);
     connect(menu.minimize, &QAction::triggered, window_.get(), &QWidget::showMinimized);
     connect(menu.showMainWindow, &QAction::triggered, this,
             &AppDelegate::applicationShouldHandleReopen);

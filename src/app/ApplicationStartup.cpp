@@ -78,8 +78,10 @@ int run(QApplication& application) {
                          }
                      });
     TerminationSignal termination;
+    // No question holds up a termination the system asked for: exit() closes
+    // no window, so it cannot be refused.
     QObject::connect(&termination, &TerminationSignal::received, &application,
-                     &QCoreApplication::quit);
+                     [] { QCoreApplication::exit(0); });
     QObject::connect(&application, &QGuiApplication::commitDataRequest, delegate.get(),
                      [&delegate = *delegate](QSessionManager&) { delegate.saveContent(); });
     QObject::connect(&application, &QCoreApplication::aboutToQuit, delegate.get(),

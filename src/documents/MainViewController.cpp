@@ -364,10 +364,11 @@ void MainViewController::showConflictCopyNotice(const Notification& notification
     const QUrl file = notification.object.toUrl();
     const QUrl copy = notification.userInfo.value(notifications::conflictCopyURLKey).toUrl();
     //: Main pane notice after a save found that another program had changed the file
-    //: meanwhile; %1 is the file's name, %2 the name of the copy that keeps the other version
+    //: meanwhile; %1 is the file's name, %2 the full path of the copy that keeps the other
+    //: version
     showNotice(tr("“%1” was changed by another program while you were editing it. Your version "
                   "is saved; the other version was kept as “%2”.")
-                   .arg(lastPathComponent(file), lastPathComponent(copy)));
+                   .arg(lastPathComponent(file), copy.toLocalFile()));
 }
 
 // --- Watching the open file -------------------------------------------------------------------

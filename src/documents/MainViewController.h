@@ -111,7 +111,8 @@ public:
     // Asks the shown child to reload what changed on disk.
     void refreshContentFromDisk();
     // Writes pending edits of every child: notes, the draft, board cards.
-    void saveCurrentContent();
+    // False when some could not be written and are only in the editor.
+    bool saveCurrentContent();
     // Gives the shown note's or chat's text the keyboard focus while the pane
     // is visible.
     void focusContent();

@@ -81,8 +81,8 @@ bool MainViewController::flushChildren() {
     return flushed;
 }
 
-void MainViewController::saveCurrentContent() {
-    flushChildren();
+bool MainViewController::saveCurrentContent() {
+    return flushChildren();
 }
 
 void MainViewController::removeChildren(bool stopChat) {

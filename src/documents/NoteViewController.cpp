@@ -50,6 +50,16 @@ QString unableToSaveTitle() {
     return QCoreApplication::translate("NoteViewController", "Unable to Save File");
 }
 
+// What failed, and what the person can do while the text is only in the editor.
+QString unableToSaveText(const QString& failure) {
+    //: Alert text after a note could not be saved; %1 is the reason (which file, what failed)
+    return QCoreApplication::translate(
+               "NoteViewController",
+               "%1\n\nYour text is still in the editor. To keep it, copy it (Ctrl+A, then Ctrl+C) "
+               "into a note in another folder, or save again (Ctrl+S) once the problem is solved.")
+        .arg(failure);
+}
+
 } // namespace
 
 NoteViewController::NoteViewController(QObject* parent)
@@ -233,6 +243,11 @@ void NoteViewController::finishLoading(std::optional<FileTime> modifiedDate,
                                        std::optional<FileIdentity> readVersion) {
     isLoadingContent_ = false;
     recordReadVersion(modifiedDate, readVersion);
+    // The bytes shown let a save tell a version with the same bytes under a
+    // new identity (touched, re-mounted) from a change.
+    if (seenVersion_ && !isPreviewMode_ && !isDraft_) {
+        seenVersion_ = seenVersion_->withContent(textView_->string().toUtf8());
+    }
     shouldSaveData_ = false;
     cancelPendingSave();
     updateSecretContentPresentation();
@@ -493,7 +508,8 @@ void NoteViewController::saveChanges() {
     const SaveGuard guard(path, seenVersion_);
     if (isPlainTextMode_) {
         if (const auto written = writeFileAtomically(path, text.toUtf8()); !written) {
-            environment_.dialogs.showAlert(unableToSaveTitle(), written.error().description);
+            environment_.dialogs.showAlert(unableToSaveTitle(),
+                                           unableToSaveText(written.error().description));
             return;
         }
         NotificationCenter::defaultCenter().post(QString(notifications::searchableContentChanged),
@@ -509,7 +525,8 @@ void NoteViewController::saveChanges() {
             return;
         }
     } else if (const auto saved = fileModel_->save(text); !saved) {
-        environment_.dialogs.showAlert(unableToSaveTitle(), saved.error().description);
+        environment_.dialogs.showAlert(unableToSaveTitle(),
+                                       unableToSaveText(saved.error().description));
         return;
     }
     recordWrittenVersion(guard.written());

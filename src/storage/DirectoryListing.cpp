@@ -37,6 +37,11 @@ bool isDirectoryFollowingLinks(const QByteArray& path) {
     return ::stat(path.constData(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
+bool isLink(const QByteArray& path) {
+    struct stat status {};
+    return ::lstat(path.constData(), &status) == 0 && S_ISLNK(status.st_mode);
+}
+
 DirectoryEntryKind directoryKind(QStringView name) {
     return hasKanbanExtension(name) ? DirectoryEntryKind::KanbanPackage
                                     : DirectoryEntryKind::Folder;
@@ -83,7 +88,7 @@ bool hasKanbanExtension(QStringView name) {
     return pathExtension(name).compare(u"kanban", Qt::CaseInsensitive) == 0;
 }
 
-DirectoryListing listDirectory(const QUrl& folder) {
+DirectoryListing listDirectory(const QUrl& folder, LeftWriteTemporaries temporaries) {
     if (!isDirectory(folder)) {
         return {};
     }
@@ -129,7 +134,9 @@ DirectoryListing listDirectory(const QUrl& folder) {
             break;
         }
         if (item->d_name[0] == '.') {
-            removeStaleWriteTemporary(encoded, item->d_name);
+            if (temporaries == LeftWriteTemporaries::settle) {
+                removeStaleWriteTemporary(encoded, item->d_name);
+            }
             continue;
         }
         NamedEntry entry{QFile::decodeName(item->d_name), {}};
@@ -140,9 +147,10 @@ DirectoryListing listDirectory(const QUrl& folder) {
         if (item->d_type == DT_DIR) {
             entry.entry.kind = directoryKind(entry.name);
         } else if (item->d_type == DT_LNK || item->d_type == DT_UNKNOWN) {
-            entry.entry.kind = isDirectoryFollowingLinks(prefix + item->d_name)
-                                   ? directoryKind(entry.name)
-                                   : DirectoryEntryKind::File;
+            const QByteArray entryPath = prefix + item->d_name;
+            entry.entry.isLink = item->d_type == DT_LNK || isLink(entryPath);
+            entry.entry.kind = isDirectoryFollowingLinks(entryPath) ? directoryKind(entry.name)
+                                                                    : DirectoryEntryKind::File;
         }
         named.push_back(std::move(entry));
     }

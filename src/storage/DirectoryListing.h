@@ -36,6 +36,8 @@ struct DirectoryEntry {
     // system's bytes, since the URL can only hold a stand-in (U+FFFD for each
     // bad byte).
     std::optional<QByteArray> undecodableNativePath;
+    // Whether the entry is a symbolic link (its kind is that of what it names).
+    bool isLink = false;
 };
 
 struct DirectoryListing {
@@ -54,15 +56,18 @@ bool hasKanbanExtension(QStringView name);
 // A folder's visible entries in display order: folders, then kanban packages
 // (directories with the extension "kanban"), then everything else, each group
 // by name under the current locale, ignoring case; equal names keep the
-// listing's order. Hidden entries (names starting with ".") are left out, and
-// temporary files of saves that a killed process left behind among them are
-// removed (removeStaleWriteTemporary()). A symbolic link to a folder is listed
+// listing's order. Hidden entries (names starting with ".") are left out;
+// with LeftWriteTemporaries::settle, temporary files of saves that a killed
+// process left behind among them are cleared away
+// (removeStaleWriteTemporary()). A symbolic link to a folder is listed
 // at its target, so the entries' URLs lie below the target. Entries that are
 // links, or whose type the file system does not report, are classified by
 // following them; an entry that vanished counts as a file. A folder that is
 // missing, no directory or unreadable gives an empty listing; the reason is
 // written to the console log.
-DirectoryListing listDirectory(const QUrl& folder);
+enum class LeftWriteTemporaries { keep, settle };
+DirectoryListing listDirectory(const QUrl& folder,
+                               LeftWriteTemporaries temporaries = LeftWriteTemporaries::keep);
 
 // The URLs of listDirectory(folder), in its order.
 QList<QUrl> sortedDirectoryEntries(const QUrl& folder);

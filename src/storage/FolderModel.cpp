@@ -51,7 +51,8 @@ FolderModel::FolderModel(Passkey, QUrl url, QList<TreeItem> items, bool isRoot, 
     : url_(std::move(url))
     , items_(std::move(items))
     , isRoot_(isRoot)
-    , isLoaded_(isLoaded) {}
+    , isLoaded_(isLoaded)
+    , isOwnFolderOfSource_(isRoot) {}
 
 bool FolderModel::isKanbanPackage() const {
     return !isRoot_ && hasKanbanExtension(lastPathComponent(url_)) && isDirectory(url_);
@@ -66,7 +67,8 @@ void FolderModel::load() {
     if (isKanbanPackage()) {
         return;
     }
-    DirectoryListing listing = listDirectory(url_);
+    DirectoryListing listing = listDirectory(
+        url_, isOwnFolderOfSource_ ? LeftWriteTemporaries::settle : LeftWriteTemporaries::keep);
     directory_ = listing.identity;
     items_.reserve(static_cast<qsizetype>(listing.entries.size()));
     for (DirectoryEntry& entry : listing.entries) {
@@ -77,7 +79,9 @@ void FolderModel::load() {
             }
             items_.append(std::move(file));
         } else {
-            items_.append(create(std::move(entry.url), {}, false, false));
+            auto folder = create(std::move(entry.url), {}, false, false);
+            folder->isOwnFolderOfSource_ = isOwnFolderOfSource_ && !entry.isLink;
+            items_.append(std::move(folder));
         }
     }
 }

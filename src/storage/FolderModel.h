@@ -118,6 +118,10 @@ private:
     QList<TreeItem> items_;
     bool isRoot_ = false;
     bool isLoaded_ = false;
+    // Whether the folder is one of its source's own, reached from the root
+    // without a folder link (which may lead outside every source): only there
+    // does a listing clear away what killed saves left behind.
+    bool isOwnFolderOfSource_ = false;
     std::optional<DirectoryIdentity> directory_;
 };
 

@@ -88,6 +88,12 @@ AppDelegate& ApplicationFixture::launch(const QList<QUrl>& files, AppDelegate::O
             alerts.append({message, text});
         };
     }
+    if (!options.confirmQuit) {
+        options.confirmQuit = [this](const QString& message, const QString& text) {
+            quitQuestions.append({message, text});
+            return quitsWithoutUnsavedEdits;
+        };
+    }
     ApplicationStartup::configure();
     app_ = ApplicationStartup::launch(files, std::move(options));
     return *app_;

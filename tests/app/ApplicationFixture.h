@@ -20,8 +20,8 @@ namespace quillmar::test {
 // Starts the application through its own start-up code, as quillmar does, in
 // a home folder of its own (HOME and the XDG folders point into a temporary
 // folder, so the user defaults, the notes folder and the application data
-// start empty) on the offscreen platform. Alerts are collected instead of
-// shown. The application quits at the end of each test.
+// start empty) on the offscreen platform. Alerts and questions are collected
+// instead of shown. The application quits at the end of each test.
 class ApplicationFixture : public testing::Test {
 protected:
     void SetUp() override;
@@ -53,6 +53,11 @@ protected:
 
     // Message and informative text of every alert, in order.
     QList<std::pair<QString, QString>> alerts;
+    // Message and informative text of every question whether to quit
+    // without edits that could not be saved, in order, and the answer given
+    // (true: quit without them).
+    QList<std::pair<QString, QString>> quitQuestions;
+    bool quitsWithoutUnsavedEdits = false;
 
 private:
     QTemporaryDir home_;

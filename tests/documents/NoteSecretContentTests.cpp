@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace quillmar::test {
 namespace {
@@ -142,6 +144,23 @@ TEST_F(NoteSecretContentTests, LockWritesPendingEditsAndRefusesWhenTheyFail) {
     EXPECT_FALSE(pane->lockSecretContent());
     EXPECT_FALSE(note()->isLocked());
     EXPECT_EQ(secretAlerts.size(), 1);
+}
+
+// `touch`, or a sync client writing the sealed note back unchanged, while the
+// person types: the same envelope is the same version, so no conflict copy.
+TEST_F(NoteSecretContentTests, TouchingTheSealedNoteWhileTypingMakesNoConflictCopy) {
+    openSecretNote("text");
+    textView()->setSelectedRange(Range(4, 0));
+    type("!");
+    ASSERT_TRUE(waitUntil([this] { return decrypted("pw") == "text!"; }));
+    // No event is handled before the touch: the typing is not saved yet.
+    type("?");
+    const struct timespec later[2] = {{0, UTIME_OMIT}, {::time(nullptr) + 10, 0}};
+    ASSERT_EQ(
+        ::utimensat(AT_FDCWD, QFile::encodeName(sourcePath("Secret.md")).constData(), later, 0), 0);
+    ASSERT_TRUE(waitUntil([this] { return decrypted("pw") == "text!?"; }));
+    EXPECT_EQ(QDir(source.path()).entryList(QDir::Files), QStringList{"Secret.md"});
+    EXPECT_FALSE(note()->isLocked());
 }
 
 TEST_F(NoteSecretContentTests, OutsideChangeReloadsLocked) {

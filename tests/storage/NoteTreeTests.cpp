@@ -88,26 +88,44 @@ TEST_F(NoteTree, ListsFoldersThenBoardsThenFilesByNameWithoutHiddenEntries) {
     EXPECT_TRUE(std::holds_alternative<std::shared_ptr<FileModel>>(root->items()[3]));
 }
 
-// A save killed midway leaves its hidden temporary file beside the note (for
-// a note made secret later, with the plain text): reading the folder removes
-// it once it is old enough to belong to no save under way, and it is never
-// listed.
-TEST_F(NoteTree, ReadingAFolderRemovesTemporaryFilesOfKilledSaves) {
-    source.write("Plan.md", "plan");
-    const QString stale = source.write(".Plan.md.write-3fa9c0", "plain text of a secret");
-    const QString fresh = source.write(".Plan.md.write-77b1", "a save under way");
+void makeOld(const QString& path) {
     struct timeval times[2]{};
     gettimeofday(&times[0], nullptr);
     times[0].tv_sec -= 2 * staleWriteTemporaryAge.count();
     times[1] = times[0];
-    ASSERT_EQ(::utimes(QFile::encodeName(stale).constData(), times), 0);
+    ASSERT_EQ(::utimes(QFile::encodeName(path).constData(), times), 0);
+}
+
+// A save killed midway leaves its hidden temporary file beside the note.
+// Reading a folder of the source clears it away once it is old enough to
+// belong to no save under way, and never lists it; a folder reached through
+// a folder link may lie outside every source, and what is there stays.
+TEST_F(NoteTree, ReadingAFolderOfTheSourceClearsAwayTemporaryFilesOfKilledSaves) {
+    TemporaryFolder outside;
+    for (const TemporaryFolder* folder : {&source, &outside}) {
+        folder->write("Plan.md", "plan");
+        makeOld(folder->write(".Plan.md.write-00000000003fa9c0", "plan"));
+    }
+    const QString fresh = source.write(".Plan.md.write-00000000000077b1", "a save under way");
+    makeFolders(outside, {"Inner"});
+    outside.write("Inner/Idea.md", "idea");
+    makeOld(outside.write("Inner/.Idea.md.write-00000000000012ab", "idea"));
+    ASSERT_TRUE(QFile::link(outside.path(), source.filePath("Linked")));
 
     const auto root = rootAt(source.path());
     root->load();
+    const auto linked = childFolder(root, "Linked");
+    ASSERT_TRUE(linked);
+    linked->load();
+    const auto inner = childFolder(linked, "Inner");
+    ASSERT_TRUE(inner);
+    inner->load();
 
-    EXPECT_EQ(names(root->items()), QStringList{"Plan.md"});
-    EXPECT_FALSE(QFile::exists(stale));
+    EXPECT_EQ(names(root->items()), (QStringList{"Linked", "Plan.md"}));
+    EXPECT_FALSE(QFile::exists(source.filePath(".Plan.md.write-00000000003fa9c0")));
     EXPECT_TRUE(QFile::exists(fresh));
+    EXPECT_TRUE(QFile::exists(outside.filePath(".Plan.md.write-00000000003fa9c0")));
+    EXPECT_TRUE(QFile::exists(outside.filePath("Inner/.Idea.md.write-00000000000012ab")));
 }
 
 TEST_F(NoteTree, OrdersNamesIgnoringCase) {

@@ -184,7 +184,7 @@ std::expected<FileIdentity, FileError> writeBeside(const QString& path, const QB
         return std::unexpected(FileError::fromErrno(error, path, writeFailedMessage()));
     }
     posix::syncParentFolder(target);
-    return FileIdentity::fromStatus(written);
+    return FileIdentity::fromStatus(written).withContent(bytes);
 }
 
 int replace(const QByteArray& from, const QByteArray& to) {
@@ -195,9 +195,11 @@ int placeWithoutReplacing(const QByteArray& from, const QByteArray& to) {
     return posix::renameWithoutReplacing(from, to, /*isFolder=*/false);
 }
 
-bool isExpected(const SaveGuard& guard, const struct stat& status) {
+// Whether the file at path is the version the guard's caller last read or
+// wrote: the same identity, or the same bytes under a new one.
+bool isExpected(const SaveGuard& guard, const QByteArray& path, const struct stat& status) {
     const auto& expected = SaveGuardAccess::expected(guard);
-    return S_ISREG(status.st_mode) && expected && FileIdentity::fromStatus(status) == *expected;
+    return expected && expected->sameVersionAs(path, status);
 }
 
 int exchange(const QByteArray& first, const QByteArray& second) {
@@ -208,20 +210,22 @@ int exchange(const QByteArray& first, const QByteArray& second) {
 }
 
 // After the exchange the temporary name holds what was at target: removed
-// when it is the version the caller saw, else kept as the conflict copy. What
-// cannot be kept (not a regular file, or no free name) is swapped back.
-int settleDisplaced(const QByteArray& temporary, const QByteArray& target, SaveGuard& guard) {
+// when it is the version the caller saw, else kept as the conflict copy
+// beside seen, the path the caller wrote to. What cannot be kept (not a
+// regular file, or no free name) is swapped back.
+int settleDisplaced(const QByteArray& temporary, const QByteArray& target, const QByteArray& seen,
+                    SaveGuard& guard) {
     struct stat displaced {};
     if (::lstat(temporary.constData(), &displaced) != 0) {
         return 0; // gone already: nothing to keep
     }
-    if (isExpected(guard, displaced)) {
+    if (isExpected(guard, temporary, displaced)) {
         ::unlink(temporary.constData());
         return 0;
     }
     int error = EEXIST;
     if (S_ISREG(displaced.st_mode)) {
-        const auto copy = ConflictCopy::moveBeside(temporary, target, QDateTime::currentDateTime());
+        const auto copy = ConflictCopy::moveBeside(temporary, seen, QDateTime::currentDateTime());
         if (copy) {
             SaveGuardAccess::recordConflictCopy(guard, *copy);
             return 0;
@@ -233,12 +237,13 @@ int settleDisplaced(const QByteArray& temporary, const QByteArray& target, SaveG
 }
 
 // Where names cannot be exchanged: the version on disk is compared just
-// before the rename, and linked to its conflict copy when it is not the
-// expected one.
-int placeCheckingFirst(const QByteArray& temporary, const QByteArray& target, SaveGuard& guard) {
+// before the rename, and linked (or copied) to its conflict copy when it is
+// not the expected one.
+int placeCheckingFirst(const QByteArray& temporary, const QByteArray& target,
+                       const QByteArray& seen, SaveGuard& guard) {
     struct stat current {};
-    if (::stat(target.constData(), &current) == 0 && !isExpected(guard, current)) {
-        const auto copy = ConflictCopy::linkBeside(target, QDateTime::currentDateTime());
+    if (::stat(target.constData(), &current) == 0 && !isExpected(guard, target, current)) {
+        const auto copy = ConflictCopy::linkBeside(target, seen, QDateTime::currentDateTime());
         if (!copy) {
             return copy.error();
         }
@@ -247,16 +252,17 @@ int placeCheckingFirst(const QByteArray& temporary, const QByteArray& target, Sa
     return replace(temporary, target);
 }
 
-int placeGuarded(const QByteArray& temporary, const QByteArray& target, SaveGuard& guard) {
+int placeGuarded(const QByteArray& temporary, const QByteArray& target, const QByteArray& seen,
+                 SaveGuard& guard) {
     // Each round loses a race to another writer; give up after many.
     constexpr int mostRounds = 100;
     for (int round = 0; round < mostRounds; ++round) {
         const int exchanged = exchange(temporary, target);
         if (exchanged == 0) {
-            return settleDisplaced(temporary, target, guard);
+            return settleDisplaced(temporary, target, seen, guard);
         }
         if (exchanged == EINVAL || exchanged == ENOSYS || exchanged == ENOTSUP) {
-            return placeCheckingFirst(temporary, target, guard);
+            return placeCheckingFirst(temporary, target, seen, guard);
         }
         if (exchanged != ENOENT) {
             return exchanged;
@@ -315,11 +321,12 @@ std::expected<void, FileError> writeFileAtomically(const QString& path, QByteArr
     }
     SaveGuard* guard = SaveGuard::active(path);
     const bool checks = guard && SaveGuardAccess::checksVersion(*guard);
-    const Placement place = checks
-                                ? Placement([guard](const QByteArray& from, const QByteArray& to) {
-                                      return placeGuarded(from, to, *guard);
-                                  })
-                                : Placement(replace);
+    const QByteArray seen = QFile::encodeName(path);
+    const Placement place =
+        checks ? Placement([guard, &seen](const QByteArray& from, const QByteArray& to) {
+            return placeGuarded(from, to, seen, *guard);
+        })
+               : Placement(replace);
     const auto written = writeBeside(path, *resolved, bytes, mode.value_or(newFileMode()), place);
     if (!written) {
         return std::unexpected(written.error());
@@ -342,42 +349,60 @@ std::expected<void, FileError> createFileAtomically(const QString& path, QByteAr
     return {};
 }
 
-bool isWriteTemporaryName(QByteArrayView name) {
-    // ".<name>.write-<hex>", as posix::hiddenSiblingPath() makes it for "write":
-    // a 64-bit random number in lower-case hex, without leading zeros.
+namespace {
+
+// The name of the file a temporary of writeFileAtomically() stands beside:
+// ".<name>.write-<16 hex digits>", as posix::hiddenSiblingPath() makes it for
+// "write", with the name cut to its limit. Empty for any other name.
+QByteArrayView writeTemporaryBase(QByteArrayView name) {
     static constexpr QByteArrayView marker = ".write-";
-    if (name.size() < 2 || name.front() != '.') {
-        return false;
+    const qsizetype baseLength = name.size() - 1 - marker.size() - posix::hiddenSiblingDigits;
+    if (baseLength < 1 || baseLength > posix::hiddenSiblingNameLimit || name.front() != '.' ||
+        name.sliced(1 + baseLength, marker.size()) != marker) {
+        return {};
     }
-    const qsizetype at = name.lastIndexOf(marker);
-    if (at < 2) {
-        return false;
-    }
-    const QByteArrayView digits = name.sliced(at + marker.size());
-    if (digits.isEmpty() || digits.size() > 16) {
-        return false;
-    }
-    for (const char digit : digits) {
+    for (const char digit : name.last(posix::hiddenSiblingDigits)) {
         if (!((digit >= '0' && digit <= '9') || (digit >= 'a' && digit <= 'f'))) {
-            return false;
+            return {};
         }
     }
-    return true;
+    return name.sliced(1, baseLength);
+}
+
+} // namespace
+
+bool isWriteTemporaryName(QByteArrayView name) {
+    return !writeTemporaryBase(name).isEmpty();
 }
 
 bool removeStaleWriteTemporary(const QByteArray& folder, QByteArrayView name) {
-    if (!isWriteTemporaryName(name)) {
+    const QByteArrayView base = writeTemporaryBase(name);
+    if (base.isEmpty()) {
         return false;
     }
-    const QByteArray path = (folder.endsWith('/') ? folder : folder + '/') + name.toByteArray();
+    const QByteArray prefix = folder.endsWith('/') ? folder : folder + '/';
+    const QByteArray path = prefix + name.toByteArray();
+    const QByteArray file = prefix + base.toByteArray();
     struct stat status {};
-    if (::lstat(path.constData(), &status) != 0 || !S_ISREG(status.st_mode)) {
+    struct stat fileStatus {};
+    if (::lstat(path.constData(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        ::lstat(file.constData(), &fileStatus) != 0 || !S_ISREG(fileStatus.st_mode)) {
         return false;
     }
     const auto age =
         std::chrono::system_clock::now() -
         std::chrono::system_clock::time_point(std::chrono::seconds(status.st_mtim.tv_sec));
-    return age >= staleWriteTemporaryAge && ::unlink(path.constData()) == 0;
+    if (age < staleWriteTemporaryAge) {
+        return false;
+    }
+    const auto digest = FileIdentity::digestOfFile(path);
+    if (!digest) {
+        return false;
+    }
+    if (digest == FileIdentity::digestOfFile(file)) {
+        return ::unlink(path.constData()) == 0;
+    }
+    return ConflictCopy::moveBeside(path, file, QDateTime::currentDateTime()).has_value();
 }
 
 void removeStaleWriteTemporaries(const QByteArray& folder) {

@@ -86,12 +86,19 @@ private:
 // shared folder, on another one.
 inline constexpr std::chrono::seconds staleWriteTemporaryAge{60};
 
-// Whether a name has the form of writeFileAtomically()'s temporary files.
+// Whether a name is exactly of the form of writeFileAtomically()'s temporary
+// files: ".<name>.write-<16 lower-case hex digits>".
 bool isWriteTemporaryName(QByteArrayView name);
-// Removes the item called name in folder (both in the file system's bytes)
-// when it is one of writeFileAtomically()'s temporary files left behind: the
-// name of one, a regular file (a link is left alone) and older than
-// staleWriteTemporaryAge. True when it removed it.
+// Clears away the item called name in folder (both in the file system's
+// bytes) when it is one of writeFileAtomically()'s temporary files left
+// behind: a regular file (a link is left alone) of such a name, older than
+// staleWriteTemporaryAge, beside the regular file it was written for. What it
+// holds may be the version a killed save had just displaced (which keeps its
+// own, older, time) or the text a killed save was writing, so it is removed
+// only when its bytes are those of the file beside it, and otherwise kept as
+// that file's conflict copy. One with no such file beside it (the file is
+// gone, or its name was cut to fit) is left alone. True when the temporary
+// is gone.
 bool removeStaleWriteTemporary(const QByteArray& folder, QByteArrayView name);
 // The same for every entry of the folder.
 void removeStaleWriteTemporaries(const QByteArray& folder);

@@ -68,14 +68,25 @@ QString ConflictCopy::fileName(const QString& fileName, const QDateTime& time, i
 std::expected<QByteArray, int>
 ConflictCopy::moveBeside(const QByteArray& from, const QByteArray& path, const QDateTime& time) {
     return placeAtFreeName(path, time, [&](const QByteArray& candidate) {
-        return posix::renameWithoutReplacing(from, candidate, /*isFolder=*/false);
+        const int moved = posix::renameWithoutReplacing(from, candidate, /*isFolder=*/false);
+        if (moved != EXDEV) {
+            return moved;
+        }
+        const int copied = posix::copyToNewFile(from, candidate);
+        if (copied == 0) {
+            ::unlink(from.constData());
+        }
+        return copied;
     });
 }
 
-std::expected<QByteArray, int> ConflictCopy::linkBeside(const QByteArray& path,
-                                                        const QDateTime& time) {
+std::expected<QByteArray, int>
+ConflictCopy::linkBeside(const QByteArray& from, const QByteArray& path, const QDateTime& time) {
     return placeAtFreeName(path, time, [&](const QByteArray& candidate) {
-        return ::link(path.constData(), candidate.constData()) == 0 ? 0 : errno;
+        if (::link(from.constData(), candidate.constData()) == 0) {
+            return 0;
+        }
+        return errno == EEXIST ? EEXIST : posix::copyToNewFile(from, candidate);
     });
 }
 

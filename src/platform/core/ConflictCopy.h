@@ -10,7 +10,9 @@ namespace quillmar {
 // Where a version of a file that a save must not overwrite is kept: beside
 // the file, as "<name> (conflict YYYY-MM-DD HHMMSS).<extension>" in local
 // time, or the first free "<name> (conflict ...).<n>.<extension>" when two
-// conflicts fall into one second. A copy never replaces anything.
+// conflicts fall into one second. A copy never replaces anything. The path
+// is the one the person sees: for a symbolic link, the copy goes beside the
+// link, not beside the file it names.
 class ConflictCopy {
 public:
     ConflictCopy() = delete;
@@ -18,12 +20,18 @@ public:
     // The copy's file name for a file name; counter 0 gives the first form.
     static QString fileName(const QString& fileName, const QDateTime& time, int counter = 0);
 
-    // Gives the item at from (in the folder of path) the first free conflict
-    // name of path: a rename that never replaces. The copy's path, or errno.
+    // Gives the file at from the first free conflict name of path, in path's
+    // folder: a rename that never replaces, or where from lies on another
+    // file system, a flushed copy of its bytes, after which from is removed.
+    // The copy's path, or errno.
     static std::expected<QByteArray, int> moveBeside(const QByteArray& from, const QByteArray& path,
                                                      const QDateTime& time);
-    // The same for a hard link to the file at path, which stays where it is.
-    static std::expected<QByteArray, int> linkBeside(const QByteArray& path, const QDateTime& time);
+    // The same for a hard link to the file at from, which stays where it is;
+    // where the file system refuses hard links (FAT, exFAT, some network and
+    // FUSE file systems) or from lies on another one, a flushed copy of its
+    // bytes.
+    static std::expected<QByteArray, int> linkBeside(const QByteArray& from, const QByteArray& path,
+                                                     const QDateTime& time);
 };
 
 } // namespace quillmar

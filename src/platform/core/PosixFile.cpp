@@ -27,13 +27,14 @@ bool writeAll(int fd, QByteArrayView bytes) {
 }
 
 QByteArray hiddenSiblingPath(const QByteArray& path, QByteArrayView purpose) {
-    // 255 bytes per name, less the dot, the purpose, the dash and 16 hex digits.
-    constexpr qsizetype longestKeptName = 180;
+    // 255 bytes per name, less the dot, the purpose, the dash and the digits.
     const qsizetype slash = path.lastIndexOf('/');
     const QByteArray folder = path.left(slash + 1);
-    const QByteArray name = path.mid(slash + 1).left(longestKeptName);
-    return folder + '.' + name + '.' + purpose.toByteArray() + '-' +
-           QByteArray::number(QRandomGenerator::global()->generate64(), 16);
+    const QByteArray name = path.mid(slash + 1).left(hiddenSiblingNameLimit);
+    // Always as many digits, so that a name of this form is told by its length too.
+    const QByteArray digits = QByteArray::number(QRandomGenerator::global()->generate64(), 16)
+                                  .rightJustified(hiddenSiblingDigits, '0');
+    return folder + '.' + name + '.' + purpose.toByteArray() + '-' + digits;
 }
 
 int renameWithoutReplacing(const QByteArray& from, const QByteArray& to, bool isFolder) {
@@ -68,6 +69,58 @@ int renameWithoutReplacing(const QByteArray& from, const QByteArray& to, bool is
         return errno;
     }
     return ::rename(from.constData(), to.constData()) == 0 ? 0 : errno;
+}
+
+namespace {
+
+// Copies what is left to read from source to target; 0 or an errno.
+int copyRest(int source, int target) {
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t length = ::read(source, buffer, sizeof buffer);
+        if (length == 0) {
+            return 0;
+        }
+        if (length < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errno;
+        }
+        if (!writeAll(target, QByteArrayView(buffer, length))) {
+            return errno;
+        }
+    }
+}
+
+} // namespace
+
+int copyToNewFile(const QByteArray& from, const QByteArray& to) {
+    // Without blocking: a FIFO put in the file's place must not hang the copy.
+    const int source = ::open(from.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (source < 0) {
+        return errno;
+    }
+    struct stat status {};
+    int error = ::fstat(source, &status) != 0 ? errno : S_ISREG(status.st_mode) ? 0 : EINVAL;
+    const int target = error == 0 ? ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                                           status.st_mode & 0777)
+                                  : -1;
+    if (error == 0 && target < 0) {
+        error = errno;
+    }
+    if (target >= 0) {
+        error = copyRest(source, target);
+        if (error == 0 && ::fsync(target) != 0) {
+            error = errno;
+        }
+        ::close(target);
+        if (error != 0) {
+            ::unlink(to.constData());
+        }
+    }
+    ::close(source);
+    return error;
 }
 
 void syncFolder(const QByteArray& folder) {

@@ -12,9 +12,12 @@ namespace quillmar::posix {
 bool writeAll(int fd, QByteArrayView bytes);
 
 // A free-to-use name beside path for an item that will become path:
-// "<folder>/.<name>.<purpose>-<random hex>". The name part is cut so the
-// result stays within the file-name limit.
+// "<folder>/.<name>.<purpose>-<16 random lower-case hex digits>". The name
+// part is cut to hiddenSiblingNameLimit bytes so the result stays within the
+// file-name limit.
 QByteArray hiddenSiblingPath(const QByteArray& path, QByteArrayView purpose);
+inline constexpr qsizetype hiddenSiblingNameLimit = 180;
+inline constexpr qsizetype hiddenSiblingDigits = 16;
 
 // One rename within a file system that never replaces what is at to: 0, or
 // EEXIST when something is there, or the errno of another failure. Where the
@@ -22,6 +25,11 @@ QByteArray hiddenSiblingPath(const QByteArray& path, QByteArrayView purpose);
 // folder (or a file where hard links are unsupported) is renamed after a
 // check, accepting the short window between.
 int renameWithoutReplacing(const QByteArray& from, const QByteArray& to, bool isFolder);
+
+// Copies the regular file at from (a link is not followed) to a new file at
+// to, which must not exist yet (EEXIST otherwise), with from's permissions,
+// flushed to disk: 0, or an errno, in which case nothing is left at to.
+int copyToNewFile(const QByteArray& from, const QByteArray& to);
 
 // Flushes a folder, which makes renames and new entries in it durable. Errors
 // are ignored: some file systems cannot sync a folder, and the content itself

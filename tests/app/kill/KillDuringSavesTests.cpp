@@ -2,9 +2,11 @@
 #include "support/TestSupport.h"
 #include "support/VirtualDisplay.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
@@ -80,10 +82,23 @@ void setAge(const QString& path, int seconds) {
     ASSERT_EQ(::utimes(QFile::encodeName(path).constData(), times), 0);
 }
 
+// The conflict copies of the note "Long.md" in folder.
+QStringList conflictCopies(const QString& folder) {
+    return QDir(folder).entryList({"Long (conflict *).md"}, QDir::Files);
+}
+
+QByteArray digestOfFile(const QString& path) {
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    return file.open(QIODevice::ReadOnly) && hash.addData(&file) ? hash.result() : QByteArray();
+}
+
 // quillmar is killed the moment a save of the open note begins, a hundred
 // times; each next launch finds the note as it was before a save or after
-// it, and removes what the killed save left behind once it is old enough to
-// belong to no save under way (here the test ages it instead of waiting).
+// it, and clears away what the killed save left behind once it is old enough
+// to belong to no save under way (here the test ages it instead of waiting):
+// what holds the note's bytes goes, anything else (the text the save was
+// writing, or the version it had just displaced) is kept as a conflict copy.
 TEST(KillDuringSaves, TheNoteStaysWholeAndARelaunchLeavesNoTemporaryFile) {
     ASSERT_FALSE(QStandardPaths::findExecutable("Xvfb").isEmpty()) << "Xvfb is not installed";
     ASSERT_FALSE(QStandardPaths::findExecutable("xdotool").isEmpty()) << "xdotool is not installed";
@@ -106,6 +121,8 @@ TEST(KillDuringSaves, TheNoteStaysWholeAndARelaunchLeavesNoTemporaryFile) {
     };
 
     int interrupted = 0;
+    // The digests of what killed saves left that differs from the note.
+    QList<QByteArray> keptVersions;
     for (int run = 0; run < 100; ++run) {
         const QByteArray before = home.read("Documents/Quillmar/Long.md");
         QuillmarProcess quillmar(home);
@@ -149,6 +166,10 @@ TEST(KillDuringSaves, TheNoteStaysWholeAndARelaunchLeavesNoTemporaryFile) {
                     << left.toStdString();
             }
             setAge(folder + "/" + left, 120);
+            const QByteArray digest = digestOfFile(folder + "/" + left);
+            if (digest != digestOfFile(note)) {
+                keptVersions.append(digest);
+            }
             ++interrupted;
         }
     }
@@ -158,11 +179,50 @@ TEST(KillDuringSaves, TheNoteStaysWholeAndARelaunchLeavesNoTemporaryFile) {
     QuillmarProcess relaunched(home);
     launch(relaunched);
     EXPECT_TRUE(waitUntil([&] { return saveTemporaries(folder).isEmpty(); }, 30000));
+    QList<QByteArray> copies;
+    for (const QString& copy : conflictCopies(folder)) {
+        copies.append(digestOfFile(folder + "/" + copy));
+    }
+    std::sort(copies.begin(), copies.end());
+    std::sort(keptVersions.begin(), keptVersions.end());
+    EXPECT_EQ(copies, keptVersions);
     const QByteArray last = home.read("Documents/Quillmar/Long.md");
     EXPECT_TRUE(last.endsWith("END\n"));
     ::kill(pid_t(relaunched.process.processId()), SIGTERM);
     ASSERT_TRUE(relaunched.process.waitForFinished(60000));
     EXPECT_EQ(home.read("Documents/Quillmar/Long.md"), last);
+}
+
+// What a kill between a save's exchange of names and its settling leaves: the
+// new text in the note and, under the save's temporary name, the version the
+// save displaced, with that version's own, older, time. When that version
+// was another program's, the next launch keeps it as a conflict copy instead
+// of taking it for an old temporary file; one holding the note's own bytes
+// just goes.
+TEST(KillDuringSaves, AVersionDisplacedByAKilledSaveSurvivesTheNextLaunch) {
+    TemporaryFolder home;
+    const QString note = home.write("Documents/Quillmar/Plan.md", "my new text\n");
+    const QString folder = QFileInfo(note).absolutePath();
+    const QString displaced =
+        home.write("Documents/Quillmar/.Plan.md.write-00000000c0ffee01", "another program's\n");
+    const QString own =
+        home.write("Documents/Quillmar/.Plan.md.write-00000000c0ffee02", "my new text\n");
+    setAge(displaced, 600);
+    setAge(own, 600);
+
+    QuillmarProcess quillmar(home);
+    quillmar.start({note});
+    ASSERT_TRUE(waitUntil([&] { return quillmarIsRunning() || quillmar.finished(); }, 60000));
+    ASSERT_TRUE(quillmarAnswers());
+    EXPECT_TRUE(waitUntil([&] { return saveTemporaries(folder).isEmpty(); }, 30000))
+        << saveTemporaries(folder).join(", ").toStdString();
+    ::kill(pid_t(quillmar.process.processId()), SIGTERM);
+    ASSERT_TRUE(quillmar.process.waitForFinished(60000));
+
+    const QStringList copies = QDir(folder).entryList({"Plan (conflict *).md"}, QDir::Files);
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(home.read("Documents/Quillmar/" + copies[0]), "another program's\n");
+    EXPECT_EQ(home.read("Documents/Quillmar/Plan.md"), "my new text\n");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "platform/core/AtomicWrite.h"
 #include "platform/core/ConflictCopy.h"
 #include "platform/core/FileIdentity.h"
+#include "support/LimitedFileSystem.h"
 #include "support/TestSupport.h"
 
 #include <QDateTime>
@@ -8,8 +9,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTemporaryDir>
+#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -17,11 +21,35 @@
 namespace quillmar {
 namespace {
 
+using test::LimitedFileSystem;
 using test::TemporaryFolder;
+
+// The file systems a guarded save meets: one that exchanges two names and has
+// hard links (ext4, btrfs, tmpfs), and one that has neither (FAT, exFAT and
+// others, made so for the folder).
+enum class FileSystem { ordinary, withoutExchangeOrHardLinks };
+constexpr FileSystem fileSystems[] = {FileSystem::ordinary, FileSystem::withoutExchangeOrHardLinks};
+
+const char* nameOf(FileSystem fileSystem) {
+    return fileSystem == FileSystem::ordinary ? "ordinary" : "without exchange or hard links";
+}
+
+// Makes the folder behave as the file system does, while the result lives.
+void limit(std::optional<LimitedFileSystem>& limited, FileSystem fileSystem,
+           const TemporaryFolder& folder) {
+    if (fileSystem == FileSystem::withoutExchangeOrHardLinks) {
+        limited.emplace(folder.path());
+    }
+}
 
 QStringList entriesOf(const QString& folder) {
     return QDir(folder).entryList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 void appendInPlace(const QString& path, const QByteArray& bytes) {
@@ -53,7 +81,8 @@ TEST(SaveGuard, TheVersionTheCallerSawIsReplacedWithoutACopy) {
 }
 
 // Whatever another program did since the caller read the note, its version
-// survives, byte for byte, beside the note; the caller's text is saved.
+// survives, byte for byte, beside the note; the caller's text is saved. Where
+// hard links are refused the version is copied.
 TEST(SaveGuard, AVersionTheCallerDidNotSeeIsKeptAsAConflictCopy) {
     struct Row {
         const char* name;
@@ -70,28 +99,167 @@ TEST(SaveGuard, AVersionTheCallerDidNotSeeIsKeptAsAConflictCopy) {
         {"created where there was none", false,
          [](const QString& path) { replaceByRename(path, "theirs"); }, "theirs"},
     };
-    for (const Row& row : rows) {
-        TemporaryFolder folder;
-        const QString path = folder.filePath("Note.md");
-        if (row.callerSawAFile) {
-            folder.write("Note.md", "read earlier");
-        }
-        const auto seen = FileIdentity::of(path);
-        row.outsideChange(path);
+    for (const FileSystem fileSystem : fileSystems) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(nameOf(fileSystem)) + ", " + row.name);
+            TemporaryFolder folder;
+            std::optional<LimitedFileSystem> limited;
+            limit(limited, fileSystem, folder);
+            const QString path = folder.filePath("Note.md");
+            if (row.callerSawAFile) {
+                folder.write("Note.md", "read earlier");
+            }
+            const auto seen = FileIdentity::of(path);
+            row.outsideChange(path);
 
-        const SaveGuard guard(path, seen);
-        ASSERT_TRUE(writeFileAtomically(path, "mine")) << row.name;
-        EXPECT_EQ(folder.read("Note.md"), "mine") << row.name;
-        ASSERT_TRUE(guard.conflictCopy()) << row.name;
-        const QString copy = QFileInfo(*guard.conflictCopy()).fileName();
-        EXPECT_TRUE(QRegularExpression(R"(^Note \(conflict \d{4}-\d\d-\d\d \d{6}\)\.md$)")
-                        .match(copy)
-                        .hasMatch())
-            << copy.toStdString();
-        EXPECT_EQ(folder.read(copy), row.outsideVersion) << row.name;
-        EXPECT_EQ(entriesOf(folder.path()), (QStringList{copy, "Note.md"})) << row.name;
-        EXPECT_EQ(guard.written(), FileIdentity::of(path)) << row.name;
+            const SaveGuard guard(path, seen);
+            ASSERT_TRUE(writeFileAtomically(path, "mine"));
+            EXPECT_EQ(folder.read("Note.md"), "mine");
+            ASSERT_TRUE(guard.conflictCopy());
+            const QString copy = QFileInfo(*guard.conflictCopy()).fileName();
+            EXPECT_TRUE(QRegularExpression(R"(^Note \(conflict \d{4}-\d\d-\d\d \d{6}\)\.md$)")
+                            .match(copy)
+                            .hasMatch())
+                << copy.toStdString();
+            EXPECT_EQ(folder.read(copy), row.outsideVersion);
+            EXPECT_EQ(entriesOf(folder.path()), (QStringList{copy, "Note.md"}));
+            EXPECT_EQ(guard.written(), FileIdentity::of(path));
+        }
     }
+}
+
+// Gives the bytes at path another identity, as the clock, a sync tool or a
+// re-mount does; the bytes stay.
+void touchLater(const QString& path) {
+    struct stat status {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
+    const struct timespec times[2] = {status.st_atim, {status.st_mtim.tv_sec + 5, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+}
+
+void rewriteInPlace(const QString& path) {
+    const QByteArray bytes = readAll(path);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+    file.close();
+    touchLater(path);
+}
+
+// A new inode with the same bytes and the same modification time, as a
+// re-mount of FAT or exFAT gives every file.
+void giveNewInode(const QString& path) {
+    struct stat status {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
+    const QString twin = path + ".twin";
+    ASSERT_TRUE(QFile::copy(path, twin));
+    const struct timespec times[2] = {status.st_atim, status.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(twin).constData(), times, 0), 0);
+    ASSERT_EQ(::rename(QFile::encodeName(twin).constData(), QFile::encodeName(path).constData()),
+              0);
+    struct stat after {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &after), 0);
+    ASSERT_NE(after.st_ino, status.st_ino);
+}
+
+// `touch`, a sync tool writing the file back unchanged and a re-mount change
+// the identity of a version but not its bytes: it is still the one the caller
+// read, or last wrote, and is replaced without a copy.
+TEST(SaveGuard, TheSameBytesUnderANewIdentityAreNoConflict) {
+    struct Row {
+        const char* name;
+        std::function<void(const QString& path)> change;
+    };
+    const Row rows[] = {
+        {"touched", touchLater},
+        {"rewritten unchanged", rewriteInPlace},
+        {"given a new inode", giveNewInode},
+    };
+    for (const FileSystem fileSystem : fileSystems) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(nameOf(fileSystem)) + ", " + row.name);
+            TemporaryFolder folder;
+            std::optional<LimitedFileSystem> limited;
+            limit(limited, fileSystem, folder);
+            const QString path = folder.write("Note.md", "as read");
+            std::optional<FileIdentity> seen = FileIdentity::of(path)->withContent("as read");
+
+            row.change(path);
+            {
+                const SaveGuard guard(path, seen);
+                ASSERT_TRUE(writeFileAtomically(path, "first save"));
+                EXPECT_FALSE(guard.conflictCopy());
+                seen = guard.written();
+            }
+            row.change(path);
+            const SaveGuard guard(path, seen);
+            ASSERT_TRUE(writeFileAtomically(path, "second save"));
+            EXPECT_FALSE(guard.conflictCopy());
+            EXPECT_EQ(folder.read("Note.md"), "second save");
+            EXPECT_EQ(entriesOf(folder.path()), QStringList{"Note.md"});
+        }
+    }
+}
+
+// The copy of a note reached through a symbolic link goes into the folder the
+// person sees, beside the link and named after it, not beside the file the
+// link names (which may lie outside every source).
+TEST(SaveGuard, ALinkedNotesConflictCopyGoesBesideTheLink) {
+    for (const FileSystem fileSystem : fileSystems) {
+        SCOPED_TRACE(nameOf(fileSystem));
+        TemporaryFolder folder;
+        std::optional<LimitedFileSystem> limited;
+        limit(limited, fileSystem, folder);
+        const QString real = folder.write("elsewhere/Note.md", "read earlier");
+        ASSERT_TRUE(QDir().mkpath(folder.filePath("notes")));
+        const QString link = folder.filePath("notes/Plan.md");
+        ASSERT_EQ(::symlink("../elsewhere/Note.md", QFile::encodeName(link).constData()), 0);
+        const auto seen = FileIdentity::of(link);
+        replaceByRename(real, "theirs");
+
+        const SaveGuard guard(link, seen);
+        ASSERT_TRUE(writeFileAtomically(link, "mine"));
+        EXPECT_EQ(folder.read("elsewhere/Note.md"), "mine");
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+        ASSERT_TRUE(guard.conflictCopy());
+        EXPECT_EQ(QFileInfo(*guard.conflictCopy()).absolutePath(), folder.filePath("notes"));
+        EXPECT_TRUE(QFileInfo(*guard.conflictCopy()).fileName().startsWith("Plan (conflict "));
+        EXPECT_EQ(readAll(*guard.conflictCopy()), "theirs");
+        EXPECT_EQ(entriesOf(folder.filePath("elsewhere")), QStringList{"Note.md"});
+    }
+}
+
+// A link into another file system: the copy cannot be a rename there, so the
+// version's bytes are copied beside the link.
+TEST(SaveGuard, ALinkedNotesConflictCopyCrossesFileSystems) {
+    TemporaryFolder folder;
+    QTemporaryDir other(QStringLiteral("/dev/shm/quillmar-test-XXXXXX"));
+    struct stat here {};
+    struct stat there {};
+    if (!other.isValid() || ::stat(QFile::encodeName(folder.path()).constData(), &here) != 0 ||
+        ::stat(QFile::encodeName(other.path()).constData(), &there) != 0 ||
+        here.st_dev == there.st_dev) {
+        GTEST_SKIP() << "no second file system: /dev/shm is missing or on the same one as "
+                     << folder.path().toStdString();
+    }
+    const QString real = other.filePath("Note.md");
+    QFile file(real);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("read earlier");
+    file.close();
+    const QString link = folder.filePath("Plan.md");
+    ASSERT_EQ(::symlink(QFile::encodeName(real).constData(), QFile::encodeName(link).constData()),
+              0);
+    const auto seen = FileIdentity::of(link);
+    replaceByRename(real, "theirs");
+
+    const SaveGuard guard(link, seen);
+    ASSERT_TRUE(writeFileAtomically(link, "mine"));
+    EXPECT_EQ(readAll(real), "mine");
+    ASSERT_TRUE(guard.conflictCopy());
+    EXPECT_EQ(QFileInfo(*guard.conflictCopy()).absolutePath(), folder.path());
+    EXPECT_EQ(readAll(*guard.conflictCopy()), "theirs");
+    EXPECT_EQ(entriesOf(other.path()), QStringList{"Note.md"});
 }
 
 TEST(SaveGuard, GuardsOnlyItsOwnFile) {
@@ -140,45 +308,61 @@ void setAge(const QString& path, int seconds) {
     ASSERT_EQ(::lutimes(QFile::encodeName(path).constData(), times), 0);
 }
 
-// Temporary files of saves that a killed process never finished go; anything
-// that may be a save under way, or is not ours, stays.
-TEST(StaleWriteTemporaries, OnlyOldTemporaryFilesOfOurSavesAreRemoved) {
+// What a killed save left behind is cleared away once it is old enough to
+// belong to no save under way: removed when it holds the note's own bytes,
+// kept as the note's conflict copy when it holds anything else (a version the
+// save had displaced keeps its own old time). Names that are not exactly
+// ours, and temporaries with no note beside them, stay.
+TEST(StaleWriteTemporaries, AreRemovedOnlyWhenTheyHoldTheNotesBytes) {
     TemporaryFolder folder;
+    folder.write("Note.md", "the note");
     const int old = 2 * int(staleWriteTemporaryAge.count());
+    enum class Outcome { removed, keptAsCopy, stays };
     struct Row {
         QString name;
         int age;
-        bool removed;
+        QByteArray bytes;
+        Outcome outcome;
     };
     const QList<Row> rows = {
-        {".Note.md.write-1f2e3d", old, true},
-        {".Note.md.write-1f2e3d4c5b6a7980", old, true},
-        {".Note.md.write-aa", 0, false},     // a save under way
-        {".Note.md.write-1F2E", old, false}, // not how our names look
-        {".Note.md.write-", old, false},
-        {".Note.md.write-1f2e3d4c5b6a79801", old, false},
-        {".Note.md.rename-1f2e", old, false}, // a rename holds the item itself
-        {".Note.md.move-1f2e", old, false},
-        {"Note.md.write-1f2e", old, false}, // not hidden: the user's
-        {".write-1f2e", old, false},
-        {"Note.md", old, false},
+        {".Note.md.write-0123456789abcdef", old, "the note", Outcome::removed},
+        {".Note.md.write-00000000000000a1", old, "a displaced version", Outcome::keptAsCopy},
+        {".Note.md.write-00000000000000a2", 0, "a save under way", Outcome::stays},
+        {".Gone.md.write-00000000000000a3", old, "nothing beside it", Outcome::stays},
+        // Not exactly how our names look: the person's own files.
+        {".Note.md.write-1f2e3d", old, "the note", Outcome::stays},
+        {".Note.md.write-0123456789ABCDEF", old, "the note", Outcome::stays},
+        {".Note.md.write-0123456789abcdef0", old, "the note", Outcome::stays},
+        {".Note.md.rename-0123456789abcdef", old, "the note", Outcome::stays},
+        {"Note.md.write-0123456789abcdef", old, "the note", Outcome::stays},
+        {".write-0123456789abcdef", old, "the note", Outcome::stays},
     };
     for (const Row& row : rows) {
-        setAge(folder.write(row.name, "x"), row.age);
+        setAge(folder.write(row.name, row.bytes), row.age);
     }
-    ASSERT_TRUE(QDir(folder.path()).mkdir(".Folder.write-1f"));
-    setAge(folder.filePath(".Folder.write-1f"), old);
-    ASSERT_TRUE(QFile::link(folder.filePath("Note.md"), folder.filePath(".Link.md.write-1f")));
-    setAge(folder.filePath(".Link.md.write-1f"), old);
+    const QString folderName = ".Folder.write-0123456789abcde0";
+    ASSERT_TRUE(QDir(folder.path()).mkdir(folderName));
+    setAge(folder.filePath(folderName), old);
+    const QString linkName = ".Note.md.write-0123456789abcde1";
+    ASSERT_TRUE(QFile::link(folder.filePath("Note.md"), folder.filePath(linkName)));
+    setAge(folder.filePath(linkName), old);
 
     removeStaleWriteTemporaries(QFile::encodeName(folder.path()));
 
+    QStringList copies = entriesOf(folder.path()).filter(QStringLiteral("(conflict "));
     for (const Row& row : rows) {
-        EXPECT_EQ(QFileInfo::exists(folder.filePath(row.name)), !row.removed)
-            << row.name.toStdString();
+        SCOPED_TRACE(row.name.toStdString());
+        EXPECT_EQ(QFileInfo::exists(folder.filePath(row.name)), row.outcome == Outcome::stays);
+        if (row.outcome == Outcome::keptAsCopy) {
+            ASSERT_EQ(copies.size(), 1);
+            EXPECT_TRUE(copies[0].startsWith("Note (conflict "));
+            EXPECT_EQ(folder.read(copies.takeFirst()), row.bytes);
+        }
     }
-    EXPECT_TRUE(QFileInfo(folder.filePath(".Folder.write-1f")).isDir());
-    EXPECT_TRUE(QFileInfo(folder.filePath(".Link.md.write-1f")).isSymLink());
+    EXPECT_TRUE(copies.isEmpty());
+    EXPECT_EQ(folder.read("Note.md"), "the note");
+    EXPECT_TRUE(QFileInfo(folder.filePath(folderName)).isDir());
+    EXPECT_TRUE(QFileInfo(folder.filePath(linkName)).isSymLink());
 }
 
 TEST(StaleWriteTemporaries, AFailedSaveLeavesNoTemporaryFile) {

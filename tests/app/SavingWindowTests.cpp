@@ -1,0 +1,328 @@
+// Saving a note as a person sees it in the window, on the drives people keep
+// notes on: what is typed reaches the disk, whatever the file system, sync
+// tools or the shell do to the file meanwhile, and a save that cannot be
+// made loses nothing without asking.
+#include "ApplicationFixture.h"
+#include "app/MainMenu.h"
+#include "documents/MainViewController.h"
+#include "documents/NoteViewController.h"
+#include "documents/PaneNoticeView.h"
+#include "editor/NoteTextView.h"
+#include "sidebar/outline/SpaceOutline.h"
+#include "sidebar/outline/SpaceOutlineModel.h"
+#include "storage/FileModel.h"
+#include "support/LimitedFileSystem.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QStorageInfo>
+#include <QTest>
+#include <expected>
+#include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quillmar::test {
+namespace {
+
+// Another editor's save: a new file renamed over the note.
+void replaceByRename(const QString& path, const QByteArray& bytes) {
+    const QString other = path + ".other-editor";
+    QFile file(other);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+    file.close();
+    ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()),
+              0);
+}
+
+// What a re-mount of FAT or exFAT does to every file: a new inode number,
+// with the same bytes and the same modification time.
+void giveNewInode(const QString& path) {
+    struct stat status {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
+    const QString twin = path + ".twin";
+    ASSERT_TRUE(QFile::copy(path, twin));
+    const struct timespec times[2] = {status.st_atim, status.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(twin).constData(), times, 0), 0);
+    ASSERT_EQ(::rename(QFile::encodeName(twin).constData(), QFile::encodeName(path).constData()),
+              0);
+}
+
+// `touch` from a shell: a later modification time, the same bytes.
+void touchFromShell(const QString& path) {
+    QProcess touch;
+    touch.start("touch", {"-d", "+10 seconds", path});
+    ASSERT_TRUE(touch.waitForFinished(30000));
+    ASSERT_EQ(touch.exitCode(), 0);
+}
+
+// The conflict copies of the note called name in folder.
+QStringList copiesOfNote(const QString& folder, const QString& name) {
+    const QFileInfo note(name);
+    return QDir(folder).entryList({note.completeBaseName() + " (conflict *)." + note.suffix()},
+                                  QDir::Files, QDir::Name);
+}
+
+// Runs a program to its end; its output, or an error that says why it failed.
+std::expected<QString, QString> runProgram(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0) {
+        return std::unexpected(program + ' ' + arguments.join(' ') + ": " +
+                               QString::fromLocal8Bit(process.readAll()).trimmed());
+    }
+    return QString::fromLocal8Bit(process.readAll()).trimmed();
+}
+
+// An exFAT file system, as on a USB stick, in an image file on a loop device,
+// mounted through FUSE at a folder. A re-mount gives every file a new inode
+// number. Mounting needs root, /dev/fuse, a free loop device and the exfat-fuse
+// and exfatprogs programs; skipReason() says which was missing. Unmounted and
+// detached when it goes.
+class ExfatDrive {
+public:
+    ExfatDrive(const QString& image, const QString& mountPoint)
+        : mountPoint_(mountPoint) {
+        if (::geteuid() != 0) {
+            skipReason_ = "mounting an exFAT image needs root";
+            return;
+        }
+        if (!QFileInfo::exists("/dev/fuse")) {
+            skipReason_ = "no /dev/fuse: FUSE is not available";
+            return;
+        }
+        const QStringList systemFolders{"/usr/sbin", "/sbin", "/usr/bin", "/bin"};
+        for (const char* name : {"mkfs.exfat", "mount.exfat-fuse", "losetup", "umount"}) {
+            if (QStandardPaths::findExecutable(name, systemFolders).isEmpty()) {
+                skipReason_ = QString("%1 is not installed (exfatprogs, exfat-fuse)").arg(name);
+                return;
+            }
+        }
+        QFile file(image);
+        if (!file.open(QIODevice::WriteOnly) || !file.resize(64 << 20)) {
+            skipReason_ = "cannot make the image " + image;
+            return;
+        }
+        file.close();
+        if (const auto made = runProgram("mkfs.exfat", {image}); !made) {
+            skipReason_ = made.error();
+            return;
+        }
+        const auto device = runProgram("losetup", {"--find", "--show", image});
+        if (!device) {
+            skipReason_ = "no loop device: " + device.error();
+            return;
+        }
+        loopDevice_ = *device;
+        QDir().mkpath(mountPoint_);
+        if (const QString failure = mount(); !failure.isEmpty()) {
+            skipReason_ = failure;
+        }
+    }
+
+    ~ExfatDrive() {
+        if (mounted_ && !runProgram("umount", {mountPoint_})) {
+            // Something still holds it: detach it now, it goes when released.
+            (void)runProgram("umount", {"--lazy", mountPoint_});
+        }
+        if (!loopDevice_.isEmpty()) {
+            (void)runProgram("losetup", {"--detach", loopDevice_});
+        }
+    }
+
+    const QString& skipReason() const { return skipReason_; }
+
+    // Unmounts (which must succeed: two mounts of one image would corrupt
+    // it) and mounts again; an error, empty on success.
+    QString remount() {
+        if (const auto unmounted = runProgram("umount", {mountPoint_}); !unmounted) {
+            return unmounted.error();
+        }
+        mounted_ = false;
+        return mount();
+    }
+
+private:
+    QString mount() {
+        const auto mounted = runProgram("mount.exfat-fuse", {loopDevice_, mountPoint_});
+        mounted_ = mounted.has_value();
+        return mounted ? QString() : mounted.error();
+    }
+
+    QString mountPoint_;
+    QString loopDevice_;
+    QString skipReason_;
+    bool mounted_ = false;
+};
+
+class SavingWindowTest : public ApplicationFixture {
+protected:
+    // Launches, clicks the note in the sidebar and waits until the editor
+    // shows its text; null when it does not.
+    NoteTextView* openNote(const QUrl& url) {
+        launch();
+        SpaceOutline& outline = app().spaceOutline();
+        const auto rowOfNote = [&] {
+            for (const QModelIndex& index : outline.outlineModel()->allIndexes()) {
+                if (const auto file = outline.outlineModel()->file(index);
+                    file && file->url() == url) {
+                    return index;
+                }
+            }
+            return QModelIndex();
+        };
+        if (!waitUntil([&] { return rowOfNote().isValid(); }, 30000)) {
+            return nullptr;
+        }
+        outline.scrollTo(rowOfNote());
+        QTest::mouseClick(outline.viewport(), Qt::LeftButton, {},
+                          outline.visualRect(rowOfNote()).center());
+        MainViewController& pane = app().mainViewController();
+        const QString text = QString::fromUtf8(readFile(url));
+        if (!waitUntil([&] {
+                return pane.shownNote() && pane.shownNote()->fileModel() &&
+                       pane.shownNote()->textView()->string() == text;
+            })) {
+            return nullptr;
+        }
+        return pane.shownNote()->textView();
+    }
+
+    // Types at the end of the note, as a person who clicked there.
+    static void typeAtEnd(NoteTextView* text, const QString& typed) {
+        text->setFocus();
+        text->setSelectedRange(Range(text->string().size(), 0));
+        QTest::keyClicks(text, typed);
+    }
+
+    // File ▸ Save, then waits until the note holds bytes.
+    bool saveAndWaitFor(const QString& path, const QByteArray& bytes) {
+        app().mainMenu().saveDocument->trigger();
+        return waitUntil([&] { return readFile(path) == bytes; }, 10000);
+    }
+
+    QString noticeText() {
+        MainViewController& pane = app().mainViewController();
+        return pane.notice() && pane.notice()->isVisible() ? pane.notice()->messageLabel()->text()
+                                                           : QString();
+    }
+
+    // Type, another computer's version arrives under the unsaved typing,
+    // save, re-mount, type, save, type, quit: every typed word is in the note,
+    // the other version in its conflict copy, and no error was shown.
+    void typeThroughAnOutsideVersionAndARemount(const QUrl& url,
+                                                const std::function<void()>& remount) {
+        const QString path = url.toLocalFile();
+        NoteTextView* text = openNote(url);
+        ASSERT_TRUE(text);
+        typeAtEnd(text, "day one");
+        ASSERT_TRUE(saveAndWaitFor(path, "# Trip\nday one"));
+
+        typeAtEnd(text, ", day two");
+        replaceByRename(path, "# Trip\nfrom the other computer\n");
+        ASSERT_TRUE(saveAndWaitFor(path, "# Trip\nday one, day two"));
+        const QStringList copies = copiesOfNote(notesFolder(), "Trip.md");
+        ASSERT_EQ(copies.size(), 1);
+        EXPECT_EQ(readFile(notesFolder() + "/" + copies[0]), "# Trip\nfrom the other computer\n");
+        EXPECT_TRUE(noticeText().contains(notesFolder() + "/" + copies[0]))
+            << noticeText().toStdString();
+
+        remount();
+        typeAtEnd(text, ", day three");
+        ASSERT_TRUE(saveAndWaitFor(path, "# Trip\nday one, day two, day three"));
+        typeAtEnd(text, ", day four");
+        quit();
+
+        EXPECT_EQ(readFile(path), "# Trip\nday one, day two, day three, day four");
+        EXPECT_EQ(copiesOfNote(notesFolder(), "Trip.md"), copies);
+        EXPECT_TRUE(alerts.isEmpty()) << alerts.value(0).second.toStdString();
+    }
+};
+
+// On FAT, exFAT and many shared drives two names cannot be exchanged and hard
+// links are refused, and a re-mount gives every file a new inode: every save
+// failed from then on, and the typing was lost at quit.
+TEST_F(SavingWindowTest, OnADriveWithoutHardLinksEveryWordAndTheOtherVersionReachTheDisk) {
+    const QUrl url = writeFile("Documents/Quillmar/Trip.md", "# Trip\n");
+    const LimitedFileSystem drive(notesFolder());
+    typeThroughAnOutsideVersionAndARemount(url, [&] { giveNewInode(url.toLocalFile()); });
+}
+
+TEST_F(SavingWindowTest, OnAnExfatDriveEveryWordAndTheOtherVersionReachTheDisk) {
+    ExfatDrive drive(homePath() + "/drive.img", notesFolder());
+    if (!drive.skipReason().isEmpty()) {
+        GTEST_SKIP() << "no exFAT drive: " << drive.skipReason().toStdString();
+    }
+    ASSERT_EQ(QStorageInfo(notesFolder()).fileSystemType(), "fuseblk");
+    const QUrl url = writeFile("Documents/Quillmar/Trip.md", "# Trip\n");
+    typeThroughAnOutsideVersionAndARemount(url, [&] {
+        const QString failure = drive.remount();
+        ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+    });
+}
+
+// `touch`, or a sync client writing the note back unchanged, while the person
+// types: the same bytes are the same version, so no conflict copy and no
+// notice, before the first save and after it.
+TEST_F(SavingWindowTest, TouchingTheNoteWhileTypingMakesNoConflictCopy) {
+    const QUrl url = writeFile("Documents/Quillmar/Plan.md", "# Plan\n");
+    const QString path = url.toLocalFile();
+    NoteTextView* text = openNote(url);
+    ASSERT_TRUE(text);
+    typeAtEnd(text, "first");
+    touchFromShell(path);
+    ASSERT_TRUE(saveAndWaitFor(path, "# Plan\nfirst"));
+    typeAtEnd(text, " second");
+    touchFromShell(path);
+    ASSERT_TRUE(saveAndWaitFor(path, "# Plan\nfirst second"));
+
+    EXPECT_TRUE(copiesOfNote(notesFolder(), "Plan.md").isEmpty());
+    EXPECT_TRUE(noticeText().isEmpty()) << noticeText().toStdString();
+}
+
+// A drive that turned read-only: the save fails, the message says what failed
+// and what to do, the text stays in the editor, and closing the window asks
+// before the edits are lost.
+TEST_F(SavingWindowTest, ASaveThatCannotBeMadeKeepsTheTextAndQuittingAsksFirst) {
+    const QUrl url = writeFile("Documents/Quillmar/Plan.md", "# Plan\n");
+    const QString path = url.toLocalFile();
+    NoteTextView* text = openNote(url);
+    ASSERT_TRUE(text);
+    const LimitedFileSystem drive(notesFolder(), LimitedFileSystem::Kind::readOnly);
+    typeAtEnd(text, "unsaved words");
+    app().mainMenu().saveDocument->trigger();
+
+    ASSERT_TRUE(waitUntil([&] { return !alerts.isEmpty(); }));
+    const QString message = alerts[0].second;
+    EXPECT_TRUE(message.contains(path)) << message.toStdString();
+    EXPECT_TRUE(message.contains("Read-only file system")) << message.toStdString();
+    EXPECT_TRUE(message.contains("into a note in another folder")) << message.toStdString();
+    EXPECT_EQ(text->string(), "# Plan\nunsaved words");
+    EXPECT_EQ(readFile(path), "# Plan\n");
+
+    quitsWithoutUnsavedEdits = false;
+    EXPECT_FALSE(window().close());
+    ASSERT_EQ(quitQuestions.size(), 1);
+    EXPECT_TRUE(quitQuestions[0].second.contains("lost")) << quitQuestions[0].second.toStdString();
+    EXPECT_EQ(text->string(), "# Plan\nunsaved words");
+
+    // The question comes once, and the quit tries the save no more.
+    quitsWithoutUnsavedEdits = true;
+    const qsizetype alertsBefore = alerts.size();
+    EXPECT_TRUE(window().close());
+    quit();
+    EXPECT_EQ(quitQuestions.size(), 2);
+    EXPECT_EQ(alerts.size(), alertsBefore + 1);
+    EXPECT_EQ(readFile(path), "# Plan\n");
+}
+
+} // namespace
+} // namespace quillmar::test

@@ -1,0 +1,91 @@
+#include "support/LimitedFileSystem.h"
+
+#include <QFile>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace quillmar::test {
+
+namespace {
+
+struct Limits {
+    std::mutex mutex;
+    std::string folder; // with a trailing slash; empty while none applies
+    LimitedFileSystem::Kind kind = LimitedFileSystem::Kind::withoutExchangeOrHardLinks;
+};
+
+Limits& fileSystemLimits() {
+    static Limits shared;
+    return shared;
+}
+
+// The kind of limit that applies to an absolute path; none outside the folder.
+std::optional<LimitedFileSystem::Kind> limitOfPath(const char* path) {
+    Limits& shared = fileSystemLimits();
+    const std::lock_guard lock(shared.mutex);
+    if (shared.folder.empty() || path == nullptr ||
+        std::string_view(path).substr(0, shared.folder.size()) != shared.folder) {
+        return std::nullopt;
+    }
+    return shared.kind;
+}
+
+} // namespace
+
+LimitedFileSystem::LimitedFileSystem(const QString& folder, Kind kind) {
+    Limits& shared = fileSystemLimits();
+    const std::lock_guard lock(shared.mutex);
+    shared.folder = QFile::encodeName(folder).toStdString() + '/';
+    shared.kind = kind;
+}
+
+LimitedFileSystem::~LimitedFileSystem() {
+    Limits& shared = fileSystemLimits();
+    const std::lock_guard lock(shared.mutex);
+    shared.folder.clear();
+}
+
+} // namespace quillmar::test
+
+using quillmar::test::LimitedFileSystem;
+using quillmar::test::limitOfPath;
+
+// The replacements of the C library's functions; the system calls themselves
+// do the rest.
+extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const char* to,
+                         unsigned int flags) noexcept {
+    if (const auto limit = limitOfPath(to)) {
+        if (*limit == LimitedFileSystem::Kind::readOnly) {
+            errno = EROFS;
+            return -1;
+        }
+        if (flags != 0) {
+            errno = EINVAL;
+            return -1;
+        }
+    }
+    return int(::syscall(SYS_renameat2, fromFolder, from, toFolder, to, flags));
+}
+
+extern "C" int rename(const char* from, const char* to) noexcept {
+    if (const auto limit = limitOfPath(to); limit == LimitedFileSystem::Kind::readOnly) {
+        errno = EROFS;
+        return -1;
+    }
+    return int(::syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, 0));
+}
+
+extern "C" int link(const char* from, const char* to) noexcept {
+    if (const auto limit = limitOfPath(to)) {
+        errno = *limit == LimitedFileSystem::Kind::readOnly ? EROFS : EPERM;
+        return -1;
+    }
+    return int(::syscall(SYS_linkat, AT_FDCWD, from, AT_FDCWD, to, 0));
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+namespace quillmar::test {
+
+// Makes the files below a folder behave, for this process, as on the file
+// systems of USB sticks, SD cards and many shared drives (FAT, exFAT, some
+// network and FUSE file systems): two names cannot be exchanged, a rename
+// cannot be told not to replace (renameat2() with flags fails with EINVAL),
+// and hard links are refused (link() fails with EPERM). With readOnly, every
+// rename and link there fails with EROFS, as on a drive the system made
+// read-only after an error. The C library's renameat2(), rename() and link()
+// are replaced for the whole test program that builds this file in; for
+// other paths, and while no object lives, they do what the system does. One
+// object at a time.
+class LimitedFileSystem {
+public:
+    enum class Kind { withoutExchangeOrHardLinks, readOnly };
+
+    explicit LimitedFileSystem(const QString& folder, Kind kind = Kind::withoutExchangeOrHardLinks);
+    ~LimitedFileSystem();
+    LimitedFileSystem(const LimitedFileSystem&) = delete;
+    LimitedFileSystem& operator=(const LimitedFileSystem&) = delete;
+};
+
+} // namespace quillmar::test
