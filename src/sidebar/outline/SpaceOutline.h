@@ -227,10 +227,10 @@ public:
     // --- Drag and drop -------------------------------------------------------
 
     enum class DropOperation { none, move, link };
-    // A drop between the children of parent (childIndex 0 or more) or onto
-    // parent (childIndex -1): a move into a source or folder, a link (pin)
-    // onto Pinned, else none.
-    DropOperation validateDrop(const QModelIndex& parent, int childIndex) const;
+    // A drop onto the target row or between its children: a move into a
+    // source or folder (not a board, not Unmanaged Files), a link (pin) onto
+    // Pinned, else none.
+    DropOperation validateDrop(const QModelIndex& target) const;
     // Moves (or, onto Pinned, pins) the items at the paths; false when
     // nothing moved or was pinned.
     bool acceptDrop(const QStringList& paths, const QModelIndex& parent);
@@ -337,9 +337,9 @@ private:
     // Drag and drop (SpaceOutlineDrops.cpp).
     bool acceptsDragSource(const QDropEvent* event) const;
     QStringList droppedPaths(const QDropEvent* event) const;
-    // Where a drop at the event's position goes: the parent row and the
-    // child index (-1 onto the row itself).
-    std::pair<QModelIndex, int> dropTarget(const QDropEvent* event) const;
+    // The row a drop at the event's position goes onto or among the
+    // children of; none over empty space and over the dragged rows.
+    QModelIndex dropTarget(const QDropEvent* event) const;
 
     SectionsProvider sections_;
     SpaceOutlineModel* model_ = nullptr;
