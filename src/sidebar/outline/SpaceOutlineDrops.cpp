@@ -42,6 +42,12 @@ void SpaceOutline::mousePressEvent(QMouseEvent* event) {
                                 model_->flags(row).testFlag(Qt::ItemIsDragEnabled);
     dragPressPosition_ =
         onDraggableRow ? std::optional(event->globalPosition().toPoint()) : std::nullopt;
+    // A right press only opens the context menu: the keys stay where they
+    // were, so that a command chosen there leaves them in place.
+    if (const QPointer<QWidget> focus = std::exchange(focusBeforeRightPress_, {});
+        event->button() == Qt::RightButton && focus && focus->isVisible()) {
+        focus->setFocus(Qt::PopupFocusReason);
+    }
     QTreeView::mousePressEvent(event);
 }
 
