@@ -27,7 +27,9 @@ MockLlmServer::MockLlmServer() {
             port_ = output.sliced(at + 5, output.indexOf('\n', at) - at - 5).toInt();
             return true;
         },
-        20000);
+        // Node loads the mock's packages from disk first, which a busy
+        // machine can stretch well past twenty seconds.
+        60000);
     EXPECT_TRUE(listening) << "the mock vendor did not start: "
                            << process_.readAllStandardError().toStdString();
 }
