@@ -82,6 +82,7 @@ QWidget* LeftSidebarViewController::loadView() {
     auto* pane = new QWidget;
     fileOutline_ = new SpaceOutline(pane, sections_);
     outlineScrollView_ = new SidebarSearchScrollView(fileOutline_);
+    fileOutline_->setObscuredBottomHeight(SidebarSearchScrollView::scrollerBottomInset);
 
     searchView_ = new SidebarSearchView(pane);
     searchIcon_ = new QLabel(searchView_->content());

@@ -27,6 +27,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
 
 namespace quillmar {
@@ -123,6 +124,15 @@ SpaceOutline::SpaceOutline(QWidget* parent, SectionsProvider sections)
             [this](const QItemSelection& selected) { selectionDidChange(selected); });
     connect(this, &QAbstractItemView::doubleClicked, this,
             [this](const QModelIndex& index) { renameNode(index); });
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        const auto inOutline = [this](QWidget* widget) {
+            return widget && (widget == this || isAncestorOf(widget));
+        };
+        if (inOutline(now) && !inOutline(old) &&
+            QGuiApplication::mouseButtons().testFlag(Qt::RightButton)) {
+            focusBeforeRightPress_ = old;
+        }
+    });
     rowDelegate_->setRenameDelegate(this);
     searchTimer_->setSingleShot(true);
     searchTimer_->setInterval(searchDelay);
@@ -294,6 +304,12 @@ void SpaceOutline::updateSourceList(const Notification* notification) {
     if (move && delegate_) {
         delegate_->spaceOutlineDidMoveItem(*this, move->first, move->second);
     }
+    // A newer update drops the results of the one before; a move that has not
+    // been shown yet is carried into it, so that the selection still follows.
+    if (!move) {
+        move = unshownMove_;
+    }
+    unshownMove_ = move;
     const qint64 generation = ++sourceReloadGeneration_;
     const auto sections = orderedSections();
     beginSourceStateRebuild(generation, sections);
@@ -374,7 +390,11 @@ void SpaceOutline::openTargetFile(const std::shared_ptr<FolderModel>& root,
         hasRow = false;
     }
     if (hasRow) {
-        if (const QModelIndex row = rowOf(treeItemObject(item)); row.isValid()) {
+        QModelIndex row = rowOf(treeItemObject(item));
+        if (!row.isValid()) {
+            row = revealRow(target);
+        }
+        if (row.isValid()) {
             selectOnly(row);
         }
     }
@@ -429,6 +449,61 @@ QModelIndex SpaceOutline::rowOf(const void* object) const {
     return {};
 }
 
+QModelIndex SpaceOutline::revealRow(const QUrl& url) {
+    const QString path = standardizedPath(url);
+    const auto pathOf = [this](const QModelIndex& index) {
+        const auto identifier = selectionIdentifier(index);
+        return identifier ? identifier->path : QString();
+    };
+    QList<QModelIndex> sections{model_->sectionIndex(QString(unmanagedSectionID))};
+    for (const auto& section : orderedSections()) {
+        if (liesIn(path, standardizedPath(sectionURL(*section)))) {
+            sections.append(model_->sectionIndex(section->id()));
+        }
+    }
+    for (const QModelIndex& section : sections) {
+        // Down through the folders that hold the item, listing each.
+        QModelIndexList opened;
+        QModelIndex parent = section;
+        QModelIndex found;
+        while (parent.isValid() && !found.isValid()) {
+            opened.append(parent);
+            model_->fetchMore(parent);
+            QModelIndex next;
+            for (int row = 0; row < model_->rowCount(parent); ++row) {
+                const QModelIndex child = model_->index(row, 0, parent);
+                const QString childPath = pathOf(child);
+                if (childPath == path) {
+                    found = child;
+                } else if (model_->hasChildren(child) && liesIn(path, childPath)) {
+                    next = child;
+                }
+            }
+            parent = next;
+        }
+        if (!found.isValid()) {
+            continue;
+        }
+        for (const QModelIndex& row : opened) {
+            if (isExpanded(row)) {
+                continue;
+            }
+            // Marked open here, since a reload restoring state records
+            // nothing; search results keep an expansion of their own.
+            if (!isShowingSearchResults_) {
+                if (const auto folder = model_->folder(row)) {
+                    folder->expand(true);
+                } else if (model_->section(row)->id() != unmanagedSectionID) {
+                    ApplicationStateStore::setSourceExpanded(true, model_->section(row)->id());
+                }
+            }
+            expand(row);
+        }
+        return found;
+    }
+    return {};
+}
+
 void SpaceOutline::beginSourceStateRebuild(qint64 generation,
                                            const QList<std::shared_ptr<SectionModel>>& sections) {
     SourceStateRebuild rebuild;
@@ -457,6 +532,7 @@ void SpaceOutline::noteSourceLoaded(const QString& sectionID,
         ApplicationStateStore::saveSourceState(sourceStateRebuild_->sourceExpansion,
                                                sourceStateRebuild_->folderExpansion);
         sourceStateRebuild_.reset();
+        unshownMove_.reset();
     }
 }
 
@@ -584,6 +660,21 @@ void SpaceOutline::selectOnly(const QModelIndex& row) {
     selectionModel()->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect);
     isSelectingRows_ = wasSelecting;
     scrollTo(row);
+}
+
+void SpaceOutline::scrollTo(const QModelIndex& index, ScrollHint hint) {
+    QTreeView::scrollTo(index, hint);
+    if (hint != EnsureVisible || obscuredBottomHeight_ <= 0 || !index.isValid()) {
+        return;
+    }
+    const QRect row = visualRect(index);
+    const int shownBottom = viewport()->height() - obscuredBottomHeight_;
+    if (row.isValid() && row.bottom() >= shownBottom && row.top() > 0) {
+        // As far as the row's top allows, so a row taller than the shown part
+        // keeps its top in view.
+        verticalScrollBar()->setValue(verticalScrollBar()->value() +
+                                      std::min(row.bottom() - shownBottom + 1, row.top()));
+    }
 }
 
 QItemSelectionModel::SelectionFlags SpaceOutline::selectionCommand(const QModelIndex& index,

@@ -71,6 +71,11 @@ public:
     void setUp();
 
     void setSpaceOutlineDelegate(SpaceOutlineDelegate* delegate) { delegate_ = delegate; }
+    // The height of the controls floating over the bottom of the outline: a
+    // row scrolled into view comes to rest above them.
+    void setObscuredBottomHeight(int height) { obscuredBottomHeight_ = height; }
+    // Scrolls so that the row shows whole, clear of the floating controls.
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
     SpaceOutlineModel* outlineModel() const { return model_; }
     SpaceOutlineRowDelegate* rowDelegate() const { return rowDelegate_; }
     const std::shared_ptr<SectionModel>& pinnedSection() const { return pinnedSection_; }
@@ -197,8 +202,9 @@ public:
     // Back and forward: selects the item at the URL, or reports a new file
     // model for it when it is in no source.
     void revealItem(const QUrl& url);
-    // Selects the item's row (or no row when it has none) and reports it as
-    // chosen.
+    // Selects the item's row, opening the source and folders that hold it
+    // and scrolling it into view (or selects no row when it has none), and
+    // reports it as chosen.
     void select(const TreeItem& item);
     std::shared_ptr<FileModel> findFileModel(const QUrl& url);
     std::shared_ptr<FolderModel> findFolderModel(const QUrl& url);
@@ -227,10 +233,10 @@ public:
     // --- Drag and drop -------------------------------------------------------
 
     enum class DropOperation { none, move, link };
-    // A drop between the children of parent (childIndex 0 or more) or onto
-    // parent (childIndex -1): a move into a source or folder, a link (pin)
-    // onto Pinned, else none.
-    DropOperation validateDrop(const QModelIndex& parent, int childIndex) const;
+    // A drop onto the target row or between its children: a move into a
+    // source or folder (not a board, not Unmanaged Files), a link (pin) onto
+    // Pinned, else none.
+    DropOperation validateDrop(const QModelIndex& target) const;
     // Moves (or, onto Pinned, pins) the items at the paths; false when
     // nothing moved or was pinned.
     bool acceptDrop(const QStringList& paths, const QModelIndex& parent);
@@ -279,6 +285,10 @@ private:
     // The rows shown, top to bottom (children of collapsed rows are none).
     QModelIndexList visibleRows() const;
     QModelIndex rowOf(const void* object) const;
+    // The row of the item at the URL in Unmanaged Files or its source, with
+    // the source and folders that hold it opened (and marked open); invalid,
+    // and nothing opened, when the tree holds no such item.
+    QModelIndex revealRow(const QUrl& url);
     void expandRow(const QModelIndex& index);
     void restoreFolderExpansion(const QModelIndex& folderRow);
     void restorePinnedExpansion();
@@ -337,9 +347,9 @@ private:
     // Drag and drop (SpaceOutlineDrops.cpp).
     bool acceptsDragSource(const QDropEvent* event) const;
     QStringList droppedPaths(const QDropEvent* event) const;
-    // Where a drop at the event's position goes: the parent row and the
-    // child index (-1 onto the row itself).
-    std::pair<QModelIndex, int> dropTarget(const QDropEvent* event) const;
+    // The row a drop at the event's position goes onto or among the
+    // children of; none over empty space and over the dragged rows.
+    QModelIndex dropTarget(const QDropEvent* event) const;
 
     SectionsProvider sections_;
     SpaceOutlineModel* model_ = nullptr;
@@ -366,6 +376,9 @@ private:
     bool suppressExpansionStateSave_ = false;
     qint64 sourceReloadGeneration_ = 0;
     std::optional<SourceStateRebuild> sourceStateRebuild_;
+    // The move of the running source update, until all its sources have
+    // loaded.
+    Move unshownMove_;
     QAction* pinMenuItem_ = nullptr;
     QPersistentModelIndex clickedRow_;
     QTimer* spinnerTimer_ = nullptr;
@@ -393,6 +406,11 @@ private:
     // Item actions.
     bool isEditing_ = false;
     std::optional<QUrl> pendingRenameFileURL_;
+    // Where the keys were when the rename began; they go back there after it.
+    QPointer<QWidget> focusBeforeRename_;
+    // Where the keys were when a right press on the outline took them; the
+    // press only opens the context menu, so they go back.
+    QPointer<QWidget> focusBeforeRightPress_;
 
     // Context menu.
     MenuItems menuItems_;
@@ -400,6 +418,8 @@ private:
     // Drag and drop: where the left button went down on a draggable row, on
     // the screen, until the press becomes a drag or ends.
     std::optional<QPoint> dragPressPosition_;
+
+    int obscuredBottomHeight_ = 0;
 };
 
 } // namespace quillmar

@@ -14,6 +14,7 @@
 #include "storage/SystemService.h"
 #include "theme/EmojiChooser.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -349,21 +350,27 @@ void SpaceOutline::beginRename(const TreeItem& item) {
     }
     isEditing_ = true;
     pendingRenameFileURL_.reset();
+    focusBeforeRename_ = QApplication::focusWidget();
     scrollTo(row);
     edit(row);
 }
 
 // The editor is being torn down when this is called, and the rename posts a
 // source update that rebuilds rows: the rename runs once the editor is gone.
+// The keys then go back where they were when the rename began (the outline
+// when that is gone).
 void SpaceOutline::commitRename(const TreeItem& item, const QString& name) {
     isEditing_ = false;
-    QTimer::singleShot(0, this, [this, item, name] {
+    QTimer::singleShot(0, this, [this, item, name, focus = std::exchange(focusBeforeRename_, {})] {
         if (const auto* folder = std::get_if<std::shared_ptr<FolderModel>>(&item)) {
             (*folder)->rename(name);
         } else {
             std::get<std::shared_ptr<FileModel>>(item)->rename(name);
         }
-        setFocus(Qt::OtherFocusReason);
+        QWidget* target = focus && focus->isVisible() && focus->window() == window()
+                              ? focus.data()
+                              : static_cast<QWidget*>(this);
+        target->setFocus(Qt::OtherFocusReason);
     });
 }
 
@@ -472,8 +479,13 @@ void SpaceOutline::select(const TreeItem& item) {
     // An item opened now (a file handed in, back and forward, quick open)
     // wins over the remembered item still waiting for its source.
     willLoadFile_.reset();
-    const QModelIndex row =
+    QModelIndex row =
         rowOf(std::visit([](const auto& model) -> const void* { return model.get(); }, item));
+    if (!row.isValid()) {
+        // The item may come from elsewhere (quick open, a link) or lie in a
+        // closed folder.
+        row = revealRow(std::visit([](const auto& model) { return model->url(); }, item));
+    }
     if (row.isValid()) {
         selectOnly(row);
     } else {

@@ -17,11 +17,12 @@
 #include <QMimeData>
 #include <QMouseEvent>
 
-// Drag and drop: rows are dragged as their paths, one per line; a drop
-// between the children of a source or folder moves the items there, and a
-// drop onto Pinned pins them. Besides its own rows the outline takes files
-// from file managers (as URLs); plain text from anywhere else is refused, so
-// no outside text can name what gets moved.
+// Drag and drop: rows are dragged as their paths, one per line; a drop onto
+// a source's or folder's row, or between its children, moves the items there,
+// and a drop onto Pinned pins them. A closed folder opens while a drag rests
+// on it, and the drop indicator shows only where a drop is taken. Besides its
+// own rows the outline takes files from file managers (as URLs); plain text
+// from anywhere else is refused, so no outside text can name what gets moved.
 
 namespace quillmar {
 
@@ -41,6 +42,12 @@ void SpaceOutline::mousePressEvent(QMouseEvent* event) {
                                 model_->flags(row).testFlag(Qt::ItemIsDragEnabled);
     dragPressPosition_ =
         onDraggableRow ? std::optional(event->globalPosition().toPoint()) : std::nullopt;
+    // A right press only opens the context menu: the keys stay where they
+    // were, so that a command chosen there leaves them in place.
+    if (const QPointer<QWidget> focus = std::exchange(focusBeforeRightPress_, {});
+        event->button() == Qt::RightButton && focus && focus->isVisible()) {
+        focus->setFocus(Qt::PopupFocusReason);
+    }
     QTreeView::mousePressEvent(event);
 }
 
@@ -114,45 +121,48 @@ QStringList SpaceOutline::droppedPaths(const QDropEvent* event) const {
     return paths;
 }
 
-std::pair<QModelIndex, int> SpaceOutline::dropTarget(const QDropEvent* event) const {
+QModelIndex SpaceOutline::dropTarget(const QDropEvent* event) const {
     const QModelIndex row = indexAt(event->position().toPoint());
+    // The dragged rows themselves, and what they hold, take nothing; the base
+    // view places no indicator there either.
+    if (event->source() == this) {
+        for (QModelIndex at = row; at.isValid(); at = at.parent()) {
+            if (selectionModel()->isSelected(at)) {
+                return {};
+            }
+        }
+    }
     switch (dropIndicatorPosition()) {
     case QAbstractItemView::OnItem:
-        return {row, -1};
+        return row;
     case QAbstractItemView::AboveItem:
-        return {row.parent(), row.row()};
+        return row.parent();
     case QAbstractItemView::BelowItem:
         // Below an open row is the start of its children.
-        if (isExpanded(row) && model_->rowCount(row) > 0) {
-            return {row, 0};
-        }
-        return {row.parent(), row.row() + 1};
+        return isExpanded(row) && model_->rowCount(row) > 0 ? row : row.parent();
     case QAbstractItemView::OnViewport:
         break;
     }
-    return {QModelIndex(), model_->rowCount()};
+    return {};
 }
 
-SpaceOutline::DropOperation SpaceOutline::validateDrop(const QModelIndex& parent,
-                                                       int childIndex) const {
-    const auto kind = model_->kind(parent);
-    if (parent.isValid() && kind == SpaceOutlineModel::NodeKind::section &&
-        model_->section(parent)->id() == pinnedSectionID) {
-        return DropOperation::link;
-    }
-    if (childIndex < 0 || !parent.isValid()) {
+SpaceOutline::DropOperation SpaceOutline::validateDrop(const QModelIndex& target) const {
+    if (!target.isValid()) {
         return DropOperation::none;
     }
-    if (kind == SpaceOutlineModel::NodeKind::section) {
-        return model_->section(parent)->id() == unmanagedSectionID ? DropOperation::none
-                                                                   : DropOperation::move;
+    if (model_->kind(target) == SpaceOutlineModel::NodeKind::section) {
+        const QString id = model_->section(target)->id();
+        if (id == pinnedSectionID) {
+            return DropOperation::link;
+        }
+        return id == unmanagedSectionID ? DropOperation::none : DropOperation::move;
     }
-    const auto folder = model_->folder(parent);
+    const auto folder = model_->folder(target);
     return folder && !isKanbanPackage(*folder) ? DropOperation::move : DropOperation::none;
 }
 
 bool SpaceOutline::acceptDrop(const QStringList& paths, const QModelIndex& parent) {
-    if (validateDrop(parent, 0) == DropOperation::link) {
+    if (validateDrop(parent) == DropOperation::link) {
         const QList<QUrl> roots = sourceRoots();
         QList<QUrl> urls;
         for (const QString& path : paths) {
@@ -235,13 +245,17 @@ void SpaceOutline::dragMoveEvent(QDragMoveEvent* event) {
         return;
     }
     // The base view places the drop indicator, scrolls and opens folders
-    // the pointer rests on; what the drop does is decided here.
+    // the pointer rests on; what the drop does is decided here, and the
+    // indicator is drawn only where the drop is taken.
+    setDropIndicatorShown(true);
     QTreeView::dragMoveEvent(event);
-    const auto [parent, childIndex] = dropTarget(event);
-    const DropOperation operation = validateDrop(parent, childIndex);
+    const QModelIndex target = dropTarget(event);
+    const DropOperation operation = validateDrop(target);
     const Qt::DropAction action =
         operation == DropOperation::link ? Qt::LinkAction : Qt::MoveAction;
-    if (operation == DropOperation::none || !(event->possibleActions() & action)) {
+    const bool takes = operation != DropOperation::none && (event->possibleActions() & action);
+    setDropIndicatorShown(takes);
+    if (!takes) {
         event->ignore();
         return;
     }
@@ -257,9 +271,9 @@ void SpaceOutline::dropEvent(QDropEvent* event) {
         event->ignore();
         return;
     }
-    const auto [parent, childIndex] = dropTarget(event);
-    const DropOperation operation = validateDrop(parent, childIndex);
-    if (operation == DropOperation::none || !acceptDrop(droppedPaths(event), parent)) {
+    const QModelIndex target = dropTarget(event);
+    const DropOperation operation = validateDrop(target);
+    if (operation == DropOperation::none || !acceptDrop(droppedPaths(event), target)) {
         event->ignore();
         return;
     }

@@ -341,12 +341,11 @@ Qt::ItemFlags SpaceOutlineModel::flags(const QModelIndex& index) const {
     case NodeKind::match:
         return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     case NodeKind::folder:
-        if (!row->isLeafFolder()) {
-            // Editable for the inline rename, which only the outline starts.
-            return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable |
-                   Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
-        }
-        break;
+        // Editable for the inline rename, which only the outline starts. A
+        // board is a drop target too, so that a drop onto its row is one the
+        // outline refuses rather than one beside it.
+        return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable |
+               Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
     case NodeKind::file:
         break;
     }

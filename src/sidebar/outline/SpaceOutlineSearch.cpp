@@ -138,7 +138,17 @@ void SpaceOutline::runSearch(bool preservingResults) {
             filteredSections_.clear();
             searchResultInfo_.clear();
             reloadKeepingState();
+            // What was chosen among the results shows chosen in the tree, in
+            // view, with the folders that hold it opened.
+            for (const SelectionIdentifier& identifier : selection) {
+                if (identifier.sectionID != pinnedSectionID) {
+                    revealRow(QUrl::fromLocalFile(identifier.path));
+                }
+            }
             restoreSelection(selection, std::nullopt);
+            if (const QModelIndex row = selectedRow(); row.isValid()) {
+                scrollTo(row);
+            }
         }
         return;
     }

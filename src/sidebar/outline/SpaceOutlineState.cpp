@@ -60,7 +60,13 @@ void SpaceOutline::restoreSelection(const QSet<SelectionIdentifier>& identifiers
         const SelectionIdentifier key = move ? remapped(identifier, standardizedPath(move->first),
                                                         standardizedPath(move->second))
                                              : identifier;
-        if (const QModelIndex row = rows.value(key); row.isValid()) {
+        // Sources load one by one: a row that has not moved yet in the tree
+        // stays selected until its source shows the move.
+        QModelIndex row = rows.value(key);
+        if (!row.isValid()) {
+            row = rows.value(identifier);
+        }
+        if (row.isValid()) {
             selection.select(row, row);
         }
     }

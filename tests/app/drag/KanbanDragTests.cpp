@@ -38,7 +38,7 @@ protected:
 
     // Takes a card by its drag strip along the top edge.
     bool dragCard(const KanbanCardView& card, const QWidget& to, QPoint toPoint) {
-        return HandPointer(window()).drag(card, QPoint(card.width() / 2, 6), to, toPoint);
+        return HandPointer().drag(card, QPoint(card.width() / 2, 6), to, toPoint);
     }
 };
 
@@ -81,8 +81,8 @@ TEST_F(KanbanDragTest, DraggingAColumnByItsHandleMovesIt) {
     open({{"a"}, {"b"}, {"c"}});
     KanbanBoardView* first = column(0);
     KanbanBoardView* second = column(1);
-    ASSERT_TRUE(HandPointer(window()).drag(*first, QPoint(140, 6), *second,
-                                           QPoint(second->width() - 40, 200)));
+    ASSERT_TRUE(
+        HandPointer().drag(*first, QPoint(140, 6), *second, QPoint(second->width() - 40, 200)));
     const auto order = [&] {
         QStringList ids;
         for (const KanbanContainerModel& container : boardOnDisk().containers) {

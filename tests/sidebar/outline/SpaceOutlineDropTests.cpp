@@ -51,7 +51,7 @@ protected:
     }
 };
 
-TEST_F(OutlineDropTest, DropsMoveBetweenTheChildrenOfSourcesAndFoldersAndLinkOnPinned) {
+TEST_F(OutlineDropTest, DropsMoveIntoSourcesAndFoldersAndLinkOnPinned) {
     write(QStringLiteral("note.md"));
     write(QStringLiteral("pin.md"));
     write(QStringLiteral("Folder/inner.md"));
@@ -64,26 +64,23 @@ TEST_F(OutlineDropTest, DropsMoveBetweenTheChildrenOfSourcesAndFoldersAndLinkOnP
     const QModelIndex unmanaged =
         outline_->outlineModel()->sectionIndex(QStringLiteral("unmanaged_files"));
 
+    // A drop onto the row and one between its children are the same.
     struct Case {
         const char* name;
-        QModelIndex parent;
-        int childIndex;
+        QModelIndex target;
         Operation operation;
     };
     const Case cases[] = {
-        {"onto Pinned", pinnedRow(), -1, Operation::link},
-        {"between pins", pinnedRow(), 0, Operation::link},
-        {"onto a source row", sourceRow(), -1, Operation::none},
-        {"between a source's children", sourceRow(), 1, Operation::move},
-        {"between a folder's children", rowAt(sourcePath("Folder")), 0, Operation::move},
-        {"onto a folder", rowAt(sourcePath("Folder")), -1, Operation::none},
-        {"into a board", rowAt(sourcePath("Board.kanban")), 0, Operation::none},
-        {"into Unmanaged Files", unmanaged, 0, Operation::none},
-        {"below a file", rowAt(sourcePath("note.md")), 0, Operation::none},
-        {"between sections", QModelIndex(), 1, Operation::none},
+        {"Pinned", pinnedRow(), Operation::link},
+        {"a source", sourceRow(), Operation::move},
+        {"a folder", rowAt(sourcePath("Folder")), Operation::move},
+        {"a board", rowAt(sourcePath("Board.kanban")), Operation::none},
+        {"Unmanaged Files", unmanaged, Operation::none},
+        {"a file", rowAt(sourcePath("note.md")), Operation::none},
+        {"the top level", QModelIndex(), Operation::none},
     };
     for (const Case& row : cases) {
-        EXPECT_EQ(outline_->validateDrop(row.parent, row.childIndex), row.operation) << row.name;
+        EXPECT_EQ(outline_->validateDrop(row.target), row.operation) << row.name;
     }
 }
 

@@ -142,6 +142,20 @@ TEST_F(OutlineTest, SelectionFollowsARenamedFileAndFilesInsideAMovedFolder) {
     ASSERT_TRUE(
         waitUntil([this] { return selectedPaths() == QStringList{sourcePath("Done/Plan B.md")}; }));
     EXPECT_TRUE(outline_->isExpanded(rowAt(sourcePath("Done"))));
+
+    // The sources load one by one: while the tree does not show the move
+    // yet, the row keeps its selection.
+    outline_->restoreSelection(outline_->selectionSnapshot(),
+                               std::pair(QUrl::fromLocalFile(sourcePath("Done")),
+                                         QUrl::fromLocalFile(sourcePath("Elsewhere"))));
+    EXPECT_EQ(selectedPaths(), QStringList{sourcePath("Done/Plan B.md")});
+
+    // An update without a move (the window's activation sends one) that
+    // comes before the move has shown still carries the selection along.
+    outline_->outlineModel()->folder(rowAt(sourcePath("Done")))->rename(QStringLiteral("Archive"));
+    NotificationCenter::defaultCenter().post(QString(notifications::sourceListUpdated));
+    ASSERT_TRUE(waitUntil([this] { return rowAt(sourcePath("Archive/Plan B.md")).isValid(); }));
+    EXPECT_EQ(selectedPaths(), QStringList{sourcePath("Archive/Plan B.md")});
     EXPECT_FALSE(delegate_.calls.contains(QStringLiteral("clear")));
 }
 
@@ -153,8 +167,9 @@ TEST_F(OutlineTest, OpensTheRememberedItemOnceItsSourceHasLoaded) {
     ASSERT_TRUE(waitUntil([this] { return delegate_.calls.size() >= 2; }));
     EXPECT_EQ(delegate_.calls, (QStringList{"select:" + sourcePath("Deep/recent.md"),
                                             "focus:" + sourcePath("Deep/recent.md")}));
-    // The file is inside a collapsed folder: it has no row, so nothing is selected.
-    EXPECT_TRUE(selectedPaths().isEmpty());
+    // The file is inside a closed folder: the folder opens to show it chosen.
+    EXPECT_EQ(selectedPaths(), QStringList{sourcePath("Deep/recent.md")});
+    EXPECT_TRUE(outline_->isExpanded(rowAt(sourcePath("Deep"))));
 }
 
 TEST_F(OutlineTest, SelectsTheRememberedFileRowAndReportsAMissingOneAnyway) {

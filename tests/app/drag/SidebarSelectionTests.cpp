@@ -1,0 +1,256 @@
+#include "SidebarHandFixture.h"
+#include "WindowInput.h"
+#include "app/shell/OpenAnythingController.h"
+#include "documents/MainViewController.h"
+#include "documents/NoteViewController.h"
+#include "editor/NoteTextView.h"
+#include "platform/text/LayoutManager.h"
+#include "sidebar/outline/LeftSidebarViewController.h"
+#include "sidebar/outline/SpaceOutline.h"
+#include "storage/ItemNames.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace quillmar::test {
+namespace {
+
+// What the sidebar shows and where the keys go while a person works with
+// notes through the window: the rows the application chooses for them, where
+// new items go, and what a rename leaves behind.
+class SidebarSelectionTest : public SidebarHandTest {
+protected:
+    // Forty closed folders, each with a note, fill the outline well beyond
+    // the window.
+    void writeManyFolders() const {
+        for (int index = 0; index < 40; ++index) {
+            writeFile(QStringLiteral("Documents/Quillmar/Folder %1/note.md")
+                          .arg(index, 2, 10, QLatin1Char('0')),
+                      "x");
+        }
+    }
+    QString folder(int index) const {
+        return notesFolder() + QStringLiteral("/Folder %1").arg(index, 2, 10, QLatin1Char('0'));
+    }
+
+    NoteTextView* shownText() const {
+        NoteViewController* note = app().mainViewController().shownNote();
+        return note ? note->textView() : nullptr;
+    }
+    bool keysAreIn(const QWidget* widget) const {
+        QWidget* focus = QApplication::focusWidget();
+        return widget && focus && (focus == widget || widget->isAncestorOf(focus));
+    }
+
+    // Opens the note through the quick-open panel, typing its name.
+    void openQuickly(const QString& name) {
+        OpenAnythingController& panel = app().openAnythingController();
+        ASSERT_TRUE(pressKeys({"ctrl+p"}));
+        ASSERT_TRUE(waitUntil([&] { return panel.isShowing(); }));
+        ASSERT_TRUE(typeText(name));
+        ASSERT_TRUE(waitUntil([&] {
+            return !panel.isShowingRecents() && panel.selectedRow() == 0 &&
+                   panel.source().size() == 1;
+        }));
+        ASSERT_TRUE(pressKeys({"Return"}));
+    }
+
+    void expectChosenAndInView(const QString& path) {
+        EXPECT_TRUE(waitUntil([&] { return openedPath() == path; })) << openedPath().toStdString();
+        EXPECT_TRUE(waitUntil([&] {
+            return selectedPaths() == QStringList{path} &&
+                   isInView(outline().visualRect(rowAt(path)));
+        })) << selectedPaths().join(", ").toStdString();
+    }
+};
+
+// A note chosen in the quick-open panel, then a note opened from a link's
+// preview: each shows selected in the sidebar, the folder that holds it
+// opened and its row scrolled clear of the search field.
+TEST_F(SidebarSelectionTest, NotesOpenedFromQuickOpenAndALinkShowChosenInTheSidebar) {
+    writeManyFolders();
+    const QString plan = folder(0) + "/Plan.md";
+    writeFile("Documents/Quillmar/Folder 00/Plan.md", "Go to [[Lisbon]]\n");
+    const QString lisbon = folder(39) + "/Lisbon.md";
+    writeFile("Documents/Quillmar/Folder 39/Lisbon.md", "# Lisbon\n");
+    launchShown({folder(0), folder(39)});
+
+    openQuickly("Lisbon");
+    expectChosenAndInView(lisbon);
+
+    openQuickly("Plan");
+    expectChosenAndInView(plan);
+    ASSERT_TRUE(
+        waitUntil([&] { return shownText() && shownText()->string() == "Go to [[Lisbon]]\n"; }));
+    NoteTextView* text = shownText();
+    const QRectF name = textRect(text, Range(10, 3));
+    ASSERT_TRUE(hand.click(*text->viewport(), name.center().toPoint()));
+    QPushButton* open = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QPushButton* button : window().findChildren<QPushButton*>()) {
+            if (button->text() == "Open" && button->isVisible()) {
+                open = button;
+            }
+        }
+        return open != nullptr;
+    }));
+    ASSERT_TRUE(hand.click(*open, open->rect().center()));
+    expectChosenAndInView(lisbon);
+}
+
+// A folder made far down the list is named in a field the person sees.
+TEST_F(SidebarSelectionTest, ANewFolderFarDownIsNamedInView) {
+    writeManyFolders();
+    const QString last = notesFolder() + "/last.md";
+    writeFile("Documents/Quillmar/last.md", "# Last\n");
+    launchShown({last});
+    openQuickly("last");
+    expectChosenAndInView(last);
+
+    ASSERT_TRUE(pressKeys({"ctrl+shift+n"}));
+    ASSERT_TRUE(waitUntil([&] { return renameField() != nullptr; }));
+    const QString made = notesFolder() + "/Untitled";
+    EXPECT_TRUE(QFileInfo(made).isDir());
+    EXPECT_EQ(renameField()->text(), "Untitled");
+    EXPECT_TRUE(isInView(renameField()->geometry()));
+    EXPECT_TRUE(isInView(outline().visualRect(rowAt(made))));
+}
+
+// With a note inside a closed folder open (from a search, from quick open, or
+// just made there), every command that makes something new, from the menu
+// bar, the sidebar's Add button and the sidebar's menu, makes it in that
+// folder.
+TEST_F(SidebarSelectionTest, NewItemsGoIntoTheFolderOfTheOpenNote) {
+    const QString folder = notesFolder() + "/Folder";
+    const QString inner = folder + "/inner.md";
+    writeFile("Documents/Quillmar/Folder/inner.md", "# Inner gamma\n");
+    writeFile("Documents/Quillmar/top.md", "# Top\n");
+    launchShown({folder});
+
+    QLineEdit* search = app().leftSidebarViewController().searchField();
+    const auto openFromSearch = [&] {
+        ASSERT_TRUE(hand.click(*search, search->rect().center()));
+        ASSERT_TRUE(typeText("gamma"));
+        ASSERT_TRUE(waitUntil([&] { return outline().searchSummary() == "1 result in 1 item"; }));
+        ASSERT_TRUE(pressKeys({"Return"}));
+        ASSERT_TRUE(waitUntil([&] { return openedPath() == inner; }));
+        ASSERT_TRUE(hand.click(*search, search->rect().center()));
+        ASSERT_TRUE(pressKeys({"Escape"}));
+        ASSERT_TRUE(waitUntil([&] { return !outline().isShowingSearchResults(); }));
+    };
+    QMenuBar* bar = window().menuBar();
+    QAction* file = bar->actions().first();
+    QToolButton* add = app().leftSidebarViewController().addButton();
+    struct Case {
+        const char* title;
+        // How the note is opened; none: the item made last stays open.
+        std::function<void()> open;
+        std::function<void()> command;
+        QString made;
+        // Typed into the name field, with Return; none: Escape keeps the
+        // name. A chat is not named.
+        QString name;
+    };
+    const Case cases[] = {
+        {"a search's note, Ctrl+N", openFromSearch, [] { ASSERT_TRUE(pressKeys({"ctrl+n"})); },
+         folder + "/Untitled.md", "Plan"},
+        {"a quick-opened note, Add > Note", [&] { openQuickly("inner"); },
+         [&] {
+             ASSERT_TRUE(hand.chooseFromMenu(*add, add->rect().center(), 1, add->menu(), {"Note"}));
+         },
+         folder + "/Untitled.md", ""},
+        {"File > New > Chat",
+         {},
+         [&] {
+             ASSERT_TRUE(hand.chooseFromMenu(*bar, bar->actionGeometry(file).center(), 1,
+                                             file->menu(), {"New", "Chat"}));
+         },
+         folder + "/Untitled.llm",
+         ""},
+        {"the open chat's menu > New > Kanban",
+         {},
+         [&] {
+             ASSERT_TRUE(chooseFromRowMenu(rowAt(folder + "/Untitled.llm"), {"New", "Kanban"}));
+         },
+         folder + "/Untitled.kanban",
+         "Tasks"},
+        {"Ctrl+Shift+N",
+         {},
+         [] { ASSERT_TRUE(pressKeys({"ctrl+shift+n"})); },
+         folder + "/Untitled",
+         ""},
+    };
+    for (const Case& step : cases) {
+        SCOPED_TRACE(step.title);
+        if (step.open) {
+            step.open();
+        }
+        step.command();
+        ASSERT_TRUE(waitUntil([&] { return rowAt(step.made).isValid(); }));
+        EXPECT_TRUE(QFileInfo::exists(step.made));
+        if (step.made.endsWith(".llm")) {
+            continue;
+        }
+        ASSERT_TRUE(waitUntil([&] { return renameField() != nullptr; }));
+        if (step.name.isEmpty()) {
+            ASSERT_TRUE(pressKeys({"Escape"}));
+        } else {
+            ASSERT_TRUE(typeText(step.name));
+            ASSERT_TRUE(pressKeys({"Return"}));
+        }
+        ASSERT_TRUE(waitUntil([&] { return renameField() == nullptr; }));
+    }
+    const auto names = [](const QString& path) {
+        return QDir(path)
+            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase)
+            .join(", ")
+            .toStdString();
+    };
+    EXPECT_EQ(names(notesFolder()), "Folder, top.md");
+    EXPECT_EQ(names(folder),
+              "inner.md, Plan.md, Tasks.kanban, Untitled, Untitled.llm, Untitled.md");
+}
+
+// The folder that holds the open note is renamed from the sidebar's menu
+// while the keys are in the note: the note stays chosen at its new path, and
+// the keys go back into it.
+TEST_F(SidebarSelectionTest, RenamingTheFolderOfTheOpenNoteKeepsItChosenAndTheKeysInIt) {
+    const QString folder = notesFolder() + "/Folder";
+    const QString inner = folder + "/inner.md";
+    writeFile("Documents/Quillmar/Folder/inner.md", "inner\n");
+    launchShown({folder});
+    outline().expand(rowAt(folder));
+    ASSERT_TRUE(waitUntil([&] { return rowAt(inner).isValid(); }));
+    openFromSidebar(inner);
+    ASSERT_TRUE(waitUntil([&] { return shownText() && shownText()->string() == "inner\n"; }));
+    ASSERT_TRUE(hand.click(*shownText()->viewport(),
+                           textRect(shownText(), Range(5, 0)).center().toPoint()));
+    ASSERT_TRUE(waitUntil([&] { return keysAreIn(shownText()); }));
+
+    ASSERT_TRUE(chooseFromRowMenu(rowAt(folder), {"Rename"}));
+    ASSERT_TRUE(waitUntil([&] { return renameField() != nullptr; }));
+    ASSERT_TRUE(pressKeys({"ctrl+a"}));
+    ASSERT_TRUE(typeText("Renamed"));
+    ASSERT_TRUE(pressKeys({"Return"}));
+
+    const QString moved = notesFolder() + "/Renamed/inner.md";
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(moved); }));
+    EXPECT_TRUE(waitUntil([&] { return selectedPaths() == QStringList{moved}; }))
+        << selectedPaths().join(", ").toStdString();
+    EXPECT_EQ(openedPath(), moved);
+    EXPECT_TRUE(waitUntil([&] { return keysAreIn(shownText()); }))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
+                                        : "nothing");
+    ASSERT_TRUE(typeText("!"));
+    EXPECT_TRUE(waitUntil([&] { return shownText()->string() == "inner!\n"; }))
+        << shownText()->string().toStdString();
+}
+
+} // namespace
+} // namespace quillmar::test
