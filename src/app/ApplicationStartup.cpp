@@ -80,11 +80,15 @@ int run(QApplication& application) {
     TerminationSignal termination;
     QObject::connect(&termination, &TerminationSignal::received, &application,
                      &QCoreApplication::quit);
-    QObject::connect(&application, &QGuiApplication::commitDataRequest, delegate.get(),
-                     [&delegate = *delegate](QSessionManager&) { delegate.saveContent(); });
-    QObject::connect(&application, &QCoreApplication::aboutToQuit, delegate.get(),
-                     [&delegate = *delegate] { delegate.applicationWillTerminate(); });
+    connectTermination(application, *delegate);
     return QApplication::exec();
+}
+
+void connectTermination(QApplication& application, AppDelegate& delegate) {
+    QObject::connect(&application, &QGuiApplication::commitDataRequest, &delegate,
+                     [&delegate](QSessionManager&) { delegate.saveContent(); });
+    QObject::connect(&application, &QCoreApplication::aboutToQuit, &delegate,
+                     [&delegate] { delegate.applicationWillTerminate(); });
 }
 
 } // namespace quillmar::ApplicationStartup

@@ -253,6 +253,11 @@ public:
                                        std::optional<std::int64_t>& caretLocation) override;
     TableWidgetController* updateTableCell(std::int64_t tableLocation, int row, int column,
                                            const QString& original, const QString& text) override;
+    void cellEditDidChange() override;
+    // Writes the text of the open cell editors into the note, as their
+    // commit would, and keeps them open: what is typed in a cell is saved
+    // with the note. The note's owner calls it before each save.
+    void writeBackCellEdits();
     bool setMediaWidth(double width, const MessageAttachmentPointer& attachment) override;
     bool setMediaAlignment(MDMediaAlignment alignment,
                            const MessageAttachmentPointer& attachment) override;
@@ -305,6 +310,9 @@ public:
 signals:
     // The attribute pass restyled these ranges.
     void didStyleRanges(const QList<quillmar::Range>& ranges);
+    // A cell editor's text changed; it reaches the note at the next
+    // writeBackCellEdits().
+    void cellEditChanged();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

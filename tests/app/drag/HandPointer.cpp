@@ -32,7 +32,16 @@ bool HandPointer::drag(const QWidget& from, QPoint fromPoint, const QWidget& to,
     travel(steps, start, end);
     steps << QStringLiteral("sleep") << holdPause << QStringLiteral("mouseup")
           << QStringLiteral("1");
-    return run(steps);
+    return runXdotool(steps);
+}
+
+bool HandPointer::click(const QWidget& widget, QPoint point, int count) const {
+    const QPoint at = inWindow(widget, point);
+    QStringList steps;
+    travel(steps, at + approach, at);
+    steps << QStringLiteral("click") << QStringLiteral("--repeat") << QString::number(count)
+          << QStringLiteral("1");
+    return runXdotool(steps);
 }
 
 QPoint HandPointer::inWindow(const QWidget& widget, QPoint point) const {
@@ -51,9 +60,7 @@ void HandPointer::travel(QStringList& steps, QPoint from, QPoint to) const {
     }
 }
 
-// Waits for xdotool while the application handles what it sends, the drag's
-// own event loop among it.
-bool HandPointer::run(const QStringList& arguments) const {
+bool runXdotool(const QStringList& arguments) {
     QProcess process;
     process.start(QStringLiteral("xdotool"), arguments);
     if (!process.waitForStarted()) {

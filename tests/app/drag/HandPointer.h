@@ -22,14 +22,21 @@ public:
     // the reason reported) when xdotool failed. Returns once the button is
     // up; what the drop does is for the caller to wait for.
     bool drag(const QWidget& from, QPoint fromPoint, const QWidget& to, QPoint toPoint) const;
+    // Comes to a point of a widget and clicks there count times in a row
+    // (2: a double-click); returns once the button is up.
+    bool click(const QWidget& widget, QPoint point, int count = 1) const;
 
 private:
     QPoint inWindow(const QWidget& widget, QPoint point) const;
     // Appends the moves from one window point to another.
     void travel(QStringList& steps, QPoint from, QPoint to) const;
-    bool run(const QStringList& arguments) const;
 
     QWidget& window_;
 };
+
+// Runs xdotool with the arguments while the application goes on handling
+// events (a drag's own event loop among them); false, with the reason
+// reported, when it failed.
+bool runXdotool(const QStringList& arguments);
 
 } // namespace quillmar::test
