@@ -380,6 +380,10 @@ private:
     // is not there yet, else moves it when the frame changed.
     void placeSubview(QWidget* view, const QRectF& frame, bool above);
     void disposeWidgetView(QWidget* view);
+    // Cuts every inline widget off from this view as its destruction begins:
+    // whatever the teardown then sends them (focus, enter and leave under
+    // the pointer), they no longer reach it.
+    void releaseInlineWidgets();
     // The bounding rectangle of a range's glyphs in the text container.
     QRectF attachmentRect(Range range);
     // The height of the media an attachment shows (a live height wins).

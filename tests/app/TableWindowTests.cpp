@@ -205,6 +205,29 @@ TEST_F(TableWindowTest, WhatIsTypedInAnOpenCellIsSavedWhenAnotherNoteOpens) {
     EXPECT_EQ(annsCityInFile(note), "Bergen") << readFile(note).toStdString();
 }
 
+// The pointer rests on a table with a selected row, its hover buttons
+// showing, while the program quits and its window is destroyed: no widget
+// of the table reaches the editor being destroyed, and the next start shows
+// the note and its table again.
+TEST_F(TableWindowTest, AWindowDestroyedWithThePointerOnATableGoesCleanly) {
+    const QUrl note = writeFile("Documents/Quillmar/Trips.md", tripsMarkdown);
+    NoteTextView* text = launchShowingTable(note);
+    ASSERT_TRUE(text);
+    window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+    MDTableViewController* table = shownTable(text);
+    const QPoint cell = table->tableView()->viewport()->mapTo(
+        &window(), table->tableView()->visualRect(table->model()->index(1, 0)).center());
+    QTest::mouseClick(window().windowHandle(), Qt::LeftButton, {}, cell);
+    QTest::mouseMove(window().windowHandle(), cell + QPoint(1, 0));
+    ASSERT_TRUE(waitUntil([&] {
+        return table->columnMenuButton()->isVisible() && table->rowMenuButton()->isVisible();
+    }));
+
+    relaunch({note});
+    EXPECT_TRUE(shownTableNote());
+}
+
 // Inserting a table from the editor's menu opens its first header cell.
 TEST_F(TableWindowTest, AnInsertedTableEditsItsFirstHeaderCell) {
     const QUrl note = writeFile("Documents/Quillmar/New.md", "Plan\n");
