@@ -82,11 +82,15 @@ int run(QApplication& application) {
     // no window, so it cannot be refused.
     QObject::connect(&termination, &TerminationSignal::received, &application,
                      [] { QCoreApplication::exit(0); });
-    QObject::connect(&application, &QGuiApplication::commitDataRequest, delegate.get(),
-                     [&delegate = *delegate](QSessionManager&) { delegate.saveContent(); });
-    QObject::connect(&application, &QCoreApplication::aboutToQuit, delegate.get(),
-                     [&delegate = *delegate] { delegate.applicationWillTerminate(); });
+    connectTermination(application, *delegate);
     return QApplication::exec();
+}
+
+void connectTermination(QApplication& application, AppDelegate& delegate) {
+    QObject::connect(&application, &QGuiApplication::commitDataRequest, &delegate,
+                     [&delegate](QSessionManager&) { delegate.saveContent(); });
+    QObject::connect(&application, &QCoreApplication::aboutToQuit, &delegate,
+                     [&delegate] { delegate.applicationWillTerminate(); });
 }
 
 } // namespace quillmar::ApplicationStartup

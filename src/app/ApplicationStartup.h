@@ -25,6 +25,11 @@ QList<QUrl> filesFromArguments(const QStringList& arguments);
 // window. The tests start the application through this very function.
 std::unique_ptr<AppDelegate> launch(const QList<QUrl>& files, AppDelegate::Options options = {});
 
+// Saves what is pending when the desktop session ends, and runs the
+// delegate's termination steps when the event loop ends (the Quit command,
+// the last window closed, SIGTERM).
+void connectTermination(QApplication& application, AppDelegate& delegate);
+
 // What quillmar runs: hands the files to a running Quillmar and returns 0,
 // or launches, serves later launches, flushes on quit, SIGTERM and the end
 // of the desktop session, and returns the event loop's result.

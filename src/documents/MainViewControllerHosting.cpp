@@ -50,6 +50,7 @@ QList<std::shared_ptr<SectionModel>> MainViewController::sections() const {
 // --- Saving and closing -------------------------------------------------------------------------
 
 void MainViewController::storeDraftFrom(NoteViewController& draft) {
+    draft.textView()->writeBackCellEdits();
     const QString text = draft.textView()->string();
     if (text != draftText_) {
         draftText_ = text;

@@ -107,6 +107,13 @@ QWidget* NoteViewController::loadView() {
     layout->addWidget(fade, 0, 0, Qt::AlignTop);
     textView_ = text;
     topFadeView_ = fade;
+    // Typing in a table cell is typing in the note.
+    connect(text, &NoteTextView::cellEditChanged, this, [this] {
+        if (!isLoadingContent_ && !isPreviewMode_) {
+            shouldSaveData_ = true;
+            scheduleSave();
+        }
+    });
     return root;
 }
 
@@ -488,6 +495,7 @@ void NoteViewController::saveChanges() {
     if (isPreviewMode_ || !isViewLoaded()) {
         return;
     }
+    textView_->writeBackCellEdits();
     if (isDraft_) {
         if (shouldSaveData_) {
             shouldSaveData_ = false;

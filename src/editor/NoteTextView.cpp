@@ -59,6 +59,7 @@ NoteTextView::NoteTextView(std::unique_ptr<TextSystem> system, QWidget* parent)
 }
 
 NoteTextView::~NoteTextView() {
+    releaseInlineWidgets();
     chunkTimer_.stop();
     disconnect(storageObservation_);
     if (auto* typesetter = dynamic_cast<HiddenLineTypesetter*>(

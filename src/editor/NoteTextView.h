@@ -258,6 +258,11 @@ public:
                                        std::optional<std::int64_t>& caretLocation) override;
     TableWidgetController* updateTableCell(std::int64_t tableLocation, int row, int column,
                                            const QString& original, const QString& text) override;
+    void cellEditDidChange() override;
+    // Writes the text of the open cell editors into the note, as their
+    // commit would, and keeps them open: what is typed in a cell is saved
+    // with the note. The note's owner calls it before each save.
+    void writeBackCellEdits();
     bool setMediaWidth(double width, const MessageAttachmentPointer& attachment) override;
     bool setMediaAlignment(MDMediaAlignment alignment,
                            const MessageAttachmentPointer& attachment) override;
@@ -310,6 +315,9 @@ public:
 signals:
     // The attribute pass restyled these ranges.
     void didStyleRanges(const QList<quillmar::Range>& ranges);
+    // A cell editor's text changed; it reaches the note at the next
+    // writeBackCellEdits().
+    void cellEditChanged();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -382,6 +390,10 @@ private:
     // is not there yet, else moves it when the frame changed.
     void placeSubview(QWidget* view, const QRectF& frame, bool above);
     void disposeWidgetView(QWidget* view);
+    // Cuts every inline widget off from this view as its destruction begins:
+    // whatever the teardown then sends them (focus, enter and leave under
+    // the pointer), they no longer reach it.
+    void releaseInlineWidgets();
     // The bounding rectangle of a range's glyphs in the text container.
     QRectF attachmentRect(Range range);
     // The height of the media an attachment shows (a live height wins).

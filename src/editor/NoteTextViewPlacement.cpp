@@ -19,6 +19,7 @@
 #include "widgets/MediaWidgetController.h"
 #include "widgets/TableWidgetController.h"
 
+#include <QApplication>
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
@@ -110,6 +111,25 @@ void NoteTextView::disposeWidgetView(QWidget* view) {
     removeSubview(view);
     if (view->parent() == viewport())
         view->setParent(nullptr);
+}
+
+void NoteTextView::releaseInlineWidgets() {
+    for (TableWidgetController* table : std::as_const(tableViews))
+        table->textView = nullptr;
+    for (MediaWidgetController* media : std::as_const(mediaViews))
+        media->textView = nullptr;
+    for (const QList<MDHeaderToggleView*>* toggles : {&headerToggleViews_, &headerEllipsisViews_}) {
+        for (MDHeaderToggleView* toggle : *toggles)
+            toggle->textView = nullptr;
+    }
+    // A cell editor losing the focus now finishes no edit (its controller
+    // goes with this view), and the focus does not move on to another widget.
+    if (QWidget* focus = QApplication::focusWidget(); focus && isAncestorOf(focus))
+        focus->clearFocus();
+    for (TableWidgetController* table : std::as_const(tableViews)) {
+        table->endCellEditing();
+        table->removeHoverControls();
+    }
 }
 
 void NoteTextView::placeAttachmentWidgets() {

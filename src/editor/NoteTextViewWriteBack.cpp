@@ -9,6 +9,8 @@
 #include "storage/Settings.h"
 #include "widgets/TableWidgetController.h"
 
+#include <QPointer>
+
 namespace quillmar {
 
 QList<Range> NoteTextView::adjustedSelections(const QList<Range>& selections, Range replaced,
@@ -191,6 +193,21 @@ TableWidgetController* NoteTextView::updateTableCell(std::int64_t tableLocation,
         }
     }
     return tableController(tableLocation);
+}
+
+void NoteTextView::cellEditDidChange() {
+    emit cellEditChanged();
+}
+
+void NoteTextView::writeBackCellEdits() {
+    // A write-back re-renders the note, which may replace the widgets.
+    QList<QPointer<TableWidgetController>> tables;
+    for (TableWidgetController* table : std::as_const(tableViews))
+        tables.append(table);
+    for (const QPointer<TableWidgetController>& table : std::as_const(tables)) {
+        if (table)
+            table->writeBackCellEdit();
+    }
 }
 
 // --- Media ----------------------------------------------------------------------------------

@@ -40,6 +40,10 @@ public:
     virtual TableWidgetController* updateTableCell(std::int64_t tableLocation, int row, int column,
                                                    const QString& original,
                                                    const QString& text) = 0;
+    // A cell editor's text changed and is not written back yet. Typing in a
+    // cell is typing in the note: a host whose text is saved has it saved at
+    // the moment typing would be, writing the cell back first.
+    virtual void cellEditDidChange() {}
 
     // --- Media ---
     // A height that overrides the media line's while its grips are dragged;

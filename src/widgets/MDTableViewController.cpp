@@ -335,6 +335,10 @@ void MDTableViewController::beginEditing(int row, int column) {
     field->setAutoFillBackground(true);
     field->setCursorPosition(int(text.size()));
     field->installEventFilter(this);
+    connect(field, &QLineEdit::textEdited, this, [this] {
+        if (InlineWidgetHost* editor = host())
+            editor->cellEditDidChange();
+    });
     cellEditor_ = CellEditor{row, column, text, field, field};
     refreshEditorColors();
     layoutCellEditor();
@@ -362,6 +366,28 @@ void MDTableViewController::endCellEditing() {
         field->hide();
         field->deleteLater();
     }
+}
+
+void MDTableViewController::writeBackCellEdit() {
+    if (!cellEditor_ || !cellEditor_->field)
+        return;
+    QLineEdit* field = cellEditor_->field;
+    if (const std::optional<CellEditAction> finishing = cellEditor_->finishing) {
+        // Its deferred finish then finds the editor gone.
+        if (*finishing != CellEditAction::cancel)
+            finishEditing(field, *finishing, cellEditor_->reselect);
+        return;
+    }
+    if (!host() || !view()->parentWidget() || field->text() == cellEditor_->original ||
+        renderedCellText(cellEditor_->row, cellEditor_->column) != cellEditor_->original)
+        return;
+    finishEditing(field, CellEditAction::writeBack, false);
+}
+
+QString MDTableViewController::renderedCellText(int row, int column) const {
+    if (row == 0)
+        return column >= 0 && column < header_.size() ? header_[column].content : QString();
+    return cellText(row - 2, column);
 }
 
 void MDTableViewController::refreshEditorColors() {
@@ -431,9 +457,10 @@ bool MDTableViewController::handleEditorKey(QKeyEvent* event) {
 }
 
 void MDTableViewController::scheduleFinish(CellEditAction action, bool reselect) {
-    if (!cellEditor_ || cellEditor_->isFinishing)
+    if (!cellEditor_ || cellEditor_->finishing)
         return;
-    cellEditor_->isFinishing = true;
+    cellEditor_->finishing = action;
+    cellEditor_->reselect = reselect;
     QPointer<QLineEdit> field = cellEditor_->field;
     performDeferred([field, action, reselect](MDTableViewController& table) {
         table.finishEditing(field, action, reselect);
@@ -447,6 +474,15 @@ void MDTableViewController::finishEditing(QLineEdit* field, CellEditAction actio
     const int row = cellEditor_->row;
     const int column = cellEditor_->column;
     const QString original = cellEditor_->original;
+    const int cursor = field->cursorPosition();
+    const int selectionStart = field->selectionStart();
+    const int selectionLength = field->selectionLength();
+    if (action == CellEditAction::writeBack && field->hasFocus()) {
+        // The same cell opens again at once: the focus waits for it instead
+        // of passing on to the next widget of the window.
+        field->removeEventFilter(this);
+        field->clearFocus();
+    }
     endCellEditing();
 
     QPointer<MDTableViewController> target(this);
@@ -457,6 +493,22 @@ void MDTableViewController::finishEditing(QLineEdit* field, CellEditAction actio
             if (!target)
                 return;
         }
+    }
+    if (action == CellEditAction::writeBack) {
+        target->beginEditing(row, column);
+        // The field shows what was typed, which the source may hold trimmed
+        // (a trailing space), so that typing goes on exactly where it was.
+        if (QLineEdit* reopened = target->editorField()) {
+            reopened->setText(text);
+            if (selectionStart >= 0) {
+                const int anchor =
+                    cursor == selectionStart ? selectionStart + selectionLength : selectionStart;
+                reopened->setSelection(anchor, cursor - anchor);
+            } else {
+                reopened->setCursorPosition(cursor);
+            }
+        }
+        return;
     }
     if (action == CellEditAction::previous || action == CellEditAction::next) {
         if (const auto next = target->nextCell(row, column, action == CellEditAction::next)) {

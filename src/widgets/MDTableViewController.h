@@ -103,6 +103,7 @@ public:
     // Ends an open editor without writing it: the host calls it before it
     // throws the widget away.
     void endCellEditing() override;
+    void writeBackCellEdit() override;
     // The next cell in reading order (markdown row, column), header first;
     // none past either end.
     std::optional<std::pair<int, int>> nextCell(int row, int column, bool forward) const;
@@ -157,7 +158,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    enum class CellEditAction { previous, next, cancel, commit };
+    // writeBack writes the cell and opens the same cell again, caret and
+    // selection kept, so that the person goes on typing.
+    enum class CellEditAction { previous, next, cancel, commit, writeBack };
     struct CellEditor {
         int row;
         int column;
@@ -166,8 +169,10 @@ private:
         // The field as the event filter tells it apart: a field being
         // destroyed still sends focus events when it is no longer a QLineEdit.
         QPointer<QObject> fieldObject;
-        // Set once the editor is finishing, so that it finishes exactly once.
-        bool isFinishing = false;
+        // How the editor finishes, once it is finishing (it finishes exactly
+        // once, deferred).
+        std::optional<CellEditAction> finishing;
+        bool reselect = false;
     };
 
     InlineWidgetHost* host() const;
@@ -177,6 +182,8 @@ private:
     void configureActions();
     void editClickedCell();
     void finishEditing(QLineEdit* field, CellEditAction action, bool reselect);
+    // The cell's text in the source as last rendered (markdown row).
+    QString renderedCellText(int row, int column) const;
     void scheduleFinish(CellEditAction action, bool reselect);
     bool handleEditorKey(QKeyEvent* event);
     void setTableWidth(double width);

@@ -35,6 +35,12 @@ public:
     virtual void updateColumns(const QList<MDTableRow>& rows) = 0;
     // Ends a running cell edit without writing it back.
     virtual void endCellEditing() = 0;
+    // Writes a running cell edit back now, as its commit would, and goes on
+    // editing that cell on the widget that stands at the table afterwards (a
+    // hidden one just ends the edit). An edit already finishing finishes now;
+    // a cancelled one, an unchanged cell and a cell whose source changed
+    // meanwhile are left as they are.
+    virtual void writeBackCellEdit() = 0;
     virtual void updateHoverControls() = 0;
     virtual void removeHoverControls() = 0;
     // Clears the selected rows and columns (a click elsewhere in the host).

@@ -1,4 +1,5 @@
 #include "ApplicationFixture.h"
+#include "WindowInput.h"
 #include "app/MainMenu.h"
 #include "documents/MainViewController.h"
 #include "documents/NoteViewController.h"
@@ -207,6 +208,51 @@ TEST_F(NotePaneWindowTest, ReplaceAllIsOneChangeThatOneUndoTakesBack) {
     EXPECT_EQ(text->string(), QString::fromUtf8(original));
     EXPECT_EQ(changes, 1);
     EXPECT_TRUE(headerBlock(*text, "Quiet")->isCollapsed);
+}
+
+// A long note (1.5 MB of headings, paragraphs and lists) opens with only
+// what it shows laid out; the rest has estimated heights. Moving the caret
+// far into it, to the end with Ctrl+End or to a word found with Ctrl+F,
+// shows the caret, also once the view has drawn what it then shows.
+TEST_F(NotePaneWindowTest, MovingFarIntoAFreshLongNoteShowsTheCaret) {
+    QByteArray markdown;
+    for (int block = 0; markdown.size() < 1'500'000; ++block) {
+        markdown += "## Section " + QByteArray::number(block) + "\n\n";
+        for (int word = 0; word < 40 + block % 90; ++word)
+            markdown += "word" + QByteArray::number(word) + " **bold** ";
+        markdown += "\n\n- item one\n- item two with `code`\n\n";
+        if (block == 700)
+            markdown += "The needle.\n\n";
+    }
+    markdown += "The last line.\n";
+    const QUrl note = writeFile("Documents/Quillmar/Long.md", markdown);
+    launch({note});
+    MainViewController& pane = app().mainViewController();
+    ASSERT_TRUE(waitUntil(
+        [&] { return pane.shownNote() && pane.shownNote()->textView()->string() == markdown; },
+        30000));
+    NoteTextView* text = pane.shownNote()->textView();
+    window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+    text->setFocus();
+    const auto caretIsShown = [&] {
+        text->viewport()->repaint();
+        const QRectF caret = textRect(text, Range(text->selectedRange().end(), 0));
+        return caret.top() >= 0 && caret.bottom() <= text->viewport()->height();
+    };
+
+    QTest::keyClick(window().windowHandle(), Qt::Key_End, Qt::ControlModifier);
+    ASSERT_EQ(text->selectedRange().location, markdown.size());
+    EXPECT_TRUE(caretIsShown());
+
+    QTest::keyClick(window().windowHandle(), Qt::Key_F, Qt::ControlModifier);
+    ContentFindController* find = pane.findController();
+    ASSERT_TRUE(waitUntil([&] { return find->findView()->field()->isVisible(); }));
+    QTest::keyClicks(find->findView()->field(), "needle");
+    QTest::keyClick(find->findView()->field(), Qt::Key_Return);
+    ASSERT_TRUE(
+        waitUntil([&] { return text->selectedRange().location == markdown.indexOf("needle"); }));
+    EXPECT_TRUE(caretIsShown());
 }
 
 } // namespace

@@ -28,14 +28,16 @@ const QByteArray tripsMarkdown = "# Trips\n\n"
                                  "| Bob | Rome |\n\n"
                                  "The end.\n";
 
-MDTableViewController* shownTable(NoteTextView* text);
-
 class TableWindowTest : public ApplicationFixture {
 protected:
     // Launches with the note open; its editor once the note's table shows,
     // none when it does not.
     NoteTextView* launchShowingTable(const QUrl& note) {
         launch({note});
+        return shownTableNote();
+    }
+    // The editor once the note with the table shows it, none when it does not.
+    NoteTextView* shownTableNote() {
         MainViewController& pane = app().mainViewController();
         if (!waitUntil([&] {
                 return pane.shownNote() &&
@@ -47,13 +49,28 @@ protected:
     }
 };
 
-MDTableViewController* shownTable(NoteTextView* text) {
-    for (auto* table : text->tableViews) {
-        if (auto* shown = qobject_cast<MDTableViewController*>(table);
-            shown && shown->view()->isVisible())
-            return shown;
+// The text of Ann's city cell in the note's file; empty without that row.
+QByteArray annsCityInFile(const QUrl& note) {
+    for (const QByteArray& line : readFile(note).split('\n')) {
+        if (line.startsWith("| Ann |"))
+            return line.split('|').value(2).trimmed();
     }
-    return nullptr;
+    return {};
+}
+
+// Opens Ann's city cell with a double-click and gives the window the focus;
+// the cell's field, none when it did not open.
+QLineEdit* openAnnsCity(QWidget& window, NoteTextView* text) {
+    window.activateWindow();
+    if (!QTest::qWaitForWindowActive(&window))
+        return nullptr;
+    MDTableViewController* table = shownTable(text);
+    const QRect cell = table->tableView()->visualRect(table->model()->index(0, 1));
+    QTest::mouseDClick(table->tableView()->viewport(), Qt::LeftButton, {}, cell.center());
+    if (!waitUntil([&] { return table->editorField() != nullptr; }))
+        return nullptr;
+    table->editorField()->selectAll();
+    return table->editorField();
 }
 
 // A wheel turn the way the window system delivers it: to the widget under
@@ -141,6 +158,74 @@ TEST_F(TableWindowTest, KeysWhileARowIsSelectedStayInTheTable) {
     EXPECT_EQ(text->selectedRange().location, caret.location);
     EXPECT_EQ(text->selectedRange().length, caret.length);
     EXPECT_EQ(QApplication::focusWidget(), rows);
+}
+
+// Typing in a cell is typing in the note: a person who pauses in the cell
+// finds the file written after the note's save delay, and the cell still
+// open with its caret where it was (after a space the source drops), so
+// the next word goes on from there.
+TEST_F(TableWindowTest, WhatIsTypedInAnOpenCellIsSavedAfterTheSaveDelay) {
+    const QUrl note = writeFile("Documents/Quillmar/Trips.md", tripsMarkdown);
+    NoteTextView* text = launchShowingTable(note);
+    ASSERT_TRUE(text);
+    QLineEdit* field = openAnnsCity(window(), text);
+    ASSERT_TRUE(field);
+    QTest::keyClicks(field, "New ");
+
+    ASSERT_TRUE(waitUntil([&] { return annsCityInFile(note) == "New"; }, 10000))
+        << readFile(note).toStdString();
+    MDTableViewController* table = shownTable(text);
+    ASSERT_TRUE(table && table->editedCell() == std::pair(2, 1));
+    QLineEdit* reopened = table->editorField();
+    EXPECT_EQ(reopened->text(), "New ");
+    EXPECT_EQ(reopened->cursorPosition(), 4);
+    EXPECT_EQ(QApplication::focusWidget(), reopened);
+    QTest::keyClicks(reopened, "York");
+    QTest::keyClick(reopened, Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return annsCityInFile(note) == "New York"; }, 10000))
+        << readFile(note).toStdString();
+}
+
+// A person types into a cell and, still in it, opens another note (handed
+// in by the desktop, so nothing else takes the focus first): the file of the
+// first note holds what was typed.
+TEST_F(TableWindowTest, WhatIsTypedInAnOpenCellIsSavedWhenAnotherNoteOpens) {
+    const QUrl note = writeFile("Documents/Quillmar/Trips.md", tripsMarkdown);
+    const QUrl other = writeFile("Documents/Quillmar/Other.md", "Other\n");
+    NoteTextView* text = launchShowingTable(note);
+    ASSERT_TRUE(text);
+    QLineEdit* field = openAnnsCity(window(), text);
+    ASSERT_TRUE(field);
+    QTest::keyClicks(field, "Bergen");
+
+    app().openMarkdownFiles({other});
+    MainViewController& pane = app().mainViewController();
+    ASSERT_TRUE(waitUntil(
+        [&] { return pane.shownNote() && pane.shownNote()->textView()->string() == "Other\n"; }));
+    EXPECT_EQ(annsCityInFile(note), "Bergen") << readFile(note).toStdString();
+}
+
+// The pointer rests on a table with a selected row, its hover buttons
+// showing, while the program quits and its window is destroyed: no widget
+// of the table reaches the editor being destroyed, and the next start shows
+// the note and its table again.
+TEST_F(TableWindowTest, AWindowDestroyedWithThePointerOnATableGoesCleanly) {
+    const QUrl note = writeFile("Documents/Quillmar/Trips.md", tripsMarkdown);
+    NoteTextView* text = launchShowingTable(note);
+    ASSERT_TRUE(text);
+    window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+    MDTableViewController* table = shownTable(text);
+    const QPoint cell = table->tableView()->viewport()->mapTo(
+        &window(), table->tableView()->visualRect(table->model()->index(1, 0)).center());
+    QTest::mouseClick(window().windowHandle(), Qt::LeftButton, {}, cell);
+    QTest::mouseMove(window().windowHandle(), cell + QPoint(1, 0));
+    ASSERT_TRUE(waitUntil([&] {
+        return table->columnMenuButton()->isVisible() && table->rowMenuButton()->isVisible();
+    }));
+
+    relaunch({note});
+    EXPECT_TRUE(shownTableNote());
 }
 
 // Inserting a table from the editor's menu opens its first header cell.

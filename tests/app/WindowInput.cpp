@@ -5,6 +5,7 @@
 #include "sidebar/outline/SpaceOutline.h"
 #include "sidebar/outline/SpaceOutlineModel.h"
 #include "storage/ItemNames.h"
+#include "widgets/MDTableViewController.h"
 
 #include <QTest>
 #include <QUrl>
@@ -23,6 +24,15 @@ void clickText(NoteTextView* text, std::int64_t location) {
     const QRectF caret = textRect(text, Range(location, 0));
     QTest::mouseClick(text->window()->windowHandle(), Qt::LeftButton, {},
                       text->viewport()->mapTo(text->window(), caret.center().toPoint()));
+}
+
+MDTableViewController* shownTable(NoteTextView* text) {
+    for (TableWidgetController* table : text->tableViews) {
+        if (auto* shown = qobject_cast<MDTableViewController*>(table);
+            shown && shown->view()->isVisible())
+            return shown;
+    }
+    return nullptr;
 }
 
 QModelIndex shownOutlineRow(const SpaceOutline& outline, const QString& path) {

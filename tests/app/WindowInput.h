@@ -8,6 +8,7 @@
 #include <cstdint>
 
 namespace quillmar {
+class MDTableViewController;
 class NoteTextView;
 class SpaceOutline;
 } // namespace quillmar
@@ -20,6 +21,9 @@ QRectF textRect(NoteTextView* text, Range range);
 // A click on the text at a location, through the window, as a person makes
 // it; it gives the editor the focus and puts its caret there.
 void clickText(NoteTextView* text, std::int64_t location);
+
+// The first table widget the editor shows; none while it shows none.
+MDTableViewController* shownTable(NoteTextView* text);
 
 // The outline's shown row of the file or folder at path; invalid while it
 // has none (not listed yet, or inside a closed folder).

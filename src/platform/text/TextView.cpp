@@ -33,6 +33,9 @@ constexpr int BlinkIntervalMs = 500;
 constexpr int ScrollLineStep = 20;
 // The part of the visible height a page move keeps in view.
 constexpr double PageOverlap = 0.1;
+// Scrolling to a range settles the layout around it at most this often; the
+// estimates it replaces rarely take more than two or three.
+constexpr int MaximumRevealPasses = 8;
 // A drag selection past an edge scrolls on at this period while the pointer rests.
 constexpr int AutoscrollIntervalMs = 30;
 // How long the find indicator stays, and how it looks: a rounded yellow
@@ -728,21 +731,45 @@ void TextView::keepingTopLine(const std::function<void()>& change,
 }
 
 void TextView::scrollRangeToVisible(Range range) {
-    LayoutManager* manager = layoutManager();
-    if (!manager || viewport()->height() <= 0)
+    if (!layoutManager() || viewport()->height() <= 0)
         return;
-    const QRectF box =
-        manager->boundingRectForGlyphRange(range, container_).translated(textContainerOrigin());
+    // Text that comes into view is laid out (a subclass may style it first
+    // as it scrolls there), which turns the estimated heights of its
+    // paragraphs into real ones and moves the range below them. So the view
+    // scrolls, settles the layout of what it now shows as drawing would, and
+    // looks again until the range stays put. Each pass lays out more of the
+    // text just above the range, so a few passes do.
+    for (int pass = 0; pass < MaximumRevealPasses; ++pass) {
+        const QRectF box = rangeBox(range);
+        sizeToFit();
+        const QRectF visible = documentVisibleRect();
+        // Whole pixels that take in all of the box (its top wins when it is
+        // taller than the view).
+        double top = visible.top();
+        if (box.bottom() > visible.bottom())
+            top = std::ceil(box.bottom() - visible.height());
+        if (box.top() < top)
+            top = std::floor(box.top());
+        if (top != visible.top())
+            verticalScrollBar()->setValue(int(top));
+        layOutForDrawing(documentVisibleRect());
+        if (!layoutManager() || rangeBox(range) == box)
+            return;
+    }
+}
+
+QRectF TextView::rangeBox(Range range) {
+    return layoutManager()
+        ->boundingRectForGlyphRange(range, container_)
+        .translated(textContainerOrigin());
+}
+
+void TextView::layOutForDrawing(const QRectF& rect) {
+    viewWillDraw();
+    if (LayoutManager* manager = layoutManager())
+        manager->ensureLayoutForBoundingRect(rect.translated(-textContainerOrigin()), container_);
+    // Laid out, the text may be taller or shorter than estimated.
     sizeToFit();
-    const QRectF visible = documentVisibleRect();
-    // Whole pixels that take in all of the box (its top wins when it is taller than the view).
-    double top = visible.top();
-    if (box.bottom() > visible.bottom())
-        top = std::ceil(box.bottom() - visible.height());
-    if (box.top() < top)
-        top = std::floor(box.top());
-    if (top != visible.top())
-        verticalScrollBar()->setValue(int(top));
 }
 
 // --- Frame -----------------------------------------------------------------------------------

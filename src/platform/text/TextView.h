@@ -385,6 +385,11 @@ private:
     void handlePress(const QPointF& point, Qt::KeyboardModifiers modifiers);
     void startTextDrag();
     void placeSubviews();
+    // The box of a range in document coordinates (it lays the range out).
+    QRectF rangeBox(Range range);
+    // Prepares a rectangle of the document (document coordinates) as a
+    // drawing pass does: viewWillDraw, its layout, the frame fitted anew.
+    void layOutForDrawing(const QRectF& rect);
 
     std::shared_ptr<TextStorage> ownedStorage_;
     std::unique_ptr<LayoutManager> ownedLayoutManager_;

@@ -51,12 +51,13 @@ void travel(QStringList& steps, const QWidget& window, QPoint from, QPoint to) {
     }
 }
 
-QStringList clickAt(const QWidget& widget, QPoint point, int button) {
+QStringList clickAt(const QWidget& widget, QPoint point, int button, int count = 1) {
     const QWidget& window = *widget.window();
     const QPoint at = widget.mapTo(&window, point);
     QStringList steps;
     travel(steps, window, at + approach, at);
-    steps << QStringLiteral("click") << QString::number(button);
+    steps << QStringLiteral("click") << QStringLiteral("--repeat") << QString::number(count)
+          << QString::number(button);
     return steps;
 }
 
@@ -159,8 +160,8 @@ bool HandPointer::drag(const QWidget& from, QPoint fromPoint, const QList<Stop>&
     return runInTurn(steps);
 }
 
-bool HandPointer::click(const QWidget& widget, QPoint point, int button) const {
-    return runXdotool(clickAt(widget, point, button));
+bool HandPointer::click(const QWidget& widget, QPoint point, int button, int count) const {
+    return runXdotool(clickAt(widget, point, button, count));
 }
 
 bool HandPointer::chooseFromMenu(const QWidget& widget, QPoint point, int button, QMenu* menu,

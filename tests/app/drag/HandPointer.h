@@ -36,9 +36,9 @@ public:
     // A rest that does not end within half a minute is reported, and the
     // hand goes on.
     bool drag(const QWidget& from, QPoint fromPoint, const QList<Stop>& stops) const;
-    // A click of the button (1 left, 3 right) at the point, the hand coming
-    // from a little below.
-    bool click(const QWidget& widget, QPoint point, int button = 1) const;
+    // count clicks in a row (2: a double-click) of the button (1 left, 3
+    // right) at the point, the hand coming from a little below.
+    bool click(const QWidget& widget, QPoint point, int button = 1, int count = 1) const;
     // A click that opens the menu, then in it the item at the end of the
     // titles, through submenus, each once it shows.
     bool chooseFromMenu(const QWidget& widget, QPoint point, int button, QMenu* menu,
