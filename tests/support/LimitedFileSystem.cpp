@@ -26,6 +26,28 @@ Limits& fileSystemLimits() {
     return shared;
 }
 
+struct ExchangeStep {
+    std::mutex mutex;
+    std::string folder; // with a trailing slash; empty while none applies
+    std::function<void()> step;
+};
+
+ExchangeStep& exchangeStep() {
+    static ExchangeStep shared;
+    return shared;
+}
+
+// The step to run after an exchange whose target is path; none outside the folder.
+std::function<void()> stepAfterExchangeOf(const char* path) {
+    ExchangeStep& shared = exchangeStep();
+    const std::lock_guard lock(shared.mutex);
+    if (shared.folder.empty() || path == nullptr ||
+        std::string_view(path).substr(0, shared.folder.size()) != shared.folder) {
+        return {};
+    }
+    return shared.step;
+}
+
 // The kind of limit that applies to an absolute path; none outside the folder.
 std::optional<LimitedFileSystem::Kind> limitOfPath(const char* path) {
     Limits& shared = fileSystemLimits();
@@ -52,10 +74,25 @@ LimitedFileSystem::~LimitedFileSystem() {
     shared.folder.clear();
 }
 
+AfterEachExchange::AfterEachExchange(const QString& folder, std::function<void()> step) {
+    ExchangeStep& shared = exchangeStep();
+    const std::lock_guard lock(shared.mutex);
+    shared.folder = QFile::encodeName(folder).toStdString() + '/';
+    shared.step = std::move(step);
+}
+
+AfterEachExchange::~AfterEachExchange() {
+    ExchangeStep& shared = exchangeStep();
+    const std::lock_guard lock(shared.mutex);
+    shared.folder.clear();
+    shared.step = {};
+}
+
 } // namespace quillmar::test
 
 using quillmar::test::LimitedFileSystem;
 using quillmar::test::limitOfPath;
+using quillmar::test::stepAfterExchangeOf;
 
 // The replacements of the C library's functions; the system calls themselves
 // do the rest.
@@ -71,7 +108,13 @@ extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const c
             return -1;
         }
     }
-    return int(::syscall(SYS_renameat2, fromFolder, from, toFolder, to, flags));
+    const int result = int(::syscall(SYS_renameat2, fromFolder, from, toFolder, to, flags));
+    if (result == 0 && (flags & RENAME_EXCHANGE) != 0) {
+        if (const auto step = stepAfterExchangeOf(to)) {
+            step();
+        }
+    }
+    return result;
 }
 
 extern "C" int rename(const char* from, const char* to) noexcept {

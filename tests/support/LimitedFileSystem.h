@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace quillmar::test {
 
 // Makes the files below a folder behave, for this process, as on the file
@@ -22,6 +24,18 @@ public:
     ~LimitedFileSystem();
     LimitedFileSystem(const LimitedFileSystem&) = delete;
     LimitedFileSystem& operator=(const LimitedFileSystem&) = delete;
+};
+
+// Runs a step right after each exchange of two names below a folder (a
+// renameat2() with RENAME_EXCHANGE) has succeeded, as another thread of the
+// program would if it ran just then. Works through the same replacement of
+// renameat2() as LimitedFileSystem; one object at a time.
+class AfterEachExchange {
+public:
+    AfterEachExchange(const QString& folder, std::function<void()> step);
+    ~AfterEachExchange();
+    AfterEachExchange(const AfterEachExchange&) = delete;
+    AfterEachExchange& operator=(const AfterEachExchange&) = delete;
 };
 
 } // namespace quillmar::test

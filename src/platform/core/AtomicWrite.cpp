@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <cerrno>
 #include <climits>
 #include <dirent.h>
@@ -13,6 +14,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -111,11 +113,57 @@ mode_t newFileMode() {
     return mode;
 }
 
+// The name of a temporary file this process writes, from before the file
+// exists until the write has settled. A listing that meets a temporary file
+// of a write under way leaves it alone whatever its age: after the exchange
+// of names it holds the version it displaced, with that version's own older
+// time. Names carry 64 random bits, so the name alone tells them apart.
+class TemporaryInUse {
+public:
+    TemporaryInUse() = default;
+    TemporaryInUse(const TemporaryInUse&) = delete;
+    TemporaryInUse& operator=(const TemporaryInUse&) = delete;
+    ~TemporaryInUse() { release(); }
+
+    void hold(const QByteArray& path) {
+        release();
+        name_ = path.mid(path.lastIndexOf('/') + 1);
+        const std::lock_guard lock(mutex());
+        names().insert(name_);
+    }
+
+    static bool isHeld(QByteArrayView name) {
+        const std::lock_guard lock(mutex());
+        return names().contains(name.toByteArray());
+    }
+
+private:
+    void release() {
+        if (!name_.isEmpty()) {
+            const std::lock_guard lock(mutex());
+            names().remove(name_);
+            name_.clear();
+        }
+    }
+    static std::mutex& mutex() {
+        static std::mutex shared;
+        return shared;
+    }
+    static QSet<QByteArray>& names() {
+        static QSet<QByteArray> held;
+        return held;
+    }
+
+    QByteArray name_;
+};
+
 // Creates a new hidden file beside target that only its owner may read; returns its
-// descriptor, or -1 with errno set.
-int createTemporarySibling(const QByteArray& target, QByteArray& temporaryName) {
+// descriptor, or -1 with errno set. inUse holds its name.
+int createTemporarySibling(const QByteArray& target, QByteArray& temporaryName,
+                           TemporaryInUse& inUse) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         temporaryName = posix::hiddenSiblingPath(target, "write");
+        inUse.hold(temporaryName);
         const int fd =
             ::open(temporaryName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd >= 0 || errno != EEXIST) {
@@ -150,7 +198,8 @@ std::expected<FileIdentity, FileError> writeBeside(const QString& path, const QB
                                                    QByteArrayView bytes, mode_t mode,
                                                    const Placement& place) {
     QByteArray temporaryName;
-    const int fd = createTemporarySibling(target, temporaryName);
+    TemporaryInUse inUse;
+    const int fd = createTemporarySibling(target, temporaryName, inUse);
     if (fd < 0) {
         return std::unexpected(FileError::fromErrno(errno, path, writeFailedMessage()));
     }
@@ -377,7 +426,7 @@ bool isWriteTemporaryName(QByteArrayView name) {
 
 bool removeStaleWriteTemporary(const QByteArray& folder, QByteArrayView name) {
     const QByteArrayView base = writeTemporaryBase(name);
-    if (base.isEmpty()) {
+    if (base.isEmpty() || TemporaryInUse::isHeld(name)) {
         return false;
     }
     const QByteArray prefix = folder.endsWith('/') ? folder : folder + '/';

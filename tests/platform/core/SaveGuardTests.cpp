@@ -365,6 +365,29 @@ TEST(StaleWriteTemporaries, AreRemovedOnlyWhenTheyHoldTheNotesBytes) {
     EXPECT_TRUE(QFileInfo(folder.filePath(linkName)).isSymLink());
 }
 
+// A listing of the folder may come while a save has exchanged the names
+// and not yet settled: the temporary name then holds the version the save
+// displaced, with that version's own time, long past. It is the save's to
+// settle, not an old temporary to clear away or keep as a copy.
+TEST(StaleWriteTemporaries, ASaveUnderWayIsLeftToItself) {
+    TemporaryFolder folder;
+    const QString path = folder.write("Note.md", "last week's text");
+    setAge(path, 7 * 24 * 3600);
+    const SaveGuard guard(path, FileIdentity::of(path));
+    QStringList seenBetween;
+    const AfterEachExchange listing(folder.path(), [&] {
+        seenBetween = entriesOf(folder.path());
+        removeStaleWriteTemporaries(QFile::encodeName(folder.path()));
+    });
+
+    ASSERT_TRUE(writeFileAtomically(path, "today's text"));
+
+    EXPECT_EQ(seenBetween.filter(QStringLiteral(".write-")).size(), 1);
+    EXPECT_EQ(entriesOf(folder.path()), QStringList{"Note.md"});
+    EXPECT_EQ(folder.read("Note.md"), "today's text");
+    EXPECT_FALSE(guard.conflictCopy());
+}
+
 TEST(StaleWriteTemporaries, AFailedSaveLeavesNoTemporaryFile) {
     TemporaryFolder folder;
     const QString path = folder.write("Note.md", "there first");
