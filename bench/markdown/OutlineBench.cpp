@@ -1,5 +1,7 @@
 // Building the block outline of a 4,000,000-unit note from scratch (one
-// processor and all of them), and one keystroke's incremental update in the
+// processor and all of them), and of one line of "[a](b)" repeated over 1 MB
+// and 4 MB, whose links are all blocks of their own and whose build must
+// still be linear in its size; and one keystroke's incremental update in the
 // middle of that note next to the same keystroke in a 10,000-unit note. The
 // keystroke must cost the same whatever the note's size: also inside a fenced
 // code block left open to the end of a 1 MB and a 16 MB note, and at the
@@ -124,6 +126,12 @@ double editMilliseconds(const Keystroke& key, qsizetype maximumLength, int round
     return bench::meanMilliseconds(rounds, typeAndDeleteOnce) / 2;
 }
 
+// One line of "[a](b)" over about the given number of megabytes: one piece,
+// as a build cuts only at line ends, and one block for each link.
+QString denseLinks(qsizetype megabytes) {
+    return u"[a](b)"_s.repeated(megabytes * 1024 * 1024 / 6);
+}
+
 const QString& largeNote() {
     static const QString note = generateNote(4000000);
     return note;
@@ -159,6 +167,14 @@ void BM_OutlineKeystroke(benchmark::State& state) {
 }
 BENCHMARK(BM_OutlineKeystroke)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
+// The quickest of rounds builds of the outline of text, in milliseconds.
+double buildMilliseconds(const QString& text, int rounds) {
+    return bench::bestMilliseconds(rounds, [&] {
+        benchmark::DoNotOptimize(MarkdownOutline::parsePieces(
+            text, MarkdownOutline::defaultMinimumPieceLength, neverCancel));
+    });
+}
+
 // The mean of many keystrokes (a type and a delete each), in milliseconds.
 double keystrokeMilliseconds(const QString& note) {
     return editMilliseconds(keystroke(note), 1000000, 500);
@@ -183,5 +199,8 @@ int main(int argc, char** argv) {
     bench::printScaleLine("outline-edit-long-line",
                           editMilliseconds(longMarkerLine(32000), 1000000, 10),
                           editMilliseconds(longMarkerLine(128000), 1000000, 10));
+
+    bench::printScaleLine("outline-build-dense-links", buildMilliseconds(denseLinks(1), 20),
+                          buildMilliseconds(denseLinks(4), 10));
     return 0;
 }

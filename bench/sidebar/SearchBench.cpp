@@ -1,9 +1,9 @@
 // The sidebar's content search over a generated source of 10,000 notes
-// (about 100 MB in 500 folders), for an ASCII word, an accented word and a
-// regular expression, against ripgrep searching the same folder with the
-// same rules: ignoring case, a fixed string for the words. Like notes written
-// in most languages, more than half of the lines hold accented words, CJK,
-// Hangul, Cyrillic or emoji.
+// (about 100 MB in 500 folders), for ASCII words and phrases, an accented
+// word and a regular expression, against ripgrep searching the same folder
+// with the same rules: ignoring case, a fixed string for the words. Like
+// notes written in most languages, more than half of the lines hold accented
+// words, CJK, Hangul, Cyrillic, German words with "ß" or emoji.
 #include "sidebar/NoteSearchSession.h"
 #include "support/BenchSummary.h"
 #include "support/BenchTimer.h"
@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <cstdio>
 #include <limits>
 #include <random>
 
@@ -32,13 +33,18 @@ const QByteArray accentedWord = "r\xc3\xa9sum\xc3\xa9";      // résumé
 const QByteArray accentedWordUpper = "R\xc3\x89SUM\xc3\x89"; // RÉSUMÉ
 // Dates written as "2024-05-17" in a few notes.
 const QString datePattern = QStringLiteral("\\b20[0-9]{2}-[01][0-9]-[0-3][0-9]\\b");
+// ASCII queries as they are typed, each written into some notes in its own
+// case and in another; no accented or other-script word folds to one.
+const std::vector<QByteArray> phrases = {"zyzzyva", "cafe notes", "python", "STRASSE NOTES"};
+const std::vector<QByteArray> phrasesAsWritten = {"Zyzzyva", "Cafe notes", "Python",
+                                                  "Strasse Notes"};
 
 // Pseudo-words of 2 to 9 letters, a heading now and then, a list item now
 // and then, and on three lines of five one to three words of other scripts
-// or emoji; the two words and a date are sprinkled into some notes, so that
-// each search reports a few thousand matches (below the search's limit of
-// 10,000, which would end it early). No other word folds to a searched word,
-// so both tools find the same matches.
+// or emoji; the words, phrases and a date are sprinkled into some notes, so
+// that each search reports up to a few thousand matches (below the search's
+// limit of 10,000, which would end it early). No other word folds to a
+// searched one, so both tools find the same matches.
 struct Source {
     QTemporaryDir directory;
     qint64 bytes = 0;
@@ -73,6 +79,8 @@ struct Source {
             "\xf0\x9f\x91\x8d",                                             // 👍
             "\xf0\x9f\x8e\x89",                                             // 🎉
             "\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x92\xbb",                 // 👩‍💻
+            "Stra\u00dfe",                                                  // Straße
+            "gro\u00df",                                                    // groß
         };
         for (int folder = 0; folder < folderCount; ++folder) {
             const QString folderPath =
@@ -82,6 +90,7 @@ struct Source {
                 const bool hasWord = pick(4) == 0;
                 const bool hasDate = pick(5) == 0;
                 const bool hasAccentedWord = pick(4) == 0;
+                const bool hasPhrases = pick(8) == 0;
                 QByteArray text;
                 text.reserve(noteSize + 200);
                 while (text.size() < noteSize) {
@@ -102,6 +111,9 @@ struct Source {
                             text += roll == 0 ? word : word.toUpper();
                         } else if (hasAccentedWord && (roll == 3 || roll == 4)) {
                             text += roll == 3 ? accentedWord : accentedWordUpper;
+                        } else if (hasPhrases && roll >= 5 && roll < 5 + 2 * phrases.size()) {
+                            const std::size_t phrase = (roll - 5) / 2;
+                            text += roll % 2 == 0 ? phrases[phrase] : phrasesAsWritten[phrase];
                         } else if (hasDate && roll == 2) {
                             text += "2024-0" + QByteArray::number(1 + pick(9)) + "-1" +
                                     QByteArray::number(pick(10));
@@ -212,10 +224,18 @@ BENCHMARK(searchRegex)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.
 BENCHMARK(ripgrepRegex)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 // The two searches take turns and each keeps its quickest run, so that a
-// busy moment of the machine weighs on neither.
+// busy moment of the machine weighs on neither. Searches that find different
+// matches are not compared.
 void printComparison(const std::string& name, const NoteSearchQuery& query,
                      const QStringList& rgArguments) {
     NoteSearchSession session;
+    const qsizetype expected = runRipgrep(rgArguments);
+    const qsizetype found = runSearch(session, query);
+    if (found != expected || found <= 0) {
+        std::fprintf(stderr, "%s: the searches found %lld and %lld matches\n", name.c_str(),
+                     static_cast<long long>(found), static_cast<long long>(expected));
+        return;
+    }
     double ours = std::numeric_limits<double>::infinity();
     double ripgrep = std::numeric_limits<double>::infinity();
     for (int round = 0; round < 7; ++round) {
@@ -236,9 +256,15 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    // The words have summary lines; the expression's numbers are in the
-    // table above.
+    // The words and phrases have summary lines; the expression's numbers are
+    // in the table above.
     printComparison("search", wordQuery(), wordArguments);
     printComparison("search-accented", accentedWordQuery(), accentedWordArguments);
+    for (const QByteArray& phrase : phrases) {
+        const QString text = QString::fromLatin1(phrase);
+        printComparison("search-" + phrase.toLower().replace(' ', '-').toStdString(),
+                        *NoteSearchQuery::make(text, {}),
+                        {QStringLiteral("--fixed-strings"), text});
+    }
     return 0;
 }

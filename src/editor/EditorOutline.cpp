@@ -52,10 +52,15 @@ void EditorOutline::update(const QString& text) {
     }
     pendingTextEdit_.reset();
     outline_.reset();
-    if (text.size() <= SynchronousParseLimit)
-        adopt(MarkdownOutline::parsePieces(text, PieceLength, [] { return false; }));
-    else
-        startBuild(text);
+    if (text.size() <= SynchronousParseLimit) {
+        // None only when the parse found more tokens than the limit.
+        if (auto outline = MarkdownOutline::parsePieces(
+                text, PieceLength, [] { return false; }, {}, SynchronousTokenLimit)) {
+            adopt(std::move(outline));
+            return;
+        }
+    }
+    startBuild(text);
 }
 
 std::optional<MarkdownOutline::Edit> EditorOutline::applyPendingEdit(const SplitText& text) {

@@ -15,7 +15,8 @@ namespace quillmar {
 // The block outline of the note an editor shows, kept current with the
 // note's character edits. The outline of a text of up to
 // SynchronousParseLimit units is parsed on the calling (main) thread in
-// parallel pieces; a longer text is parsed on the background pool under a
+// parallel pieces, unless it holds more than SynchronousTokenLimit tokens; a
+// longer or denser text is parsed on the background pool under a
 // generation number and a cancellation flag, and a build that has been
 // superseded or cancelled is dropped when it comes back. Edits are recorded
 // and applied to the outline incrementally at the next update; edits made
@@ -31,6 +32,12 @@ class EditorOutline : public QObject {
 public:
     // Longest text parsed on the main thread; longer ones are built in the background.
     static constexpr qsizetype SynchronousParseLimit = 4'000'000;
+    // Most tokens a parse on the main thread may find, about what a note of
+    // SynchronousParseLimit units holds (one token per 16 units). A text
+    // denser in tokens ("[a](b)" over and over) costs several times as much
+    // per unit, all of it on one thread when it is one line, so its build
+    // moves to the background as soon as it finds more.
+    static constexpr qsizetype SynchronousTokenLimit = SynchronousParseLimit / 16;
     // Smallest piece of the parallel parse of a whole text.
     static constexpr qsizetype PieceLength = 262'144;
     // The most the incremental update of a long text may re-parse before it
@@ -62,8 +69,9 @@ public:
     void adopt(std::optional<MarkdownOutline> outline);
     // Brings the outline up to date with text: applies the pending edit, or
     // parses the text (on this thread, or by starting a build when it is
-    // longer than SynchronousParseLimit). While a build runs, the pending
-    // edit goes into the build instead.
+    // longer than SynchronousParseLimit or holds more than
+    // SynchronousTokenLimit tokens). While a build runs, the pending edit
+    // goes into the build instead.
     void update(const QString& text);
     // Applies the pending edit to the outline for the keystroke path, with
     // ReparseLimit; none when there is no outline, no edit, or the outline

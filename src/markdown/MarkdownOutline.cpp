@@ -79,15 +79,22 @@ void MarkdownOutline::PieceTokens::appendBlock(qsizetype firstToken, Range range
         tokens.erase(std::remove_if(tokens.begin() + firstToken, tokens.end(), incomplete),
                      tokens.end());
     }
-    for (qsizetype index = firstToken; index < tokens.size(); ++index) {
-        if (tokens.at(index).kind() == MDTokenKind::h) {
-            // Outlines keep headings for as long as the note is open; a
-            // heading must not keep its piece's copy of the text alive.
-            headings.append(tokens.at(index).detached());
-        }
-    }
+    keepBlock(std::span<const MDToken>(tokens.constData() + firstToken, tokens.size() - firstToken),
+              range, pieceStart, pieceText, headings, multiLineBlocks);
     blockRanges.append(range);
     tokenRanges.append({firstToken, tokens.size()});
+}
+
+void MarkdownOutline::keepBlock(std::span<const MDToken> tokens, Range range, qsizetype pieceStart,
+                                QStringView pieceText, QList<MDToken>& headings,
+                                QList<Range>& multiLineBlocks) {
+    for (const MDToken& token : tokens) {
+        if (token.completed() && token.kind() == MDTokenKind::h) {
+            // Outlines keep headings for as long as the note is open; a
+            // heading must not keep its piece's copy of the text alive.
+            headings.append(token.detached());
+        }
+    }
     if (isMultiLine(pieceText.mid(range.location - pieceStart, range.length))) {
         multiLineBlocks.append(range);
     }
@@ -155,7 +162,7 @@ MarkdownOutline::tokenizePiece(const Part& part, qsizetype utf16Offset,
     return result;
 }
 
-qsizetype MarkdownOutline::trustedEnd(const Part& part, const QList<Range>& blockRanges) {
+qsizetype MarkdownOutline::trustedEnd(const Part& part, std::optional<Range> lastBlock) {
     const QStringView text = part.text;
     const qsizetype length = text.size();
     qsizetype trusted = length;
@@ -173,8 +180,8 @@ qsizetype MarkdownOutline::trustedEnd(const Part& part, const QList<Range>& bloc
     }
     trusted = trusted < length ? lineStart(trusted, text) : length;
     qsizetype result = part.range.location + trusted;
-    if (!blockRanges.isEmpty() && blockRanges.last().end() >= part.range.end()) {
-        const qsizetype offset = blockRanges.last().location - part.range.location;
+    if (lastBlock && lastBlock->end() >= part.range.end()) {
+        const qsizetype offset = lastBlock->location - part.range.location;
         const qsizetype blockLine = offset < length ? lineStart(offset, text) : length;
         result = std::min(result, part.range.location + blockLine);
     }

@@ -10,8 +10,10 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace quillmar {
@@ -61,6 +63,23 @@ public:
         // that are not completed. The multi-line test reads the piece's text.
         void appendBlock(qsizetype firstToken, Range range, qsizetype pieceStart,
                          QStringView pieceText);
+    };
+
+    // The tokens a build may find, shared by the pieces it parses at the same
+    // time: the measure of its work, as tokens cost more than plain text.
+    class TokenBudget {
+    public:
+        explicit TokenBudget(qsizetype limit)
+            : remaining_(limit) {}
+        // Takes count tokens from the budget; false once more than the limit
+        // were taken in all.
+        bool spend(qsizetype count) {
+            return remaining_.fetch_sub(count, std::memory_order_relaxed) - count >= 0;
+        }
+        bool isExhausted() const { return remaining_.load(std::memory_order_relaxed) < 0; }
+
+    private:
+        std::atomic<qsizetype> remaining_;
     };
 
     // The result of parsing one piece during a build.
@@ -146,24 +165,31 @@ public:
     static PieceTokens tokenizePiece(const Part& part, qsizetype utf16Offset,
                                      const QHash<QString, QString>& referenceURLs);
     // How far a piece's parse is the parse of the whole text: not into a last
-    // line that was cut or holds a "|", nor past an unclosed "<!--", nor into a
-    // block that reaches the piece's end.
-    static qsizetype trustedEnd(const Part& part, const QList<Range>& blockRanges);
+    // line that was cut or holds a "|", nor past an unclosed "<!--", nor into
+    // its last block (lastBlock) when that reaches the piece's end.
+    static qsizetype trustedEnd(const Part& part, std::optional<Range> lastBlock);
 
     // Builds the outline of a whole text from pieces parsed in parallel on
     // twice as many pieces as processors (processorCount, or the machine's
     // when absent), each at least minimumPieceLength long. Returns none when
-    // isCancelled (which may be called from several threads) reports true.
+    // isCancelled (which may be called from several threads) reports true,
+    // and, given a tokenLimit, as soon as the pieces found more tokens than
+    // that (the work is more than the caller will wait for).
     static std::optional<MarkdownOutline> parsePieces(const QString& text,
                                                       qsizetype minimumPieceLength,
                                                       const CancellationCheck& isCancelled,
-                                                      std::optional<int> processorCount = {});
+                                                      std::optional<int> processorCount = {},
+                                                      std::optional<qsizetype> tokenLimit = {});
     // Where parsePieces() cuts a text: 0, the line ends it cuts at, and the
     // text's length.
     static std::vector<qsizetype> cutPoints(QStringView text, qsizetype minimumPieceLength,
                                             int processorCount);
+    // The blocks, headings and trusted end of one piece. Each block's tokens
+    // are dropped once read, so one small list serves the whole piece. With a
+    // budget, the parse stops early once the budget is exhausted (the result
+    // is then incomplete).
     static PieceParse pieceParse(const Part& part, const QHash<QString, QString>& referenceURLs,
-                                 bool isLast);
+                                 bool isLast, TokenBudget* budget = nullptr);
     static std::optional<MarkdownOutline> merge(const QList<PieceParse>& pieces,
                                                 const QString& text,
                                                 const QHash<QString, QString>& referenceURLs,
@@ -213,6 +239,12 @@ private:
         }
     };
 
+    // Keeps what an outline holds of one block of a piece: the headings
+    // among its tokens (those completed), detached from the piece's text, and
+    // its range when it spans lines.
+    static void keepBlock(std::span<const MDToken> tokens, Range range, qsizetype pieceStart,
+                          QStringView pieceText, QList<MDToken>& headings,
+                          QList<Range>& multiLineBlocks);
     // The last block whose location is below index, or none.
     std::optional<Range> lastBlockBefore(qsizetype index) const;
     // Where an edit whose changed lines start at changedLinesStart must begin

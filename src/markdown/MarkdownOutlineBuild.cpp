@@ -11,6 +11,7 @@
 
 #include <QThread>
 #include <algorithm>
+#include <utility>
 
 namespace quillmar {
 
@@ -18,6 +19,9 @@ namespace {
 
 // A repair window first reaches this far past the cut, doubling as needed.
 constexpr qsizetype repairWindow = 65536;
+// A piece takes tokens from a build's budget this many at a time, so that
+// the pieces do not meet at the shared count after every block.
+constexpr qsizetype budgetStep = 4096;
 
 // The last range whose location is below index, or none.
 const Range* lastBefore(const QList<Range>& ranges, qsizetype index) {
@@ -152,7 +156,8 @@ private:
 std::optional<MarkdownOutline> MarkdownOutline::parsePieces(const QString& text,
                                                             qsizetype minimumPieceLength,
                                                             const CancellationCheck& isCancelled,
-                                                            std::optional<int> processorCount) {
+                                                            std::optional<int> processorCount,
+                                                            std::optional<qsizetype> tokenLimit) {
     const QString snapshot = text;
     const std::vector<qsizetype> cuts = cutPoints(
         snapshot, minimumPieceLength, processorCount.value_or(QThread::idealThreadCount()));
@@ -179,13 +184,19 @@ std::optional<MarkdownOutline> MarkdownOutline::parsePieces(const QString& text,
         return std::nullopt;
     }
 
+    std::optional<TokenBudget> budget;
+    if (tokenLimit) {
+        budget.emplace(*tokenLimit);
+    }
+    TokenBudget* const pieceBudget = budget ? &*budget : nullptr;
     std::vector<std::optional<PieceParse>> results(count);
     dispatch::concurrentPerform(count, [&](std::size_t index) {
-        if (!isCancelled()) {
-            results[index] = pieceParse(*parts[index], referenceURLs, index + 1 == count);
+        if (!isCancelled() && !(pieceBudget && pieceBudget->isExhausted())) {
+            results[index] =
+                pieceParse(*parts[index], referenceURLs, index + 1 == count, pieceBudget);
         }
     });
-    if (isCancelled()) {
+    if (isCancelled() || (budget && budget->isExhausted())) {
         return std::nullopt;
     }
     QList<PieceParse> pieces;
@@ -210,9 +221,11 @@ std::vector<qsizetype> MarkdownOutline::cutPoints(QStringView text, qsizetype mi
                                ? std::min(length / minimumPieceLength, pieceLimit)
                                : std::min(length, pieceLimit);
     pieceCount = std::max<qsizetype>(pieceCount, 1);
+    // The targets of one long line share its end, which is measured once.
+    LineEndFinder lineEnds(text);
     std::vector<qsizetype> targets;
     for (qsizetype index = 1; index < pieceCount; ++index) {
-        targets.push_back(lineEnd(length * index / pieceCount, text));
+        targets.push_back(lineEnds.lineEnd(length * index / pieceCount));
     }
     // A piece that starts inside a fenced block reads its code as markdown and
     // its closing fence as an opening one; the repair of that cut then parses
@@ -233,16 +246,34 @@ std::vector<qsizetype> MarkdownOutline::cutPoints(QStringView text, qsizetype mi
 
 MarkdownOutline::PieceParse
 MarkdownOutline::pieceParse(const Part& part, const QHash<QString, QString>& referenceURLs,
-                            bool isLast) {
-    const PieceTokens tokens = tokenizePiece(part, part.range.location, referenceURLs);
+                            bool isLast, TokenBudget* budget) {
     PieceParse parse;
     parse.range = part.range;
-    parse.blocks = tokens.multiLineBlocks;
-    parse.headings = tokens.headings;
-    if (!tokens.blockRanges.isEmpty()) {
-        parse.lastMatch = tokens.blockRanges.last();
+    if (part.range.length > 0) {
+        MDMarkdownParser parser;
+        parser.setContent(part.text);
+        parser.setCachedReferenceURLs(referenceURLs);
+        parser.setUtf16Offset(part.range.location);
+        // A text dense with tokens ("[a](b)" repeated) yields token lists many
+        // times its own size; keeping them would fill that much fresh memory
+        // on every build. Cleared, the list keeps its room for the next block.
+        QList<MDToken> tokens;
+        qsizetype unspent = 0;
+        while (const auto block = parser.parseNextBlockInto(0, true, tokens)) {
+            keepBlock(std::span<const MDToken>(tokens.constData(), tokens.size()), *block,
+                      part.range.location, part.text, parse.headings, parse.blocks);
+            parse.lastMatch = block;
+            unspent += tokens.size();
+            tokens.clear();
+            if (budget && unspent >= budgetStep && !budget->spend(std::exchange(unspent, 0))) {
+                return parse;
+            }
+        }
+        if (budget) {
+            budget->spend(unspent);
+        }
     }
-    parse.trustedEnd = isLast ? part.range.end() : trustedEnd(part, tokens.blockRanges);
+    parse.trustedEnd = isLast ? part.range.end() : trustedEnd(part, parse.lastMatch);
     return parse;
 }
 

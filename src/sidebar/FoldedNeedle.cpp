@@ -1,11 +1,11 @@
 #include "sidebar/FoldedNeedle.h"
 
 #include "platform/core/FoldedText.h"
+#include "sidebar/CodePointSets.h"
 #include "sidebar/UnitFolding.h"
 
 #include <QHash>
 #include <QList>
-#include <unicode/uset.h>
 
 namespace quillmar {
 
@@ -21,25 +21,9 @@ using FoldingIndex = QHash<char32_t, QList<char32_t>>;
 // guess.
 const std::optional<FoldingIndex>& foldingIndex() {
     static const std::optional<FoldingIndex> index = []() -> std::optional<FoldingIndex> {
-        UErrorCode status = U_ZERO_ERROR;
-        const std::u16string pattern = u"[[:Changes_When_Casefolded:][:NFD_Quick_Check=No:]]";
-        USet* changing = uset_openPattern(pattern.data(), int32_t(pattern.size()), &status);
-        if (U_FAILURE(status)) {
-            return std::nullopt;
-        }
         FoldingIndex folding;
-        for (int32_t item = 0; item < uset_getItemCount(changing); ++item) {
-            UChar32 first = 0;
-            UChar32 last = 0;
-            if (uset_getItem(changing, item, &first, &last, nullptr, 0, &status) != 0 ||
-                U_FAILURE(status)) {
-                uset_close(changing);
-                return std::nullopt;
-            }
-            for (char32_t codePoint = char32_t(first); codePoint <= char32_t(last); ++codePoint) {
-                if (QChar::isSurrogate(codePoint)) {
-                    continue;
-                }
+        const bool complete = forEachCodePointIn(
+            u"[[:Changes_When_Casefolded:][:NFD_Quick_Check=No:]]", [&](char32_t codePoint) {
                 const QString folded = comparisonKey(QString::fromUcs4(&codePoint, 1),
                                                      StringCompareOption::CaseInsensitive);
                 for (const char32_t part : folded.toUcs4()) {
@@ -48,10 +32,8 @@ const std::optional<FoldingIndex>& foldingIndex() {
                         sources.append(codePoint);
                     }
                 }
-            }
-        }
-        uset_close(changing);
-        return folding;
+            });
+        return complete ? std::optional(std::move(folding)) : std::nullopt;
     }();
     return index;
 }

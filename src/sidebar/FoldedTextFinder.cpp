@@ -79,6 +79,7 @@ template <typename Visit> void forEachNonAsciiUnit(QStringView text, Visit visit
 FoldedTextFinder::FoldedTextFinder(QStringView text, const QString& needle,
                                    StringCompareOptions options,
                                    const AsciiCaseInsensitiveMatcher* asciiNeedle,
+                                   const AsciiNeedleFilter* asciiFilter,
                                    const FoldedNeedle* foldedNeedle)
     : text_(text)
     , needle_(needle)
@@ -86,7 +87,8 @@ FoldedTextFinder::FoldedTextFinder(QStringView text, const QString& needle,
     , asciiNeedle_(asciiNeedle)
     , foldedNeedle_(asciiNeedle ? nullptr : foldedNeedle)
     , foldsUnits_(asciiNeedle && options == (StringCompareOption::CaseInsensitive |
-                                             StringCompareOption::DiacriticInsensitive)) {
+                                             StringCompareOption::DiacriticInsensitive))
+    , asciiFilter_(foldsUnits_ ? asciiFilter : nullptr) {
     if (needle.contains(u'\n')) {
         textIsAscii_ = AsciiCaseInsensitiveMatcher::isAscii(text);
         foldsWholeText_ = !textIsAscii_;
@@ -212,7 +214,12 @@ void FoldedTextFinder::findFoldedLines() {
         const qsizetype start = text_.lastIndexOf(u'\n', index) + 1;
         const qsizetype lineFeed = text_.indexOf(u'\n', index);
         const qsizetype end = lineFeed < 0 ? length : lineFeed + 1;
-        foldedLines_.push_back(Range::fromBounds(start, end));
+        // A line that cannot hold the needle is left to the search unit for
+        // unit, which finds nothing there either: a match it finds is a run
+        // of units folding to the needle's one for one.
+        if (!asciiFilter_ || asciiFilter_->mayHold(text_.sliced(start, end - start))) {
+            foldedLines_.push_back(Range::fromBounds(start, end));
+        }
         afterInert = false;
         return end;
     };

@@ -4,6 +4,7 @@
 #include "platform/core/Range.h"
 #include "platform/core/StringCompareOptions.h"
 #include "sidebar/AsciiCaseInsensitiveMatcher.h"
+#include "sidebar/AsciiNeedleFilter.h"
 #include "sidebar/FoldedNeedle.h"
 
 #include <QString>
@@ -29,18 +30,21 @@ namespace quillmar {
 // - when the needle holds no line feed, no match crosses one, and a line
 //   feed always ends a character, so only the lines holding other units
 //   (marks, joiners, emoji, "ß"; any non-ASCII for other needles) are folded
-//   as a whole, one at a time;
+//   as a whole, one at a time, and of those only the lines that could hold
+//   an ASCII needle that ignores case and diacritics (AsciiNeedleFilter);
 // - a needle that folds to non-ASCII text (FoldedNeedle) is looked for only
 //   in the lines holding one of its anchors; such a line is searched a unit
 //   at a time when its characters fold to one unit each (UnitFolding) or
 //   never take part in a match, and folded as a whole otherwise.
 class FoldedTextFinder {
 public:
-    // The text, needle, matcher and folded needle must outlive the finder.
-    // asciiNeedle is null when the folded needle is not ASCII; foldedNeedle
-    // is null when it is, or when the needle has no anchors.
+    // The text, needle, matcher, filter and folded needle must outlive the
+    // finder. asciiNeedle is null when the folded needle is not ASCII;
+    // asciiFilter is that needle's filter, when there is one; foldedNeedle
+    // is null when the folded needle is ASCII, or when it has no anchors.
     FoldedTextFinder(QStringView text, const QString& needle, StringCompareOptions options,
                      const AsciiCaseInsensitiveMatcher* asciiNeedle,
+                     const AsciiNeedleFilter* asciiFilter = nullptr,
                      const FoldedNeedle* foldedNeedle = nullptr);
 
     // The first match that starts at or after from; Range::notFound() when there
@@ -73,6 +77,8 @@ private:
     // Non-ASCII units are compared as what they fold to (an ASCII needle
     // that ignores case and diacritics).
     bool foldsUnits_;
+    // Set only where foldsUnits_ is.
+    const AsciiNeedleFilter* asciiFilter_;
     bool textIsAscii_ = true;
     // The whole text is folded at once: the needle holds a line feed.
     bool foldsWholeText_ = false;

@@ -91,6 +91,11 @@ std::optional<NoteSearchQuery> NoteSearchQuery::make(const QString& text,
     const QString folded = foldedString(text, query.compareOptions_);
     if (AsciiCaseInsensitiveMatcher::isAscii(folded)) {
         query.asciiMatcher_.emplace(folded);
+        if (!hasDiacritics) {
+            if (auto filter = AsciiNeedleFilter::of(folded)) {
+                query.asciiFilter_ = std::make_shared<const AsciiNeedleFilter>(std::move(*filter));
+            }
+        }
     } else if (auto needle = FoldedNeedle::of(text, query.compareOptions_)) {
         query.foldedNeedle_ = std::make_shared<const FoldedNeedle>(std::move(*needle));
     }
@@ -120,7 +125,7 @@ std::vector<Range> NoteSearchQuery::literalRanges(QStringView text, qsizetype li
     std::optional<FoldedTextFinder> folded;
     if (compareOptions_ != StringCompareOption::Literal) {
         folded.emplace(text, text_, compareOptions_, asciiMatcher_ ? &*asciiMatcher_ : nullptr,
-                       foldedNeedle_.get());
+                       asciiFilter_.get(), foldedNeedle_.get());
     }
     const auto find = [&](qsizetype from) {
         return folded ? folded->find(from)

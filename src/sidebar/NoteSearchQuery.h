@@ -4,6 +4,7 @@
 #include "platform/core/RegularExpression.h"
 #include "platform/core/StringCompareOptions.h"
 #include "sidebar/AsciiCaseInsensitiveMatcher.h"
+#include "sidebar/AsciiNeedleFilter.h"
 #include "sidebar/FoldedNeedle.h"
 #include "storage/NoteSearchOptions.h"
 
@@ -53,6 +54,10 @@ private:
     // Searches ASCII texts for the text folded by compareOptions_, when that
     // is plain ASCII. None when it is not, since no ASCII text can hold it.
     std::optional<AsciiCaseInsensitiveMatcher> asciiMatcher_;
+    // Passes over the lines that cannot hold that ASCII folding, when it
+    // ignores case and diacritics; shared by the copies of the query, as it
+    // is large.
+    std::shared_ptr<const AsciiNeedleFilter> asciiFilter_;
     // The folded text when it is not ASCII, for a search that folds little
     // of the texts; shared by the copies of the query, as it is large.
     std::shared_ptr<const FoldedNeedle> foldedNeedle_;

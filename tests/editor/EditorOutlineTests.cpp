@@ -71,6 +71,18 @@ TEST_F(EditorOutlineTest, ParsesOnceAndAppliesEditsIncrementally) {
     EXPECT_TRUE(matchesFreshParse());
 }
 
+// A text short enough to parse at once but dense in tokens costs the main
+// thread as much as a longer one: it is built in the background too.
+TEST_F(EditorOutlineTest, TextDenseInTokensIsBuiltInTheBackground) {
+    text = QStringLiteral("[a](b) ").repeated(EditorOutline::SynchronousTokenLimit + 1000);
+    ASSERT_LE(text.size(), EditorOutline::SynchronousParseLimit);
+    outline.update(text);
+    EXPECT_TRUE(outline.isBuilding());
+    EXPECT_FALSE(outline.outline());
+    ASSERT_TRUE(test::waitUntil([&] { return !outline.isBuilding(); }, 60'000));
+    EXPECT_TRUE(matchesFreshParse());
+}
+
 TEST_F(EditorOutlineTest, EditsDuringABuildAreAppliedToItsResultOnce) {
     QSignalSpy finished(&outline, &EditorOutline::buildDidFinish);
     outline.startBuild(text);

@@ -196,7 +196,7 @@ TEST(MarkdownOutlinePieces, TrustStopsBeforeLinesThatMayContinue) {
     const QString fenced = u"a\n```\nb\n"_s;
     const MarkdownOutline::Part part(fenced, Range(0, fenced.size()));
     const auto piece = MarkdownOutline::tokenizePiece(part, 0, {});
-    EXPECT_EQ(MarkdownOutline::trustedEnd(part, piece.blockRanges), 2);
+    EXPECT_EQ(MarkdownOutline::trustedEnd(part, piece.blockRanges.last()), 2);
 }
 
 TEST(MarkdownOutlineBuild, CutsIntoTwicePerProcessorAtLeastTheMinimum) {
@@ -299,6 +299,31 @@ TEST(MarkdownOutlineBuild, CancellingDuringTheBuildGivesNothing) {
     std::atomic<int> calls = 0;
     EXPECT_FALSE(MarkdownOutline::parsePieces(
         text, 5000, [&] { return ++calls == 3; }, 4));
+}
+
+// A build with a token limit gives the whole outline while its pieces find
+// no more tokens than the limit, and nothing once they find more, whether
+// the text is one piece or many.
+TEST(MarkdownOutlineBuild, TokenLimitStopsABuildThatFindsMoreTokens) {
+    for (const QString& text : {test::generatedNote(200000, 9), u"[a](b)"_s.repeated(30000)}) {
+        MDMarkdownParser parser;
+        parser.setContent(text);
+        const qsizetype tokens = parser.tokenizeAll().size();
+        const MarkdownOutline expected = wholeOutline(text);
+
+        const auto within =
+            MarkdownOutline::parsePieces(text, text.size() + 1, test::neverCancel, 1, tokens);
+        ASSERT_TRUE(within);
+        EXPECT_EQ(*within, expected);
+        EXPECT_FALSE(
+            MarkdownOutline::parsePieces(text, text.size() + 1, test::neverCancel, 1, tokens - 1));
+
+        const auto pieces =
+            MarkdownOutline::parsePieces(text, 5000, test::neverCancel, 4, 2 * tokens);
+        ASSERT_TRUE(pieces);
+        EXPECT_EQ(*pieces, expected);
+        EXPECT_FALSE(MarkdownOutline::parsePieces(text, 5000, test::neverCancel, 4, tokens / 2));
+    }
 }
 
 TEST(MarkdownOutlineBuild, UnclosedFenceAtTheEndIsTheOpenEnd) {

@@ -79,6 +79,22 @@ TEST(NoteSearchQueryTest, FindsOccurrencesAsTheMatchingRulesSay) {
     }
 }
 
+// The occurrences of needle that folding the whole text finds, as
+// NoteSearchQuery must find them.
+std::vector<Range> foldedTextRanges(const QString& text, const QString& needle,
+                                    StringCompareOptions options) {
+    const FoldedText folded(text, options);
+    std::vector<Range> found;
+    for (qsizetype position = 0;;) {
+        const Range range = folded.find(needle, position);
+        if (range.isNotFound() || range.isEmpty()) {
+            return found;
+        }
+        found.push_back(range);
+        position = range.end();
+    }
+}
+
 // The literal search takes shortcuts past folding the whole text (ASCII
 // stretches, one line at a time); it must find exactly what folding the whole
 // text finds, two-unit line breaks and accents included.
@@ -92,11 +108,13 @@ TEST(NoteSearchQueryTest, LiteralSearchFindsWhatWholeTextFoldingFinds) {
         u"\u0301"_qs, u"\uD55C"_qs,     u"\u0401"_qs,     u"f"_qs,      u"i"_qs,
         u"\u200d"_qs, u"\ufe0f"_qs,     u"\u0600"_qs,     u"\u0085"_qs, u"\u093e"_qs,
         u"\u0915"_qs, u"\U0001F3FB"_qs, u"\U0001F1E9"_qs, u"\u00c5"_qs, u"\u212b"_qs,
-        u"\u00c9"_qs, u"\u0302"_qs,     u"\uf900"_qs};
+        u"\u00c9"_qs, u"\u0302"_qs,     u"\uf900"_qs,     u"\u017f"_qs, u"\uff21"_qs,
+        u"\u0131"_qs, u"\ufb00"_qs,     u"\ufb06"_qs,     u"\u20dd"_qs, u"\U000E0100"_qs};
     const QStringList needles = {
         u"a"_qs, u"Ab"_qs, u"a\r"_qs, u"b\r\na"_qs, u"\nA"_qs, u"b a"_qs, u"\u212a"_qs,
         u"\u00df"_qs, u"aA"_qs, u"Ab aB"_qs, u"bab\r"_qs, u"e"_qs, u"\u00e9"_qs, u"ss"_qs, u"k"_qs,
-        u"e\na"_qs, u"fi"_qs, u"i"_qs, u"n"_qs, u"\u65e5"_qs, u"e b"_qs, u"\u03c3"_qs,
+        u"e\na"_qs, u"fi"_qs, u"i"_qs, u"n"_qs, u"\u65e5"_qs, u"e b"_qs, u"\u03c3"_qs, u"sab"_qs,
+        u"ffa"_qs, u"ste"_qs, u"bees"_qs, u"as ab"_qs,
         // Needles that fold to more than ASCII find their lines by anchors.
         u"caf\u00e9"_qs, u"e\u0301"_qs, u"\u0301"_qs, u"\u00c5"_qs, u"\u212b"_qs, u"\U0001F44D"_qs,
         u"\u00c9b"_qs, u"\u8c48"_qs, u"ss\u00e9"_qs, u"\u00e9fi"_qs, u"\u00e9 i\u0307"_qs};
@@ -108,17 +126,8 @@ TEST(NoteSearchQueryTest, LiteralSearchFindsWhatWholeTextFoldingFinds) {
         const QString& needle = needles[random() % needles.size()];
         const auto query = NoteSearchQuery::make(needle, plain);
         ASSERT_TRUE(query);
-        const FoldedText folded(text, query->compareOptions());
-        std::vector<Range> expected;
-        for (qsizetype position = 0;;) {
-            const Range found = folded.find(needle, position);
-            if (found.isNotFound() || found.isEmpty()) {
-                break;
-            }
-            expected.push_back(found);
-            position = found.end();
-        }
-        ASSERT_EQ(query->ranges(text, 1'000), expected)
+        ASSERT_EQ(query->ranges(text, 1'000),
+                  foldedTextRanges(text, needle, query->compareOptions()))
             << text.toStdString() << " / " << needle.toStdString();
     }
 }
@@ -159,6 +168,44 @@ TEST(NoteSearchQueryTest, AsciiQueryFindsItsFoldingAmongOtherScripts) {
         const auto query = NoteSearchQuery::make(row.query, row.options);
         ASSERT_TRUE(query.has_value());
         EXPECT_EQ(query->ranges(row.text, row.limit), row.expected);
+    }
+}
+
+// An ASCII query folds only the lines whose characters could fold to it; on
+// every line it finds what folding that line whole finds. The lines hold the
+// characters that fold to ASCII letters in more ways than one for one (or to
+// other letters than they look like), next to other scripts, each alone and
+// all in one text.
+TEST(NoteSearchQueryTest, AsciiQueryFindsWhatFoldingEveryLineFinds) {
+    const QStringList lines = {
+        u"Stra\u00dfe notes \u6771\u4eac"_qs,
+        u"STRASSE NOTES und stra\u00dfe Notes"_qs,
+        u"\u1e9e \u017ftra\u00dfe \u017f\u017f"_qs,
+        u"\ufb01le o\ufb03ce \ufb06rasse \ufb05 \ufb00"_qs,
+        u"\u0131stanbul \u0130stanbul KIRMIZI \u0130\u0307"_qs,
+        u"273 \u212a \u212aelvin \u212b \u00c5ngstr\u00f6m"_qs,
+        u"cafe\u0301 notes pyt\u0301hon p\u0301ython python\u0301"_qs,
+        u"\uff30\uff39\uff34\uff28\uff2f\uff2e \uff43\uff41\uff46\uff45"_qs,
+        u"\u65e5\u672c python \U0001F44D\U0001F3FD stra\u00dfe \ud55c\uad6d"_qs,
+        u"py\u200dthon cafe\u20dd notes \u01c4 \u01c5 \u0149"_qs,
+        u"\u0600python e\u0301\u0301 \U000E0100zyzzyva zyz\U000E0100zyva"_qs,
+        u"python\r\nstrasse\rzyzzyva"_qs,
+    };
+    const QStringList queries = {u"strasse"_qs,  u"STRASSE NOTES"_qs, u"ss"_qs,         u"s"_qs,
+                                 u"fi"_qs,       u"file"_qs,          u"ffi"_qs,        u"st"_qs,
+                                 u"k"_qs,        u"kelvin"_qs,        u"a"_qs,          u"i"_qs,
+                                 u"istanbul"_qs, u"python"_qs,        u"cafe notes"_qs, u"e"_qs,
+                                 u"dz"_qs,       u"zyzzyva"_qs,       u"n\r"_qs};
+    QStringList texts = lines;
+    texts.append(lines.join(u'\n'));
+    for (const QString& needle : queries) {
+        const auto query = NoteSearchQuery::make(needle, plain);
+        ASSERT_TRUE(query);
+        for (const QString& text : texts) {
+            EXPECT_EQ(query->ranges(text, 1'000),
+                      foldedTextRanges(text, needle, query->compareOptions()))
+                << needle.toStdString() << " in " << text.toStdString();
+        }
     }
 }
 
