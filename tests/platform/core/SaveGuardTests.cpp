@@ -21,6 +21,7 @@
 namespace quillmar {
 namespace {
 
+using test::AfterEachExchange;
 using test::LimitedFileSystem;
 using test::TemporaryFolder;
 
