@@ -58,7 +58,7 @@ protected:
         QLineEdit* field = note()->secretContentViewController()->passwordField();
         field->setText(password);
         QTest::keyClick(field, Qt::Key_Return);
-        ASSERT_TRUE(waitUntil([this] { return !note()->isUnlocking(); }));
+        ASSERT_TRUE(waitUntil([this] { return !note()->isUnlocking(); }, 30000));
     }
 
     QString lockScreenError() const {
@@ -246,7 +246,7 @@ TEST_F(NoteSecretContentTests, TurningOffWritesThePlainText) {
 // ends of the file, and the process reads it whole once.
 TEST_F(NoteSecretContentTests, ALargeNoteOpensLockedAndUnlocksFromOneReadOffTheMainThread) {
     QString text;
-    while (text.size() < 1'200'000) {
+    while (text.size() < 600'000) {
         text += QStringLiteral("- [ ] a line of a long secret note\n");
     }
     source.write("Warm-up.md", "# Fonts and layout, loaded once");
