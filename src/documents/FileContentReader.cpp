@@ -18,9 +18,11 @@ namespace quillmar {
 
 namespace {
 
+// From the file's header: a large secret item is shown locked without its
+// sealed box being read here.
 bool isSecretPayload(const QString& path) {
-    const auto state = SecretContentEnvelope::readSecretPayload(path);
-    return state && state->isSecretPayload;
+    const auto header = SecretContentEnvelope::readHeader(path);
+    return header && header->state.isSecretPayload;
 }
 
 // The bytes of a regular file, mapped when the system allows it so that a

@@ -77,9 +77,8 @@ QJsonObject MainViewController::assistantSelections() {
 
 QJsonObject MainViewController::assistantSecretAccess() {
     if (fileModel_) {
-        const auto state =
-            SecretContentEnvelope::readSecretPayload(fileModel_->url().toLocalFile());
-        if (state && state->isSecretPayload) {
+        const auto header = SecretContentEnvelope::readHeader(fileModel_->url().toLocalFile());
+        if (header && header->state.isSecretPayload) {
             if (NoteViewController* note = shownNote()) {
                 return note->assistantRequestSecretAccess();
             }

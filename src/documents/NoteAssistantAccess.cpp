@@ -124,13 +124,23 @@ QJsonObject NoteViewController::assistantRequestSecretAccess() {
             //: Secret content alert
             message = tr("Enter the content password.");
         } else {
-            switch (unlockSecretContent(*password, &message)) {
+            const UnlockOutcome outcome = unlockAndWait(*password, &message);
+            if (!stillShown()) {
+                return cancelled;
+            }
+            switch (outcome) {
             case UnlockOutcome::unlocked:
                 if (QWidget* focus = view()->window()->focusWidget()) {
                     focus->clearFocus();
                 }
                 clearLockScreenPassword();
                 return unlocked(true);
+            case UnlockOutcome::superseded:
+                // Unlocked from the lock screen meanwhile, or loaded again.
+                if (!isLocked()) {
+                    return unlocked(true);
+                }
+                continue;
             case UnlockOutcome::incorrectPassword:
                 //: Secret content alert
                 message = tr("Incorrect password.");

@@ -214,9 +214,9 @@ void NoteViewController::showLinkedFilePreview(const MDLinkedFileMatch& match,
 
     auto preview = std::make_unique<NoteViewController>(environment_);
     const auto file = FileModel::create(match.url);
-    const auto secret = SecretContentEnvelope::readSecretPayload(match.url.toLocalFile());
+    const auto secret = SecretContentEnvelope::readHeader(match.url.toLocalFile());
     std::optional<QString> text;
-    if (!(secret && secret->isSecretPayload)) {
+    if (!(secret && secret->state.isSecretPayload)) {
         text = readUtf8File(match.url.toLocalFile()).value_or(previewUnavailableText());
     }
     layout->addWidget(preview->view(), 0, 0);

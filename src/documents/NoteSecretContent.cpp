@@ -4,11 +4,14 @@
 
 #include "documents/NoteViewController.h"
 #include "editor/NoteTextView.h"
+#include "editor/PreparedMarkdownText.h"
+#include "secret/SecretContentCrypto.h"
 #include "secret/SecretContentUnlock.h"
 #include "secret/views/SecretContentViewController.h"
 #include "storage/FileModel.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -57,6 +60,7 @@ void NoteViewController::presentSecretContentSetup() {
         isSecretUnlocked_ = true;
         secretPassword_ = enabled->password;
         recordWrittenVersion(std::nullopt);
+        recordSealedStamp();
     }
     updateSecretContentPresentation();
 }
@@ -88,7 +92,14 @@ void NoteViewController::showLocked(std::shared_ptr<FileModel> fileModel,
     view();
     const auto previousPath = shownFilePath();
     const auto previousMetadata = secretMetadata_;
-    const auto state = SecretContentEnvelope::readSecretPayload(fileModel->url().toLocalFile());
+    const QString path = fileModel->url().toLocalFile();
+    const auto header = SecretContentEnvelope::readHeader(path);
+    auto state = header ? std::optional(header->state) : std::nullopt;
+    // A file that is no longer secret is read whole all the same, which also
+    // tells whether it is text at all.
+    if (state && !state->isSecretPayload) {
+        state = SecretContentEnvelope::readSecretPayload(path);
+    }
     bindFile(std::move(fileModel));
     environment_.secretService.forgetReplacedPassword(previousPath, *shownFilePath(),
                                                       previousMetadata, state);
@@ -103,9 +114,10 @@ void NoteViewController::showLocked(std::shared_ptr<FileModel> fileModel,
     hasUnreadableSecret_ = !(secretMetadata_ && secretMetadata_->isSecret);
     isSecretUnlocked_ = false;
     secretPassword_.reset();
+    sealedStamp_ = header ? std::optional(header->stamp) : std::nullopt;
     setContent(QString(), nullptr, std::nullopt);
     isLoadingContent_ = false;
-    recordReadVersion(modifiedDate);
+    recordReadVersion(modifiedDate, header ? std::optional(header->version) : std::nullopt);
     shouldSaveData_ = false;
     clearLockScreenPassword();
     cancelPendingSave();
@@ -139,66 +151,156 @@ void NoteViewController::secretContentViewControllerDidProvidePassword(SecretCon
 }
 
 void NoteViewController::handleUnlockPassword(const QString& password) {
-    if (!fileModel_ || !isLocked()) {
+    // A second password while the first one's read runs waits for its answer.
+    if (!fileModel_ || !isLocked() || isUnlocking()) {
         return;
     }
-    QString failure;
-    switch (unlockSecretContent(password, &failure)) {
-    case UnlockOutcome::unlocked:
-        clearLockScreenPassword();
-        textView_->setFocus(Qt::OtherFocusReason);
-        return;
-    case UnlockOutcome::incorrectPassword:
-        //: Secret content lock screen
-        failure = QCoreApplication::translate("NoteViewController", "Incorrect password.");
-        break;
-    case UnlockOutcome::failed:
-        break;
-    }
-    lockScreen_->setUsingPassword(true);
-    lockScreen_->updateUnlockControls();
-    showLockScreenError(failure);
-    lockScreen_->passwordField()->selectAll();
-    lockScreen_->resumeUnlock();
+    unlockSecretContent(password, [this](UnlockOutcome outcome, QString failure) {
+        switch (outcome) {
+        case UnlockOutcome::unlocked:
+            clearLockScreenPassword();
+            textView_->setFocus(Qt::OtherFocusReason);
+            return;
+        case UnlockOutcome::superseded:
+            return;
+        case UnlockOutcome::incorrectPassword:
+            //: Secret content lock screen
+            failure = QCoreApplication::translate("NoteViewController", "Incorrect password.");
+            break;
+        case UnlockOutcome::failed:
+            break;
+        }
+        lockScreen_->setUsingPassword(true);
+        lockScreen_->updateUnlockControls();
+        showLockScreenError(failure);
+        lockScreen_->passwordField()->selectAll();
+        lockScreen_->resumeUnlock();
+    });
 }
 
-NoteViewController::UnlockOutcome
-NoteViewController::unlockSecretContent(const QString& password, QString* failureDescription) {
-    const auto fail = [&](const QString& description) {
-        if (failureDescription) {
-            *failureDescription = description;
-        }
-        return UnlockOutcome::failed;
+void NoteViewController::unlockSecretContent(const QString& password, UnlockCompletion completion) {
+    const auto fail = [&](SecretContentError::Code code) {
+        completion(UnlockOutcome::failed, SecretContentError(code).description());
     };
-    if (!fileModel_) {
-        return fail(
-            SecretContentError(SecretContentError::Code::unableToReadContent).description());
+    if (!fileModel_ || hasUnreadableSecret_ || !secretMetadata_) {
+        fail(SecretContentError::Code::unableToReadContent);
+        return;
     }
-    if (hasUnreadableSecret_) {
-        return fail(
-            SecretContentError(SecretContentError::Code::unableToReadContent).description());
+    // The verifier is in the header shown: a wrong password is told at once,
+    // without the file being read. The read checks the right one again
+    // against the file as it is then.
+    if (!SecretContentCrypto::passwordMatches(password, *secretMetadata_)) {
+        completion(UnlockOutcome::incorrectPassword, QString());
+        return;
     }
-    auto unlocked = SecretContentUnlock::unlock(environment_.secretService,
-                                                fileModel_->url().toLocalFile(), password);
-    if (!unlocked) {
-        switch (unlocked.error().reason) {
+    const QString path = fileModel_->url().toLocalFile();
+    cancelPendingUnlock();
+    const std::uint64_t generation = unlockGeneration_;
+    const dispatch::CancellationFlag cancellation;
+    pendingUnlock_ = cancellation;
+    dispatch::runInBackground([self = QPointer(this), service = environment_.secretService, path,
+                               password, attributes = textView()->baseAttributes(), cancellation,
+                               generation, completion = std::move(completion)]() mutable {
+        auto opened = SecretContentUnlock::open(service, path, password);
+        std::shared_ptr<PreparedMarkdownText> prepared;
+        if (opened) {
+            prepared = PreparedMarkdownText::prepare(opened->text, attributes, cancellation);
+        }
+        dispatch::runOnMainThread([self, generation, password, opened = std::move(opened),
+                                   prepared = std::move(prepared),
+                                   completion = std::move(completion)]() mutable {
+            if (self) {
+                self->finishUnlock(generation, password, std::move(opened), prepared, completion);
+            }
+        });
+    });
+}
+
+void NoteViewController::finishUnlock(
+    std::uint64_t generation, const QString& password,
+    std::expected<SecretContentUnlock::Unlocked, SecretContentUnlock::Refusal> opened,
+    const std::shared_ptr<PreparedMarkdownText>& prepared, const UnlockCompletion& completion) {
+    if (generation != unlockGeneration_ || !fileModel_ || !isLocked()) {
+        completion(UnlockOutcome::superseded, QString());
+        return;
+    }
+    pendingUnlock_.reset();
+    if (!opened) {
+        switch (opened.error().reason) {
         case SecretContentUnlock::Refusal::Reason::incorrectPassword:
-            return UnlockOutcome::incorrectPassword;
+            completion(UnlockOutcome::incorrectPassword, QString());
+            return;
         case SecretContentUnlock::Refusal::Reason::unavailable:
-            return fail(unlocked.error().error->description());
+            completion(UnlockOutcome::failed, opened.error().error->description());
+            return;
         case SecretContentUnlock::Refusal::Reason::unopenable:
             // The note unlocks only with its text in hand: an empty text shown
             // as unlocked would be sealed over the real content by the next save.
             //: Secret content lock screen
-            return fail(
+            completion(
+                UnlockOutcome::failed,
                 QCoreApplication::translate("NoteViewController", "Unable to open this content."));
+            return;
         }
     }
     isSecretUnlocked_ = true;
     secretPassword_ = password;
-    show(fileModel_, unlocked->text, fileModel_->selectedRanges(), currentModificationDate(),
-         nullptr, unlocked->state, std::nullopt);
-    return UnlockOutcome::unlocked;
+    SecretContentUnlock::remember(environment_.secretService, password, *opened);
+    show(fileModel_, opened->text, fileModel_->selectedRanges(), opened->version.modified, prepared,
+         opened->state, opened->version);
+    if (isSecretContentUnlocked()) {
+        sealedStamp_ = opened->stamp;
+    }
+    completion(UnlockOutcome::unlocked, QString());
+}
+
+void NoteViewController::cancelPendingUnlock() {
+    ++unlockGeneration_;
+    if (pendingUnlock_) {
+        pendingUnlock_->cancel();
+        pendingUnlock_.reset();
+    }
+}
+
+NoteViewController::UnlockOutcome NoteViewController::unlockAndWait(const QString& password,
+                                                                    QString* failureDescription) {
+    std::optional<UnlockOutcome> outcome;
+    QEventLoop loop;
+    // The controller may go while the loop runs; the wait ends with it.
+    connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
+    unlockSecretContent(password, [&](UnlockOutcome result, const QString& failure) {
+        outcome = result;
+        *failureDescription = failure;
+        loop.quit();
+    });
+    if (!outcome) {
+        loop.exec();
+    }
+    return outcome.value_or(UnlockOutcome::superseded);
+}
+
+bool NoteViewController::keepsUnchangedSealedFile() {
+    if (!sealedStamp_ || !isSecretContent() || !fileModel_) {
+        return false;
+    }
+    const auto header = SecretContentEnvelope::readHeader(fileModel_->url().toLocalFile());
+    if (!header || header->stamp != *sealedStamp_) {
+        return false;
+    }
+    seenVersion_ = header->version;
+    modifiedDate_ = header->version.modified;
+    return true;
+}
+
+void NoteViewController::recordSealedStamp() {
+    sealedStamp_.reset();
+    if (!isSecretContent() || !fileModel_ || !seenVersion_) {
+        return;
+    }
+    const auto header = SecretContentEnvelope::readHeader(fileModel_->url().toLocalFile());
+    if (header && header->version == *seenVersion_) {
+        sealedStamp_ = header->stamp;
+    }
 }
 
 void NoteViewController::updateSecretContentPresentation() {

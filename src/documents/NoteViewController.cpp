@@ -41,8 +41,10 @@ namespace {
 // further up fade out under the strip.
 constexpr int topFadeHeight = 28;
 
+// The header alone: a secret note shows locked without being read whole.
 std::optional<SecretContentState> secretStateOf(const FileModel& file) {
-    return SecretContentEnvelope::readSecretPayload(file.url().toLocalFile());
+    const auto header = SecretContentEnvelope::readHeader(file.url().toLocalFile());
+    return header ? std::optional(header->state) : std::nullopt;
 }
 
 QString unableToSaveTitle() {
@@ -86,6 +88,7 @@ NoteViewController::~NoteViewController() {
         textView_->setDelegate(nullptr);
     }
     lockScreen_->setDelegate(nullptr);
+    cancelPendingUnlock();
 }
 
 NoteTextView* NoteViewController::textView() {
@@ -178,6 +181,7 @@ void NoteViewController::setFileModel(std::shared_ptr<FileModel> fileModel) {
 
 void NoteViewController::bindFile(std::shared_ptr<FileModel> fileModel) {
     view();
+    cancelPendingUnlock();
     setFileModel(std::move(fileModel));
 }
 
@@ -194,6 +198,7 @@ void NoteViewController::clearSecretState() {
     hasUnreadableSecret_ = false;
     isSecretUnlocked_ = true;
     secretPassword_.reset();
+    sealedStamp_.reset();
 }
 
 void NoteViewController::cancelPendingSave() {
@@ -205,14 +210,6 @@ void NoteViewController::recordAccess() const {
         ApplicationStateStore::updateLastAccess(standardizedPath(fileModel_->url()),
                                                 QDateTime::currentDateTime());
     }
-}
-
-std::optional<FileTime> NoteViewController::currentModificationDate() const {
-    if (!fileModel_) {
-        return std::nullopt;
-    }
-    const auto identity = FileIdentity::ofNativePath(fileModel_->nativePath());
-    return identity ? std::optional(identity->modified) : std::nullopt;
 }
 
 void NoteViewController::recordReadVersion(std::optional<FileTime> modifiedDate,
@@ -301,6 +298,7 @@ void NoteViewController::show(std::shared_ptr<FileModel> fileModel, const QStrin
     if (!isSecretContent()) {
         isSecretUnlocked_ = true;
         secretPassword_.reset();
+        sealedStamp_.reset();
     }
     recordAccess();
     setContent(text, prepared, selectedRanges);
@@ -389,6 +387,7 @@ void NoteViewController::showPreview(std::shared_ptr<FileModel> fileModel,
 void NoteViewController::showDraft(const QString& text, const std::optional<QUrl>& noteURL) {
     view();
     isDraft_ = true;
+    cancelPendingUnlock();
     setPreviewMode(false);
     isPlainTextMode_ = false;
     textView_->setRendersMarkdown(true);
@@ -415,7 +414,7 @@ void NoteViewController::reloadIfFileChanged() {
         return;
     }
     const auto current = FileIdentity::ofNativePath(fileModel_->nativePath());
-    if (current != seenVersion_) {
+    if (current != seenVersion_ && !keepsUnchangedSealedFile()) {
         reloadFromDisk();
     }
 }
@@ -538,6 +537,7 @@ void NoteViewController::saveChanges() {
         return;
     }
     recordWrittenVersion(guard.written());
+    recordSealedStamp();
     shouldSaveData_ = false;
     cancelPendingSave();
     if (guard.conflictCopy()) {

@@ -5,6 +5,7 @@
 #include "documents/TextZoomControlling.h"
 #include "markdown/MDFileTokenContext.h"
 #include "markdown/MarkdownInsertEdit.h"
+#include "platform/core/Dispatch.h"
 #include "platform/core/FileIdentity.h"
 #include "platform/core/FileTime.h"
 #include "platform/core/Range.h"
@@ -13,6 +14,7 @@
 #include "secret/SecretContentError.h"
 #include "secret/SecretContentMetadata.h"
 #include "secret/SecretContentService.h"
+#include "secret/SecretContentUnlock.h"
 #include "secret/views/NoteDialogs.h"
 #include "secret/views/SecretContentViewControllerDelegate.h"
 #include "sidebar/views/ContentFinder.h"
@@ -123,9 +125,11 @@ public:
     void showPlainText(std::shared_ptr<FileModel> fileModel, const QString& text,
                        std::optional<FileTime> modifiedDate,
                        std::optional<FileIdentity> readVersion = std::nullopt);
-    // A secret file behind the lock screen; a file that is no longer secret
-    // is loaded normally. One whose envelope cannot be read stays locked, read
-    // only and never written, with "Unable to read this content." shown.
+    // A secret file behind the lock screen, shown from the file's header
+    // alone, so that a large note shows locked without being read whole; a
+    // file that is no longer secret is loaded normally. One whose envelope
+    // cannot be read stays locked, read only and never written, with "Unable
+    // to read this content." shown.
     void showLocked(std::shared_ptr<FileModel> fileModel, std::optional<FileTime> modifiedDate);
     // The draft, with the URL its media are placed beside.
     void showDraft(const QString& text, const std::optional<QUrl>& noteURL);
@@ -141,7 +145,9 @@ public:
     // or written (FileIdentity), unless edits are unsaved: they are written at
     // the next save, which keeps the version on disk as a conflict copy. The
     // carets, the selections and the line at the top of the view stay where
-    // they map in the new text.
+    // they map in the new text. A secret note whose file still holds the
+    // sealed bytes last read or written (only touched, or copied back) stays
+    // as it is, unlocked or locked, unsaved edits and all.
     void reloadIfFileChanged();
     // Reads the file again and shows it that way, whatever version it is;
     // nothing while edits are unsaved.
@@ -216,13 +222,22 @@ public:
     void zoomIn() override;
     void zoomOut() override;
 
-    // The outcome of trying a password on the locked note.
-    enum class UnlockOutcome { unlocked, incorrectPassword, failed };
-    // Verifies the password, then decrypts and shows the note. The note is
-    // unlocked only when both succeed; a failure keeps it locked with the
-    // error's description in failureDescription.
-    UnlockOutcome unlockSecretContent(const QString& password,
-                                      QString* failureDescription = nullptr);
+    // The outcome of trying a password on the locked note; superseded when
+    // the note was loaded, closed or unlocked otherwise meanwhile.
+    enum class UnlockOutcome { unlocked, incorrectPassword, failed, superseded };
+    using UnlockCompletion =
+        std::function<void(UnlockOutcome outcome, const QString& failureDescription)>;
+    // Verifies the password against the header the lock screen shows, then
+    // reads the file once, decrypts the note and prepares a long one off the
+    // main thread (checking the password again against the file as read),
+    // and shows it. The note is unlocked only when all of it succeeds; a
+    // failure keeps it locked and passes the error's description. The
+    // completion runs on the main thread, once, unless the controller goes
+    // first: at once when the header refuses the password, else when the
+    // read is done. A newer unlock, or any load, supersedes one that runs.
+    void unlockSecretContent(const QString& password, UnlockCompletion completion);
+    // An unlock's read of the file runs.
+    bool isUnlocking() const { return pendingUnlock_.has_value(); }
     void secretContentViewControllerDidProvidePassword(SecretContentViewController* controller,
                                                        const QString& password) override;
 
@@ -333,6 +348,21 @@ private:
     void clearLockScreenPassword();
     void showLockScreenError(const QString& text);
     void handleUnlockPassword(const QString& password);
+    void
+    finishUnlock(std::uint64_t generation, const QString& password,
+                 std::expected<SecretContentUnlock::Unlocked, SecretContentUnlock::Refusal> opened,
+                 const std::shared_ptr<PreparedMarkdownText>& prepared,
+                 const UnlockCompletion& completion);
+    // Drops an unlock whose read runs: its result will change nothing.
+    void cancelPendingUnlock();
+    // The assistant's unlock, waited for in an event loop of its own.
+    UnlockOutcome unlockAndWait(const QString& password, QString* failureDescription);
+    // When the file holds the sealed bytes last read or written, takes its
+    // version as seen and answers true.
+    bool keepsUnchangedSealedFile();
+    // The stamp of the secret file as it is now, when that is the version
+    // last read or written.
+    void recordSealedStamp();
     void presentSecretContentSetup();
     void presentTurnOffSecretContent();
     void adjustZoom(double delta);
@@ -351,7 +381,6 @@ private:
                                                     const QString& expectedVersion,
                                                     const QString& versionMismatchError);
     QJsonObject finishAssistantEdit();
-    std::optional<FileTime> currentModificationDate() const;
 
     Environment environment_;
     QPointer<NoteTextView> textView_;
@@ -377,6 +406,13 @@ private:
     bool hasUnreadableSecret_ = false;
     bool isSecretUnlocked_ = true;
     std::optional<QString> secretPassword_;
+    // The stamp of the secret file as last read or written; none for a
+    // plain note or when it is not known.
+    std::optional<SecretEnvelopeStamp> sealedStamp_;
+    // Counts unlocks and loads, so that a late unlock result is recognised.
+    std::uint64_t unlockGeneration_ = 0;
+    // Raised to stop the preparation of the running unlock; none without one.
+    std::optional<dispatch::CancellationFlag> pendingUnlock_;
     bool isPreviewMode_ = false;
     bool isPlainTextMode_ = false;
     bool isDraft_ = false;

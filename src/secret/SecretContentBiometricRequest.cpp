@@ -22,7 +22,9 @@ std::shared_ptr<SecretContentBiometricRequest> SecretContentBiometricRequest::un
     const SecretPasswordMemory& memory, const QString& path, const QString& reason,
     std::unique_ptr<BiometricContext> context, Completion completion) {
     auto request = std::make_shared<SecretContentBiometricRequest>(std::move(context));
-    const auto state = SecretContentEnvelope::readSecretPayload(path);
+    // The header alone: the unlock that follows reads the file whole.
+    const auto header = SecretContentEnvelope::readHeader(path);
+    const auto state = header ? std::optional(header->state) : std::nullopt;
     if (!state || !state->metadata || !state->metadata->isSecret) {
         request->failLater(SecretContentError::Code::metadataUnavailable, std::move(completion));
         return request;
@@ -102,8 +104,8 @@ void SecretContentBiometricRequest::finish(bool success, std::optional<Biometric
 
 SecretContentBiometricRequest::Result
 SecretContentBiometricRequest::checkAgain(const Attempt& attempt) const {
-    const auto state = SecretContentEnvelope::readSecretPayload(attempt.path);
-    if (!state || state->metadata != attempt.metadata) {
+    const auto header = SecretContentEnvelope::readHeader(attempt.path);
+    if (!header || header->state.metadata != attempt.metadata) {
         return std::unexpected(SecretContentError::Code::metadataUnavailable);
     }
     const auto password = attempt.memory.storedPasswordForBiometrics(attempt.metadata);

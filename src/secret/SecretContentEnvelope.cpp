@@ -5,9 +5,11 @@
 #include "platform/core/StrictUtf8.h"
 #include "secret/StrictBase64.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <sys/stat.h>
 
 namespace quillmar {
 
@@ -115,12 +117,8 @@ struct DecodedPayload {
     std::string ciphertext;
 };
 
-std::optional<DecodedPayload> decodePayload(QByteArrayView body) {
-    const auto bytes = StrictBase64::decode(body);
-    if (!bytes) {
-        return std::nullopt;
-    }
-    auto parsed = parseJsonStrictly(*bytes);
+std::optional<DecodedPayload> payloadFromJson(QByteArrayView jsonText) {
+    auto parsed = parseJsonStrictly(jsonText);
     if (!parsed || !parsed->is_object()) {
         return std::nullopt;
     }
@@ -131,6 +129,14 @@ std::optional<DecodedPayload> decodePayload(QByteArrayView body) {
         return std::nullopt;
     }
     return DecodedPayload{*metadata, std::move(ciphertext->get_ref<std::string&>())};
+}
+
+std::optional<DecodedPayload> decodePayload(QByteArrayView body) {
+    const auto bytes = StrictBase64::decode(body);
+    if (!bytes) {
+        return std::nullopt;
+    }
+    return payloadFromJson(*bytes);
 }
 
 } // namespace
@@ -171,29 +177,186 @@ std::optional<SecretContentState> SecretContentEnvelope::readSecretPayload(const
     return std::move(file->state);
 }
 
-std::optional<SecretContentFile> SecretContentEnvelope::readFile(const QString& path) {
-    const auto read = readFileBytes(path);
-    if (!read) {
-        return std::nullopt;
-    }
-    const QByteArray& bytes = *read;
-    const QByteArrayView prefixBytes(prefix.data(), prefix.size());
-    if (!bytes.startsWith(prefixBytes)) {
+namespace {
+
+QByteArrayView prefixBytes() {
+    return QByteArrayView(SecretContentEnvelope::prefix.data(),
+                          SecretContentEnvelope::prefix.size());
+}
+
+// The file of bytes read whole; absent when they are not text.
+std::optional<SecretContentFile> fileOf(const QByteArray& bytes) {
+    if (!bytes.startsWith(prefixBytes())) {
         auto text = decodeStrictUtf8(bytes, InitialByteOrderMark::keep);
         if (!text) {
             return std::nullopt;
         }
-        return SecretContentFile{{}, {}, std::move(*text)};
+        return SecretContentFile{{}, {}, std::move(*text), {}, {}};
     }
-    if (auto payload = decodePayload(QByteArrayView(bytes).sliced(prefix.size()))) {
+    if (auto payload = decodePayload(QByteArrayView(bytes).sliced(prefixBytes().size()))) {
         return SecretContentFile{
-            {std::move(payload->metadata), true}, std::move(payload->ciphertext), {}};
+            {std::move(payload->metadata), true}, std::move(payload->ciphertext), {}, {}, {}};
     }
     // A body that does not decode still marks the file secret, if it is text.
     if (!decodeStrictUtf8(bytes, InitialByteOrderMark::keep)) {
         return std::nullopt;
     }
-    return SecretContentFile{{std::nullopt, true}, {}, {}};
+    return SecretContentFile{{std::nullopt, true}, {}, {}, {}, {}};
+}
+
+FileIdentity versionOf(const RegularFile& file) {
+    struct stat status {};
+    ::fstat(file.descriptor(), &status);
+    return FileIdentity::fromStatus(status);
+}
+
+// The index of the quote that opens the string the JSON text ends in; none
+// when it does not end inside a string.
+std::optional<qsizetype> openStringAtEnd(QByteArrayView jsonText) {
+    std::optional<qsizetype> opening;
+    bool escaped = false;
+    for (qsizetype at = 0; at < jsonText.size(); ++at) {
+        const char byte = jsonText[at];
+        if (!opening) {
+            if (byte == '"') {
+                opening = at;
+            }
+        } else if (escaped) {
+            escaped = false;
+        } else if (byte == '\\') {
+            escaped = true;
+        } else if (byte == '"') {
+            opening.reset();
+        }
+    }
+    return opening;
+}
+
+// Where the string that a JSON text starts inside of closes: the first quote,
+// when everything before it is what a sealed box's Base64 holds (its
+// alphabet and padding, and "/" escaped as "\/" as some encoders write it).
+// None when anything else comes first, such as an escaped quote.
+std::optional<qsizetype> sealedStringEnd(QByteArrayView jsonText) {
+    for (qsizetype at = 0; at < jsonText.size(); ++at) {
+        const char byte = jsonText[at];
+        if (byte == '"') {
+            return at > 0 ? std::optional(at) : std::nullopt;
+        }
+        if (byte == '\\') {
+            if (at + 1 >= jsonText.size() || jsonText[at + 1] != '/') {
+                return std::nullopt;
+            }
+            ++at;
+        } else if (!StrictBase64::isAlphabetByte(byte) && byte != '=') {
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+// The metadata of a body too long to read whole, from its two ends. The body
+// is the strict Base64 of one JSON object, and its one long member is the
+// sealed box, a string that opens in the decoded head and closes in the
+// decoded tail. Cutting that string's content out leaves a short JSON object
+// with every other member, decoded as the whole body would be. Each end is
+// decoded from a multiple of four characters at its place in the body, so it
+// gives the very bytes the whole body's decoding gives there.
+struct EndsReading {
+    enum class Outcome { found, damaged, undecided };
+    Outcome outcome = Outcome::undecided;
+    std::optional<SecretContentMetadata> metadata;
+};
+
+EndsReading metadataFromEnds(QByteArrayView head, QByteArrayView tail, qint64 fileSize) {
+    const qint64 bodyStart = prefixBytes().size();
+    const qint64 tailStart = fileSize - tail.size();
+    // A length or a character that strict Base64 refuses fails the whole body.
+    if ((fileSize - bodyStart) % 4 != 0) {
+        return {EndsReading::Outcome::damaged, std::nullopt};
+    }
+    QByteArrayView headText = head.sliced(bodyStart);
+    headText.truncate(headText.size() - headText.size() % 4);
+    const QByteArrayView tailText = tail.sliced((4 - (tailStart - bodyStart) % 4) % 4);
+    const auto headJson = headText.contains('=') ? std::nullopt : StrictBase64::decode(headText);
+    const auto tailJson = StrictBase64::decode(tailText);
+    if (!headJson || !tailJson) {
+        return {EndsReading::Outcome::damaged, std::nullopt};
+    }
+    const auto opening = openStringAtEnd(*headJson);
+    const auto closing = sealedStringEnd(*tailJson);
+    if (!opening || !closing) {
+        return {};
+    }
+    const QByteArray shortened = headJson->first(*opening + 1) + tailJson->sliced(*closing);
+    const auto payload = payloadFromJson(shortened);
+    if (!payload) {
+        return {};
+    }
+    return {EndsReading::Outcome::found, payload->metadata};
+}
+
+} // namespace
+
+std::optional<SecretContentFile> SecretContentEnvelope::readFile(const QString& path) {
+    const auto file = RegularFile::open(path);
+    if (!file) {
+        return std::nullopt;
+    }
+    const FileIdentity version = versionOf(*file);
+    const auto bytes = file->read();
+    if (!bytes) {
+        return std::nullopt;
+    }
+    auto read = fileOf(*bytes);
+    if (read) {
+        read->version = version;
+        read->stamp = SecretEnvelopeStamp::of(*bytes);
+    }
+    return read;
+}
+
+std::optional<SecretContentHeader> SecretContentEnvelope::readHeader(const QString& path) {
+    const auto file = RegularFile::open(path);
+    if (!file) {
+        return std::nullopt;
+    }
+    const FileIdentity version = versionOf(*file);
+    const qint64 size = file->size();
+    const qsizetype endLength = SecretEnvelopeStamp::endLength;
+    const auto headLength = qsizetype(std::min<qint64>(size, endLength));
+    const auto tailLength = qsizetype(std::min<qint64>(size - headLength, endLength));
+    auto head = file->readAt(0, headLength);
+    auto tail = file->readAt(size - tailLength, tailLength);
+    if (!head || !tail) {
+        return std::nullopt;
+    }
+    SecretContentHeader header{{}, version, {size, std::move(*head), std::move(*tail)}};
+    const QByteArray& first = header.stamp.head;
+    const QByteArray& last = header.stamp.tail;
+    if (!first.startsWith(prefixBytes())) {
+        return header;
+    }
+    header.state.isSecretPayload = true;
+    if (size <= 2 * endLength) {
+        // The two ends are the whole file.
+        if (const auto payload = decodePayload(QByteArray(first + last).sliced(prefix.size()))) {
+            header.state.metadata = payload->metadata;
+        }
+        return header;
+    }
+    const EndsReading ends = metadataFromEnds(first, last, size);
+    if (ends.outcome != EndsReading::Outcome::undecided) {
+        header.state.metadata = ends.metadata;
+        return header;
+    }
+    const auto bytes = file->read();
+    if (!bytes) {
+        return std::nullopt;
+    }
+    if (const auto whole = fileOf(*bytes)) {
+        header.state = whole->state;
+    }
+    return header;
 }
 
 } // namespace quillmar

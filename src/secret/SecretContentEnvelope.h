@@ -1,6 +1,8 @@
 #pragma once
 
+#include "platform/core/FileIdentity.h"
 #include "secret/SecretContentMetadata.h"
+#include "secret/SecretEnvelopeStamp.h"
 
 #include <QByteArray>
 #include <QString>
@@ -34,6 +36,18 @@ struct SecretContentFile {
     std::string ciphertext;
     // The text of a file that is not secret.
     QString plainText;
+    // The version read, taken from the opened file before its bytes were read.
+    FileIdentity version;
+    SecretEnvelopeStamp stamp;
+};
+
+// What a host that shows a file locked learns of it without reading it whole
+// (SecretContentEnvelope::readHeader()).
+struct SecretContentHeader {
+    SecretContentState state;
+    // The version read, taken from the opened file before its bytes were read.
+    FileIdentity version;
+    SecretEnvelopeStamp stamp;
 };
 
 // The text of a secret file: "QuillmarSecretContent:v1:" followed by the
@@ -68,6 +82,17 @@ public:
     // cannot be read as UTF-8. The envelope is decoded from the file's bytes:
     // a valid one is ASCII, so it is never turned into text on the way.
     static std::optional<SecretContentFile> readFile(const QString& path);
+    // The secret state of a file as far as its two ends tell it, so that a
+    // large secret file shows locked without its sealed box being read or
+    // decoded: the metadata is decoded from the JSON at both ends of the body,
+    // and the body's length and the Base64 of both ends are checked as the
+    // whole body would be. A file that does not start with the prefix is not
+    // secret (whether it is text is for whoever reads it whole). Damage in the
+    // middle of the body shows only when the file is read whole (readFile(),
+    // as unlocking does); ends of another shape than a sealed box running
+    // between them are decoded from the whole body. Absent when the file
+    // cannot be opened.
+    static std::optional<SecretContentHeader> readHeader(const QString& path);
 };
 
 } // namespace quillmar

@@ -137,14 +137,14 @@ SecretContentService::verifyPassword(const QString& password, const SecretConten
 }
 
 void SecretContentService::rememberPassword(const QString& password, const QString& path) const {
-    if (const auto file = SecretContentEnvelope::readFile(path)) {
-        rememberPassword(password, *file);
+    if (const auto header = SecretContentEnvelope::readHeader(path)) {
+        rememberPassword(password, header->state);
     }
 }
 
 void SecretContentService::rememberPassword(const QString& password,
-                                            const SecretContentFile& file) const {
-    const auto& metadata = file.state.metadata;
+                                            const SecretContentState& state) const {
+    const auto& metadata = state.metadata;
     if (!metadata || !metadata->isSecret ||
         !SecretContentCrypto::passwordMatches(password, *metadata) ||
         !memory_.isBiometricUnlockAvailable()) {
@@ -179,16 +179,23 @@ std::expected<void, SecretContentError>
 SecretContentService::writeContent(const QString& text, const QString& path,
                                    const QString& password,
                                    const std::optional<SecretContentMetadata>& heldMetadata) const {
-    const auto state = SecretContentEnvelope::readSecretPayload(path);
-    const bool hasMetadata = state && state->metadata;
-    if (hasMetadata && state->metadata->isSecret) {
-        return seal(text, path, password, *state->metadata);
+    // Only the header matters here, so a large file is not read whole.
+    const auto header = SecretContentEnvelope::readHeader(path);
+    const std::optional<SecretContentMetadata> found =
+        header ? header->state.metadata : std::nullopt;
+    const bool foundSecret = found && found->isSecret;
+    const bool heldSecret = heldMetadata && heldMetadata->isSecret;
+    if (foundSecret && (SecretContentCrypto::passwordMatches(password, *found) || !heldSecret)) {
+        return seal(text, path, password, *found);
     }
-    if (heldMetadata && heldMetadata->isSecret) {
+    // The file turned plain, went away, no longer decodes, or was sealed
+    // again elsewhere under another password: the text stays sealed under
+    // the header it was unlocked with.
+    if (heldSecret) {
         return seal(text, path, password, *heldMetadata);
     }
     // Plain text never replaces a secret file that we cannot decode.
-    if (!hasMetadata && SecretContentEnvelope::fileStartsWithMarker(path)) {
+    if (header && SecretContentEnvelope::startsWithMarker(header->stamp.head)) {
         return std::unexpected(SecretContentError::Code::metadataUnavailable);
     }
     if (!writeText(path, text)) {

@@ -40,7 +40,8 @@ public:
                                                            const SecretContentFile& file) const;
     // Remembers a password that matches the file's verifier; reports nothing.
     void rememberPassword(const QString& password, const QString& path) const;
-    void rememberPassword(const QString& password, const SecretContentFile& file) const;
+    // The same for the state of a file read already.
+    void rememberPassword(const QString& password, const SecretContentState& state) const;
     // The file's plain text: a plain file's own text whatever the password.
     std::expected<QString, SecretContentError> decryptContent(const QString& path,
                                                               const QString& password) const;
@@ -49,11 +50,16 @@ public:
     // Saves text to the file. A secret file is sealed again under its own
     // metadata with a new "updatedAt". Plain text is written only when
     // neither the file nor the caller says the content is secret: a caller
-    // holding the item's secret metadata gets the text sealed under it (for
-    // a file replaced or removed meanwhile), and a file that carries the
-    // secret marker but does not decode fails with `metadataUnavailable`,
-    // untouched. A password that the header's verifier does not accept fails
-    // with `unableToEncryptContent`, leaving the file whole.
+    // holding the item's secret metadata gets the text sealed under it when
+    // the file has no header that accepts the password (a file replaced,
+    // removed or sealed again elsewhere under another password meanwhile),
+    // and a file that carries the secret marker but does not decode fails
+    // with `metadataUnavailable`, untouched. A password that the verifier of
+    // the header sealed under does not accept fails with
+    // `unableToEncryptContent`, leaving the file whole. Replacing a version
+    // sealed elsewhere loses it unless the caller saves under a SaveGuard
+    // that expects the version it last saw, which keeps the other one as a
+    // conflict copy.
     std::expected<void, SecretContentError>
     writeContent(const QString& text, const QString& path, const QString& password,
                  const std::optional<SecretContentMetadata>& heldMetadata = std::nullopt) const;

@@ -7,6 +7,16 @@ namespace quillmar {
 std::expected<SecretContentUnlock::Unlocked, SecretContentUnlock::Refusal>
 SecretContentUnlock::unlock(const SecretContentService& service, const QString& path,
                             const QString& password, const Acceptance& accept) {
+    auto unlocked = open(service, path, password, accept);
+    if (unlocked) {
+        remember(service, password, *unlocked);
+    }
+    return unlocked;
+}
+
+std::expected<SecretContentUnlock::Unlocked, SecretContentUnlock::Refusal>
+SecretContentUnlock::open(const SecretContentService& service, const QString& path,
+                          const QString& password, const Acceptance& accept) {
     using Reason = Refusal::Reason;
     auto file = SecretContentEnvelope::readFile(path);
     if (!file) {
@@ -27,8 +37,13 @@ SecretContentUnlock::unlock(const SecretContentService& service, const QString& 
     if (accept && !accept(*text)) {
         return std::unexpected(Refusal{Reason::unopenable, std::nullopt});
     }
-    service.rememberPassword(password, *file);
-    return Unlocked{std::move(*text), std::move(file->state)};
+    return Unlocked{std::move(*text), std::move(file->state), file->version,
+                    std::move(file->stamp)};
+}
+
+void SecretContentUnlock::remember(const SecretContentService& service, const QString& password,
+                                   const Unlocked& unlocked) {
+    service.rememberPassword(password, unlocked.state);
 }
 
 } // namespace quillmar

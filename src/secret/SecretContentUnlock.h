@@ -26,6 +26,9 @@ public:
         // The state of the file as read, for a host that shows the text
         // without reading the file again.
         SecretContentState state;
+        // The version read and its stamp, for the host's change checks.
+        FileIdentity version;
+        SecretEnvelopeStamp stamp;
     };
 
     struct Refusal {
@@ -52,6 +55,14 @@ public:
     static std::expected<Unlocked, Refusal> unlock(const SecretContentService& service,
                                                    const QString& path, const QString& password,
                                                    const Acceptance& accept = {});
+    // The same without remembering the password: it touches no shared state,
+    // so a host may run it off the main thread and then remember the password
+    // there with remember().
+    static std::expected<Unlocked, Refusal> open(const SecretContentService& service,
+                                                 const QString& path, const QString& password,
+                                                 const Acceptance& accept = {});
+    static void remember(const SecretContentService& service, const QString& password,
+                         const Unlocked& unlocked);
 };
 
 } // namespace quillmar

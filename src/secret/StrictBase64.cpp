@@ -20,9 +20,13 @@ constexpr std::array<bool, 256> alphabetTable() {
     return table;
 }
 
-constexpr std::array<bool, 256> isAlphabetByte = alphabetTable();
+constexpr std::array<bool, 256> alphabet = alphabetTable();
 
 } // namespace
+
+bool StrictBase64::isAlphabetByte(char byte) {
+    return alphabet[static_cast<unsigned char>(byte)];
+}
 
 QString StrictBase64::encode(QByteArrayView bytes) {
     return QString::fromLatin1(bytes.toByteArray().toBase64());
@@ -47,7 +51,7 @@ std::optional<QByteArray> StrictBase64::decode(QByteArrayView text) {
     }
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     if (!std::all_of(bytes, bytes + text.size() - padding,
-                     [](unsigned char c) { return isAlphabetByte[c]; })) {
+                     [](unsigned char c) { return alphabet[c]; })) {
         return std::nullopt;
     }
     auto result = QByteArray::fromBase64Encoding(QByteArray::fromRawData(text.data(), text.size()),

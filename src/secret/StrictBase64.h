@@ -15,6 +15,8 @@ public:
     static std::optional<QByteArray> decode(QStringView text);
     // The same for text already in bytes, as it is read from a file.
     static std::optional<QByteArray> decode(QByteArrayView text);
+    // Whether the byte is one of the 64 characters of the alphabet ("=" is not).
+    static bool isAlphabetByte(char byte);
 };
 
 } // namespace quillmar

@@ -20,6 +20,8 @@
 #include "kanban/views/KanbanCardView.h"
 #include "platform/core/FileIdentity.h"
 #include "platform/text/LayoutManager.h"
+#include "secret/SecretContentService.h"
+#include "secret/views/SecretContentViewController.h"
 #include "sidebar/outline/SpaceOutline.h"
 #include "sidebar/outline/SpaceOutlineModel.h"
 #include "storage/FileModel.h"
@@ -28,15 +30,19 @@
 #include "storage/SystemService.h"
 #include "storage/VendorModel.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 #include <fcntl.h>
 #include <nlohmann/json.hpp>
 #include <random>
@@ -723,6 +729,110 @@ TEST_F(OutsideChangesWindowTest, RacingOutsideWritesAgainstTypingAndSavesLosesNo
         const QString word = QString("(outside%1)").arg(line, 2, 10, QChar('0'));
         EXPECT_TRUE(everything.contains(word)) << word.toStdString();
     }
+}
+
+// Secret notes under the same writers: a sync tool that rewrites files
+// unchanged, and a second computer that seals a note again.
+class OutsideChangesSecretNoteWindowTest : public OutsideChangesWindowTest {
+protected:
+    // A note sealed under password in the notes folder, as a file of another
+    // computer arrives.
+    QString sealNote(const QString& name, const QString& text, const QString& password) {
+        const QString path = writeFile("Documents/Quillmar/" + name, {}).toLocalFile();
+        EXPECT_TRUE(secrets.sealNewContent(text, path, password));
+        return path;
+    }
+
+    // Launches, opens the note from the sidebar and unlocks it by typing its
+    // password into the lock screen.
+    NoteViewController* openAndUnlock(const QString& path, const QString& password) {
+        launch();
+        clickInOutline([&](const FileModel& file) { return file.url().toLocalFile() == path; });
+        MainViewController& pane = app().mainViewController();
+        NoteViewController* note = nullptr;
+        if (!waitUntil([&] {
+                note = pane.shownNote();
+                return note && note->fileModel() && note->isLocked();
+            })) {
+            return nullptr;
+        }
+        QLineEdit* field = note->secretContentViewController()->passwordField();
+        QTest::keyClicks(field, password);
+        QTest::keyClick(field, Qt::Key_Return);
+        if (!waitUntil([&] { return pane.shownNote() == note && !note->isLocked(); }, 10000)) {
+            return nullptr;
+        }
+        note->textView()->setFocus();
+        note->textView()->setSelectedRange(Range(note->textView()->string().size(), 0));
+        return note;
+    }
+
+    QString decrypted(const QString& path, const QString& password) const {
+        return secrets.decryptContent(path, password).value_or("<failed>");
+    }
+
+    // Sealing and opening as another computer does: nothing remembered here.
+    SecretContentService secrets{SecretPasswordMemory(nullptr, nullptr)};
+};
+
+// A sync tool that rewrote the unchanged file locked the note being read, and
+// turned what was being typed into a conflict with itself.
+TEST_F(OutsideChangesSecretNoteWindowTest,
+       ANoteTouchedByAnotherProgramStaysUnlockedAndKeepsTyping) {
+    const QString path = sealNote("Diary.md", "Dear diary", "pw");
+    NoteViewController* note = openAndUnlock(path, "pw");
+    ASSERT_TRUE(note);
+    const auto touch = [&] {
+        QProcess touch;
+        touch.start("touch", {"-d", "tomorrow", path});
+        ASSERT_TRUE(touch.waitForFinished(30000));
+        ASSERT_EQ(touch.exitCode(), 0);
+    };
+    touch();
+    ASSERT_TRUE(waitUntil([&] { return note->seenVersion() == FileIdentity::of(path); }, 10000));
+    EXPECT_FALSE(note->isLocked());
+    EXPECT_FALSE(note->secretContentViewController()->view()->isVisible());
+    EXPECT_EQ(note->textView()->string(), "Dear diary");
+
+    QTest::keyClicks(note->textView(), ", today");
+    touch();
+    ASSERT_TRUE(waitUntil([&] { return decrypted(path, "pw") == "Dear diary, today"; }, 10000));
+    EXPECT_FALSE(note->isLocked());
+    EXPECT_EQ(conflictCopies(notesFolder(), "Diary.md"), QStringList());
+    EXPECT_EQ(noticeText(app().mainViewController()), QString());
+}
+
+// Sealed again on another computer under another password while edits were
+// pending: every save failed from then on ("Unable to encrypt this content."),
+// for ever. The edits are saved with the password the note was unlocked with,
+// and the other version is kept as it was on disk, and the user is told.
+TEST_F(OutsideChangesSecretNoteWindowTest, EditsOverANoteSealedAgainElsewhereAreSavedAndItIsKept) {
+    const QString path = sealNote("Plans.md", "Plans", "pw");
+    NoteViewController* note = openAndUnlock(path, "pw");
+    ASSERT_TRUE(note);
+    // A failed save shows a modal alert: it is noted and closed, so that the
+    // test goes on to tell what happened.
+    QStringList modalAlerts;
+    QTimer alertCloser;
+    QObject::connect(&alertCloser, &QTimer::timeout, [&] {
+        if (auto* alert = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            modalAlerts.append(alert->informativeText());
+            alert->reject();
+        }
+    });
+    alertCloser.start(50);
+    QTest::keyClicks(note->textView(), " for May");
+    ASSERT_TRUE(secrets.sealNewContent("Plans from the laptop", path, "laptop password"));
+    const QByteArray theirs = readFile(path);
+
+    ASSERT_TRUE(waitUntil([&] { return decrypted(path, "pw") == "Plans for May"; }, 10000));
+    EXPECT_FALSE(note->isLocked());
+    const QStringList copies = conflictCopies(notesFolder(), "Plans.md");
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(readFile(notesFolder() + "/" + copies[0]), theirs);
+    EXPECT_TRUE(noticeText(app().mainViewController()).contains(copies[0]));
+    EXPECT_EQ(modalAlerts, QStringList());
+    EXPECT_TRUE(alerts.isEmpty());
 }
 
 } // namespace

@@ -1,19 +1,38 @@
 #include "NotePaneFixture.h"
+#include "documents/PaneNoticeView.h"
 #include "platform/core/NotificationCenter.h"
 #include "secret/SecretContentEnvelope.h"
 #include "secret/views/SecretContentViewController.h"
 #include "storage/Notifications.h"
 #include "support/FileOpenCounter.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 
 namespace quillmar::test {
 namespace {
+
+// The bytes this process (/proc/self) or this thread (/proc/thread-self)
+// has read from files so far.
+qint64 bytesRead(const char* io) {
+    QFile file(QString::fromLatin1(io));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.startsWith("rchar:")) {
+            return line.mid(6).trimmed().toLongLong();
+        }
+    }
+    return -1;
+}
 
 class NoteSecretContentTests : public NotePaneFixture {
 protected:
@@ -33,16 +52,32 @@ protected:
         return service.decryptContent(sourcePath("Secret.md"), password).value_or("<failed>");
     }
 
-    // Types a password into the lock screen and presses Return.
+    // Types a password into the lock screen, presses Return and waits for the
+    // unlock's read of the file to end.
     void unlockWith(const QString& password) {
         QLineEdit* field = note()->secretContentViewController()->passwordField();
         field->setText(password);
         QTest::keyClick(field, Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([this] { return !note()->isUnlocking(); }, 30000));
     }
 
     QString lockScreenError() const {
         QLabel* label = note()->secretContentViewController()->passwordErrorLabel();
         return label->isVisible() ? label->text() : QString();
+    }
+
+    // What a sync tool does to a file it rewrites unchanged: a new
+    // modification time, the same bytes. Then the pane's change check.
+    void touchSecretNote() {
+        const timespec times[2] = {{0, UTIME_OMIT}, {std::time(nullptr) + 3600, 0}};
+        ASSERT_EQ(
+            ::utimensat(AT_FDCWD, QFile::encodeName(sourcePath("Secret.md")).constData(), times, 0),
+            0);
+        pane->refreshContentFromDisk();
+    }
+
+    QStringList conflictCopies() const {
+        return QDir(source.path()).entryList({"Secret (conflict *"}, QDir::Files);
     }
 
     SecretContentService service;
@@ -221,6 +256,77 @@ TEST_F(NoteSecretContentTests, TurningOffWritesThePlainText) {
     pane->setSecretContentEnabled(false);
     EXPECT_FALSE(pane->isSecretContent());
     EXPECT_EQ(bytes("Secret.md"), "plain again");
+}
+
+// A large secret note shows locked from its header and unlocks from one read,
+// which runs off the main thread: the main thread reads no more than the
+// ends of the file, and the process reads it whole once.
+TEST_F(NoteSecretContentTests, ALargeNoteOpensLockedAndUnlocksFromOneReadOffTheMainThread) {
+    QString text;
+    while (text.size() < 600'000) {
+        text += QStringLiteral("- [ ] a line of a long secret note\n");
+    }
+    source.write("Warm-up.md", "# Fonts and layout, loaded once");
+    openFile("Warm-up.md");
+    source.write("Secret.md", QByteArray());
+    ASSERT_TRUE(service.sealNewContent(text, sourcePath("Secret.md"), "pw"));
+    const qint64 size = QFileInfo(sourcePath("Secret.md")).size();
+
+    const qint64 mainThreadBefore = bytesRead("/proc/thread-self/io");
+    const qint64 processBefore = bytesRead("/proc/self/io");
+    openFile("Secret.md");
+    ASSERT_TRUE(note()->isLocked());
+    EXPECT_TRUE(note()->secretContentViewController()->view()->isVisible());
+    EXPECT_EQ(lockScreenError(), QString());
+    unlockWith("pw");
+    ASSERT_FALSE(note()->isLocked());
+    EXPECT_EQ(textView()->string(), text);
+    EXPECT_LT(bytesRead("/proc/thread-self/io") - mainThreadBefore, size / 4);
+    EXPECT_LT(bytesRead("/proc/self/io") - processBefore, size + size / 2);
+}
+
+// A sync tool that rewrites unchanged files must not lock the note being read,
+// nor turn what is typed into a conflict, nor empty the password being typed.
+TEST_F(NoteSecretContentTests, AFileTouchedWithoutChangeLeavesTheNoteAsItIs) {
+    openSecretNote("text");
+    touchSecretNote();
+    EXPECT_FALSE(note()->isLocked());
+    EXPECT_EQ(textView()->string(), "text");
+    EXPECT_EQ(note()->seenVersion(), FileIdentity::of(sourcePath("Secret.md")));
+
+    textView()->setSelectedRange(Range(4, 0));
+    type("!");
+    touchSecretNote();
+    EXPECT_FALSE(note()->isLocked());
+    EXPECT_EQ(textView()->string(), "text!");
+    ASSERT_TRUE(waitUntil([this] { return decrypted("pw") == "text!"; }));
+    EXPECT_EQ(conflictCopies(), QStringList());
+
+    ASSERT_TRUE(pane->lockSecretContent());
+    note()->secretContentViewController()->passwordField()->setText("p");
+    touchSecretNote();
+    EXPECT_TRUE(note()->isLocked());
+    EXPECT_EQ(note()->secretContentViewController()->passwordField()->text(), "p");
+}
+
+// Sealed again on another computer under another password while edits were
+// pending: the edits are saved sealed with the password the note was unlocked
+// with, and the other version is kept, byte for byte, as a conflict copy.
+TEST_F(NoteSecretContentTests, SavesOverAVersionSealedElsewhereUnderAnotherPassword) {
+    openSecretNote("mine");
+    textView()->setSelectedRange(Range(4, 0));
+    type(" and more");
+    ASSERT_TRUE(service.sealNewContent("theirs", sourcePath("Secret.md"), "other"));
+    const QByteArray theirs = bytes("Secret.md");
+
+    ASSERT_TRUE(waitUntil([this] { return decrypted("pw") == "mine and more"; }));
+    EXPECT_EQ(secretAlerts, QStringList());
+    EXPECT_FALSE(note()->isLocked());
+    const QStringList copies = conflictCopies();
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(bytes(copies[0]), theirs);
+    ASSERT_TRUE(pane->notice());
+    EXPECT_TRUE(pane->notice()->messageLabel()->text().contains(copies[0]));
 }
 
 } // namespace

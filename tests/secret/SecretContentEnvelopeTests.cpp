@@ -69,11 +69,88 @@ TEST(SecretContentEnvelope, ReadsTheStateOfFiles) {
          "QuillmarSecretContent:v1:" + deepMetadata.toBase64(), true, false},
     };
     for (const Case& c : cases) {
-        const auto state =
-            SecretContentEnvelope::readSecretPayload(folder.write("note.md", c.bytes));
+        const QString path = folder.write("note.md", c.bytes);
+        const auto state = SecretContentEnvelope::readSecretPayload(path);
         ASSERT_TRUE(state) << c.name;
         EXPECT_EQ(state->isSecretPayload, c.secret) << c.name;
         EXPECT_EQ(state->metadata.has_value(), c.hasMetadata) << c.name;
+        const auto header = SecretContentEnvelope::readHeader(path);
+        ASSERT_TRUE(header) << c.name;
+        EXPECT_EQ(header->state.isSecretPayload, c.secret) << c.name;
+        EXPECT_EQ(header->state.metadata, state->metadata) << c.name;
+    }
+}
+
+// The header of a large envelope comes from the ends of the file and agrees
+// with the whole body's decoding, whatever order and spacing the writer gave
+// its JSON; damage that strict Base64 sees at either end fails it the same way.
+TEST(SecretContentEnvelope, ReadsTheHeaderOfALargeEnvelopeFromItsEnds) {
+    TemporaryFolder folder;
+    const SecretContentMetadata metadata = makeSecretMetadata(envelopePassword);
+    QString note;
+    while (note.size() < 100'000) {
+        note += QStringLiteral("- [ ] a line of a long secret note\n");
+    }
+    const QString envelope = makeEnvelope(note, envelopePassword, metadata);
+    const std::string box = SecretContentEnvelope::decode(envelope)->ciphertext.toStdString();
+    const nlohmann::json header = nlohmann::json::parse(
+        QByteArray::fromBase64(envelope.sliced(25).toLatin1()).toStdString())["metadata"];
+    const auto sealed = [](const QByteArray& json) {
+        return "QuillmarSecretContent:v1:" + json.toBase64();
+    };
+    std::string escapedBox = box;
+    for (std::size_t at = escapedBox.find('/'); at != std::string::npos;
+         at = escapedBox.find('/', at + 2)) {
+        escapedBox.insert(at, 1, '\\');
+    }
+    const QByteArray metadataJson = QByteArray::fromStdString(header.dump());
+    const QByteArray boxJson = QByteArray::fromStdString(nlohmann::json(box).dump());
+    const QByteArray ours = envelope.toUtf8();
+    // fromEnds: the header comes from the ends alone, so that a character
+    // changed in the middle of the body goes unseen until the file is read
+    // whole (as unlocking reads it).
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool hasMetadata;
+        bool fromEnds;
+    };
+    const Case cases[] = {
+        {"as we write it", ours, true, true},
+        {"metadata first, slashes escaped, spaced",
+         sealed("{ \"metadata\" : " + metadataJson + ",\n \"ciphertext\" : \"" +
+                QByteArray::fromStdString(escapedBox) + "\" }"),
+         true, true},
+        {"members around the box",
+         sealed("{\"before\":[1,\"}\"],\"ciphertext\":" + boxJson +
+                ",\"metadata\":" + metadataJson + ",\"after\":{\"x\":\"\\\"\"}}"),
+         true, true},
+        {"a long member that is no string",
+         sealed("{\"padding\":[" + QByteArray(60'000, '0').replace("00", "0,") +
+                "0],\"metadata\":" + metadataJson + ",\"ciphertext\":\"AAAA\"}"),
+         true, false},
+        {"trailing line break", ours + "\n", false, false},
+        {"length not a multiple of four", ours.first(ours.size() - 1), false, false},
+        {"padding near the start", ours.first(200) + "=" + ours.sliced(201), false, false},
+        {"a space near the end", ours.first(ours.size() - 30) + " " + ours.last(29), false, false},
+        {"plain text", QByteArray(100'000, 'x'), false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = folder.write("large.md", c.bytes);
+        const auto whole = SecretContentEnvelope::readSecretPayload(path);
+        const auto read = SecretContentEnvelope::readHeader(path);
+        ASSERT_TRUE(whole && read);
+        EXPECT_EQ(read->state.isSecretPayload, whole->isSecretPayload);
+        EXPECT_EQ(read->state.metadata, whole->metadata);
+        EXPECT_EQ(read->state.metadata.has_value(), c.hasMetadata);
+        EXPECT_EQ(read->stamp, SecretEnvelopeStamp::of(c.bytes));
+        EXPECT_EQ(read->version, FileIdentity::of(path));
+
+        QByteArray changed = c.bytes;
+        changed[changed.size() / 2] = '!';
+        folder.write("large.md", changed);
+        EXPECT_EQ(SecretContentEnvelope::readHeader(path)->state.metadata.has_value(), c.fromEnds);
     }
 }
 
@@ -200,6 +277,9 @@ TEST_F(SecretEnvelopeInterop, WeOpenNodeEnvelopes) {
             SecretContentEnvelope::decode(QString::fromUtf8(folder_.read("node.md")));
         ASSERT_TRUE(payload) << "length " << text.size();
         EXPECT_TRUE(SecretContentCrypto::passwordMatches(envelopePassword, payload->metadata));
+        const auto header = SecretContentEnvelope::readHeader(folder_.filePath("node.md"));
+        ASSERT_TRUE(header);
+        EXPECT_EQ(header->state.metadata, payload->metadata) << "length " << text.size();
         const auto opened = SecretContentCrypto::openContent(payload->ciphertext, envelopePassword,
                                                              payload->metadata);
         ASSERT_TRUE(opened);

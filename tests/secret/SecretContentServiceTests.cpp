@@ -303,6 +303,17 @@ TEST_F(SecretContentServiceTest, SealsForAHolderOfSecretMetadataWhenTheFileTurne
     EXPECT_EQ(service().decryptContent(path, contentPassword).value(), "still secret");
 }
 
+// Sealed again on another computer under another password: the holder of
+// the header the text was unlocked with still saves it, under that header.
+TEST_F(SecretContentServiceTest, SealsUnderTheHeldHeaderOverAFileSealedElsewhereUnderAnother) {
+    const QString path = writeNote();
+    const auto metadata = service(false).enableSecretContent(path, contentPassword).value();
+    ASSERT_TRUE(service().sealNewContent(QStringLiteral("theirs"), path, QStringLiteral("other")));
+    ASSERT_TRUE(service().writeContent(QStringLiteral("mine"), path, contentPassword, metadata));
+    EXPECT_EQ(metadataOfNote().id, metadata.id);
+    EXPECT_EQ(service().decryptContent(path, contentPassword).value(), "mine");
+}
+
 TEST_F(SecretContentServiceTest, ForgetsRememberedPasswordsOfSecretFilesInAFolder) {
     const auto enableIn = [&](const QString& name) {
         return service().enableSecretContent(folder_.write(name, "{}"), contentPassword).value();

@@ -33,13 +33,13 @@ FileError notRegularFileToReadError(const QString& path) {
             .arg(path)};
 }
 
-// Reads up to size bytes from the start; fewer when the file shrank meanwhile.
-std::expected<QByteArray, int> readUpTo(int fd, qsizetype size) {
+// Reads up to size bytes from offset on; fewer when the file shrank meanwhile.
+std::expected<QByteArray, int> readUpTo(int fd, qint64 offset, qsizetype size) {
     QByteArray bytes(size, Qt::Uninitialized);
     qsizetype filled = 0;
     while (filled < size) {
         const ssize_t count =
-            ::pread(fd, bytes.data() + filled, size_t(size - filled), off_t(filled));
+            ::pread(fd, bytes.data() + filled, size_t(size - filled), off_t(offset + filled));
         if (count == 0) {
             break;
         }
@@ -112,8 +112,14 @@ RegularFile::~RegularFile() {
 }
 
 std::expected<QByteArray, FileError> RegularFile::read(qsizetype limit) const {
-    const qsizetype size = qsizetype(std::min<qint64>(size_, std::max<qsizetype>(limit, 0)));
-    auto bytes = readUpTo(descriptor_, size);
+    return readAt(0, limit);
+}
+
+std::expected<QByteArray, FileError> RegularFile::readAt(qint64 offset, qsizetype limit) const {
+    offset = std::clamp<qint64>(offset, 0, size_);
+    const qsizetype size =
+        qsizetype(std::min<qint64>(size_ - offset, std::max<qsizetype>(limit, 0)));
+    auto bytes = readUpTo(descriptor_, offset, size);
     if (!bytes) {
         return std::unexpected(readError(bytes.error(), path_));
     }

@@ -38,6 +38,9 @@ public:
     // (fewer when the file shrank meanwhile). Each call reads afresh.
     std::expected<QByteArray, FileError>
     read(qsizetype limit = std::numeric_limits<qsizetype>::max()) const;
+    // At most limit bytes from offset on, within size(); fewer when the file
+    // shrank meanwhile.
+    std::expected<QByteArray, FileError> readAt(qint64 offset, qsizetype limit) const;
 
 private:
     RegularFile(int descriptor, qint64 size, QString path);
