@@ -56,11 +56,11 @@ void HandPointer::travel(QStringList& steps, QPoint from, QPoint to) const {
 bool HandPointer::run(const QStringList& arguments) const {
     QProcess process;
     process.start(QStringLiteral("xdotool"), arguments);
-    if (!process.waitForStarted()) {
+    if (!process.waitForStarted(hangGuardMs)) {
         ADD_FAILURE() << "xdotool did not start";
         return false;
     }
-    if (!waitUntil([&] { return process.state() == QProcess::NotRunning; }, 60000)) {
+    if (!waitUntil([&] { return process.state() == QProcess::NotRunning; })) {
         ADD_FAILURE() << "xdotool did not finish";
         return false;
     }

@@ -52,7 +52,7 @@ TEST_F(SidebarDragTest, ANoteCarriedBetweenTheChildrenOfAFolderMovesIntoIt) {
     window().move(0, 0);
     window().resize(1200, 760);
     window().show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window(), hangGuardMs));
     const QString folder = notesFolder() + "/Folder";
     const QString note = notesFolder() + "/note.md";
     ASSERT_TRUE(waitUntil([&] { return rowAt(folder).isValid() && rowAt(note).isValid(); }));
@@ -69,8 +69,7 @@ TEST_F(SidebarDragTest, ANoteCarriedBetweenTheChildrenOfAFolderMovesIntoIt) {
                                            QPoint(to.center().x(), to.top() + to.height() / 4)));
 
     const QString moved = folder + "/note.md";
-    ASSERT_TRUE(
-        waitUntil([&] { return QFileInfo::exists(moved) && !QFileInfo::exists(note); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(moved) && !QFileInfo::exists(note); }));
     EXPECT_TRUE(waitUntil([&] { return selectedPaths() == QStringList{moved}; }))
         << selectedPaths().join(", ").toStdString();
     EXPECT_TRUE(waitUntil([&] { return openedPath() == moved; })) << openedPath().toStdString();
