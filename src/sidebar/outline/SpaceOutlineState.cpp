@@ -62,6 +62,9 @@ void SpaceOutline::restoreSelection(const QSet<SelectionIdentifier>& identifiers
                                              : identifier;
         if (const QModelIndex row = rows.value(key); row.isValid()) {
             selection.select(row, row);
+            vanishedSelection_.remove(identifier);
+        } else if (!move) {
+            vanishedSelection_.insert(identifier);
         }
     }
     selectRows(selection);
