@@ -59,8 +59,8 @@ protected:
             timeouts_);
     }
 
-    static bool waitForEnd(const Events& events, int timeoutMs = 10000) {
-        return test::waitUntil([&] { return events.completion.has_value(); }, timeoutMs);
+    static bool waitForEnd(const Events& events) {
+        return test::waitUntil([&] { return events.completion.has_value(); });
     }
 
     QString logPath() const { return folder_.filePath("agent.log"); }
@@ -333,7 +333,7 @@ TEST_F(ACPAgentSessionTest, AgentIgnoringTerminationIsKilledAfterTheGracePeriod)
     session->cancel();
     ASSERT_TRUE(waitForEnd(events));
     EXPECT_EQ(events.completion, AgentError("ACPAgentService", 2, "Cancelled."));
-    EXPECT_TRUE(test::waitUntil([&] { return !test::processIsAlive(pid); }, 3000));
+    EXPECT_TRUE(test::waitUntil([&] { return !test::processIsAlive(pid); }));
 }
 
 TEST_F(ACPAgentSessionTest, CancelTakesEffectDuringAHungExecutableLookup) {
@@ -356,7 +356,7 @@ TEST_F(ACPAgentSessionTest, CancelTakesEffectDuringAHungExecutableLookup) {
     EXPECT_EQ(events.completion, AgentError("ACPAgentService", 2, "Cancelled."));
     const std::weak_ptr<ACPAgentSession> weak = session;
     session.reset();
-    EXPECT_TRUE(test::waitUntil([&] { return weak.expired(); }, 30000));
+    EXPECT_TRUE(test::waitUntil([&] { return weak.expired(); }));
 }
 
 TEST_F(ACPAgentSessionTest, MissingOrUnknownCommand) {

@@ -1,6 +1,7 @@
 #include "AgentTestSupport.h"
 #include "agents/ChildProcess.h"
 #include "platform/core/PeerBufferLimit.h"
+#include "support/TestSupport.h"
 
 #include <QFile>
 #include <condition_variable>
@@ -40,7 +41,8 @@ struct Collector {
     }
     bool waitForEnd() {
         std::unique_lock lock(mutex);
-        return changed.wait_for(lock, 10s, [this] { return !ends.isEmpty(); });
+        return changed.wait_for(lock, std::chrono::milliseconds(test::hangGuardMs),
+                                [this] { return !ends.isEmpty(); });
     }
 };
 

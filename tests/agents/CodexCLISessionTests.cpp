@@ -32,9 +32,11 @@ protected:
     void TearDown() override { CodexCLIService::saveCLIPath(""); }
 
     // A service whose program sees the scenario and logs to our folder.
-    std::unique_ptr<CodexCLIService> service(const QString& scenario,
-                                             std::chrono::milliseconds commandTimeout = 10s,
-                                             std::chrono::milliseconds loginTimeout = 10s) const {
+    std::unique_ptr<CodexCLIService>
+    service(const QString& scenario,
+            std::chrono::milliseconds commandTimeout = std::chrono::milliseconds(test::hangGuardMs),
+            std::chrono::milliseconds loginTimeout =
+                std::chrono::milliseconds(test::hangGuardMs)) const {
         QMap<QString, QString> environment;
         const QProcessEnvironment ours = QProcessEnvironment::systemEnvironment();
         for (const QString& key : ours.keys()) {
@@ -68,7 +70,7 @@ protected:
     }
 
     static bool waitForEnd(const Events& events) {
-        return test::waitUntil([&] { return events.completion.has_value(); }, 10000);
+        return test::waitUntil([&] { return events.completion.has_value(); });
     }
 
     QString logPath() const { return folder_.filePath("codex.log"); }
@@ -157,7 +159,7 @@ TEST_F(CodexCLITest, CancelAfterTheThreadInterruptsTheTurn) {
     Events events;
     auto turn = session(*codex, events, std::nullopt, std::nullopt);
     turn->start();
-    ASSERT_TRUE(test::waitUntil([&] { return received().size() == 4; }, 10000));
+    ASSERT_TRUE(test::waitUntil([&] { return received().size() == 4; }));
     EXPECT_FALSE(received()[3].objectValue()->at("params").objectValue()->contains("effort"));
     turn->cancel();
     ASSERT_TRUE(waitForEnd(events));
@@ -200,7 +202,7 @@ TEST_F(CodexCLITest, CancelTakesEffectDuringAHungProbe) {
     // without ever starting the app-server.
     const std::weak_ptr<CodexCLISession> weak = turn;
     turn.reset();
-    EXPECT_TRUE(test::waitUntil([&] { return weak.expired(); }, 30000));
+    EXPECT_TRUE(test::waitUntil([&] { return weak.expired(); }));
     EXPECT_FALSE(logLines().join('\n').contains("app-server"));
 }
 
@@ -234,12 +236,12 @@ TEST_F(CodexCLITest, InteractiveLoginHoldsNothingElseUp) {
     std::optional<QString> login;
     std::optional<CodexCLIStatus> status;
     codex->run({"login"}, [&](const QString& text) { login = text; });
-    ASSERT_TRUE(test::waitUntil([&] { return logLines().contains("login waiting"); }, 60000));
+    ASSERT_TRUE(test::waitUntil([&] { return logLines().contains("login waiting"); }));
     codex->fetchStatus([&](const CodexCLIStatus& value) { status = value; });
-    ASSERT_TRUE(test::waitUntil([&] { return status.has_value(); }, 60000));
+    ASSERT_TRUE(test::waitUntil([&] { return status.has_value(); }));
     EXPECT_FALSE(login.has_value());
     folder_.write("login-release", {});
-    ASSERT_TRUE(test::waitUntil([&] { return login.has_value(); }, 60000));
+    ASSERT_TRUE(test::waitUntil([&] { return login.has_value(); }));
     EXPECT_TRUE(login->contains("Successfully logged in")) << login->toStdString();
 }
 
@@ -248,7 +250,7 @@ TEST_F(CodexCLITest, InteractiveLoginEndsAtItsOwnTimeOut) {
     std::optional<QString> login;
     codex->run({"login"}, [&](const QString& text) { login = text; });
     // Only the time-out can end it: the fake waits for its release file.
-    EXPECT_TRUE(test::waitUntil([&] { return login.has_value(); }, 60000));
+    EXPECT_TRUE(test::waitUntil([&] { return login.has_value(); }));
 }
 
 TEST_F(CodexCLITest, ServiceWithoutAProgram) {

@@ -71,7 +71,7 @@ TEST_F(RealCodexTest, StatusReadsTheVersionAndSaysNotLoggedIn) {
     auto codex = codex_.service();
     std::optional<CodexCLIStatus> status;
     codex->fetchStatus([&](const CodexCLIStatus& value) { status = value; });
-    ASSERT_TRUE(test::waitUntil([&] { return status.has_value(); }, 60000));
+    ASSERT_TRUE(test::waitUntil([&] { return status.has_value(); }));
     EXPECT_EQ(status->executablePath, codexProgram);
     EXPECT_EQ(status->version, "codex-cli " + test::codexPackageVersion());
     // The program's own words, after any warnings of its own (a home under
@@ -119,7 +119,7 @@ TEST_F(RealCodexTest, ChatTurnWithoutCredentialsEndsWithTheAuthenticationError) 
         [&](const QString& text) { deltas.append(text); }, nullptr,
         [&](const std::optional<AgentError>& error) { completion = error; }, *codex);
     turn->start();
-    ASSERT_TRUE(test::waitUntil([&] { return completion.has_value(); }, 120000));
+    ASSERT_TRUE(test::waitUntil([&] { return completion.has_value(); }));
     ASSERT_TRUE(completion->has_value()) << "the turn succeeded without credentials";
     const AgentError& error = **completion;
     EXPECT_EQ(error.domain, "CodexCLIService");

@@ -140,12 +140,10 @@ TEST_F(ChatWindowTest, AChatFileAsksTheVendorAndShowsTheStreamedAnswer) {
     QTest::mouseClick(chat->inputTextView()->viewport(), Qt::LeftButton);
     QTest::keyClicks(chat->inputTextView(), "Is **this** on?");
     QTest::keyClick(chat->inputTextView(), Qt::Key_Return);
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            const auto& messages = chat->chatModel()->messages;
-            return messages.size() == 2 && !messages.last()->loading;
-        },
-        20000));
+    ASSERT_TRUE(waitUntil([&] {
+        const auto& messages = chat->chatModel()->messages;
+        return messages.size() == 2 && !messages.last()->loading;
+    }));
     EXPECT_EQ(chat->chatModel()->messages.last()->content, "Is **this** on?");
     auto* answer = dynamic_cast<RowChatSystemCell*>(chat->chatTableView()->cellAt(1));
     ASSERT_NE(answer, nullptr);

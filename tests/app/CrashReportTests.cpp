@@ -34,10 +34,10 @@ void runUntilSignal(const TemporaryFolder& home, int signal) {
                                            : sanitizerOptions + QStringLiteral(":handle_segv=0"));
     quillmar.process.setProcessEnvironment(environment);
     quillmar.start();
-    ASSERT_TRUE(waitUntil([&] { return quillmarIsRunning() || quillmar.finished(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return quillmarIsRunning() || quillmar.finished(); }));
     ASSERT_TRUE(quillmarAnswers());
     ::kill(static_cast<pid_t>(quillmar.process.processId()), signal);
-    ASSERT_TRUE(waitUntil([&] { return quillmar.finished(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return quillmar.finished(); }));
     EXPECT_EQ(quillmar.process.exitStatus(),
               signal == SIGTERM ? QProcess::NormalExit : QProcess::CrashExit);
 }
@@ -71,7 +71,7 @@ TEST(CrashReports, ACrashLeavesAReportThatTheNextStartSendsOnlyWhileTheUserAllow
     writeDefaults(home, {{"crash_report_address", address}});
     QuillmarProcess quillmar(home);
     quillmar.start();
-    ASSERT_TRUE(waitUntil([&] { return reports(home).isEmpty() || quillmar.finished(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return reports(home).isEmpty() || quillmar.finished(); }));
     ASSERT_EQ(server.requests().size(), 1u);
     EXPECT_EQ(server.requests().at(0).method, "POST");
     EXPECT_EQ(server.requests().at(0).path, "/reports");

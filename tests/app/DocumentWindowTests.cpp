@@ -46,7 +46,7 @@ TEST_F(DocumentWindowTest, WithNothingToReopenTheWindowStartsInAFocusedDraft) {
     MainViewController& pane = app().mainViewController();
     ASSERT_NE(pane.shownNote(), nullptr);
     EXPECT_TRUE(pane.shownNote()->isDraft());
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&window()));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window(), hangGuardMs));
     EXPECT_TRUE(waitUntil([&] { return pane.shownNote()->textView()->hasFocus(); }));
 }
 
@@ -88,7 +88,7 @@ TEST_F(DocumentWindowTest, ANoteMadeFromTheMenuTakesTypingThatReachesItsFile) {
     launch();
     MainViewController& pane = app().mainViewController();
     app().mainMenu().addNote->trigger();
-    ASSERT_TRUE(waitUntil([&] { return !shownPath(app()).isEmpty(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return !shownPath(app()).isEmpty(); }));
     const QString path = shownPath(app());
     EXPECT_TRUE(path.startsWith(notesFolder() + "/")) << path.toStdString();
     EXPECT_TRUE(path.endsWith(".md"));
@@ -96,7 +96,7 @@ TEST_F(DocumentWindowTest, ANoteMadeFromTheMenuTakesTypingThatReachesItsFile) {
 
     NoteTextView* text = pane.shownNote()->textView();
     QTest::keyClicks(text, "Made from the menu");
-    EXPECT_TRUE(waitUntil([&] { return readFile(path) == "Made from the menu"; }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return readFile(path) == "Made from the menu"; }));
 }
 
 TEST_F(DocumentWindowTest, DocumentCommandsFollowTheShownNoteAndRestWhileTheHubIsShown) {

@@ -49,11 +49,11 @@ TEST_F(InlineWidgetWindowTest, ACheckboxClickIsOneUndoableEditOfTheFile) {
     // Ticked items move to the top of their list by default.
     const QByteArray ticked = "# Tasks\n\n- [x] call mom\n- [ ] buy milk\n";
     EXPECT_EQ(text->string(), QString::fromUtf8(ticked));
-    EXPECT_TRUE(waitUntil([&] { return readFile(note) == ticked; }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return readFile(note) == ticked; }));
 
     QTest::keyClick(text, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(text->string(), QString::fromUtf8(content));
-    EXPECT_TRUE(waitUntil([&] { return readFile(note) == content; }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return readFile(note) == content; }));
 }
 
 // Whether a tick, dark on the light page, shows inside the rectangle.
@@ -76,7 +76,7 @@ TEST_F(InlineWidgetWindowTest, CheckboxesMoveWithTheTextWhenTheReplaceRowOpens) 
     ASSERT_TRUE(waitUntil([&] { return text->checkboxViews.size() == 2; }));
     // The desktop activates a window that opens.
     window().activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window(), hangGuardMs));
     clickText(text, content.indexOf("buy"));
     ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == text; }));
     // Each box covers the marker of its item, in the drawn editor too.
@@ -198,7 +198,7 @@ TEST_F(InlineWidgetWindowTest, TheLinkPopupIsDrawnInTheDarkThemesColours) {
     ASSERT_NE(text, nullptr);
     // The desktop activates a window that opens.
     window().activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window(), hangGuardMs));
     clickText(text, content.size());
     ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == text; }));
     QWindow* window = this->window().windowHandle();

@@ -35,22 +35,18 @@ TEST_F(KanbanBoardWindowTest, ABoardOpenedFromTheSidebarShowsItsCardsAndSavesTyp
     ASSERT_TRUE(waitUntil([&] { return editor->hasFocus(); }));
     editor->setSelectedRange(Range{7, 0});
     QTest::keyClicks(editor, " on Friday");
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            return boardOnDisk().containers.value(0).cards.value(1).body == "Ship it on Friday";
-        },
-        10000));
+    ASSERT_TRUE(waitUntil([&] {
+        return boardOnDisk().containers.value(0).cards.value(1).body == "Ship it on Friday";
+    }));
 
     QFile outside(package_.toLocalFile() + "/boards/B/B-0.json");
     ASSERT_TRUE(outside.open(QIODevice::WriteOnly | QIODevice::Truncate));
     outside.write(R"({"body": "Changed elsewhere"})");
     outside.close();
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            return column(1)->cardViews().value(0) &&
-                   column(1)->cardViews()[0]->contentTextView()->string() == "Changed elsewhere";
-        },
-        10000));
+    ASSERT_TRUE(waitUntil([&] {
+        return column(1)->cardViews().value(0) &&
+               column(1)->cardViews()[0]->contentTextView()->string() == "Changed elsewhere";
+    }));
 }
 
 // Whether an inotify instance of this process watches the item at path: the
@@ -96,12 +92,10 @@ TEST_F(KanbanBoardWindowTest, ACardPutElsewhereIntoANewColumnShowsUp) {
     ASSERT_TRUE(writeFileAtomically(folder + "/N-0.json", R"({"body": "Put here elsewhere"})"));
     ASSERT_TRUE(writeFileAtomically(folder + "/main.json",
                                     R"({"cardOrder": ["N-0"], "name": "Untitled"})"));
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            return column(1) && column(1)->cardViews().size() == 1 &&
-                   column(1)->cardViews()[0]->contentTextView()->string() == "Put here elsewhere";
-        },
-        10000));
+    EXPECT_TRUE(waitUntil([&] {
+        return column(1) && column(1)->cardViews().size() == 1 &&
+               column(1)->cardViews()[0]->contentTextView()->string() == "Put here elsewhere";
+    }));
 }
 
 // A person ticks a task inside a card: the card's file follows.
@@ -118,11 +112,9 @@ TEST_F(KanbanBoardWindowTest, ClickingATaskInACardTicksItInItsFile) {
     EXPECT_EQ(window->childAt(editor->viewport()->mapTo(window, center)), editor->viewport());
     QTest::mouseClick(editor->viewport(), Qt::LeftButton, {}, center);
     EXPECT_EQ(editor->string(), "- [x] water plants");
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            return boardOnDisk().containers.value(0).cards.value(0).body == "- [x] water plants";
-        },
-        10000));
+    EXPECT_TRUE(waitUntil([&] {
+        return boardOnDisk().containers.value(0).cards.value(0).body == "- [x] water plants";
+    }));
 }
 
 } // namespace

@@ -382,7 +382,7 @@ TEST_F(LeftSidebarWindowTest, ANewFolderGoesIntoTheSourceWhoseHeadingWasClicked)
     launch();
     window().show();
     window().activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window(), hangGuardMs));
     ASSERT_TRUE(waitForRow(notesFolder() + "/a.md"));
     const QString local = SourceService::shared().orderedSections().at(1)->path();
     ASSERT_EQ(SourceService::shared().orderedSections().at(1)->id(), "default_local");

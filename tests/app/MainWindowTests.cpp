@@ -117,7 +117,7 @@ TEST_F(MainWindowTest, InterfaceFontSizeChangesRescaleTheWindow) {
 TEST_F(MainWindowTest, CtrlCommaOpensTheSettingsWindow) {
     launch();
     window().activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window(), hangGuardMs));
     QTest::keyClick(&window(), Qt::Key_Comma, Qt::ControlModifier);
     QWidget* settings = Preferencer::shared().preferencesWindowController().window();
     EXPECT_TRUE(waitUntil([&] { return settings->isVisible(); }));

@@ -134,7 +134,7 @@ protected:
 
     void undo() { QTest::keyClick(text, Qt::Key_Z, Qt::ControlModifier); }
     bool fileBecomes(const QByteArray& wanted) {
-        return waitUntil([&] { return readFile(note) == wanted; }, 10000);
+        return waitUntil([&] { return readFile(note) == wanted; });
     }
 
     QUrl note;
@@ -296,12 +296,12 @@ TEST_F(MediaWindowTest, LinksToWhatIsNoPictureFileShowWhyAndHoldNothingUp) {
 
     // The desktop activates a window that opens.
     window().activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window(), hangGuardMs));
     clickText(text, links.indexOf("\n"));
     ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == text; }));
     QTest::keyClick(window().windowHandle(), Qt::Key_A);
     EXPECT_TRUE(waitUntil([&] { return text->string() == "Linksa" + links.mid(5); }));
-    EXPECT_TRUE(MDMediaDecoder::pool().waitForDone(30000));
+    EXPECT_TRUE(MDMediaDecoder::pool().waitForDone(hangGuardMs));
 }
 
 // A picture file past the size limit, chosen in the sidebar, is previewed as
@@ -322,7 +322,7 @@ TEST_F(MediaWindowTest, APictureFilePastTheSizeLimitPreviewsAsItsIcon) {
     };
     ASSERT_TRUE(waitUntil([&] { return rowOfPicture().isValid(); }));
     window().activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window(), hangGuardMs));
     QTest::mouseClick(
         window().windowHandle(), Qt::LeftButton, {},
         outline.viewport()->mapTo(&window(), outline.visualRect(rowOfPicture()).center()));

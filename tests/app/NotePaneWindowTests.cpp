@@ -82,7 +82,7 @@ TEST_F(NotePaneWindowTest, ClickingANoteInTheOutlineShowsItReadyToType) {
     text->setSelectedRange(Range(text->string().size(), 0));
     QTest::keyClicks(text, "Go");
     // The save comes after the pane's own delay.
-    EXPECT_TRUE(waitUntil([&] { return readFile(note) == "# Plan\nGo"; }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return readFile(note) == "# Plan\nGo"; }));
 }
 
 TEST_F(NotePaneWindowTest, QuittingWritesAPendingEdit) {
@@ -140,7 +140,7 @@ TEST_F(NotePaneWindowTest, TypingUndoingAndFoldingInTheOpenNoteLastAcrossARelaun
     EXPECT_EQ(text->string(), original);
     QTest::keyClicks(text, ".");
     const QByteArray edited = "# Plan\nfirst step\nsecond step.\n# Later\nsomeday\n";
-    EXPECT_TRUE(waitUntil([&] { return readFile(note) == edited; }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return readFile(note) == edited; }));
 
     const auto plan = headerBlock(*text, "Plan");
     ASSERT_TRUE(plan && !plan->bodyRange.isEmpty());

@@ -127,7 +127,7 @@ TEST_F(OpeningFilesTest, AnOpenedFileGoesOnTheDesktopsRecentFiles) {
     launch();
     window().show();
     window().activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window(), hangGuardMs));
     for (const QString& expected : {QStringLiteral("Quillmar 1"), QStringLiteral("Quillmar 2")}) {
         QTest::keyClick(&window(), Qt::Key_O, Qt::ControlModifier);
         QFileDialog* dialog = nullptr;

@@ -60,7 +60,7 @@ void appendFromShell(const QString& path, const QByteArray& text) {
     QProcess shell;
     shell.start("/bin/sh",
                 {"-c", R"(printf '%s' "$1" >> "$2")", "sh", QString::fromUtf8(text), path});
-    ASSERT_TRUE(shell.waitForFinished(30000));
+    ASSERT_TRUE(shell.waitForFinished(hangGuardMs));
     ASSERT_EQ(shell.exitCode(), 0);
 }
 
@@ -69,7 +69,7 @@ void appendFromShell(const QString& path, const QByteArray& text) {
 void runFromShell(const QString& script, const QStringList& arguments) {
     QProcess shell;
     shell.start("/bin/sh", QStringList{"-c", script, "sh"} + arguments);
-    ASSERT_TRUE(shell.waitForFinished(30000));
+    ASSERT_TRUE(shell.waitForFinished(hangGuardMs));
     ASSERT_EQ(shell.exitCode(), 0);
 }
 
@@ -113,7 +113,7 @@ QAction* shownMenuItem(MainWindow& window, QAction* item) {
         }
     }
     window.activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window, hangGuardMs));
     return item;
 }
 
@@ -196,13 +196,11 @@ protected:
     // Sends what the chat's input holds and waits for the answer on disk.
     void sendAndWaitForAnswer(ChatViewController& chat, qsizetype messagesOnDisk) {
         QTest::keyClick(chat.inputTextView(), Qt::Key_Return);
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                const auto& messages = chat.chatModel()->messages;
-                return !messages.isEmpty() && !messages.last()->loading &&
-                       chatOnDisk().size() == messagesOnDisk;
-            },
-            20000));
+        ASSERT_TRUE(waitUntil([&] {
+            const auto& messages = chat.chatModel()->messages;
+            return !messages.isEmpty() && !messages.last()->loading &&
+                   chatOnDisk().size() == messagesOnDisk;
+        }));
     }
 
     // The contents of the messages of the chat file, in order.
@@ -242,15 +240,13 @@ TEST_F(OutsideChangesWindowTest, TypingGoesOnWhereItWasAfterAnotherProgramChange
     NoteTextView* text = openNote(note);
     ASSERT_TRUE(text);
     QTest::keyClicks(text, " and tomatoes");
-    ASSERT_TRUE(waitUntil([&] { return readFile(path).endsWith("Eggs and tomatoes"); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return readFile(path).endsWith("Eggs and tomatoes"); }));
 
     appendFromShell(path, "\nBread\n");
-    ASSERT_TRUE(
-        waitUntil([&] { return text->string().endsWith("Eggs and tomatoes\nBread\n"); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return text->string().endsWith("Eggs and tomatoes\nBread\n"); }));
     QTest::keyClicks(text, "!");
     ASSERT_TRUE(waitUntil(
-        [&] { return readFile(path) == "# Shakshuka\n" + lines + "Eggs and tomatoes!\nBread\n"; },
-        10000));
+        [&] { return readFile(path) == "# Shakshuka\n" + lines + "Eggs and tomatoes!\nBread\n"; }));
 
     EXPECT_TRUE(conflictCopies(notesFolder(), "Shakshuka.md").isEmpty());
     EXPECT_EQ(noticeText(app().mainViewController()), QString());
@@ -285,7 +281,7 @@ TEST_F(OutsideChangesWindowTest, TheTextOnScreenStaysThereWhenALineArrivesAboveI
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write("From the phone\n" + lines);
     file.close();
-    ASSERT_TRUE(waitUntil([&] { return text->string().startsWith("From the phone\n"); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return text->string().startsWith("From the phone\n"); }));
     EXPECT_EQ(topCharacter(), top + 15);
     QTest::keyClicks(text, "*");
     EXPECT_TRUE(text->string().contains("Step* 105\n"));
@@ -303,13 +299,13 @@ TEST_F(OutsideChangesWindowTest, TypingGoesOnWhereItWasWhenLinesArriveAboveAndBe
     ASSERT_EQ(text->selectedRange(), Range(13, 0));
 
     replaceFromShell(path, "From the phone\n# Plans\nP1\nP2\nLater\nAlso from the phone\n");
-    ASSERT_TRUE(waitUntil([&] { return text->string().startsWith("From the phone"); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return text->string().startsWith("From the phone"); }));
     EXPECT_EQ(text->selectedRange(), Range(28, 0));
     QTest::keyClick(text, Qt::Key_Return);
     QTest::keyClicks(text, "P3");
     const QByteArray expected = "From the phone\n# Plans\nP1\nP2\nP3\nLater\nAlso from the phone\n";
     EXPECT_EQ(text->string(), QString::fromUtf8(expected));
-    EXPECT_TRUE(waitUntil([&] { return readFile(path) == expected; }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return readFile(path) == expected; }));
     EXPECT_TRUE(conflictCopies(notesFolder(), "Plans.md").isEmpty());
 }
 
@@ -324,11 +320,11 @@ TEST_F(OutsideChangesWindowTest, UndoTakesBackAnOutsideChangeAndThenTheTypingBef
     MainMenu& menu = app().mainMenu();
     EXPECT_FALSE(shownMenuItem(window(), menu.undo)->isEnabled());
     QTest::keyClicks(text, "Eggs");
-    ASSERT_TRUE(waitUntil([&] { return readFile(path) == "Milk\nEggs"; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return readFile(path) == "Milk\nEggs"; }));
 
     const QString outside = "Bread\nMilk\nEggs\nJam\n";
     replaceFromShell(path, outside.toUtf8());
-    ASSERT_TRUE(waitUntil([&] { return text->string() == outside; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return text->string() == outside; }));
     EXPECT_EQ(text->selectedRange(), Range(15, 0));
     ASSERT_TRUE(shownMenuItem(window(), menu.undo)->isEnabled());
     menu.undo->trigger();
@@ -345,8 +341,7 @@ TEST_F(OutsideChangesWindowTest, UndoTakesBackAnOutsideChangeAndThenTheTypingBef
     EXPECT_FALSE(shownMenuItem(window(), menu.redo)->isEnabled());
     // What the undo and redo left is saved over the version it came from.
     QTest::keyClicks(text, " and tea");
-    EXPECT_TRUE(
-        waitUntil([&] { return readFile(path) == "Bread\nMilk\nEggs and tea\nJam\n"; }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return readFile(path) == "Bread\nMilk\nEggs and tea\nJam\n"; }));
     EXPECT_TRUE(conflictCopies(notesFolder(), "Groceries.md").isEmpty());
 }
 
@@ -367,18 +362,15 @@ TEST_F(OutsideChangesWindowTest, ANoteMovedByAnotherProgramIsFollowedAndSavedWhe
 
     MainViewController& pane = app().mainViewController();
     ASSERT_TRUE(waitUntil(
-        [&] { return pane.fileModel() && pane.fileModel()->url() == QUrl::fromLocalFile(moved); },
-        10000));
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            const auto selected = outline.selectionSnapshot();
-            return selected.size() == 1 &&
-                   selected.begin()->path == standardizedPath(QUrl::fromLocalFile(moved));
-        },
-        10000));
-    ASSERT_TRUE(waitUntil([&] { return readFile(moved) == "# Plan\nfirst step"; }, 10000));
+        [&] { return pane.fileModel() && pane.fileModel()->url() == QUrl::fromLocalFile(moved); }));
+    EXPECT_TRUE(waitUntil([&] {
+        const auto selected = outline.selectionSnapshot();
+        return selected.size() == 1 &&
+               selected.begin()->path == standardizedPath(QUrl::fromLocalFile(moved));
+    }));
+    ASSERT_TRUE(waitUntil([&] { return readFile(moved) == "# Plan\nfirst step"; }));
     QTest::keyClicks(text, "s");
-    ASSERT_TRUE(waitUntil([&] { return readFile(moved) == "# Plan\nfirst steps"; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return readFile(moved) == "# Plan\nfirst steps"; }));
     EXPECT_FALSE(QFileInfo::exists(path));
     EXPECT_EQ(noticeText(pane), QString());
 }
@@ -416,11 +408,10 @@ TEST_F(OutsideChangesWindowTest, ANoteDeletedOrMovedAwayKeepsItsTextAndIsWritten
         QTest::keyClicks(text, " draft");
         runFromShell(rows[index].script, {path, elsewhere});
 
-        ASSERT_TRUE(
-            waitUntil([&] { return noticeText(pane).contains(QString(name) + ".md"); }, 10000))
+        ASSERT_TRUE(waitUntil([&] { return noticeText(pane).contains(QString(name) + ".md"); }))
             << name;
         QTest::keyClicks(text, "!");
-        ASSERT_TRUE(waitUntil([&] { return !shown->hasPendingSave(); }, 10000)) << name;
+        ASSERT_TRUE(waitUntil([&] { return !shown->hasPendingSave(); })) << name;
         EXPECT_FALSE(QFileInfo::exists(path)) << name;
         EXPECT_EQ(text->string(), original + " draft!") << name;
 
@@ -431,8 +422,7 @@ TEST_F(OutsideChangesWindowTest, ANoteDeletedOrMovedAwayKeepsItsTextAndIsWritten
             << name;
         EXPECT_EQ(noticeText(pane), QString()) << name;
         QTest::keyClicks(text, "?");
-        EXPECT_TRUE(
-            waitUntil([&] { return readFile(path) == (original + " draft!?").toUtf8(); }, 10000))
+        EXPECT_TRUE(waitUntil([&] { return readFile(path) == (original + " draft!?").toUtf8(); }))
             << name;
     }
     EXPECT_EQ(readFile(elsewhere), "# moved out of the notes");
@@ -442,9 +432,9 @@ TEST_F(OutsideChangesWindowTest, ANoteDeletedOrMovedAwayKeepsItsTextAndIsWritten
     const QString path = notes.last().toLocalFile();
     NoteViewController* shown = pane.shownNote();
     runFromShell(R"(rm "$1")", {path});
-    ASSERT_TRUE(waitUntil([&] { return !noticeText(pane).isEmpty(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return !noticeText(pane).isEmpty(); }));
     QTest::keyClicks(shown->textView(), " last");
-    ASSERT_TRUE(waitUntil([&] { return !shown->hasPendingSave(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return !shown->hasPendingSave(); }));
     ASSERT_FALSE(QFileInfo::exists(path));
     quit();
     EXPECT_EQ(readFile(path), "# moved out of the notes draft!? last");
@@ -460,7 +450,7 @@ TEST_F(OutsideChangesWindowTest, AnOutsideChangeUnderUnsavedEditsIsKeptAsAConfli
     QTest::keyClicks(text, " word");
     appendFromShell(path, "\noutside line\n");
 
-    ASSERT_TRUE(waitUntil([&] { return readFile(path) == "# Plan\nfirst word"; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return readFile(path) == "# Plan\nfirst word"; }));
     const QStringList copies = conflictCopies(notesFolder(), "Plan.md");
     ASSERT_EQ(copies.size(), 1);
     EXPECT_EQ(readFile(notesFolder() + "/" + copies[0]), "# Plan\nfirst\noutside line\n");
@@ -482,7 +472,7 @@ TEST_F(OutsideChangesWindowTest, AnOutsideChangeUnderUnsavedEditsIsKeptAsAConfli
     }));
     // Typing goes on in the note, which saves without a second copy.
     QTest::keyClicks(text, "s");
-    ASSERT_TRUE(waitUntil([&] { return readFile(path) == "# Plan\nfirst words"; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return readFile(path) == "# Plan\nfirst words"; }));
     EXPECT_EQ(conflictCopies(notesFolder(), "Plan.md").size(), 1);
 }
 
@@ -496,7 +486,7 @@ TEST_F(OutsideChangesWindowTest, AChatTakesInAMessageWrittenElsewhereAndKeepsWha
 
     QTest::keyClicks(input, "Sec");
     appendMessageElsewhere("From the phone");
-    ASSERT_TRUE(waitUntil([&] { return chat->chatModel()->messages.size() == 3; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return chat->chatModel()->messages.size() == 3; }));
     EXPECT_EQ(chat->chatModel()->messages.last()->content, "From the phone");
     EXPECT_EQ(input->string(), "Sec");
     EXPECT_EQ(input->selectedRange(), Range(3, 0));
@@ -548,7 +538,7 @@ TEST_F(OutsideChangesWindowTest, AChatReplacedByAPipeOrADeviceIsNotReadAndTheWin
         // What the check after the watcher's event, or an activation, does.
         app().mainViewController().refreshContentFromDisk();
         ASSERT_TRUE(chat->isReloading()) << name;
-        ASSERT_TRUE(waitUntil([&] { return !chat->isReloading(); }, 10000)) << name;
+        ASSERT_TRUE(waitUntil([&] { return !chat->isReloading(); })) << name;
         EXPECT_LT(residentMemory() - memory, 64LL << 20) << name;
         EXPECT_EQ(chat->chatModel()->messages.size(), 0) << name;
         EXPECT_TRUE(chat->view()->isVisible()) << name;
@@ -606,26 +596,24 @@ TEST_F(OutsideChangesBoardWindowTest, ACardTakesInAChangeMadeElsewhereAndKeepsTh
     ASSERT_TRUE(waitUntil([&] { return editor->hasFocus(); }));
     editor->setSelectedRange(Range{8, 0});
     QTest::keyClicks(editor, " and milk");
-    ASSERT_TRUE(waitUntil([&] { return bodyOnDisk() == "Buy eggs and milk"; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return bodyOnDisk() == "Buy eggs and milk"; }));
 
     writeElsewhere("Buy eggs and milk\nBread");
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            editor = column(0)->cardViews().value(0) ? column(0)->cardViews()[0]->contentTextView()
-                                                     : nullptr;
-            return editor && editor->string() == "Buy eggs and milk\nBread";
-        },
-        10000));
+    ASSERT_TRUE(waitUntil([&] {
+        editor = column(0)->cardViews().value(0) ? column(0)->cardViews()[0]->contentTextView()
+                                                 : nullptr;
+        return editor && editor->string() == "Buy eggs and milk\nBread";
+    }));
     EXPECT_EQ(editor->selectedRange(), Range(17, 0));
     QTest::keyClicks(editor, "!");
-    ASSERT_TRUE(waitUntil([&] { return bodyOnDisk() == "Buy eggs and milk!\nBread"; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return bodyOnDisk() == "Buy eggs and milk!\nBread"; }));
     EXPECT_TRUE(conflictCopies(notesFolder(), "Shopping card.json").isEmpty());
 
     // Changed elsewhere while the card's own edit waits to be written: the
     // other version is kept beside the board, where the sidebar shows it.
     QTest::keyClicks(editor, "?");
     writeElsewhere("Buy bread instead");
-    ASSERT_TRUE(waitUntil([&] { return bodyOnDisk() == "Buy eggs and milk!?\nBread"; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return bodyOnDisk() == "Buy eggs and milk!?\nBread"; }));
     const QStringList copies = conflictCopies(notesFolder(), "Shopping card.json");
     ASSERT_EQ(copies.size(), 1);
     const QString copy = notesFolder() + "/" + copies[0];
@@ -656,21 +644,17 @@ TEST_F(OutsideChangesBoardWindowTest, ACardKeepsItsCaretWhenLinesArriveAboveAndB
     ASSERT_TRUE(card.open(QIODevice::WriteOnly | QIODevice::Truncate));
     card.write(json{{"body", "Butter\nMilk\nEggs\nBread\nJam"}}.dump().c_str());
     card.close();
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            editor = column(0)->cardViews().value(0) ? column(0)->cardViews()[0]->contentTextView()
-                                                     : nullptr;
-            return editor && editor->string() == "Butter\nMilk\nEggs\nBread\nJam";
-        },
-        10000));
+    ASSERT_TRUE(waitUntil([&] {
+        editor = column(0)->cardViews().value(0) ? column(0)->cardViews()[0]->contentTextView()
+                                                 : nullptr;
+        return editor && editor->string() == "Butter\nMilk\nEggs\nBread\nJam";
+    }));
     EXPECT_EQ(editor->selectedRange(), Range(16, 0));
     QTest::keyClicks(editor, "!");
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            return boardOnDisk().containers.value(0).cards.value(0).body ==
-                   "Butter\nMilk\nEggs!\nBread\nJam";
-        },
-        10000));
+    EXPECT_TRUE(waitUntil([&] {
+        return boardOnDisk().containers.value(0).cards.value(0).body ==
+               "Butter\nMilk\nEggs!\nBread\nJam";
+    }));
 }
 
 // Another program appends lines while the user types and saves, at random
@@ -694,7 +678,7 @@ TEST_F(OutsideChangesWindowTest, RacingOutsideWritesAgainstTypingAndSavesLosesNo
     script += R"(; do sleep $pause; n=$((n+1)); printf '(outside%02d)\n' $n >> "$1"; done)";
     QProcess writer;
     writer.start("/bin/sh", {"-c", "n=0; " + script, "sh", path});
-    ASSERT_TRUE(writer.waitForStarted());
+    ASSERT_TRUE(writer.waitForStarted(hangGuardMs));
 
     QStringList typed;
     for (int word = 0; word < rounds; ++word) {
@@ -705,13 +689,13 @@ TEST_F(OutsideChangesWindowTest, RacingOutsideWritesAgainstTypingAndSavesLosesNo
             app().mainMenu().saveDocument->trigger();
         }
     }
-    ASSERT_TRUE(waitUntil([&] { return writer.state() == QProcess::NotRunning; }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return writer.state() == QProcess::NotRunning; }));
     app().mainMenu().saveDocument->trigger();
     // Settled: nothing unsaved, and the note has seen the last version on disk.
     NoteViewController* shown = app().mainViewController().shownNote();
-    ASSERT_TRUE(waitUntil(
-        [&] { return !shown->shouldSaveData() && shown->seenVersion() == FileIdentity::of(path); },
-        10000));
+    ASSERT_TRUE(waitUntil([&] {
+        return !shown->shouldSaveData() && shown->seenVersion() == FileIdentity::of(path);
+    }));
 
     const QString saved = QString::fromUtf8(readFile(path));
     qsizetype after = 0;
@@ -759,7 +743,7 @@ protected:
         QLineEdit* field = note->secretContentViewController()->passwordField();
         QTest::keyClicks(field, password);
         QTest::keyClick(field, Qt::Key_Return);
-        if (!waitUntil([&] { return pane.shownNote() == note && !note->isLocked(); }, 10000)) {
+        if (!waitUntil([&] { return pane.shownNote() == note && !note->isLocked(); })) {
             return nullptr;
         }
         note->textView()->setFocus();
@@ -789,14 +773,14 @@ TEST_F(OutsideChangesSecretNoteWindowTest,
         ASSERT_EQ(touch.exitCode(), 0);
     };
     touch();
-    ASSERT_TRUE(waitUntil([&] { return note->seenVersion() == FileIdentity::of(path); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return note->seenVersion() == FileIdentity::of(path); }));
     EXPECT_FALSE(note->isLocked());
     EXPECT_FALSE(note->secretContentViewController()->view()->isVisible());
     EXPECT_EQ(note->textView()->string(), "Dear diary");
 
     QTest::keyClicks(note->textView(), ", today");
     touch();
-    ASSERT_TRUE(waitUntil([&] { return decrypted(path, "pw") == "Dear diary, today"; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return decrypted(path, "pw") == "Dear diary, today"; }));
     EXPECT_FALSE(note->isLocked());
     EXPECT_EQ(conflictCopies(notesFolder(), "Diary.md"), QStringList());
     EXPECT_EQ(noticeText(app().mainViewController()), QString());
@@ -825,7 +809,7 @@ TEST_F(OutsideChangesSecretNoteWindowTest, EditsOverANoteSealedAgainElsewhereAre
     ASSERT_TRUE(secrets.sealNewContent("Plans from the laptop", path, "laptop password"));
     const QByteArray theirs = readFile(path);
 
-    ASSERT_TRUE(waitUntil([&] { return decrypted(path, "pw") == "Plans for May"; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return decrypted(path, "pw") == "Plans for May"; }));
     EXPECT_FALSE(note->isLocked());
     const QStringList copies = conflictCopies(notesFolder(), "Plans.md");
     ASSERT_EQ(copies.size(), 1);

@@ -58,7 +58,7 @@ void giveNewInode(const QString& path) {
 void touchFromShell(const QString& path) {
     QProcess touch;
     touch.start("touch", {"-d", "+10 seconds", path});
-    ASSERT_TRUE(touch.waitForFinished(30000));
+    ASSERT_TRUE(touch.waitForFinished(hangGuardMs));
     ASSERT_EQ(touch.exitCode(), 0);
 }
 
@@ -74,7 +74,7 @@ std::expected<QString, QString> runProgram(const QString& program, const QString
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program, arguments);
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
+    if (!process.waitForFinished(hangGuardMs) || process.exitStatus() != QProcess::NormalExit ||
         process.exitCode() != 0) {
         return std::unexpected(program + ' ' + arguments.join(' ') + ": " +
                                QString::fromLocal8Bit(process.readAll()).trimmed());
@@ -179,7 +179,7 @@ protected:
             }
             return QModelIndex();
         };
-        if (!waitUntil([&] { return rowOfNote().isValid(); }, 30000)) {
+        if (!waitUntil([&] { return rowOfNote().isValid(); })) {
             return nullptr;
         }
         outline.scrollTo(rowOfNote());
@@ -206,7 +206,7 @@ protected:
     // File ▸ Save, then waits until the note holds bytes.
     bool saveAndWaitFor(const QString& path, const QByteArray& bytes) {
         app().mainMenu().saveDocument->trigger();
-        return waitUntil([&] { return readFile(path) == bytes; }, 10000);
+        return waitUntil([&] { return readFile(path) == bytes; });
     }
 
     QString noticeText() {

@@ -17,12 +17,12 @@ TEST(SingleInstance, ASecondLaunchHandsItsFileToTheFirstAndExitsAndSigtermQuitsC
 
     QuillmarProcess first(home);
     first.start();
-    ASSERT_TRUE(waitUntil([&] { return quillmarIsRunning() || first.finished(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return quillmarIsRunning() || first.finished(); }));
     ASSERT_FALSE(first.finished());
 
     QuillmarProcess second(home);
     second.start({note});
-    ASSERT_TRUE(waitUntil([&] { return second.finished(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return second.finished(); }));
     EXPECT_EQ(second.process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.process.exitCode(), 0);
     EXPECT_FALSE(first.finished());
@@ -30,7 +30,7 @@ TEST(SingleInstance, ASecondLaunchHandsItsFileToTheFirstAndExitsAndSigtermQuitsC
     // SIGTERM runs the termination steps: the window's state reaches the
     // user defaults and the program exits normally.
     ::kill(static_cast<pid_t>(first.process.processId()), SIGTERM);
-    ASSERT_TRUE(waitUntil([&] { return first.finished(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return first.finished(); }));
     EXPECT_EQ(first.process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first.process.exitCode(), 0);
     // The first instance opened the handed-over note: it is the item to

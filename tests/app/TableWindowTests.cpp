@@ -111,17 +111,14 @@ TEST_F(TableWindowTest, EditingACellAndPressingTabWritesTheNote) {
         return now && now->editedCell() == std::pair(3, 0);
     })) << "Tab opens the next cell on the rebuilt table";
     EXPECT_EQ(shownTable(text)->editorField()->text(), "Bob");
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            return readFile(note) == "# Trips\n\n"
-                                     "| Name | City |\n"
-                                     "| --- | --- |\n"
-                                     "| Ann | Bergen |\n"
-                                     "| Bob | Rome |\n\n"
-                                     "The end.\n";
-        },
-        10000))
-        << readFile(note).toStdString();
+    EXPECT_TRUE(waitUntil([&] {
+        return readFile(note) == "# Trips\n\n"
+                                 "| Name | City |\n"
+                                 "| --- | --- |\n"
+                                 "| Ann | Bergen |\n"
+                                 "| Bob | Rome |\n\n"
+                                 "The end.\n";
+    })) << readFile(note).toStdString();
 }
 
 // A single click on a row selects it and gives the table the keys: typing and
@@ -133,7 +130,7 @@ TEST_F(TableWindowTest, KeysWhileARowIsSelectedStayInTheTable) {
     ASSERT_TRUE(text);
     // The desktop activates a window that opens.
     window().activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window(), hangGuardMs));
     clickText(text, tripsMarkdown.indexOf("The end."));
     ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == text; }));
     MDTableViewController* table = shownTable(text);
@@ -172,7 +169,7 @@ TEST_F(TableWindowTest, WhatIsTypedInAnOpenCellIsSavedAfterTheSaveDelay) {
     ASSERT_TRUE(field);
     QTest::keyClicks(field, "New ");
 
-    ASSERT_TRUE(waitUntil([&] { return annsCityInFile(note) == "New"; }, 10000))
+    ASSERT_TRUE(waitUntil([&] { return annsCityInFile(note) == "New"; }))
         << readFile(note).toStdString();
     MDTableViewController* table = shownTable(text);
     ASSERT_TRUE(table && table->editedCell() == std::pair(2, 1));
@@ -182,7 +179,7 @@ TEST_F(TableWindowTest, WhatIsTypedInAnOpenCellIsSavedAfterTheSaveDelay) {
     EXPECT_EQ(QApplication::focusWidget(), reopened);
     QTest::keyClicks(reopened, "York");
     QTest::keyClick(reopened, Qt::Key_Return);
-    EXPECT_TRUE(waitUntil([&] { return annsCityInFile(note) == "New York"; }, 10000))
+    EXPECT_TRUE(waitUntil([&] { return annsCityInFile(note) == "New York"; }))
         << readFile(note).toStdString();
 }
 
@@ -246,7 +243,7 @@ TEST_F(TableWindowTest, AnInsertedTableEditsItsFirstHeaderCell) {
     field->selectAll();
     QTest::keyClicks(field, "Day");
     QTest::keyClick(field, Qt::Key_Return);
-    EXPECT_TRUE(waitUntil([&] { return readFile(note).contains("| Day "); }, 10000))
+    EXPECT_TRUE(waitUntil([&] { return readFile(note).contains("| Day "); }))
         << readFile(note).toStdString();
 }
 

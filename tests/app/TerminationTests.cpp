@@ -47,7 +47,7 @@ TEST(Termination, SigtermWritesWhatWasTypedJustBefore) {
     QuillmarProcess quillmar(home);
     quillmar.useDisplay(display.name());
     quillmar.start();
-    ASSERT_TRUE(waitUntil([&] { return quillmarIsRunning() || quillmar.finished(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return quillmarIsRunning() || quillmar.finished(); }));
     ASSERT_TRUE(quillmarAnswers());
 
     QProcess xdotool;
@@ -57,13 +57,13 @@ TEST(Termination, SigtermWritesWhatWasTypedJustBefore) {
     xdotool.start("xdotool",
                   {"search", "--sync", "--onlyvisible", "--name", "^Quillmar$", "windowfocus",
                    "--sync", "type", "--delay", "20", "typed before the end"});
-    ASSERT_TRUE(xdotool.waitForFinished(30000));
+    ASSERT_TRUE(xdotool.waitForFinished(hangGuardMs));
     ASSERT_EQ(xdotool.exitCode(), 0) << xdotool.readAllStandardError().toStdString();
     // The keys are in once quillmar answers a call made after them.
     ASSERT_TRUE(quillmarAnswers());
 
     ::kill(static_cast<pid_t>(quillmar.process.processId()), SIGTERM);
-    ASSERT_TRUE(waitUntil([&] { return quillmar.finished(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return quillmar.finished(); }));
     EXPECT_EQ(quillmar.process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(home.read(".local/share/com.corvantis.Quillmar/Draft.md"), "typed before the end");
 }
@@ -88,13 +88,13 @@ TEST(Termination, ANoteWithPictureLinksToSpecialFilesStillEndsNormally) {
     QuillmarProcess quillmar(home);
     quillmar.start({note});
     // The last link is looked at once the pipe has been opened.
-    ASSERT_TRUE(waitUntil([&] { return pipe.opened() || quillmar.finished(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return pipe.opened() || quillmar.finished(); }));
     ASSERT_FALSE(quillmar.finished());
-    ASSERT_TRUE(waitUntil([&] { return quillmarIsRunning() || quillmar.finished(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return quillmarIsRunning() || quillmar.finished(); }));
     EXPECT_TRUE(quillmarAnswers());
 
     ::kill(static_cast<pid_t>(quillmar.process.processId()), SIGTERM);
-    ASSERT_TRUE(waitUntil([&] { return quillmar.finished(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return quillmar.finished(); }));
     EXPECT_EQ(quillmar.process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(quillmar.process.exitCode(), 0);
 }

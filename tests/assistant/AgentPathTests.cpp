@@ -91,7 +91,7 @@ TEST(ACPAgentPath, StreamsTheScriptedAgentsDeltasIntoTheReply) {
     chat->messages.append(MessageModel::make("user", "Hi", "text", "", true));
     chat->sendWithACPAgent();
     const bool finished = test::waitUntil(
-        [&] { return !chat->activeStreamID() && chat->messages.last()->completed; }, 30000);
+        [&] { return !chat->activeStreamID() && chat->messages.last()->completed; });
     Global::configuredVendors().removeAll(vendor);
     ASSERT_TRUE(finished);
     EXPECT_EQ(chat->messages.last()->content, QStringLiteral("Hello, world!"));

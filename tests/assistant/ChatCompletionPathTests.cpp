@@ -254,7 +254,7 @@ TEST_F(ChatCompletionPath, AModelThatAlwaysCallsAToolStopsAtTheCap) {
         stream(exchange, toolCallStart(0, id.constData(), "again"));
     });
     send(server);
-    ASSERT_TRUE(test::waitUntil([&] { return finished(); }, 20000));
+    ASSERT_TRUE(test::waitUntil([&] { return finished(); }));
     EXPECT_EQ(served, ChatModel::maxToolRounds + 1);
     const MessageModel& reply = *chat_->messages.last();
     EXPECT_EQ(reply.content, QStringLiteral("Too many function calls"));

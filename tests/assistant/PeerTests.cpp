@@ -48,7 +48,7 @@ struct PeerChat {
         }
         chat->sendChatCompletion(std::make_shared<LLMClient>(*configuration));
         return waitUntil(
-            [&] { return !chat->activeStreamID() && chat->messages.last()->completed; }, 20000);
+            [&] { return !chat->activeStreamID() && chat->messages.last()->completed; });
     }
 
     std::shared_ptr<VendorModel> vendor = std::make_shared<VendorModel>();
@@ -67,17 +67,15 @@ TEST(ChatWithPeers, ARoundTripWithTheMockVendorSurvivesSavingAndLoading) {
         {QStringLiteral(QUILLMAR_SOURCE_DIR "/tests/llm/client/peers/mock-llm-server.cjs")});
     QByteArray output;
     int port = 0;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            output += server.readAllStandardOutput();
-            const qsizetype at = output.indexOf("PORT ");
-            if (at < 0 || output.indexOf('\n', at) < 0) {
-                return false;
-            }
-            port = output.sliced(at + 5, output.indexOf('\n', at) - at - 5).toInt();
-            return true;
-        },
-        20000));
+    ASSERT_TRUE(waitUntil([&] {
+        output += server.readAllStandardOutput();
+        const qsizetype at = output.indexOf("PORT ");
+        if (at < 0 || output.indexOf('\n', at) < 0) {
+            return false;
+        }
+        port = output.sliced(at + 5, output.indexOf('\n', at) - at - 5).toInt();
+        return true;
+    }));
 
     MCPService noServers({});
     PeerChat peer(QStringLiteral("http://127.0.0.1:%1").arg(port),

@@ -31,7 +31,7 @@ TEST(RealCodexTurn, WithoutCredentialsTheReplyEndsWithTheAuthenticationError) {
     chat->sendWithCodexCLI();
     ASSERT_EQ(chat->messages.size(), 2);
     EXPECT_EQ(chat->messages.last()->content, QStringLiteral("Thinking..."));
-    ASSERT_TRUE(test::waitUntil([&] { return !chat->activeStreamID(); }, 120000));
+    ASSERT_TRUE(test::waitUntil([&] { return !chat->activeStreamID(); }));
 
     const MessageModel& reply = *chat->messages.last();
     EXPECT_EQ(reply.role, QStringLiteral("system"));

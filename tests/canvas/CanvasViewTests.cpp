@@ -5,6 +5,7 @@
 #include "canvas/CanvasScrollView.h"
 #include "canvas/CanvasToolbarView.h"
 #include "canvas/CanvasView.h"
+#include "support/TestSupport.h"
 
 #include <QImage>
 #include <QLabel>
@@ -64,7 +65,7 @@ protected:
         a = addBox(QRectF(60, 60, 360, 180));
         b = addBox(QRectF(660, 60, 360, 180));
         scrollView.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&scrollView));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&scrollView, test::hangGuardMs));
         // The pointer position outlives each window; starting every test from
         // an empty corner keeps a first move onto the same spot as the last
         // test's from being dropped as no move at all.

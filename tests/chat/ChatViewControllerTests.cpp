@@ -141,12 +141,10 @@ TEST_F(ChatPaneTest, AnswerFromTheMockVendorIsSavedAndShownAgainOnReopening) {
     // The mock answers with the question (one line: it cannot echo line breaks).
     const QString question = "- [x] Say **hello**";
     typeAndPressReturn(question);
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            return chat().messages.size() == 2 && chat().messages.last()->completed &&
-                   !chat().messages.last()->loading;
-        },
-        20000));
+    ASSERT_TRUE(waitUntil([&] {
+        return chat().messages.size() == 2 && chat().messages.last()->completed &&
+               !chat().messages.last()->loading;
+    }));
     EXPECT_EQ(chat().messages.first()->content, question);
     EXPECT_EQ(chat().messages.last()->content, question);
     ASSERT_TRUE(waitUntil([&] { return answerView(*pane, 1)->renderedAsMarkdown(); }));

@@ -21,16 +21,14 @@ MockLlmServer::MockLlmServer() {
     // busy with other test programs can take far longer: wait for the port or
     // for the process to end, and give up only on a hang.
     QByteArray output;
-    waitUntil(
-        [&] {
-            output += process_.readAllStandardOutput();
-            const qsizetype at = output.indexOf("PORT ");
-            if (at < 0 || output.indexOf('\n', at) < 0)
-                return process_.state() == QProcess::NotRunning;
-            port_ = output.sliced(at + 5, output.indexOf('\n', at) - at - 5).toInt();
-            return true;
-        },
-        180000);
+    waitUntil([&] {
+        output += process_.readAllStandardOutput();
+        const qsizetype at = output.indexOf("PORT ");
+        if (at < 0 || output.indexOf('\n', at) < 0)
+            return process_.state() == QProcess::NotRunning;
+        port_ = output.sliced(at + 5, output.indexOf('\n', at) - at - 5).toInt();
+        return true;
+    });
     const bool listening = port_ != 0;
     EXPECT_TRUE(listening) << "the mock vendor did not start: "
                            << process_.readAllStandardError().toStdString();

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QThreadPool>
+#include <QTimer>
 
 namespace quillmar::test {
 namespace {
@@ -147,8 +148,14 @@ TEST_F(MainViewControllerTests, TypingWritesOnceAfterTheLastKey) {
     openFile("Plan.md");
     FileWriteCounter writes(source.path(), "Plan.md");
     type("abc");
-    QTest::qWait(int(saveDelay.count() / 3));
-    type("def");
+    // Typed from a timer due before the save's, so the pause ends before the
+    // save however late a busy machine runs them.
+    bool typed = false;
+    QTimer::singleShot(saveDelay / 3, Qt::PreciseTimer, [&] {
+        type("def");
+        typed = true;
+    });
+    ASSERT_TRUE(waitUntil([&] { return typed; }));
     ASSERT_TRUE(waitForFile("Plan.md", "abcdef"));
     EXPECT_FALSE(note()->shouldSaveData());
     EXPECT_EQ(writes.count(), 1);
@@ -208,7 +215,7 @@ TEST_F(MainViewControllerTests, TrashingTheOpenNoteClosesItWithoutWriting) {
     ASSERT_TRUE(QFile::remove(sourcePath("Plan.md")));
     pane->handleItemTrashed(QUrl::fromLocalFile(sourcePath("Plan.md")));
     ASSERT_TRUE(note()->isDraft());
-    QTest::qWait(int(saveDelay.count() * 2));
+    ASSERT_TRUE(waitForTimersDueWithin(saveDelay * 2));
     EXPECT_FALSE(QFile::exists(sourcePath("Plan.md")));
 }
 

@@ -41,17 +41,15 @@ TEST(NotePaneKillTests, KillingTheApplicationWhileTypingNeverLeavesAPartialNote)
         const QByteArray before = readFile(note);
         QProcess driver;
         driver.start(QStringLiteral(NOTE_PANE_DRIVER), {note, "5", QString::fromUtf8(typing)});
-        ASSERT_TRUE(driver.waitForStarted());
-        ASSERT_TRUE(test::waitUntil(
-            [&] {
-                return driver.readAllStandardOutput().contains("typing") ||
-                       driver.state() == QProcess::NotRunning;
-            },
-            20000));
+        ASSERT_TRUE(driver.waitForStarted(test::hangGuardMs));
+        ASSERT_TRUE(test::waitUntil([&] {
+            return driver.readAllStandardOutput().contains("typing") ||
+                   driver.state() == QProcess::NotRunning;
+        }));
         ASSERT_EQ(driver.state(), QProcess::Running) << driver.readAllStandardError().toStdString();
         QTest::qWait(killDelay(random));
         ::kill(pid_t(driver.processId()), SIGKILL);
-        ASSERT_TRUE(driver.waitForFinished());
+        ASSERT_TRUE(driver.waitForFinished(test::hangGuardMs));
 
         const QByteArray after = readFile(note);
         ASSERT_TRUE(after.startsWith(before)) << "run " << run;

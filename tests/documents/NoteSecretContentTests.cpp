@@ -58,7 +58,7 @@ protected:
         QLineEdit* field = note()->secretContentViewController()->passwordField();
         field->setText(password);
         QTest::keyClick(field, Qt::Key_Return);
-        ASSERT_TRUE(waitUntil([this] { return !note()->isUnlocking(); }, 30000));
+        ASSERT_TRUE(waitUntil([this] { return !note()->isUnlocking(); }));
     }
 
     QString lockScreenError() const {

@@ -61,7 +61,7 @@ TEST_F(NoteViewControllerTests, LoadingCancelsAPendingSave) {
     note()->show(note()->fileModel(), "reloaded", std::nullopt, std::nullopt, nullptr);
     EXPECT_FALSE(note()->hasPendingSave());
     EXPECT_FALSE(note()->shouldSaveData());
-    QTest::qWait(int(saveDelay.count() * 2));
+    ASSERT_TRUE(waitForTimersDueWithin(saveDelay * 2));
     EXPECT_EQ(source.read("Plan.md"), "before");
 }
 

@@ -107,8 +107,8 @@ protected:
                                                    MDToken(), found);
     }
     // Lets the chunked work run until nothing is scheduled.
-    bool finishChunks(int timeoutMs = 30000) {
-        return waitUntil([&] { return !view->hasScheduledChunk(); }, timeoutMs);
+    bool finishChunks() {
+        return waitUntil([&] { return !view->hasScheduledChunk(); });
     }
     void select(std::int64_t location, std::int64_t length = 0) {
         view->setSelectedRange(Range(location, length));

@@ -49,7 +49,7 @@ TEST_F(NoteTextViewChunkTest, LongNoteKeepsAWindowAroundTheVisibleAreaFormatted)
     view->setContent(note);
     view->scrollRangeToVisible(Range(note.size() / 2, 0));
     view->paintVisibleAttachments();
-    ASSERT_TRUE(finishChunks(120000));
+    ASSERT_TRUE(finishChunks());
     const Range overlay = *view->overlayTextRange();
     const std::int64_t centre = overlay.location + overlay.length / 2;
     constexpr std::int64_t half = NoteTextView::FormattedWindowLength / 2;
@@ -61,7 +61,7 @@ TEST_F(NoteTextViewChunkTest, LongNoteKeepsAWindowAroundTheVisibleAreaFormatted)
 
     // At the end, the window follows and far styling is released.
     view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
-    ASSERT_TRUE(finishChunks(120000));
+    ASSERT_TRUE(finishChunks());
     EXPECT_LE(total(view->formattedRanges().ranges()), NoteTextView::MaximumFormattedLength);
     EXPECT_TRUE(view->formattedRanges().uncoveredRanges(Range(note.size() - 1000, 1000)).isEmpty());
     EXPECT_FALSE(view->formattedRanges().uncoveredRanges(Range(centre, 1)).isEmpty());
@@ -74,10 +74,10 @@ TEST_F(NoteTextViewChunkTest, LongImageLineStaysFormattedFarFromTheVisibleArea) 
                           QString(40'000, u'A') + QStringLiteral(")\n\n");
     const QString note = image + paragraphs(1'500'000);
     view->setContent(note);
-    ASSERT_TRUE(finishChunks(120000));
+    ASSERT_TRUE(finishChunks());
     ASSERT_TRUE(view->pinnedRanges().uncoveredRanges(Range(0, image.size() - 2)).isEmpty());
     view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
-    ASSERT_TRUE(finishChunks(120000));
+    ASSERT_TRUE(finishChunks());
     EXPECT_TRUE(view->formattedRanges().uncoveredRanges(Range(0, image.size() - 2)).isEmpty());
     EXPECT_FALSE(view->formattedRanges().uncoveredRanges(Range(image.size() + 1000, 1)).isEmpty());
 }

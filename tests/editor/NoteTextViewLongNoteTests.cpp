@@ -48,7 +48,7 @@ TEST_F(NoteTextViewLongNoteTest, OutlineIsBuiltInTheBackgroundAndTypingMeanwhile
     ASSERT_FALSE(styled.isEmpty());
     EXPECT_LT(styled.back().length, 100);
 
-    ASSERT_TRUE(test::waitUntil([&] { return !view->editorOutline().isBuilding(); }, 120000));
+    ASSERT_TRUE(test::waitUntil([&] { return !view->editorOutline().isBuilding(); }));
     EXPECT_EQ(finished.count(), 1);
     ASSERT_TRUE(view->editorOutline().outline());
     EXPECT_EQ(view->editorOutline().outline()->text().size(), note.size() + 2);
@@ -72,7 +72,7 @@ TEST_F(NoteTextViewLongNoteTest, TheRenderAfterTheBuildKeepsTheTextAtTheTopOfThe
     const std::int64_t before = topCharacter();
     ASSERT_LT(std::abs(before - middle), 2000);
 
-    ASSERT_TRUE(test::waitUntil([&] { return !view->editorOutline().isBuilding(); }, 120000));
+    ASSERT_TRUE(test::waitUntil([&] { return !view->editorOutline().isBuilding(); }));
     EXPECT_TRUE(view->isFormatted());
     // Styled lines differ in height, so the top may shift by a line or two.
     EXPECT_LT(std::abs(topCharacter() - before), 400);

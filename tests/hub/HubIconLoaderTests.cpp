@@ -89,8 +89,7 @@ TEST_F(HubIconLoaderTest, CancellingTheLastWaiterStopsTheDownload) {
 
 TEST_F(HubIconLoaderTest, RefusesWhatIsNotASmallPngOrJpeg) {
     server.on("/redirect", [&](const auto& exchange, const QUrlQuery&) {
-        exchange->sendHead(302, {{"Location", address("/ok.png").toLatin1()}});
-        exchange->close();
+        exchange->redirect(302, address("/ok.png").toLatin1());
     });
     server.on("/ok.png", [](const auto& exchange, const QUrlQuery&) {
         exchange->respond(200, "image/png", picture(4, 4));
@@ -175,7 +174,7 @@ TEST(HubIconLoaderDecodingTest, DecodesOffTheMainThreadAndDropsPicturesNobodyWai
             offMainThread = false;
         ++entered;
         // A decoder on the main thread would hold the loop until this times out.
-        release.tryAcquire(1, 5000);
+        release.tryAcquire(1, hangGuardMs);
         return HubIconLoader::thumbnail(bytes);
     });
     for (const QByteArray path : {"/a.png", "/b.png"}) {

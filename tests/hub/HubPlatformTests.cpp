@@ -112,7 +112,9 @@ TEST(SystemHubNetworkMonitor, ReportsNothingOnceStopped) {
     int reports = 0;
     monitor.start([&](bool) { ++reports; });
     monitor.stop();
-    EXPECT_FALSE(waitUntil([&] { return reports > 0; }, 100));
+    // The first report comes on the next turn of the event loop.
+    ASSERT_TRUE(waitForNextTurn());
+    EXPECT_EQ(reports, 0);
 }
 
 TEST(Login1SleepMonitor, ReportsSleepAndWakeOnlyFromLogind) {
@@ -132,6 +134,10 @@ TEST(Login1SleepMonitor, ReportsSleepAndWakeOnlyFromLogind) {
     Login1SleepMonitor monitor(QDBusConnection::sessionBus());
     QStringList events;
     monitor.start([&] { events.append("sleep"); }, [&] { events.append("wake"); });
+    // Hears what the stopped monitor would hear, at the same time.
+    Login1SleepMonitor witness(QDBusConnection::sessionBus());
+    int witnessed = 0;
+    witness.start([&] { ++witnessed; }, [&] { ++witnessed; });
     announce(stranger, true);
     announce(logind, true);
     announce(logind, false);
@@ -139,7 +145,9 @@ TEST(Login1SleepMonitor, ReportsSleepAndWakeOnlyFromLogind) {
     EXPECT_EQ(events, (QStringList{"sleep", "wake"}));
     monitor.stop();
     announce(logind, true);
-    EXPECT_FALSE(waitUntil([&] { return events.size() > 2; }, 200));
+    ASSERT_TRUE(waitUntil([&] { return witnessed == 3; }));
+    ASSERT_TRUE(waitForNextTurn());
+    EXPECT_EQ(events, (QStringList{"sleep", "wake"}));
 
     logind.unregisterService(QStringLiteral("org.freedesktop.login1"));
     QDBusConnection::disconnectFromBus(QStringLiteral("fake-logind"));

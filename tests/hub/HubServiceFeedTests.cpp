@@ -88,7 +88,11 @@ TEST_F(HubServiceFeed, LoadAskedDuringALoadRunsAfterSuccessOnly) {
         if (status == 200) {
             EXPECT_TRUE(waitUntil([&] { return held.size() == 2; }));
         } else {
-            EXPECT_FALSE(waitUntil([&] { return held.size() == 2; }, 300));
+            ASSERT_TRUE(waitUntil([&] { return service->errorMessage().has_value(); }));
+            // Past the delay of the reload a success schedules: none began.
+            ASSERT_TRUE(waitForTimersDueWithin(2 * fastTimings().changeRefreshDelay));
+            EXPECT_FALSE(service->isLoading());
+            EXPECT_EQ(held.size(), 1u);
         }
         service.reset();
     }
@@ -277,10 +281,10 @@ TEST_F(HubServiceFeed, InactiveServiceSendsNothingButStillTakesCategoryReplies) 
     hub.cancelLoading();
     respondJson(held[0], categoriesJson({{"a", "A", "i", 1}}));
     EXPECT_TRUE(waitUntil([&] { return hub.hasLoadedCategories(); }));
-    const int before = server.count("messages");
     hub.loadLatestMessages();
     hub.loadOlderMessages();
-    EXPECT_FALSE(waitUntil([&] { return server.count("messages") > before; }, 200));
+    // A load that sends its request shows as loading from that moment.
+    EXPECT_FALSE(hub.isLoading());
 }
 
 TEST_F(HubServiceFeed, CancelledNotificationLoadBecomesPendingAgain) {

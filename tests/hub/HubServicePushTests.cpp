@@ -35,9 +35,12 @@ TEST_F(HubServicePush, FailedUploadWaitsForTheNextTick) {
         exchange->respond(status, "application/json", "");
     });
     HubService& hub = startAndSettle();
+    const StandardOutputCapture log;
     hub.registerPushToken("\x01");
-    ASSERT_TRUE(waitUntil([&] { return server.count("push-token") == 1; }));
-    EXPECT_FALSE(waitUntil([&] { return server.count("push-token") > 1; }, 200));
+    ASSERT_TRUE(waitUntil([&] { return log.text().contains("APNs token upload failed"); }));
+    // Past every retry delay after the failure: nothing went out again.
+    ASSERT_TRUE(waitForTimersDueWithin(2 * fastTimings().maximumRegistrationRetryDelay));
+    EXPECT_EQ(server.count("push-token"), 1);
     EXPECT_FALSE(hub.isPushTokenUploaded());
     status = 200;
     hub.timerFired();
@@ -86,7 +89,8 @@ TEST_F(HubServicePush, RegistrationFailureRetriesUnlessOffline) {
     network->report(false);
     QCoreApplication::processEvents();
     hub.handleRegistrationFailure(3);
-    EXPECT_FALSE(waitUntil([&] { return notificationState->registrations > 2; }, 200));
+    ASSERT_TRUE(waitForTimersDueWithin(2 * fastTimings().maximumRegistrationRetryDelay));
+    EXPECT_EQ(notificationState->registrations, 2);
     network->report(true);
     EXPECT_TRUE(waitUntil([&] { return notificationState->registrations == 3; }));
 }

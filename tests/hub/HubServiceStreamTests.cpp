@@ -14,8 +14,12 @@ TEST_F(HubServiceStream, ChangedEventsRecordTheArrivalAndCoalesceIntoOneLoad) {
     HubService& hub = startAndSettle();
     ASSERT_TRUE(waitUntil([&] { return streams.size() == 1; }));
     EXPECT_EQ(server.requests("events").first().header("Accept"), "text/event-stream");
-    const int before = server.count("messages");
+    // The opened stream first catches up on what it missed.
+    const int opened = server.count("messages");
     streams[0]->sendHead(200, {{"Content-Type", "text/event-stream; charset=utf-8"}});
+    ASSERT_TRUE(
+        waitUntil([&] { return server.count("messages") == opened + 1 && !hub.isLoading(); }));
+    const int before = server.count("messages");
     const QByteArray events = "event: hub_changed\r\ndata: {\"message_id\": 42, \"category_id\": "
                               "\"c1\"}\r\n\r\n: keep-alive\nevent:hub_changed\ndata:{}\n\n"
                               "event: ready\n\nevent: other\ndata: {\"message_id\": 99}\n\n";
@@ -24,8 +28,11 @@ TEST_F(HubServiceStream, ChangedEventsRecordTheArrivalAndCoalesceIntoOneLoad) {
     streams[0]->sendBody(events.sliced(30));
     ASSERT_TRUE(waitUntil([&] { return hub.hasUnseenMessages(); }));
     EXPECT_TRUE(hub.hasNewMessages());
-    EXPECT_TRUE(waitUntil([&] { return server.count("messages") == before + 1; }));
-    EXPECT_FALSE(waitUntil([&] { return server.count("messages") > before + 1; }, 200));
+    ASSERT_TRUE(
+        waitUntil([&] { return server.count("messages") == before + 1 && !hub.isLoading(); }));
+    ASSERT_TRUE(waitForTimersDueWithin(2 * fastTimings().changeRefreshDelay));
+    EXPECT_FALSE(hub.isLoading());
+    EXPECT_EQ(server.count("messages"), before + 1);
     EXPECT_TRUE(hub.isEventStreamOpen());
 }
 
@@ -65,7 +72,9 @@ TEST_F(HubServiceStream, StopCancelsAScheduledReconnect) {
     ASSERT_TRUE(waitUntil([&] { return hub.isReconnectPending(); }));
     hub.stop();
     EXPECT_FALSE(hub.isReconnectPending());
-    EXPECT_FALSE(waitUntil([&] { return server.count("events") > 1; }, 300));
+    ASSERT_TRUE(waitForTimersDueWithin(2 * timings.firstReconnectDelay));
+    EXPECT_FALSE(hub.isEventStreamOpen());
+    EXPECT_EQ(server.count("events"), 1);
 }
 
 TEST_F(HubServiceStream, DisconnectedStreamDoesNotReconnect) {
@@ -73,13 +82,15 @@ TEST_F(HubServiceStream, DisconnectedStreamDoesNotReconnect) {
     ASSERT_TRUE(waitUntil([&] { return server.count("events") == 1 && hub.isEventStreamOpen(); }));
     hub.disconnectEventStream();
     EXPECT_FALSE(hub.isEventStreamOpen());
-    EXPECT_FALSE(
-        waitUntil([&] { return hub.isReconnectPending() || server.count("events") > 1; }, 200));
+    ASSERT_TRUE(waitForTimersDueWithin(2 * fastTimings().maximumReconnectDelay));
+    EXPECT_FALSE(hub.isReconnectPending());
+    EXPECT_FALSE(hub.isEventStreamOpen());
     // A second connect while one is open does nothing.
     hub.connectEventStream();
     hub.connectEventStream();
     EXPECT_TRUE(waitUntil([&] { return server.count("events") == 2; }));
-    EXPECT_FALSE(waitUntil([&] { return server.count("events") > 2; }, 200));
+    ASSERT_TRUE(waitForNextTurn());
+    EXPECT_EQ(server.count("events"), 2);
 }
 
 TEST_F(HubServiceStream, StreamIsRenewedAfterItsMaximumDuration) {
@@ -131,7 +142,8 @@ TEST_F(HubServiceStream, NetworkRecoveryAfterALossReloadsButTheFirstReportDoesNo
     HubService& hub = startAndSettle();
     const int before = server.count("messages");
     network->report(true);
-    EXPECT_FALSE(waitUntil([&] { return server.count("messages") > before; }, 200));
+    // A reload shows as loading from the moment its request goes out.
+    EXPECT_FALSE(hub.isLoading());
     network->report(false);
     network->report(true);
     EXPECT_TRUE(waitUntil([&] { return server.count("messages") > before; }));

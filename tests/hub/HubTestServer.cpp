@@ -1,5 +1,7 @@
 #include "HubTestServer.h"
 
+#include "support/TestSupport.h"
+
 #include <nlohmann/json.hpp>
 
 namespace quillmar::test {
@@ -101,8 +103,8 @@ HubServiceTimings fastTimings() {
     timings.staleStreamThreshold = ms(3600000);
     timings.firstRegistrationRetryDelay = ms(20);
     timings.maximumRegistrationRetryDelay = ms(160);
-    timings.requestTimeout = ms(5000);
-    timings.streamTimeout = ms(5000);
+    timings.requestTimeout = ms(hangGuardMs);
+    timings.streamTimeout = ms(hangGuardMs);
     return timings;
 }
 

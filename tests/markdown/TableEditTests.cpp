@@ -1,5 +1,6 @@
 #include "TokenDescription.h"
 #include "markdown/MarkdownTableEdit.h"
+#include "support/TestSupport.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -57,10 +58,10 @@ Rows ourShape(const QString& text) {
 Rows cmarkShape(const QString& text) {
     QProcess process;
     process.start(u"/usr/bin/cmark-gfm"_s, {u"--extension"_s, u"table"_s});
-    EXPECT_TRUE(process.waitForStarted());
+    EXPECT_TRUE(process.waitForStarted(test::hangGuardMs));
     process.write(text.toUtf8());
     process.closeWriteChannel();
-    EXPECT_TRUE(process.waitForFinished());
+    EXPECT_TRUE(process.waitForFinished(test::hangGuardMs));
     const QString html = QString::fromUtf8(process.readAllStandardOutput());
     static const QRegularExpression cellPattern(u"<t[hd][^>]*>(.*?)</t[hd]>"_s);
     Rows rows;

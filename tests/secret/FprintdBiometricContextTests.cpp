@@ -19,7 +19,7 @@ struct Answer {
 class FprintdBiometricContextTest : public testing::Test {
 protected:
     FprintdEndpoint endpoint(const QString& service = FakeFprintd::serviceName) const {
-        return {QDBusConnection::sessionBus().name(), service, 2000};
+        return {QDBusConnection::sessionBus().name(), service, test::hangGuardMs};
     }
 
     // Starts an evaluation and waits until the fake reader scans.

@@ -241,7 +241,7 @@ protected:
         QProcess process;
         process.start(node_, {test::testDataPath("envelope-interop.mjs"), command, envelopePassword,
                               input, output});
-        ASSERT_TRUE(process.waitForFinished(60000));
+        ASSERT_TRUE(process.waitForFinished(test::hangGuardMs));
         ASSERT_EQ(process.exitStatus(), QProcess::NormalExit);
         ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
     }

@@ -20,7 +20,7 @@ inline std::optional<QByteArray> secretToolLookup(const QString& account) {
     tool.start(QStringLiteral("secret-tool"),
                {QStringLiteral("lookup"), QStringLiteral("service"),
                 QStringLiteral("com.corvantis.Quillmar"), QStringLiteral("account"), account});
-    if (!tool.waitForFinished(10000) || tool.exitStatus() != QProcess::NormalExit) {
+    if (!tool.waitForFinished(hangGuardMs) || tool.exitStatus() != QProcess::NormalExit) {
         ADD_FAILURE() << "secret-tool did not finish";
         return std::nullopt;
     }

@@ -160,8 +160,7 @@ TEST_F(CopilotAuthTokenTests, NeverFollowsARedirectToAnotherServer) {
         exchange->respond(200, "application/json", R"({"token":"leaked","expires_at":1})");
     });
     test::LoopbackHttpServer redirecting([&](const auto& exchange) {
-        exchange->sendHead(307, {{"Location", elsewhere.baseUrl() + "/copilot_internal/v2/token"}});
-        exchange->close();
+        exchange->redirect(307, elsewhere.baseUrl() + "/copilot_internal/v2/token");
     });
     static_cast<void>(UserDefaults::standard()->setObject(
         GitHubEndpoints::apiHostKey, QString::fromLatin1(redirecting.baseUrl())));

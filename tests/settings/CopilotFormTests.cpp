@@ -39,7 +39,7 @@ protected:
         form.setAlertPresenter([this](const QString& title, const QString& text) {
             alerts.append(title + ": " + text);
         });
-        form.setPollInterval(std::chrono::milliseconds(20));
+        form.setPollInterval(pollInterval);
         form.view();
         form.configure(vendor);
     }
@@ -73,6 +73,14 @@ protected:
     bool isConnected() const {
         return form.connectGithubButton()->text() == "Copilot is Connected";
     }
+
+    // Runs the event loop until the poll timers due within that many
+    // intervals have fired, and their polls have had a turn to go out.
+    static bool letPollIntervalsPass(int intervals) {
+        return test::waitForTimersDueWithin(intervals * pollInterval);
+    }
+
+    static constexpr std::chrono::milliseconds pollInterval{20};
 
     int pendingPolls = 0;
     QByteArray tokenError;
@@ -149,8 +157,9 @@ TEST_F(CopilotFormTests, ThePollingSendsOnePollAtATime) {
     pendingPolls = 1;
     form.startGitHubLogin();
     ASSERT_TRUE(test::waitUntil([&] { return heldPolls.size() == 1; }));
-    // About ten poll intervals pass with the answer held.
-    EXPECT_FALSE(test::waitUntil([&] { return requestsTo("/login/oauth/access_token") > 1; }, 200));
+    // Ten poll intervals pass with the answer held.
+    ASSERT_TRUE(letPollIntervalsPass(10));
+    EXPECT_EQ(requestsTo("/login/oauth/access_token"), 1);
 
     holdPolls = false;
     testing::internal::CaptureStdout();
@@ -159,7 +168,8 @@ TEST_F(CopilotFormTests, ThePollingSendsOnePollAtATime) {
     testing::internal::GetCapturedStdout();
     ASSERT_TRUE(connected);
     EXPECT_EQ(requestsTo("/login/oauth/access_token"), 2);
-    EXPECT_FALSE(test::waitUntil([&] { return requestsTo("/login/oauth/access_token") > 2; }, 200));
+    ASSERT_TRUE(letPollIntervalsPass(10));
+    EXPECT_EQ(requestsTo("/login/oauth/access_token"), 2);
 }
 
 // Cancel aborts the poll waiting for its answer and leaves the aborted reply
@@ -183,10 +193,10 @@ TEST_F(CopilotFormTests, CancelHidesTheCodeAndEndsThePolling) {
     EXPECT_TRUE(form.githubLoginContainerView()->isHidden());
     ASSERT_TRUE(test::waitUntil([&] { return form.waitingIndicator()->isHidden(); }));
     // A poll already on its way when the cancel came may still arrive; a
-    // polling that went on would send about ten more in this time.
+    // polling that went on would send ten more in this time.
     const int polls = requestsTo("/login/oauth/access_token");
-    EXPECT_FALSE(
-        test::waitUntil([&] { return requestsTo("/login/oauth/access_token") > polls + 1; }, 200));
+    ASSERT_TRUE(letPollIntervalsPass(10));
+    EXPECT_LE(requestsTo("/login/oauth/access_token"), polls + 1);
     EXPECT_TRUE(vendor->apiKey.isEmpty());
 }
 
@@ -195,8 +205,7 @@ TEST_F(CopilotFormTests, CancelHidesTheCodeAndEndsThePolling) {
 TEST_F(CopilotFormTests, SignInEndsOnRefusalsAndOnAKeyringThatRefusesTheToken) {
     const auto pollsStopped = [&] {
         const int polls = requestsTo("/login/oauth/access_token");
-        return !test::waitUntil([&] { return requestsTo("/login/oauth/access_token") > polls; },
-                                200);
+        return letPollIntervalsPass(10) && requestsTo("/login/oauth/access_token") == polls;
     };
     for (const QByteArray error : {"expired_token", "access_denied", "incorrect_device_code"}) {
         SCOPED_TRACE(error.toStdString());
@@ -216,7 +225,7 @@ TEST_F(CopilotFormTests, SignInEndsOnRefusalsAndOnAKeyringThatRefusesTheToken) {
     {
         const test::LockedKeyring locked;
         form.startGitHubLogin();
-        ASSERT_TRUE(test::waitUntil([&] { return !alerts.isEmpty(); }, 20000));
+        ASSERT_TRUE(test::waitUntil([&] { return !alerts.isEmpty(); }));
         EXPECT_TRUE(alerts.front().startsWith("Error: The key could not be saved in the keyring: "))
             << alerts.front().toStdString();
         EXPECT_TRUE(pollsStopped());
@@ -243,10 +252,10 @@ TEST_F(CopilotFormTests, OneSignInPerFormThatEndsWithTheForm) {
     other.reset();
     form.cancelLogin();
     // Each loop has at most one poll on its way, which may still arrive; a
-    // loop that went on would send about 25 more in this time.
+    // loop that went on would send 25 more in this time.
     const int polls = requestsTo("/login/oauth/access_token");
-    EXPECT_FALSE(
-        test::waitUntil([&] { return requestsTo("/login/oauth/access_token") > polls + 2; }, 500));
+    ASSERT_TRUE(letPollIntervalsPass(25));
+    EXPECT_LE(requestsTo("/login/oauth/access_token"), polls + 2);
 }
 
 TEST_F(CopilotFormTests, SignInIsOffWithoutAClientIDOrOnAPlainRemoteHost) {

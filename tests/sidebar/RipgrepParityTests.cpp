@@ -64,7 +64,7 @@ std::map<QString, Positions> ripgrepMatches(const QString& folder, const QString
     QProcess rg;
     rg.start(u"rg"_qs, QStringList{u"--no-config"_qs, u"--vimgrep"_qs, u"-o"_qs} + arguments +
                            QStringList{u"--"_qs, folder});
-    EXPECT_TRUE(rg.waitForFinished(60'000));
+    EXPECT_TRUE(rg.waitForFinished(test::hangGuardMs));
     std::map<QString, Positions> matches;
     for (const QByteArray& line : rg.readAllStandardOutput().split('\n')) {
         const QList<QByteArray> parts = line.split(':');

@@ -1,5 +1,6 @@
 #include "storage/KeychainStore.h"
 #include "support/LockedKeyring.h"
+#include "support/TestSupport.h"
 
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -14,7 +15,7 @@ QByteArray secretTool(const QStringList& arguments, const QByteArray& input = {}
     tool.start(QStringLiteral("secret-tool"), arguments);
     tool.write(input);
     tool.closeWriteChannel();
-    EXPECT_TRUE(tool.waitForFinished());
+    EXPECT_TRUE(tool.waitForFinished(test::hangGuardMs));
     return tool.readAllStandardOutput();
 }
 

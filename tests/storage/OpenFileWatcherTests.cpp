@@ -20,7 +20,7 @@ using test::waitUntil;
 void saveWithSed(const QString& path, const QString& expression) {
     QProcess sed;
     sed.start(QStringLiteral("sed"), {QStringLiteral("-i"), expression, path});
-    ASSERT_TRUE(sed.waitForFinished());
+    ASSERT_TRUE(sed.waitForFinished(test::hangGuardMs));
     ASSERT_EQ(sed.exitCode(), 0);
 }
 

@@ -1,4 +1,5 @@
 #include "storage/StringDigest.h"
+#include "support/TestSupport.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -13,12 +14,12 @@ namespace {
 QString digestBySha256sum(const QString& text) {
     QProcess process;
     process.start(u"sha256sum"_s, {u"-"_s});
-    if (!process.waitForStarted()) {
+    if (!process.waitForStarted(test::hangGuardMs)) {
         return u"sha256sum did not start"_s;
     }
     process.write(text.toUtf8());
     process.closeWriteChannel();
-    process.waitForFinished();
+    process.waitForFinished(test::hangGuardMs);
     return QString::fromLatin1(process.readAllStandardOutput()).section(u' ', 0, 0);
 }
 

@@ -1,13 +1,22 @@
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
+#include <QTimer>
+#include <cstdio>
 #include <memory>
+#include <unistd.h>
 
 namespace quillmar::test {
+
+namespace {
+
+constexpr int pollIntervalMs = 5;
+
+} // namespace
 
 TemporaryFolder::TemporaryFolder()
     : directory_(QDir::tempPath() + "/quillmar-test-XXXXXX") {}
@@ -31,16 +40,46 @@ QByteArray TemporaryFolder::read(const QString& name) const {
 }
 
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs) {
-    QElapsedTimer timer;
-    timer.start();
+    const QDeadlineTimer deadline(timeoutMs);
+    // Wakes the loop now and then for conditions no event of this thread
+    // announces: a file another process writes, a value another thread sets.
+    QTimer poll;
+    poll.start(pollIntervalMs);
     while (!condition()) {
-        if (timer.elapsed() > timeoutMs) {
+        if (deadline.hasExpired()) {
             return false;
         }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::yieldCurrentThread();
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
+}
+
+bool waitForTimersDueWithin(std::chrono::milliseconds delay) {
+    auto fired = std::make_shared<bool>(false);
+    QTimer::singleShot(delay, Qt::PreciseTimer, QCoreApplication::instance(),
+                       [fired] { *fired = true; });
+    return waitUntil([fired] { return *fired; }) && waitForNextTurn();
+}
+
+StandardOutputCapture::StandardOutputCapture() {
+    std::fflush(stdout);
+    if (!file_.open()) {
+        qFatal("cannot make a file for standard output");
+    }
+    savedDescriptor_ = ::dup(STDOUT_FILENO);
+    ::dup2(file_.handle(), STDOUT_FILENO);
+}
+
+StandardOutputCapture::~StandardOutputCapture() {
+    std::fflush(stdout);
+    ::dup2(savedDescriptor_, STDOUT_FILENO);
+    ::close(savedDescriptor_);
+}
+
+QByteArray StandardOutputCapture::text() const {
+    std::fflush(stdout);
+    QFile written(file_.fileName());
+    return written.open(QIODevice::ReadOnly) ? written.readAll() : QByteArray();
 }
 
 bool waitForNextTurn() {

@@ -4,6 +4,8 @@
 #include <QElapsedTimer>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <chrono>
 #include <functional>
 
 namespace quillmar::test {
@@ -23,12 +25,43 @@ private:
     QTemporaryDir directory_;
 };
 
-// Runs the event loop until the condition holds or the time-out passes;
-// returns whether the condition held. Used instead of sleeping.
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
+// How long a wait goes on before the test counts as hung. It only guards
+// against hangs: far beyond what any awaited work takes on a machine busy with
+// other builds and tests, and no passing test is slowed by it, as a wait ends
+// as soon as its condition holds. A wait never uses a time limit to decide
+// what the test checks.
+inline constexpr int hangGuardMs = 180'000;
+
+// Runs the event loop until the condition holds or the hang guard passes;
+// returns whether the condition held. Used instead of sleeping. The loop
+// sleeps between events, so the work the test waits for (on other threads or
+// in other processes) has the processor to itself.
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs = hangGuardMs);
 // Runs the event loop until it has turned once: what was queued before the
 // call has run.
 bool waitForNextTurn();
+// Runs the event loop until a timer of this length, started now, has fired,
+// and once more. The timers of a thread fire in the order they fall due, so
+// every timer due no later (a poll, a retry, a deferred action of the code
+// under test) has fired and done its work by then, however late a busy
+// machine runs them. Shows that such a timer did nothing.
+bool waitForTimersDueWithin(std::chrono::milliseconds delay);
+
+// What the process writes to standard output (the Logger's lines) while the
+// capture lives, readable at any moment, so a test can wait for a line.
+class StandardOutputCapture {
+public:
+    StandardOutputCapture();
+    ~StandardOutputCapture();
+    StandardOutputCapture(const StandardOutputCapture&) = delete;
+    StandardOutputCapture& operator=(const StandardOutputCapture&) = delete;
+
+    QByteArray text() const;
+
+private:
+    QTemporaryFile file_;
+    int savedDescriptor_ = -1;
+};
 
 // Path of a file beside the sources of the running test program.
 #ifdef QUILLMAR_TEST_DATA_DIR

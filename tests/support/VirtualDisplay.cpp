@@ -15,12 +15,10 @@ VirtualDisplay::VirtualDisplay() {
     }
     // Xvfb writes the display number and a line break once it accepts clients.
     QByteArray output;
-    waitUntil(
-        [&] {
-            output += server_.readAllStandardOutput();
-            return output.contains('\n') || server_.state() == QProcess::NotRunning;
-        },
-        30000);
+    waitUntil([&] {
+        output += server_.readAllStandardOutput();
+        return output.contains('\n') || server_.state() == QProcess::NotRunning;
+    });
     bool isNumber = false;
     const int number = output.trimmed().toInt(&isNumber);
     if (isNumber) {

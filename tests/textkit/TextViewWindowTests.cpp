@@ -58,21 +58,20 @@ TEST(TextViewWindow, ShowsALongNoteTakesTypedKeysAndDrawsTheSelectionAndItsCaret
     QObject::connect(&window, &QProcess::readyReadStandardOutput, [&] { output.read(window); });
     window.start(QStringLiteral(QUILLMAR_BINARY_DIR "/tests/textkit/text_view_window"),
                  {screenshot});
-    ASSERT_TRUE(test::waitUntil([&] { return output.has("ready"); }, 60000))
+    ASSERT_TRUE(test::waitUntil([&] { return output.has("ready"); }))
         << output.lines.join('\n').toStdString();
 
     QProcess xdotool;
     xdotool.setProcessEnvironment(environment);
     xdotool.start("xdotool", {"search", "--sync", "--name", "Quillmar text view window",
                               "windowfocus", "--sync", "type", "--delay", "30", "typed keys"});
-    ASSERT_TRUE(xdotool.waitForFinished(30000));
-    ASSERT_TRUE(test::waitUntil(
-        [&] { return !output.lines.isEmpty() && output.lines.last().endsWith("typed keys"); },
-        20000))
-        << output.lines.join('\n').toStdString();
+    ASSERT_TRUE(xdotool.waitForFinished(test::hangGuardMs));
+    ASSERT_TRUE(test::waitUntil([&] {
+        return !output.lines.isEmpty() && output.lines.last().endsWith("typed keys");
+    })) << output.lines.join('\n').toStdString();
 
     window.write("shoot\n");
-    ASSERT_TRUE(test::waitUntil([&] { return output.has("shot"); }, 20000));
+    ASSERT_TRUE(test::waitUntil([&] { return output.has("shot"); }));
     window.waitForFinished(10000);
 
     const QImage image(screenshot);

@@ -81,7 +81,7 @@ TEST(SharedViewsTests, ClicksPassThroughEdgeFades) {
     fade->setGeometry(0, 0, 200, 60);
     fade->raise();
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, test::hangGuardMs));
     QSignalSpy clicks(button, &QPushButton::clicked);
     QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, QPoint(100, 20));
     EXPECT_EQ(clicks.size(), 1);
@@ -248,7 +248,7 @@ TEST(SharedViewsTests, DraggingTheButtonMovesTheWindow) {
     auto* button = new DraggableButton(&window);
     button->setGeometry(0, 0, 80, 30);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, test::hangGuardMs));
     const QPoint before = window.pos();
     QTest::mousePress(button, Qt::LeftButton, {}, QPoint(10, 10));
     QTest::mouseMove(button, QPoint(40, 30));

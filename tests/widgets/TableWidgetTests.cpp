@@ -41,7 +41,7 @@ QString gfmHtml(const QString& markdown) {
     cmark.start(QStringLiteral("cmark-gfm"), {QStringLiteral("-e"), QStringLiteral("table")});
     cmark.write(markdown.toUtf8());
     cmark.closeWriteChannel();
-    if (!cmark.waitForFinished(10000))
+    if (!cmark.waitForFinished(hangGuardMs))
         return QStringLiteral("cmark-gfm did not run");
     return QString::fromUtf8(cmark.readAllStandardOutput());
 }

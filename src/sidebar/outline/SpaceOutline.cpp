@@ -335,7 +335,16 @@ void SpaceOutline::sourceDidLoad(const std::shared_ptr<FolderModel>& root,
     if (generation != sourceReloadGeneration_) {
         return;
     }
-    const auto selection = selectionSnapshot();
+    auto selection = selectionSnapshot();
+    if (move) {
+        const QString from = standardizedPath(move->first);
+        const QString to = standardizedPath(move->second);
+        for (const SelectionIdentifier& identifier : std::as_const(vanishedSelection_)) {
+            if (remapped(identifier, from, to) != identifier) {
+                selection.insert(identifier);
+            }
+        }
+    }
     const auto scroll = captureScrollPosition();
     const bool wasReloading = std::exchange(isReloading_, true);
     if (root) {
@@ -614,6 +623,7 @@ void SpaceOutline::selectionDidChange(const QItemSelection& selected) {
     if (isReloading_ || !delegate_) {
         return;
     }
+    vanishedSelection_.clear();
     const QModelIndexList rows = selectionModel()->selectedRows();
     const bool chosenAlone =
         rows.size() == 1 && (selected.contains(rows.first()) || lastCommandClearedSelection_);

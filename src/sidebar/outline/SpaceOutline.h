@@ -366,6 +366,11 @@ private:
     std::optional<QString> willLoadFile_;
     bool initOne_ = false;
     bool isReloading_ = false;
+    // Selected items a reload no longer found where they were. When a move
+    // of one is reported after that reload (another program moved the open
+    // note, and the outline reloaded before the pane found where it went),
+    // the selection follows it. The person's own choice drops them.
+    QSet<SelectionIdentifier> vanishedSelection_;
     bool isSelectingRows_ = false;
     // The user's last selection command replaced the selection.
     mutable bool lastCommandClearedSelection_ = false;

@@ -68,6 +68,9 @@ void SpaceOutline::restoreSelection(const QSet<SelectionIdentifier>& identifiers
         }
         if (row.isValid()) {
             selection.select(row, row);
+            vanishedSelection_.remove(identifier);
+        } else if (!move) {
+            vanishedSelection_.insert(identifier);
         }
     }
     selectRows(selection);

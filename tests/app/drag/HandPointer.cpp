@@ -25,7 +25,6 @@ const QString holdPause = QStringLiteral("0.3");
 constexpr QPoint approach(0, 30);
 // Between two keys, as a person types.
 const QString keyDelay = QStringLiteral("40");
-constexpr int longestWaitMs = 30000;
 
 // One run of xdotool, started once what it waits for holds; its arguments
 // are made then.
@@ -81,7 +80,7 @@ bool runInTurn(const QList<Step>& steps) {
     };
     const auto start = [&](const QStringList& arguments) {
         process.start(QStringLiteral("xdotool"), arguments);
-        if (!process.waitForStarted()) {
+        if (!process.waitForStarted(hangGuardMs)) {
             ADD_FAILURE() << "xdotool did not start";
             failed = true;
         }
@@ -104,10 +103,10 @@ bool runInTurn(const QList<Step>& steps) {
             if (!waiting.isValid()) {
                 waiting.start();
             }
-            if (waiting.elapsed() < longestWaitMs) {
+            if (waiting.elapsed() < hangGuardMs) {
                 return;
             }
-            ADD_FAILURE() << "step " << next << " waited half a minute for what did not happen";
+            ADD_FAILURE() << "step " << next << " waited in vain for what should have happened";
             failed = true;
             return;
         }
@@ -119,7 +118,7 @@ bool runInTurn(const QList<Step>& steps) {
     const auto done = [&] {
         return process.state() == QProcess::NotRunning && (bailedOut || next == steps.size());
     };
-    if (!waitUntil(done, 4 * longestWaitMs)) {
+    if (!waitUntil(done, 4 * hangGuardMs)) {
         ADD_FAILURE() << "xdotool did not finish";
         return false;
     }

@@ -33,8 +33,8 @@ public:
     // once the button is up; what the drop does is for the caller to wait for.
     bool drag(const QWidget& from, QPoint fromPoint, const QWidget& to, QPoint toPoint) const;
     // The same, through the stops in order; the button goes up at the last.
-    // A rest that does not end within half a minute is reported, and the
-    // hand goes on.
+    // A rest that does not end within the tests' hang guard is reported,
+    // and the hand goes on.
     bool drag(const QWidget& from, QPoint fromPoint, const QList<Stop>& stops) const;
     // count clicks in a row (2: a double-click) of the button (1 left, 3
     // right) at the point, the hand coming from a little below.

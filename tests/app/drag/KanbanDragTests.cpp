@@ -32,7 +32,7 @@ protected:
         ASSERT_TRUE(openFromSidebar(package_));
         window().move(0, 0);
         window().resize(1200, 760);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window(), hangGuardMs));
         ASSERT_TRUE(waitUntil([&] { return column(0)->isVisible() && column(0)->width() == 280; }));
     }
 
@@ -47,12 +47,9 @@ TEST_F(KanbanDragTest, DraggingACardDownItsColumnReordersIt) {
     const KanbanCardView* second = column(0)->cardViews()[1];
     ASSERT_TRUE(dragCard(*column(0)->cardViews()[0], *second,
                          QPoint(second->width() / 2, second->height() / 2 + 8)));
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            return cardIDs(boardOnDisk().containers.value(0)) == QStringList{"A-1", "A-0", "A-2"};
-        },
-        10000))
-        << cardIDs(boardOnDisk().containers.value(0)).join(',').toStdString();
+    ASSERT_TRUE(waitUntil([&] {
+        return cardIDs(boardOnDisk().containers.value(0)) == QStringList{"A-1", "A-0", "A-2"};
+    })) << cardIDs(boardOnDisk().containers.value(0)).join(',').toStdString();
     ASSERT_TRUE(waitUntil([&] { return column(0)->cardViews()[1]->card().id == "A-0"; }));
 }
 
@@ -64,12 +61,9 @@ TEST_F(KanbanDragTest, DraggingACardToAnotherColumnMovesItsFile) {
     ASSERT_TRUE(other.takeFocus());
     KanbanBoardView* target = column(1);
     ASSERT_TRUE(dragCard(*column(0)->cardViews()[0], *target, QPoint(140, target->height() - 80)));
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            return cardIDs(boardOnDisk().containers.value(1)) == QStringList{"B-0", "A-0"};
-        },
-        10000))
-        << cardIDs(boardOnDisk().containers.value(1)).join(',').toStdString();
+    ASSERT_TRUE(waitUntil([&] {
+        return cardIDs(boardOnDisk().containers.value(1)) == QStringList{"B-0", "A-0"};
+    })) << cardIDs(boardOnDisk().containers.value(1)).join(',').toStdString();
     EXPECT_EQ(cardIDs(boardOnDisk().containers.value(0)), QStringList{"A-1"});
     EXPECT_TRUE(QFileInfo::exists(package_.toLocalFile() + "/boards/B/A-0.json"));
     EXPECT_FALSE(QFileInfo::exists(package_.toLocalFile() + "/boards/A/A-0.json"));
@@ -90,12 +84,9 @@ TEST_F(KanbanDragTest, DraggingAColumnByItsHandleMovesIt) {
         }
         return ids;
     };
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            return order() == QStringList{"B", "A", "C"};
-        },
-        10000))
-        << order().join(',').toStdString();
+    ASSERT_TRUE(waitUntil([&] {
+        return order() == QStringList{"B", "A", "C"};
+    })) << order().join(',').toStdString();
     ASSERT_TRUE(waitUntil([&] { return column(1)->board().id == "A"; }));
 }
 

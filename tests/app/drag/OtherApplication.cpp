@@ -26,9 +26,8 @@ bool OtherApplication::takeFocus() {
     process_.setProcessEnvironment(environment);
     process_.setProcessChannelMode(QProcess::ForwardedChannels);
     process_.start(QCoreApplication::applicationFilePath(), {});
-    return process_.waitForStarted() &&
-           waitUntil([] { return QGuiApplication::applicationState() != Qt::ApplicationActive; },
-                     30000);
+    return process_.waitForStarted(hangGuardMs) &&
+           waitUntil([] { return QGuiApplication::applicationState() != Qt::ApplicationActive; });
 }
 
 bool OtherApplication::isThisProcess() {

@@ -61,8 +61,7 @@ TEST_F(SidebarDragTest, ANoteCarriedBetweenTheChildrenOfAFolderMovesIntoIt) {
                           QPoint(to.center().x(), to.top() + to.height() / 4)));
 
     const QString moved = folder + "/note.md";
-    ASSERT_TRUE(
-        waitUntil([&] { return QFileInfo::exists(moved) && !QFileInfo::exists(note); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(moved) && !QFileInfo::exists(note); }));
     EXPECT_TRUE(waitUntil([&] { return selectedPaths() == QStringList{moved}; }))
         << selectedPaths().join(", ").toStdString();
     EXPECT_TRUE(waitUntil([&] { return openedPath() == moved; })) << openedPath().toStdString();
@@ -88,7 +87,7 @@ TEST_F(SidebarDragTest, ANoteDroppedOntoAFoldersRowMovesIntoIt) {
     ASSERT_TRUE(hand.drag(*outline().viewport(), rectOf(first).center(),
                           {{outline().viewport(), rectOf(closed).center(),
                             [&] { return outline().isExpanded(rowAt(closed)); }}}));
-    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(closed + "/first.md"); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(closed + "/first.md"); }));
     EXPECT_FALSE(QFileInfo::exists(first));
     EXPECT_TRUE(waitUntil([&] { return openedPath() == closed + "/first.md"; }))
         << openedPath().toStdString();
@@ -97,7 +96,7 @@ TEST_F(SidebarDragTest, ANoteDroppedOntoAFoldersRowMovesIntoIt) {
     ASSERT_TRUE(waitUntil([&] { return rowAt(closed + "/first.md").isValid(); }));
     ASSERT_TRUE(hand.drag(*outline().viewport(), rectOf(second).center(), *outline().viewport(),
                           rectOf(empty).center()));
-    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(empty + "/second.md"); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(empty + "/second.md"); }));
     EXPECT_FALSE(QFileInfo::exists(second));
     EXPECT_TRUE(QFileInfo::exists(closed + "/inside.md"));
 }
@@ -134,7 +133,7 @@ TEST_F(SidebarDragTest, OnlyARowThatTakesTheDropIsDrawnAsItsTarget) {
     ASSERT_TRUE(hand.drag(*viewport, rectOf(note).center(),
                           {{viewport, boardRow.center(), shoot(boardRow, overBoard)},
                            {viewport, folderRow.center(), shoot(folderRow, overFolder)}}));
-    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(folder + "/note.md"); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(folder + "/note.md"); }));
     EXPECT_EQ(overBoard, boardBefore) << "a board refuses notes: no indicator";
     EXPECT_NE(overFolder, folderBefore) << "a folder takes them: the indicator shows";
     EXPECT_TRUE(QDir(board).isEmpty());

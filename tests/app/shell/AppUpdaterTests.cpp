@@ -6,6 +6,7 @@
 #include "platform/core/UserDefaults.h"
 #include "support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 
 namespace quillmar::test {
@@ -130,7 +131,8 @@ protected:
     }
     void useLoopbackFeed() { useFeed(QString::fromUtf8(server.baseUrl()) + "/feed.json"); }
 
-    std::unique_ptr<AppUpdater> makeUpdater(std::chrono::milliseconds timeout = 5s) {
+    std::unique_ptr<AppUpdater>
+    makeUpdater(std::chrono::milliseconds timeout = std::chrono::milliseconds(hangGuardMs)) {
         return std::make_unique<AppUpdater>(
             AppUpdater::Options{.currentVersion = QVersionNumber(1, 5),
                                 .openDownload = [this](const QUrl& url) { opened.push_back(url); },
@@ -263,6 +265,11 @@ TEST_F(AppUpdaterTest, RunsOneCheckAtATimeAndEndsOneThatGetsNoAnswer) {
     AppUpdateStatus::shared().markReady("2.0", [] {});
     updater->checkForUpdatesInBackground();
     updater->checkForUpdates();
+    // The reply starts its request, and its time-out, from a queued call: that
+    // call alone runs, then the request is taken in before any timer of this
+    // thread can fire, however long a busy machine takes to send it.
+    QCoreApplication::sendPostedEvents();
+    ASSERT_TRUE(server.receiveRequestBlocking(hangGuardMs));
     ASSERT_TRUE(waitUntil([&] { return !updater->isChecking(); }));
     EXPECT_EQ(server.requests().size(), 1u);
     EXPECT_FALSE(AppUpdateStatus::shared().readyVersion());

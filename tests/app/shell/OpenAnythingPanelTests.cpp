@@ -4,6 +4,7 @@
 #include "app/shell/OpenAnythingGlassCard.h"
 #include "app/shell/OpenAnythingOverlayView.h"
 #include "storage/FileModel.h"
+#include "support/TestSupport.h"
 #include "theme/NoFocusRingTextField.h"
 #include "theme/ThemeService.h"
 
@@ -43,7 +44,7 @@ protected:
         window.resize(1000, 700);
         window.show();
         window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window, test::hangGuardMs));
         editor->setFocus();
         controller.setDelegate(&delegate);
         controller.setFileRevealer([this](const QUrl& url) { revealed.append(url); });

@@ -9,7 +9,7 @@ namespace quillmar::test {
 bool xdotool(const QStringList& arguments) {
     QProcess process;
     process.start(QStringLiteral("xdotool"), arguments);
-    if (!waitUntil([&] { return process.state() == QProcess::NotRunning; }, 30000))
+    if (!waitUntil([&] { return process.state() == QProcess::NotRunning; }))
         return false;
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }

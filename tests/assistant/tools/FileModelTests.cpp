@@ -3,6 +3,7 @@
 #include "assistant/tools/NoteAssistantFileRecord.h"
 #include "assistant/tools/NoteAssistantPaths.h"
 #include "assistant/tools/NoteAssistantVersions.h"
+#include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,10 +19,10 @@ using test::TemporaryFolder;
 QString sha256sum(const QByteArray& bytes) {
     QProcess process;
     process.start("sha256sum", {"-"});
-    EXPECT_TRUE(process.waitForStarted());
+    EXPECT_TRUE(process.waitForStarted(test::hangGuardMs));
     process.write(bytes);
     process.closeWriteChannel();
-    EXPECT_TRUE(process.waitForFinished());
+    EXPECT_TRUE(process.waitForFinished(test::hangGuardMs));
     return QString::fromLatin1(process.readAllStandardOutput().left(64));
 }
 

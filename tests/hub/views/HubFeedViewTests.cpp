@@ -55,7 +55,7 @@ TEST_F(HubFeedTest, ASearchWithoutLoadedMatchPagesOlderUntilAMatchOrTheEnd) {
     EXPECT_TRUE(feed().visibleMessages().isEmpty());
     EXPECT_EQ(feed().emptyLabel()->text(), "Searching older messages...");
     EXPECT_TRUE(feed().emptyStateView()->isVisible());
-    ASSERT_TRUE(waitUntil([&] { return feed().visibleMessages().size() == 1; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return feed().visibleMessages().size() == 1; }));
     EXPECT_EQ(feed().visibleMessages()[0].id, 30);
     EXPECT_FALSE(feed().emptyStateView()->isVisible());
     QStringList cursors;
@@ -65,7 +65,7 @@ TEST_F(HubFeedTest, ASearchWithoutLoadedMatchPagesOlderUntilAMatchOrTheEnd) {
 
     // No match anywhere: the paging ends with the last page.
     typeSearch("haystack");
-    ASSERT_TRUE(waitUntil([&] { return !service->hasMore() && waitForIdle(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return !service->hasMore() && waitForIdle(); }));
     ASSERT_TRUE(waitUntil([&] {
         return feed().emptyLabel()->text() == "No matches in loaded messages.\nTry another search.";
     }));
@@ -94,7 +94,10 @@ TEST_F(HubFeedTest, ASingleClickOnALinkedTitleOpensTheLinkAndADoubleClickNothing
     QTest::mouseClick(linked->titleLabel(), Qt::LeftButton);
     QTest::mouseDClick(linked->titleLabel(), Qt::LeftButton);
     QTest::mouseRelease(linked->titleLabel(), Qt::LeftButton);
-    EXPECT_FALSE(waitUntil([&] { return opened.size() > 1; }, 300));
+    // Past the wait a single click's link opening waits for a second click.
+    ASSERT_TRUE(waitForTimersDueWithin(
+        2 * std::chrono::milliseconds(QGuiApplication::styleHints()->mouseDoubleClickInterval())));
+    EXPECT_EQ(opened.size(), 1);
     EXPECT_EQ(feed().messagePopover(), nullptr);
 
     // A link that fails the checks leaves a plain title: the click opens the
@@ -182,7 +185,10 @@ TEST_F(HubFeedTest, ScrollingBackToTheTopAfterBrowsingReloadsTheNewestPage) {
     const int requests = server.count("messages");
     scrollTo(500);
     EXPECT_TRUE(service->isBrowsingHistory());
-    EXPECT_FALSE(waitUntil([&] { return server.count("messages") > requests; }, 100));
+    // The feed looks for pages to load on the next turn; a load shows as
+    // loading from the moment its request goes out.
+    ASSERT_TRUE(waitForNextTurn());
+    EXPECT_FALSE(service->isLoading());
     scrollTo(-table().contentInsetTop());
     EXPECT_FALSE(service->isBrowsingHistory());
     ASSERT_TRUE(waitUntil([&] { return server.count("messages") == requests + 1; }));
@@ -190,7 +196,8 @@ TEST_F(HubFeedTest, ScrollingBackToTheTopAfterBrowsingReloadsTheNewestPage) {
     ASSERT_TRUE(waitForIdle());
     // Staying at the top asks for nothing more.
     scrollTo(-table().contentInsetTop());
-    EXPECT_FALSE(waitUntil([&] { return server.count("messages") > requests + 1; }, 100));
+    ASSERT_TRUE(waitForNextTurn());
+    EXPECT_FALSE(service->isLoading());
 }
 
 TEST_F(HubFeedTest, ScrollingNearTheEndAsksForOlderMessagesOncePerOldestMessage) {
@@ -207,7 +214,9 @@ TEST_F(HubFeedTest, ScrollingNearTheEndAsksForOlderMessagesOncePerOldestMessage)
     ASSERT_TRUE(waitForIdle());
     scrollTo(end - 2000);
     scrollTo(end);
-    EXPECT_FALSE(waitUntil([&] { return olderPageRequests().size() > 1; }, 200));
+    ASSERT_TRUE(waitForNextTurn());
+    EXPECT_FALSE(service->isLoading());
+    EXPECT_EQ(olderPageRequests().size(), 1);
     EXPECT_EQ(olderPageRequests()[0].queryItemValue("before"), "151");
 }
 

@@ -28,7 +28,7 @@ protected:
         layout->addWidget(navigation.view());
         window.resize(240, 400);
         window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, hangGuardMs));
         startAndSettle();
         navigation.update(*service);
     }

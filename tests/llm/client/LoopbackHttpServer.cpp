@@ -1,5 +1,6 @@
 #include "LoopbackHttpServer.h"
 
+#include <QDeadlineTimer>
 #include <QHostAddress>
 
 namespace quillmar::test {
@@ -72,6 +73,14 @@ void LoopbackHttpServer::Exchange::respond(int status, const QByteArray& content
     close();
 }
 
+void LoopbackHttpServer::Exchange::redirect(int status, const QByteArray& location) {
+    // Its empty body announced, as servers send it: the client reads the
+    // answer whole before the connection closes, and never sends the request
+    // again as it may when only the closing ends an answer.
+    sendHead(status, {{"Location", location}, {"Content-Length", "0"}});
+    close();
+}
+
 bool LoopbackHttpServer::Exchange::isOpen() const {
     return socket_ && socket_->state() == QAbstractSocket::ConnectedState;
 }
@@ -94,6 +103,24 @@ LoopbackHttpServer::openExchanges() const {
             open.push_back(exchange);
     }
     return open;
+}
+
+bool LoopbackHttpServer::receiveRequestBlocking(int timeoutMs) {
+    // Short blocking steps over the listening socket and every connection,
+    // as the request may come on any of them.
+    constexpr int stepMs = 10;
+    const size_t before = requests_.size();
+    const QDeadlineTimer deadline(timeoutMs);
+    while (requests_.size() == before && !deadline.hasExpired()) {
+        // Emits newConnection, which accept() takes.
+        server_.waitForNewConnection(stepMs);
+        for (QTcpSocket* socket : server_.findChildren<QTcpSocket*>()) {
+            // Emits readyRead, which reads the request and calls the handler.
+            if (requests_.size() == before && !socket->property("handled").toBool())
+                socket->waitForReadyRead(stepMs);
+        }
+    }
+    return requests_.size() > before;
 }
 
 void LoopbackHttpServer::accept() {

@@ -38,6 +38,8 @@ public:
         void close();
         // Head, body and close in one go.
         void respond(int status, const QByteArray& contentType, const QByteArray& body);
+        // A whole redirect answer to location, then close.
+        void redirect(int status, const QByteArray& location);
         bool isOpen() const;
 
     private:
@@ -56,6 +58,11 @@ public:
     const std::vector<Request>& requests() const { return requests_; }
     // The exchanges of requests not yet closed, oldest first.
     std::vector<std::shared_ptr<Exchange>> openExchanges() const;
+    // Receives the next request and hands it to the handler without running
+    // the event loop, so that nothing queued or timed on this thread (a
+    // client's time-out, say) runs before the request is in. False when none
+    // came within timeoutMs.
+    bool receiveRequestBlocking(int timeoutMs);
 
 private:
     void accept();

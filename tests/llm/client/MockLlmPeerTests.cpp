@@ -26,17 +26,15 @@ protected:
         server_.start(QStringLiteral("node"),
                       {test::testDataPath(QStringLiteral("peers/mock-llm-server.cjs"))});
         QByteArray output;
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                output += server_.readAllStandardOutput();
-                const qsizetype at = output.indexOf("PORT ");
-                if (at < 0 || output.indexOf('\n', at) < 0)
-                    return false;
-                port_ = output.sliced(at + 5, output.indexOf('\n', at) - at - 5).toInt();
-                return true;
-            },
-            20000))
-            << "mock-llm did not start: " << server_.readAllStandardError().toStdString();
+        ASSERT_TRUE(waitUntil([&] {
+            output += server_.readAllStandardOutput();
+            const qsizetype at = output.indexOf("PORT ");
+            if (at < 0 || output.indexOf('\n', at) < 0)
+                return false;
+            port_ = output.sliced(at + 5, output.indexOf('\n', at) - at - 5).toInt();
+            return true;
+        })) << "mock-llm did not start: "
+            << server_.readAllStandardError().toStdString();
     }
 
     void TearDown() override {
@@ -69,7 +67,7 @@ TEST_F(MockLlmPeer, AnswersASingleChatCompletion) {
     const LLMClient client(configuration());
     Recorder<ChatResult> recorder;
     client.chats(query(QStringLiteral("Hello peer")), recorder.onResult());
-    ASSERT_TRUE(waitUntil([&] { return !recorder.results().empty(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return !recorder.results().empty(); }));
     const auto result = recorder.results().front();
     ASSERT_TRUE(result) << result.error().localizedDescription().toStdString();
     EXPECT_EQ(result->model, "gpt-test");
@@ -82,7 +80,7 @@ TEST_F(MockLlmPeer, StreamsAChatCompletionInChunks) {
     Recorder<ChatStreamResult> recorder;
     client.chatsStream(query(QStringLiteral("Streamed hello from the peer")), recorder.onResult(),
                        recorder.completion());
-    ASSERT_TRUE(waitUntil([&] { return recorder.completed(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return recorder.completed(); }));
     QString text;
     for (const auto& chunk : recorder.results()) {
         ASSERT_TRUE(chunk) << chunk.error().localizedDescription().toStdString();
@@ -99,7 +97,7 @@ TEST_F(MockLlmPeer, ListsModels) {
     const LLMClient client(configuration());
     Recorder<ModelsResult> recorder;
     client.models(recorder.onResult());
-    ASSERT_TRUE(waitUntil([&] { return !recorder.results().empty(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return !recorder.results().empty(); }));
     const auto models = recorder.results().front();
     ASSERT_TRUE(models) << models.error().localizedDescription().toStdString();
     ASSERT_FALSE(models->data.empty());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/TestSupport.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -12,6 +14,6 @@ QString nodeModulesPath();
 bool requireNodePackage(const QString& package);
 // Runs node with the arguments and QUILLMAR_NODE_MODULES set; returns its
 // standard output, or an empty array after failing the test.
-QByteArray runNode(const QStringList& arguments, int timeoutMs = 60000);
+QByteArray runNode(const QStringList& arguments, int timeoutMs = hangGuardMs);
 
 } // namespace quillmar::test

@@ -11,6 +11,7 @@
 #include "platform/core/PeerBufferLimit.h"
 #include "support/TestSupport.h"
 
+#include <QElapsedTimer>
 #include <QSslConfiguration>
 #include <QSslServer>
 #include <QThread>
@@ -27,10 +28,10 @@ using test::waitUntil;
 
 using test::Recorder;
 
-// The loopback settings with a short idle time-out.
+// The loopback settings with an idle time-out that only guards against hangs.
 LLMClientConfiguration transportConfiguration(const LoopbackHttpServer& server) {
     LLMClientConfiguration configuration = test::localConfiguration(server);
-    configuration.timeoutInterval = 5;
+    configuration.timeoutInterval = test::hangGuardMs / 1000.0;
     return configuration;
 }
 
@@ -315,11 +316,9 @@ TEST(Client, FollowsRedirectsOnlyWithinTheOrigin) {
     LoopbackHttpServer server([&](const auto& exchange) {
         const QByteArray path = exchange->request().path;
         if (path.endsWith("/away")) {
-            exchange->sendHead(307, {{"Location", elsewhere.baseUrl() + "/v1/chat/completions"}});
-            exchange->close();
+            exchange->redirect(307, elsewhere.baseUrl() + "/v1/chat/completions");
         } else if (path.endsWith("/moved")) {
-            exchange->sendHead(307, {{"Location", "/v1/here"}});
-            exchange->close();
+            exchange->redirect(307, "/v1/here");
         } else {
             exchange->respond(200, "application/json", R"({"id":"here","object":"x"})");
         }

@@ -95,7 +95,7 @@ TEST(Dispatch, ConcurrentLoopsFinishWhenStartedFromEveryPoolThread) {
             finished.fetch_add(1);
         });
     }
-    ASSERT_TRUE(waitUntil([&] { return finished.load() == loops; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return finished.load() == loops; }));
     EXPECT_EQ(sum.load(), long(loops) * 4950);
 }
 

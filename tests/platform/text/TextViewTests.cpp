@@ -870,7 +870,7 @@ TEST_F(ViewFixture, FindIndicatorFlashesARangeScrolledIntoView) {
         }
     }
     EXPECT_GT(yellow, 100);
-    EXPECT_TRUE(test::waitUntil([&] { return view.findIndicatorRange().isNotFound(); }, 5000))
+    EXPECT_TRUE(test::waitUntil([&] { return view.findIndicatorRange().isNotFound(); }))
         << "the highlight goes after a moment";
 
     view.setFindIndicatorDuration(60'000);
@@ -896,9 +896,9 @@ TEST_F(ViewFixture, DragSelectionScrollsOnWhileThePointerRestsPastTheBottom) {
     const int afterMove = view.verticalScrollBar()->value();
     const std::int64_t selectedAfterMove = view.selectedRange().end();
     EXPECT_GT(afterMove, 0);
-    EXPECT_TRUE(
-        test::waitUntil([&] { return view.verticalScrollBar()->value() >= afterMove + 300; }, 5000))
-        << "no further events arrive, yet the view scrolls on";
+    EXPECT_TRUE(test::waitUntil([&] {
+        return view.verticalScrollBar()->value() >= afterMove + 300;
+    })) << "no further events arrive, yet the view scrolls on";
     EXPECT_GT(view.selectedRange().end(), selectedAfterMove) << "and the selection follows";
     EXPECT_EQ(view.selectedRange().location, anchor);
     QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, below.toPoint());

@@ -58,7 +58,7 @@ TEST(OutlineWindowTests, ANoteDraggedBetweenAFoldersChildrenMovesIntoIt) {
     QObject::connect(&window, &QProcess::readyReadStandardOutput, [&] { output.read(window); });
     window.start(QStringLiteral(QUILLMAR_BINARY_DIR "/tests/sidebar/outline/outline_window"),
                  {source});
-    ASSERT_TRUE(waitUntil([&] { return output.has("ready"); }, 60000))
+    ASSERT_TRUE(waitUntil([&] { return output.has("ready"); }))
         << output.lines.join('\n').toStdString();
 
     const QRect from = output.row(source + "/a.md");
@@ -83,17 +83,17 @@ TEST(OutlineWindowTests, ANoteDraggedBetweenAFoldersChildrenMovesIntoIt) {
     QProcess xdotool;
     xdotool.setProcessEnvironment(environment);
     xdotool.start("xdotool", steps);
-    ASSERT_TRUE(xdotool.waitForFinished(30000));
+    ASSERT_TRUE(xdotool.waitForFinished(hangGuardMs));
 
-    EXPECT_TRUE(waitUntil([&] { return QFileInfo::exists(source + "/Folder/a.md"); }, 20000))
+    EXPECT_TRUE(waitUntil([&] { return QFileInfo::exists(source + "/Folder/a.md"); }))
         << output.lines.join('\n').toStdString();
     EXPECT_FALSE(QFileInfo::exists(note));
     const QString move = "move:" + source + "/a.md>" + source + "/Folder/a.md";
-    EXPECT_TRUE(waitUntil([&] { return output.has(move); }, 20000))
+    EXPECT_TRUE(waitUntil([&] { return output.has(move); }))
         << output.lines.join('\n').toStdString();
     // The dragged note was chosen by the press; it is opened again where it
     // went.
-    EXPECT_TRUE(waitUntil([&] { return output.has("select:" + source + "/Folder/a.md"); }, 20000))
+    EXPECT_TRUE(waitUntil([&] { return output.has("select:" + source + "/Folder/a.md"); }))
         << output.lines.join('\n').toStdString();
     window.kill();
     window.waitForFinished(10000);

@@ -36,7 +36,7 @@ protected:
         window.resize(800, 400);
         window.show();
         QApplication::setActiveWindow(&window);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window, hangGuardMs));
     }
     void TearDown() override {
         controller.reset();

@@ -1,6 +1,7 @@
 #include "sidebar/views/FindField.h"
 #include "sidebar/views/FindToolbarView.h"
 #include "sidebar/views/SidebarSearchControlsView.h"
+#include "support/TestSupport.h"
 
 #include <QApplication>
 #include <QTest>
@@ -13,7 +14,7 @@ TEST(FindToolbarView, SwitchesBetweenTheMagnifierAndTheRow) {
     FindToolbarView view;
     view.resize(400, 28);
     view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, test::hangGuardMs));
     EXPECT_TRUE(view.searchButton()->isVisible());
     EXPECT_FALSE(view.row()->isVisible());
     EXPECT_EQ(view.searchButton()->width(), 36);
@@ -30,7 +31,7 @@ TEST(FindToolbarView, FieldTakesWhatTheCounterLeavesOfItsArea) {
     view.countLabel()->setText(QStringLiteral("12 of 345"));
     view.resize(500, 28);
     view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, test::hangGuardMs));
     QApplication::processEvents();
     EXPECT_EQ(view.optionsView()->width(), 70);
     EXPECT_EQ(view.field()->width(), 150 - 6 - view.countLabel()->width());
