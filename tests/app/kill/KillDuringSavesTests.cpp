@@ -82,15 +82,18 @@ void setAge(const QString& path, int seconds) {
     ASSERT_EQ(::utimes(QFile::encodeName(path).constData(), times), 0);
 }
 
-// The conflict copies of the note "Long.md" in folder.
+// The conflict copies of the note "Long.md" in folder, with or without the
+// counter a copy made in the same second as another gets.
 QStringList conflictCopies(const QString& folder) {
-    return QDir(folder).entryList({"Long (conflict *).md"}, QDir::Files);
+    return QDir(folder).entryList({"Long (conflict *).md", "Long (conflict *).*.md"}, QDir::Files);
 }
 
+// In hexadecimal, so that a failure shows which versions differ.
 QByteArray digestOfFile(const QString& path) {
     QFile file(path);
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    return file.open(QIODevice::ReadOnly) && hash.addData(&file) ? hash.result() : QByteArray();
+    return file.open(QIODevice::ReadOnly) && hash.addData(&file) ? hash.result().toHex()
+                                                                 : QByteArray();
 }
 
 // quillmar is killed the moment a save of the open note begins, a hundred
@@ -116,7 +119,7 @@ TEST(KillDuringSaves, TheNoteStaysWholeAndARelaunchLeavesNoTemporaryFile) {
     const auto launch = [&](QuillmarProcess& quillmar) {
         quillmar.useDisplay(display.name());
         quillmar.start({note});
-        ASSERT_TRUE(waitUntil([&] { return quillmarIsRunning() || quillmar.finished(); }, 60000));
+        ASSERT_TRUE(waitUntil([&] { return quillmarIsRunning() || quillmar.finished(); }));
         ASSERT_TRUE(quillmarAnswers());
     };
 
@@ -128,7 +131,7 @@ TEST(KillDuringSaves, TheNoteStaysWholeAndARelaunchLeavesNoTemporaryFile) {
         QuillmarProcess quillmar(home);
         launch(quillmar);
         // Listing the notes folder at launch removed what the last kill left.
-        ASSERT_TRUE(waitUntil([&] { return saveTemporaries(folder).isEmpty(); }, 30000))
+        ASSERT_TRUE(waitUntil([&] { return saveTemporaries(folder).isEmpty(); }))
             << "run " << run << ": " << saveTemporaries(folder).join(", ").toStdString();
 
         // A busy machine may show the note only after a round of typing has
@@ -145,7 +148,7 @@ TEST(KillDuringSaves, TheNoteStaysWholeAndARelaunchLeavesNoTemporaryFile) {
         typing->kill();
         typing->waitForFinished();
         ASSERT_TRUE(began) << "run " << run << ": no save began";
-        ASSERT_TRUE(waitUntil([] { return !quillmarIsRunning(); }, 30000));
+        ASSERT_TRUE(waitUntil([] { return !quillmarIsRunning(); }));
 
         const QByteArray after = home.read("Documents/Quillmar/Long.md");
         QByteArray withoutTyping = after;
@@ -178,7 +181,7 @@ TEST(KillDuringSaves, TheNoteStaysWholeAndARelaunchLeavesNoTemporaryFile) {
 
     QuillmarProcess relaunched(home);
     launch(relaunched);
-    EXPECT_TRUE(waitUntil([&] { return saveTemporaries(folder).isEmpty(); }, 30000));
+    EXPECT_TRUE(waitUntil([&] { return saveTemporaries(folder).isEmpty(); }));
     QList<QByteArray> copies;
     for (const QString& copy : conflictCopies(folder)) {
         copies.append(digestOfFile(folder + "/" + copy));
@@ -212,9 +215,9 @@ TEST(KillDuringSaves, AVersionDisplacedByAKilledSaveSurvivesTheNextLaunch) {
 
     QuillmarProcess quillmar(home);
     quillmar.start({note});
-    ASSERT_TRUE(waitUntil([&] { return quillmarIsRunning() || quillmar.finished(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return quillmarIsRunning() || quillmar.finished(); }));
     ASSERT_TRUE(quillmarAnswers());
-    EXPECT_TRUE(waitUntil([&] { return saveTemporaries(folder).isEmpty(); }, 30000))
+    EXPECT_TRUE(waitUntil([&] { return saveTemporaries(folder).isEmpty(); }))
         << saveTemporaries(folder).join(", ").toStdString();
     ::kill(pid_t(quillmar.process.processId()), SIGTERM);
     ASSERT_TRUE(quillmar.process.waitForFinished(60000));
