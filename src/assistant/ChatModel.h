@@ -86,8 +86,9 @@ public:
     const std::shared_ptr<CancellableRequest>& currentChatSession() const {
         return currentChatSession_;
     }
-    // The model menu's listing is the chat's request while it runs, so the
-    // stop button cancels it.
+    // The request in flight: a stream, an agent session, a running tool, or
+    // the model menu's listing while it runs, so that the stop button, a
+    // newer stream or closing the chat cancels it.
     void setCurrentChatSession(std::shared_ptr<CancellableRequest> session) {
         currentChatSession_ = std::move(session);
     }

@@ -258,16 +258,17 @@ void ChatModel::runPendingCall(const QUuid& id, const MCPMessagePointer& record,
                                RunCalls next) {
     const MessagePointer reply = messages.isEmpty() ? nullptr : messages.last();
     showCallingTool(id, record->name);
-    service().callTool(record->name, record->arguments,
-                       [self = shared_from_this(), id, record, reply, rest = std::move(rest),
-                        answer, next](const QJsonObject& result) {
-                           record->content = LLMService::jsonText(result);
-                           record->called = true;
-                           if (reply) {
-                               reply->appendToolHistory(record);
-                           }
-                           (self.get()->*next)(id, rest, answer);
-                       });
+    currentChatSession_ =
+        service().callTool(record->name, record->arguments,
+                           [self = shared_from_this(), id, record, reply, rest = std::move(rest),
+                            answer, next](const QJsonObject& result) {
+                               record->content = LLMService::jsonText(result);
+                               record->called = true;
+                               if (reply) {
+                                   reply->appendToolHistory(record);
+                               }
+                               (self.get()->*next)(id, rest, answer);
+                           });
 }
 
 MCPMessagePointer ChatModel::textToolRecord(const QString& name, const QString& argumentsText,
@@ -286,20 +287,21 @@ void ChatModel::runTextToolCall(const QUuid& id, const QString& name, const QStr
                                 const QString& answer) {
     const MessagePointer reply = messages.isEmpty() ? nullptr : messages.last();
     showCallingTool(id, name);
-    service().callTool(name, argumentsText,
-                       [self = shared_from_this(), id, name, argumentsText, answer,
-                        reply](const QJsonObject& result) {
-                           auto record = textToolRecord(name, argumentsText, result, answer);
-                           record->reasoningContent =
-                               reply ? reply->reasoningContent : std::nullopt;
-                           if (!self->isActiveStream(id)) {
-                               return;
-                           }
-                           if (reply) {
-                               reply->appendToolHistory(record);
-                           }
-                           self->sendNextRound(id, &ChatModel::sendChatCompletion);
-                       });
+    currentChatSession_ =
+        service().callTool(name, argumentsText,
+                           [self = shared_from_this(), id, name, argumentsText, answer,
+                            reply](const QJsonObject& result) {
+                               auto record = textToolRecord(name, argumentsText, result, answer);
+                               record->reasoningContent =
+                                   reply ? reply->reasoningContent : std::nullopt;
+                               if (!self->isActiveStream(id)) {
+                                   return;
+                               }
+                               if (reply) {
+                                   reply->appendToolHistory(record);
+                               }
+                               self->sendNextRound(id, &ChatModel::sendChatCompletion);
+                           });
 }
 
 } // namespace quillmar

@@ -342,27 +342,26 @@ void ChatModel::runResponsesTextToolCall(const QUuid& id, const QString& name,
                                          const QString& argumentsText, const QString& answer) {
     const MessagePointer reply = messages.isEmpty() ? nullptr : messages.last();
     showCallingTool(id, name);
-    service().callTool(name, argumentsText,
-                       [self = shared_from_this(), id, name, argumentsText, answer,
-                        reply](const QJsonObject& result) {
-                           if (!self->isActiveStream(id)) {
-                               return;
-                           }
-                           auto record = textToolRecord(name, argumentsText, result, answer);
-                           if (reply) {
-                               reply->appendToolHistory(record);
-                               const qint64 next =
-                                   reply->tools.empty() ? 0 : reply->tools.rbegin()->first + 1;
-                               reply->tools[next] = record;
-                               reply->content =
-                                   QStringLiteral("Assistant requested tool ") + name +
-                                   QStringLiteral(" with arguments:\n") + argumentsText +
-                                   QStringLiteral("\n\nTool result:\n") + record->content;
-                               reply->loading = false;
-                               reply->completed = true;
-                           }
-                           self->sendNextRound(id, &ChatModel::sendResponses);
-                       });
+    currentChatSession_ = service().callTool(
+        name, argumentsText,
+        [self = shared_from_this(), id, name, argumentsText, answer,
+         reply](const QJsonObject& result) {
+            if (!self->isActiveStream(id)) {
+                return;
+            }
+            auto record = textToolRecord(name, argumentsText, result, answer);
+            if (reply) {
+                reply->appendToolHistory(record);
+                const qint64 next = reply->tools.empty() ? 0 : reply->tools.rbegin()->first + 1;
+                reply->tools[next] = record;
+                reply->content = QStringLiteral("Assistant requested tool ") + name +
+                                 QStringLiteral(" with arguments:\n") + argumentsText +
+                                 QStringLiteral("\n\nTool result:\n") + record->content;
+                reply->loading = false;
+                reply->completed = true;
+            }
+            self->sendNextRound(id, &ChatModel::sendResponses);
+        });
 }
 
 } // namespace quillmar

@@ -9,7 +9,9 @@
 #include "assistant/ChatModel.h"
 #include "assistant/tools/NoteAssistantToolDefinition.h"
 #include "assistant/tools/NoteAssistantToolPrompt.h"
+#include "assistant/tools/NoteAssistantToolRun.h"
 #include "assistant/tools/NoteAssistantToolService.h"
+#include "llm/client/CancellableRequest.h"
 #include "llm/client/LLMClient.h"
 #include "platform/core/Dispatch.h"
 #include "platform/core/FileReading.h"
@@ -96,6 +98,34 @@ QString titleFileName(const QString& title) {
 QJsonObject failure(const QString& error) {
     return QJsonObject{{QStringLiteral("ok"), false}, {QStringLiteral("error"), error}};
 }
+
+// Runs one MCP tool on a server started for the call.
+QJsonObject callMCPTool(const MCPServerConfig& config, const QString& name,
+                        const QJsonObject& arguments) {
+    ProcessMCPClient client(config);
+    const auto connected = client.connect();
+    if (!connected) {
+        client.disconnect();
+        return failure(connected.error().description());
+    }
+    const auto outcome = client.callTool(name, arguments.toVariantMap());
+    client.disconnect();
+    if (!outcome) {
+        return failure(outcome.error().description());
+    }
+    return QJsonObject::fromVariantMap(*outcome);
+}
+
+// Stops a tool run; the chat keeps it as its request in flight.
+class ToolRunCanceller final : public CancellableRequest {
+public:
+    explicit ToolRunCanceller(std::shared_ptr<NoteAssistantToolRun> run)
+        : run_(std::move(run)) {}
+    void cancel() override { run_->cancel(); }
+
+private:
+    std::shared_ptr<NoteAssistantToolRun> run_;
+};
 
 } // namespace
 
@@ -251,8 +281,10 @@ LLMService::clientConfiguration(const VendorModel& vendor) const {
     return configuration;
 }
 
-void LLMService::callTool(const QString& name, const QString& argumentsJSON,
-                          std::function<void(QJsonObject)> completion) const {
+std::shared_ptr<CancellableRequest>
+LLMService::callTool(const QString& name, const QString& argumentsJSON,
+                     std::function<void(QJsonObject)> completion) const {
+    auto run = std::make_shared<NoteAssistantToolRun>();
     // No arguments at all stand for an empty object. Arguments that are not a
     // JSON object are the model's mistake: it is told so in the tool result,
     // and the tool never runs with arguments it did not ask for.
@@ -260,47 +292,46 @@ void LLMService::callTool(const QString& name, const QString& argumentsJSON,
     if (!argumentsJSON.trimmed().isEmpty()) {
         const auto parsed = parseQtJsonStrictly(argumentsJSON.toUtf8());
         if (!parsed || !parsed->isObject()) {
-            dispatch::runOnMainThread([completion = std::move(completion), argumentsJSON] {
+            run->deliverOnMainThread([completion = std::move(completion), argumentsJSON] {
                 completion(failure(QStringLiteral("The arguments are not a JSON object: ") +
                                    argumentsJSON));
             });
-            return;
+            return std::make_shared<ToolRunCanceller>(run);
         }
         arguments = parsed->object();
     }
-    dispatch::runInBackground([this, name, arguments, completion = std::move(completion)] {
-        QJsonObject result = callToolNow(name, arguments);
-        dispatch::runOnMainThread([completion, result = std::move(result)] { completion(result); });
+    dispatch::runInBackground([run, tool = toolCall(name, arguments, run),
+                               completion = std::move(completion)] {
+        if (run->isCancelled()) {
+            return;
+        }
+        QJsonObject result = tool();
+        run->deliverOnMainThread([completion, result = std::move(result)] { completion(result); });
     });
+    return std::make_shared<ToolRunCanceller>(run);
 }
 
-QJsonObject LLMService::callToolNow(const QString& name, const QJsonObject& arguments) const {
+std::function<QJsonObject()>
+LLMService::toolCall(const QString& name, const QJsonObject& arguments,
+                     const std::shared_ptr<NoteAssistantToolRun>& run) const {
     if (isNoteAssistantToolName(name)) {
-        return tools().executeNow(name, arguments);
+        return [tools = tools().boundTo(run), name, arguments] {
+            return tools->executeNow(name, arguments);
+        };
     }
     for (const auto& server : mcp().servers()) {
         if (server->disable) {
             continue;
         }
         for (const auto& tool : server->tools()) {
-            if (tool->name != name || !tool->enabeld) {
-                continue;
+            if (tool->name == name && tool->enabeld) {
+                return [config = server->config(), name, arguments] {
+                    return callMCPTool(config, name, arguments);
+                };
             }
-            ProcessMCPClient client(server->config());
-            const auto connected = client.connect();
-            if (!connected) {
-                client.disconnect();
-                return failure(connected.error().description());
-            }
-            const auto outcome = client.callTool(name, arguments.toVariantMap());
-            client.disconnect();
-            if (!outcome) {
-                return failure(outcome.error().description());
-            }
-            return QJsonObject::fromVariantMap(*outcome);
         }
     }
-    return failure(QStringLiteral("Unknown or disabled tool: ") + name);
+    return [name] { return failure(QStringLiteral("Unknown or disabled tool: ") + name); };
 }
 
 QString LLMService::jsonText(const QJsonObject& object) {

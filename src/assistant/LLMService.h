@@ -21,6 +21,7 @@ class CodexCLIService;
 class FileModel;
 class KeychainStore;
 class MCPService;
+class NoteAssistantToolRun;
 class NoteAssistantToolService;
 struct MCPMessageModel;
 struct MessageModel;
@@ -92,9 +93,11 @@ public:
     // thread, and calls completion on the main thread with the result. Never
     // fails: failures come back as {"ok": false, "error": ...}, among them
     // arguments that are not a JSON object (empty ones count as {}), which
-    // run no tool.
-    void callTool(const QString& name, const QString& argumentsJSON,
-                  std::function<void(QJsonObject)> completion) const;
+    // run no tool. The tool holds copies of what it uses, so it may outlive
+    // this service. Cancelling the returned request stops the tool where it
+    // can stop and drops its result; completion is then never called.
+    std::shared_ptr<CancellableRequest> callTool(const QString& name, const QString& argumentsJSON,
+                                                 std::function<void(QJsonObject)> completion) const;
     // Pretty-printed JSON text of a result (keys sorted).
     static QString jsonText(const QJsonObject& object);
 
@@ -140,7 +143,9 @@ public:
     CodexCLIService& codex() const;
 
 private:
-    QJsonObject callToolNow(const QString& name, const QJsonObject& arguments) const;
+    // The tool named name with its arguments, ready to run on any thread.
+    std::function<QJsonObject()> toolCall(const QString& name, const QJsonObject& arguments,
+                                          const std::shared_ptr<NoteAssistantToolRun>& run) const;
     void renameWithClient(const LLMClientConfiguration& configuration, const ChatQuery& query,
                           const std::shared_ptr<FileModel>& fileModel) const;
     // The first line of an agent's title reply, when not blank, renames the file.

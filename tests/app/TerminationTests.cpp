@@ -1,4 +1,10 @@
+#include "LoopbackHttpServer.h"
 #include "QuillmarProcess.h"
+#include "platform/core/ApplicationIdentity.h"
+#include "platform/core/UserDefaults.h"
+#include "storage/Settings.h"
+#include "storage/VendorModel.h"
+#include "support/HeldProgram.h"
 #include "support/TestSupport.h"
 #include "support/VirtualDisplay.h"
 
@@ -97,6 +103,84 @@ TEST(Termination, ANoteWithPictureLinksToSpecialFilesStillEndsNormally) {
     ASSERT_TRUE(waitUntil([&] { return quillmar.finished(); }));
     EXPECT_EQ(quillmar.process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(quillmar.process.exitCode(), 0);
+}
+
+// Runs xdotool on the display with the arguments; its error output when it
+// fails.
+std::optional<QByteArray> xdotool(const QString& display, const QStringList& arguments) {
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DISPLAY", display);
+    process.setProcessEnvironment(environment);
+    process.start("xdotool", arguments);
+    if (!process.waitForFinished(30000) || process.exitCode() != 0) {
+        return process.readAllStandardError() + process.readAllStandardOutput();
+    }
+    return std::nullopt;
+}
+
+// The note assistant runs the search tool, whose program is still searching
+// when the desktop ends quillmar: quillmar stops the tool, and with it the
+// program, and ends normally instead of waiting for them.
+TEST(Termination, SigtermWhileAToolWaitsStopsTheToolAndEnds) {
+    VirtualDisplay display;
+    ASSERT_FALSE(display.name().isEmpty());
+    TemporaryFolder home;
+    HeldProgram searchProgram("rg", "held-search");
+    LoopbackHttpServer vendor([](const std::shared_ptr<LoopbackHttpServer::Exchange>& exchange) {
+        if (exchange->request().method == "GET") {
+            exchange->respond(200, "application/json",
+                              R"({"object":"list","data":[{"id":"m","object":"model"}]})");
+            return;
+        }
+        const QByteArray call =
+            R"({"id":"c","object":"chat.completion.chunk","created":1,"model":"m","choices":[)"
+            R"({"index":0,"delta":{"tool_calls":[{"index":0,"id":"call_s","type":"function",)"
+            R"("function":{"name":"search_files","arguments":"{\"query\":\"held-search\"}"}}]}}]})";
+        exchange->sendHead(200, {{"Content-Type", "text/event-stream"}});
+        exchange->sendBody("data: " + call + "\n\ndata: [DONE]\n\n");
+        exchange->close();
+    });
+    {
+        VendorModel model;
+        model.id = "termination_test";
+        model.name = "Termination Test";
+        model.host = QString::fromLatin1(vendor.baseUrl());
+        model.subPath = "/v1";
+        model.defaultModel = "m";
+        UserDefaults defaults(home.filePath(".config/" + QString(ApplicationIdentity::identifier) +
+                                            "/defaults.json"));
+        ASSERT_TRUE(defaults.setObject(QString(Settings::Key::aiVendors),
+                                       QVariantList{model.dictionaryRepresentation()}));
+        ASSERT_TRUE(defaults.setObject(QString(Settings::Key::defaultVendor), model.id));
+    }
+    const QString note = home.write("Documents/Quillmar/Plan.md", "# Plan\n");
+    QuillmarProcess quillmar(home);
+    quillmar.useDisplay(display.name());
+    QProcessEnvironment environment = quillmar.process.processEnvironment();
+    environment.insert("PATH", searchProgram.folder() + ":" + environment.value("PATH"));
+    quillmar.process.setProcessEnvironment(environment);
+    quillmar.start({note});
+    ASSERT_TRUE(waitUntil([&] { return quillmarIsRunning() || quillmar.finished(); }, 60000));
+    ASSERT_TRUE(quillmarAnswers());
+
+    // The window is made to fit the screen; the note assistant's input is at
+    // the foot of the right sidebar.
+    const auto failure = xdotool(
+        display.name(),
+        {"search", "--sync",     "--onlyvisible", "--name", "^Quillmar$", "windowmove", "0",
+         "0",      "windowsize", "--sync",        "1000",   "700",        "mousemove",  "--window",
+         "%1",     "850",        "635",           "click",  "1",          "type",       "--delay",
+         "20",     "Find it"});
+    ASSERT_FALSE(failure) << failure->toStdString();
+    ASSERT_FALSE(xdotool(display.name(), {"key", "Return"}));
+    ASSERT_TRUE(searchProgram.waitUntilStarted(60000));
+
+    ::kill(static_cast<pid_t>(quillmar.process.processId()), SIGTERM);
+    ASSERT_TRUE(waitUntil([&] { return quillmar.finished(); }, 60000));
+    EXPECT_EQ(quillmar.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(quillmar.process.exitCode(), 0);
+    EXPECT_FALSE(searchProgram.isRunning());
 }
 
 } // namespace

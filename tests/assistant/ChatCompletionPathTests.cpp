@@ -10,9 +10,11 @@
 #include "llm/client/LLMClient.h"
 #include "platform/core/Dispatch.h"
 #include "storage/Global.h"
+#include "support/HeldProgram.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -82,11 +84,12 @@ protected:
     }
 
     // The chat runs with the note assistant's tools over a notes folder
-    // holding Ideas.md.
-    void useNoteTools() {
+    // holding Ideas.md; the search finds its program on searchProgramPath.
+    void useNoteTools(std::optional<QString> searchProgramPath = {}) {
         notes_.write(QStringLiteral("Ideas.md"), "# Ideas\n");
         tools_ = std::make_unique<NoteAssistantToolService>(NoteAssistantToolService::Environment{
-            .sourcePaths = [this] { return QStringList{notes_.path()}; }, .searchProgramPath = {}});
+            .sourcePaths = [this] { return QStringList{notes_.path()}; },
+            .searchProgramPath = searchProgramPath});
         chat_->setService(std::make_shared<LLMService>(
             LLMService::Environment{.mcp = &mcp_, .tools = tools_.get()}));
         chat_->noteAssistantEnabled = true;
@@ -391,6 +394,25 @@ TEST_F(ChatCompletionPath, ChunksOfAStoppedStreamChangeNothing) {
     EXPECT_FALSE(reply.loading);
     EXPECT_FALSE(chat_->activeStreamID());
     EXPECT_FALSE(chat_->currentChatSession());
+}
+
+// The tool of a stopped chat stops too: the search it runs ends its program,
+// and nothing of it reaches the chat or the vendor.
+TEST_F(ChatCompletionPath, StoppingTheChatStopsItsRunningTool) {
+    test::HeldProgram searchProgram(QStringLiteral("rg"), QStringLiteral("held-search"));
+    useNoteTools(searchProgram.folder());
+    LoopbackHttpServer server([&](const auto& exchange) {
+        stream(exchange, toolCallStart(0, "call_s", "search_files") +
+                             toolCallArguments(0, R"({"query":"held-search"})"));
+    });
+    send(server);
+    ASSERT_TRUE(searchProgram.waitUntilStarted());
+    chat_->stopStreaming(false);
+    ASSERT_TRUE(test::waitUntil([&] { return !searchProgram.isRunning(); }));
+    QThreadPool::globalInstance()->waitForDone();
+    ASSERT_TRUE(test::waitForNextTurn());
+    EXPECT_EQ(server.requests().size(), 1u);
+    EXPECT_TRUE(chat_->messages.last()->toolHistory.value_or(QList<MCPMessagePointer>()).isEmpty());
 }
 
 TEST_F(ChatCompletionPath, DeletingRowsWhileStreamingStopsTheStreamFirst) {

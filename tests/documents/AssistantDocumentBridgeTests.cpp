@@ -1,4 +1,5 @@
 #include "NotePaneFixture.h"
+#include "assistant/tools/NoteAssistantToolRun.h"
 #include "assistant/tools/NoteAssistantToolService.h"
 #include "assistant/tools/NoteAssistantVersions.h"
 #include "platform/text/UndoManager.h"
@@ -293,11 +294,16 @@ TEST_F(AssistantSecretNoteTests, AToolReadsALockedNoteAfterThePrompt) {
     assistantPasswordAnswers = {QStringLiteral("pw")};
     std::atomic<bool> done = false;
     QJsonObject result;
-    tools.execute("read_current_file", {}, [&](QJsonObject answer) {
+    const auto run = tools.execute("read_current_file", {}, [&](QJsonObject answer) {
         result = std::move(answer);
         done = true;
     });
-    ASSERT_TRUE(waitUntil([&] { return done.load(); }));
+    // Unlocking derives the key twice, which takes seconds under the sanitizers.
+    const bool answered = waitUntil([&] { return done.load(); }, 60000);
+    if (!answered) {
+        run->cancel();
+    }
+    ASSERT_TRUE(answered);
     EXPECT_TRUE(result.value("ok").toBool());
     EXPECT_EQ(result.value("content"), "secret words");
 }

@@ -1,3 +1,5 @@
+#include "platform/core/OpenSslCleanup.h"
+
 #include <QApplication>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -23,6 +25,7 @@ class ModifierKeysLetGo : public testing::EmptyTestEventListener {
 // Tests of views need a QApplication; scripts/test-session.sh runs them on the
 // offscreen platform.
 int main(int argc, char** argv) {
+    quillmar::leaveOpenSslCleanupToProcessExit();
     QApplication application(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     testing::UnitTest::GetInstance()->listeners().Append(new ModifierKeysLetGo);

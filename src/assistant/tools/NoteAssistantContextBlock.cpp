@@ -17,6 +17,15 @@ namespace quillmar {
 
 namespace {
 
+QString nothingOpenBlock() {
+    return QStringLiteral(
+        "<quillmar_current_context>\n"
+        "{\"current_path\":null,\"current_type\":\"unknown\",\"current_editable\":false}\n"
+        "</quillmar_current_context>\n"
+        "No current editable Quillmar note or kanban board is open. If the user asks to edit "
+        "content, ask them to open a supported note or kanban board.");
+}
+
 // Card previews are short: enough to recognise a card among many.
 constexpr qsizetype cardPreviewLength = 160;
 
@@ -75,7 +84,16 @@ QJsonObject NoteAssistantToolService::boardContext(const QString& packagePath,
 }
 
 QString NoteAssistantToolService::currentContextBlock() const {
-    const auto open = runOnMainThreadAndWait([this]() -> std::optional<OpenItem> {
+    // Off the main thread the hops are refused once the application is ending.
+    try {
+        return contextBlock();
+    } catch (const NoteAssistantToolStopped&) {
+        return nothingOpenBlock();
+    }
+}
+
+QString NoteAssistantToolService::contextBlock() const {
+    const auto open = runOnMainThreadAndWait(run_.get(), [this]() -> std::optional<OpenItem> {
         const auto context = documentContext();
         const auto file = context ? context->fileModel() : nullptr;
         if (!file) {
@@ -85,12 +103,7 @@ QString NoteAssistantToolService::currentContextBlock() const {
                         context->assistantFileType(), context->isCurrentFileEditableByAssistant()};
     });
     if (!open) {
-        return QStringLiteral(
-            "<quillmar_current_context>\n"
-            "{\"current_path\":null,\"current_type\":\"unknown\",\"current_editable\":false}\n"
-            "</quillmar_current_context>\n"
-            "No current editable Quillmar note or kanban board is open. If the user asks to edit "
-            "content, ask them to open a supported note or kanban board.");
+        return nothingOpenBlock();
     }
 
     QJsonObject context{

@@ -136,7 +136,7 @@ void NoteAssistantToolService::didMoveItem(const QString& from, const QString& t
     const QUrl toURL = QUrl::fromLocalFile(roots.libraryPath(to));
     // The records include main-thread state (open chats, folder expansion,
     // the history store's hooks); the tool runs on a worker.
-    runOnMainThreadAndWait([&] { carryRecordsOfMovedItem(fromURL, toURL, false); });
+    runOnMainThreadAndWait(run_.get(), [&] { carryRecordsOfMovedItem(fromURL, toURL, false); });
     postSourceListUpdated(fileMovedUserInfo(fromURL, toURL));
 }
 

@@ -96,7 +96,7 @@ QJsonObject NoteAssistantToolService::readFile(const std::optional<QString>& pat
 }
 
 std::optional<QJsonObject> NoteAssistantToolService::currentSnapshot() const {
-    return runOnMainThreadAndWait([this]() -> std::optional<QJsonObject> {
+    return runOnMainThreadAndWait(run_.get(), [this]() -> std::optional<QJsonObject> {
         const auto context = documentContext();
         return context ? context->assistantFileSnapshot() : std::nullopt;
     });
@@ -106,7 +106,7 @@ std::optional<QJsonObject> NoteAssistantToolService::unlockedSnapshotResult() co
     if (const auto snapshot = currentSnapshot()) {
         return toolSuccess(*snapshot);
     }
-    const QJsonObject access = runOnMainThreadAndWait([this] {
+    const QJsonObject access = runOnMainThreadAndWait(run_.get(), [this] {
         const auto context = documentContext();
         return context ? context->assistantSecretAccess()
                        : QJsonObject{{QStringLiteral("ok"), true}};
@@ -172,7 +172,7 @@ QJsonObject NoteAssistantToolService::readCurrentFile() const {
     if (auto result = unlockedSnapshotResult()) {
         return *result;
     }
-    const auto openPath = runOnMainThreadAndWait([this]() -> std::optional<QString> {
+    const auto openPath = runOnMainThreadAndWait(run_.get(), [this]() -> std::optional<QString> {
         const auto context = documentContext();
         const auto file = context ? context->fileModel() : nullptr;
         return file ? std::optional<QString>(file->url().toLocalFile()) : std::nullopt;
@@ -184,7 +184,7 @@ QJsonObject NoteAssistantToolService::readCurrentFile() const {
 }
 
 QJsonObject NoteAssistantToolService::getCurrentSelections() const {
-    return toolSuccess(runOnMainThreadAndWait([this] {
+    return toolSuccess(runOnMainThreadAndWait(run_.get(), [this] {
         const auto context = documentContext();
         if (context) {
             return context->assistantSelections();

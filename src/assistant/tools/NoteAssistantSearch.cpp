@@ -16,6 +16,11 @@ namespace quillmar {
 
 namespace {
 
+// How often a search waiting for the program looks whether it was cancelled:
+// often enough that a quit or a closed chat is not held up by it, rarely
+// enough to cost nothing.
+constexpr std::chrono::milliseconds cancellationCheckInterval{100};
+
 // Ends the program however the search leaves: stopped at the limit, failed
 // or finished. A program that ignores the termination request is killed.
 class ProcessEnder {
@@ -181,13 +186,23 @@ NoteAssistantSearch::runTextSearch(const QString& query,
     };
     // Output is parsed as it streams, so the program is stopped as soon as
     // the limit is reached instead of searching a large source to the end.
-    while (process.waitForReadyRead(-1) || process.bytesAvailable() > 0) {
-        buffer += process.readAllStandardOutput();
-        if (takeLines()) {
-            return matches;
+    // Output wakes the waits at once; without output a cancellation is seen
+    // within two check intervals.
+    const auto cancelled = [&] { return options_.isCancelled && options_.isCancelled(); };
+    const int interval = int(cancellationCheckInterval.count());
+    for (;;) {
+        if (cancelled()) {
+            return std::nullopt;
+        }
+        if (process.waitForReadyRead(interval) || process.bytesAvailable() > 0) {
+            buffer += process.readAllStandardOutput();
+            if (takeLines()) {
+                return matches;
+            }
+        } else if (process.state() == QProcess::NotRunning || process.waitForFinished(interval)) {
+            break;
         }
     }
-    process.waitForFinished(-1);
     buffer += process.readAllStandardOutput();
     if (takeLines()) {
         return matches;

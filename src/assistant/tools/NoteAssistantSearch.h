@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <chrono>
+#include <functional>
 #include <optional>
 
 namespace quillmar {
@@ -28,6 +29,9 @@ public:
         std::optional<QString> searchProgramPath;
         // How long a stopped "rg" may take to exit before it is killed.
         std::chrono::milliseconds terminationGrace{2000};
+        // Whether the search is no longer wanted (its tool run was
+        // cancelled): the program is then stopped. Unset: never.
+        std::function<bool()> isCancelled;
     };
 
     NoteAssistantSearch(NoteAssistantSourceRoots roots, Options options);
@@ -39,8 +43,9 @@ public:
     static QStringList searchGlobs(const QList<NoteAssistantFileType>& types);
 
     // The program's matches (case-sensitive, fixed string); none when the
-    // program could not start or failed, so that the scan runs instead. The
-    // program is always ended before this returns.
+    // program could not start or failed, so that the scan runs instead, or
+    // when the search was cancelled. The program is always ended before this
+    // returns.
     std::optional<QJsonArray> runTextSearch(const QString& query,
                                             const QList<NoteAssistantFileType>& types) const;
     // The matches found by reading each file (case-insensitive).

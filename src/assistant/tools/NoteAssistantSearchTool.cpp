@@ -2,6 +2,7 @@
 
 #include "assistant/tools/NoteAssistantSearch.h"
 #include "assistant/tools/NoteAssistantToolResult.h"
+#include "assistant/tools/NoteAssistantToolRun.h"
 #include "assistant/tools/NoteAssistantToolService.h"
 
 namespace quillmar {
@@ -17,9 +18,12 @@ NoteAssistantToolService::searchFiles(const std::optional<QString>& query,
     options.limit = maxSearchResults;
     options.maxPreviewLength = maxPreviewLength;
     options.searchProgramPath = environment_.searchProgramPath;
+    options.isCancelled = [run = run_] { return run && run->isCancelled(); };
     const NoteAssistantSearch search(sourceRoots(), options);
     const auto types = NoteAssistantSearch::searchFileTypes(fileTypes);
     const auto found = search.runTextSearch(trimmed, types);
+    // A cancelled search is not replaced by the scan.
+    stopIfCancelled();
     return toolSuccess(
         {{QStringLiteral("matches"), found ? *found : search.scanForQuery(trimmed, types)}});
 }

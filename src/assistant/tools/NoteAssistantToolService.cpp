@@ -3,6 +3,8 @@
 #include "assistant/tools/NoteAssistantDocumentContext.h"
 #include "assistant/tools/NoteAssistantMainThread.h"
 #include "assistant/tools/NoteAssistantToolCall.h"
+#include "assistant/tools/NoteAssistantToolResult.h"
+#include "assistant/tools/NoteAssistantToolRun.h"
 #include "platform/core/Dispatch.h"
 #include "platform/core/NotificationCenter.h"
 #include "storage/FileModel.h"
@@ -73,6 +75,21 @@ NoteAssistantToolService::NoteAssistantToolService(Environment environment)
     }
 }
 
+NoteAssistantToolService::NoteAssistantToolService(const NoteAssistantToolService& other,
+                                                   std::shared_ptr<NoteAssistantToolRun> run)
+    : environment_(other.environment_)
+    , documentContext_([&] {
+        const std::lock_guard lock(other.contextMutex_);
+        return other.documentContext_;
+    }())
+    , run_(std::move(run)) {}
+
+std::shared_ptr<const NoteAssistantToolService>
+NoteAssistantToolService::boundTo(std::shared_ptr<NoteAssistantToolRun> run) const {
+    return std::shared_ptr<const NoteAssistantToolService>(
+        new NoteAssistantToolService(*this, std::move(run)));
+}
+
 void NoteAssistantToolService::setDocumentContext(
     std::weak_ptr<NoteAssistantDocumentContext> context) {
     const std::lock_guard lock(contextMutex_);
@@ -85,11 +102,11 @@ std::shared_ptr<NoteAssistantDocumentContext> NoteAssistantToolService::document
 }
 
 NoteAssistantSourceRoots NoteAssistantToolService::sourceRoots() const {
-    return NoteAssistantSourceRoots(runOnMainThreadAndWait(environment_.sourcePaths));
+    return NoteAssistantSourceRoots(runOnMainThreadAndWait(run_.get(), environment_.sourcePaths));
 }
 
 std::optional<QString> NoteAssistantToolService::currentFilePath() const {
-    return runOnMainThreadAndWait([this]() -> std::optional<QString> {
+    return runOnMainThreadAndWait(run_.get(), [this]() -> std::optional<QString> {
         const auto context = documentContext();
         const auto file = context ? context->fileModel() : nullptr;
         if (!file) {
@@ -99,8 +116,23 @@ std::optional<QString> NoteAssistantToolService::currentFilePath() const {
     });
 }
 
+void NoteAssistantToolService::stopIfCancelled() const {
+    if (run_ && run_->isCancelled()) {
+        throw NoteAssistantToolStopped{};
+    }
+}
+
 QJsonObject NoteAssistantToolService::executeNow(const QString& name,
                                                  const QJsonObject& arguments) const {
+    try {
+        return runTool(name, arguments);
+    } catch (const NoteAssistantToolStopped&) {
+        return toolFailure(QStringLiteral("The tool was stopped before it finished."));
+    }
+}
+
+QJsonObject NoteAssistantToolService::runTool(const QString& name,
+                                              const QJsonObject& arguments) const {
     const auto text = [&](const char* key) {
         return stringArgument(arguments, QString::fromLatin1(key));
     };
@@ -148,11 +180,21 @@ QJsonObject NoteAssistantToolService::executeNow(const QString& name,
             {QStringLiteral("error"), QStringLiteral("Unknown Quillmar tool: ") + name}};
 }
 
-void NoteAssistantToolService::execute(const QString& name, const QJsonObject& arguments,
-                                       std::function<void(QJsonObject)> completion) const {
-    dispatch::runInBackground([this, name, arguments, completion = std::move(completion)] {
-        completion(executeNow(name, arguments));
-    });
+std::shared_ptr<NoteAssistantToolRun>
+NoteAssistantToolService::execute(const QString& name, const QJsonObject& arguments,
+                                  std::function<void(QJsonObject)> completion) const {
+    auto run = std::make_shared<NoteAssistantToolRun>();
+    dispatch::runInBackground(
+        [service = boundTo(run), run, name, arguments, completion = std::move(completion)] {
+            if (run->isCancelled()) {
+                return;
+            }
+            QJsonObject result = service->executeNow(name, arguments);
+            if (!run->isCancelled()) {
+                completion(std::move(result));
+            }
+        });
+    return run;
 }
 
 bool NoteAssistantToolService::isOpenFile(const QString& path) const {
@@ -167,7 +209,7 @@ bool NoteAssistantToolService::isOpenFile(const QString& path) const {
 void NoteAssistantToolService::reloadAfterWrite(const QString& path,
                                                 const NoteAssistantSourceRoots& roots) const {
     const QUrl url = QUrl::fromLocalFile(roots.libraryPath(path));
-    runOnMainThreadAndWait([&] {
+    runOnMainThreadAndWait(run_.get(), [&] {
         if (const auto context = documentContext()) {
             context->reloadAfterAssistantWrite(url);
         }
@@ -175,7 +217,7 @@ void NoteAssistantToolService::reloadAfterWrite(const QString& path,
 }
 
 void NoteAssistantToolService::postSourceListUpdated(const QVariantMap& userInfo) const {
-    runOnMainThreadAndWait([&] {
+    runOnMainThreadAndWait(run_.get(), [&] {
         NotificationCenter::defaultCenter().post(QString(notifications::sourceListUpdated), {},
                                                  userInfo);
     });

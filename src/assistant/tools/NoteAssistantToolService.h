@@ -16,6 +16,7 @@
 namespace quillmar {
 
 class NoteAssistantDocumentContext;
+class NoteAssistantToolRun;
 struct NoteAssistantFileRecord;
 
 // The note assistant's twelve file tools. Every tool answers with a result
@@ -25,7 +26,9 @@ struct NoteAssistantFileRecord;
 //
 // Tools may run on any thread; reading the source list and talking to the
 // open document happen on the main thread (a blocking hop from elsewhere), so
-// the main thread must never wait for a tool's result.
+// the main thread must never wait for a tool's result. A tool started by
+// execute() runs on a copy of the service bound to its run, which the caller
+// may cancel (NoteAssistantToolRun).
 class NoteAssistantToolService {
 public:
     struct Environment {
@@ -52,11 +55,20 @@ public:
 
     // Runs the named tool with its arguments (values of the wrong JSON kind
     // count as missing) and returns its result, on the calling thread.
-    // Unknown names give "Unknown Quillmar tool: <name>".
+    // Unknown names give "Unknown Quillmar tool: <name>"; a tool whose run is
+    // cancelled on the way gives a failure saying it was stopped.
     QJsonObject executeNow(const QString& name, const QJsonObject& arguments) const;
-    // The same on the background pool; completion runs there with the result.
-    void execute(const QString& name, const QJsonObject& arguments,
-                 std::function<void(QJsonObject)> completion) const;
+    // The same on the background pool, with a copy of this service (boundTo()),
+    // so the caller need not keep the service alive. completion runs there
+    // with the result, unless the returned run is cancelled first.
+    std::shared_ptr<NoteAssistantToolRun>
+    execute(const QString& name, const QJsonObject& arguments,
+            std::function<void(QJsonObject)> completion) const;
+    // A copy of this service for one run of a tool: it keeps this service's
+    // environment and document context, and its hops to the main thread and
+    // its search stop when run is cancelled.
+    std::shared_ptr<const NoteAssistantToolService>
+    boundTo(std::shared_ptr<NoteAssistantToolRun> run) const;
 
     // The <quillmar_current_context> block that tells the model what is open.
     QString currentContextBlock() const;
@@ -88,12 +100,18 @@ public:
     QJsonObject createFile(const std::optional<QString>& path, const std::optional<QString>& type,
                            const std::optional<QString>& content) const;
 
+private:
+    NoteAssistantToolService(const NoteAssistantToolService& other,
+                             std::shared_ptr<NoteAssistantToolRun> run);
+
+    QJsonObject runTool(const QString& name, const QJsonObject& arguments) const;
+    QString contextBlock() const;
     // The sources as the tools see them, read on the main thread.
     NoteAssistantSourceRoots sourceRoots() const;
     // The standardized path of the open file; none without a document or file.
     std::optional<QString> currentFilePath() const;
-
-private:
+    // Ends the tool (NoteAssistantToolStopped) when its run is cancelled.
+    void stopIfCancelled() const;
     std::shared_ptr<NoteAssistantDocumentContext> documentContext() const;
     // Runs edit with the open document on the main thread and waits, when
     // the assistant may edit that document; else the refusal.
@@ -130,6 +148,8 @@ private:
     Environment environment_;
     mutable std::mutex contextMutex_;
     std::weak_ptr<NoteAssistantDocumentContext> documentContext_;
+    // The run this copy serves; none for the shared service and direct calls.
+    std::shared_ptr<NoteAssistantToolRun> run_;
 };
 
 } // namespace quillmar

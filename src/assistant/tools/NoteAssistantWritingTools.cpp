@@ -184,7 +184,7 @@ NoteAssistantToolService::replaceFile(const std::optional<QString>& path,
 
 QJsonObject NoteAssistantToolService::editCurrentFile(
     const std::function<QJsonObject(NoteAssistantDocumentContext&)>& edit) const {
-    return runOnMainThreadAndWait([&] {
+    return runOnMainThreadAndWait(run_.get(), [&] {
         const auto context = documentContext();
         if (!context) {
             return toolFailure(QStringLiteral("No editable current file is open."));

@@ -1,4 +1,5 @@
 #include "OtherApplication.h"
+#include "platform/core/OpenSslCleanup.h"
 
 #include <QApplication>
 #include <chrono>
@@ -120,6 +121,7 @@ int main(int argc, char** argv) {
     }
     int result = 0;
     {
+        quillmar::leaveOpenSslCleanupToProcessExit();
         QApplication application(argc, argv);
         testing::InitGoogleTest(&argc, argv);
         result = RUN_ALL_TESTS();

@@ -1,3 +1,4 @@
+#include "platform/core/OpenSslCleanup.h"
 #include "support/VirtualDisplay.h"
 
 #include <QApplication>
@@ -50,6 +51,7 @@ int runOnVirtualDisplay(int argc, char** argv) {
 int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet(childMarker))
         return runOnVirtualDisplay(argc, argv);
+    quillmar::leaveOpenSslCleanupToProcessExit();
     QApplication application(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -2,12 +2,14 @@
 #include "assistant/tools/NoteAssistantToolCall.h"
 #include "assistant/tools/NoteAssistantToolDefinition.h"
 #include "assistant/tools/NoteAssistantToolPrompt.h"
+#include "assistant/tools/NoteAssistantToolRun.h"
 #include "platform/core/Dispatch.h"
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <atomic>
+#include <thread>
 
 namespace quillmar {
 namespace {
@@ -171,6 +173,55 @@ TEST_F(AssistantToolsTest, ExecuteRunsOffTheMainThreadAndHopsForTheDocument) {
     ASSERT_TRUE(test::waitUntil([&] { return done.load(); }));
     EXPECT_EQ(result.value("ok"), true);
     EXPECT_EQ(result.value("selections"), QJsonArray());
+}
+
+// Drops the next call queued to the application object, as the main thread
+// of an application that is ending never runs it.
+class UnservedHop : public QObject {
+public:
+    UnservedHop() { QCoreApplication::instance()->installEventFilter(this); }
+    ~UnservedHop() override { QCoreApplication::instance()->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (dropped || watched != QCoreApplication::instance() ||
+            event->type() != QEvent::MetaCall) {
+            return false;
+        }
+        dropped = true;
+        return true;
+    }
+    bool dropped = false;
+};
+
+// A tool waiting for a hop that the main thread does not serve ends when its
+// run is cancelled, instead of waiting for ever; the hop's work never runs,
+// and later hops of the run are refused at once.
+TEST_F(AssistantToolsTest, ACancelledRunGivesUpTheHopItWaitsFor) {
+    const auto run = std::make_shared<NoteAssistantToolRun>();
+    const auto tools = service->boundTo(run);
+    struct Outcome {
+        std::atomic<bool> done = false;
+        QJsonObject result;
+    };
+    // The thread owns what it uses, so a hop that is never given up cannot
+    // outlive this test's objects.
+    const auto outcome = std::make_shared<Outcome>();
+    UnservedHop unserved;
+    std::thread tool([tools, outcome] {
+        outcome->result = tools->executeNow("read_current_file", {});
+        outcome->done = true;
+    });
+    ASSERT_TRUE(test::waitUntil([&] { return unserved.dropped; }));
+    EXPECT_FALSE(outcome->done);
+    run->cancel();
+    if (!test::waitUntil([&] { return outcome->done.load(); })) {
+        tool.detach();
+        FAIL() << "the tool still waits for the main thread";
+    }
+    tool.join();
+    const QJsonObject stopped{{"ok", false}, {"error", "The tool was stopped before it finished."}};
+    EXPECT_EQ(outcome->result, stopped);
+    EXPECT_EQ(context->secretRequests, 0);
+    EXPECT_EQ(tools->executeNow("get_current_selections", {}), stopped);
 }
 
 TEST_F(AssistantToolsTest, ContextBlockWithNothingOpenIsTheFixedText) {
