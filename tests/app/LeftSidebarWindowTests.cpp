@@ -449,14 +449,7 @@ TEST_F(LeftSidebarWindowTest, OpeningALinkedNoteFromItsPreviewSelectsItInTheSide
             .translated(text->textContainerOrigin() - text->documentVisibleRect().topLeft());
     QTest::mouseClick(text->viewport(), Qt::LeftButton, {}, name.center().toPoint());
     QPushButton* open = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        for (QPushButton* button : window().findChildren<QPushButton*>()) {
-            if (button->text() == "Open" && button->isVisible()) {
-                open = button;
-            }
-        }
-        return open != nullptr;
-    }));
+    ASSERT_TRUE(waitUntil([&] { return (open = shownButton(window(), "Open")) != nullptr; }));
     QTest::mouseClick(open, Qt::LeftButton);
     EXPECT_TRUE(waitUntil([&] {
         return pane.shownNote() && pane.shownNote()->textView()->string() == "# Lisbon\n";

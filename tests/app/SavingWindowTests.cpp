@@ -41,19 +41,6 @@ void replaceByRename(const QString& path, const QByteArray& bytes) {
               0);
 }
 
-// What a re-mount of FAT or exFAT does to every file: a new inode number,
-// with the same bytes and the same modification time.
-void giveNewInode(const QString& path) {
-    struct stat status {};
-    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
-    const QString twin = path + ".twin";
-    ASSERT_TRUE(QFile::copy(path, twin));
-    const struct timespec times[2] = {status.st_atim, status.st_mtim};
-    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(twin).constData(), times, 0), 0);
-    ASSERT_EQ(::rename(QFile::encodeName(twin).constData(), QFile::encodeName(path).constData()),
-              0);
-}
-
 // `touch` from a shell: a later modification time, the same bytes.
 void touchFromShell(const QString& path) {
     QProcess touch;

@@ -7,6 +7,7 @@
 #include "storage/ItemNames.h"
 #include "widgets/MDTableViewController.h"
 
+#include <QPushButton>
 #include <QTest>
 #include <QUrl>
 #include <QWindow>
@@ -45,6 +46,16 @@ QModelIndex shownOutlineRow(const SpaceOutline& outline, const QString& path) {
         }
     }
     return {};
+}
+
+QPushButton* shownButton(const QWidget& window, const QString& text) {
+    QPushButton* shown = nullptr;
+    for (QPushButton* button : window.findChildren<QPushButton*>()) {
+        if (button->text() == text && button->isVisible()) {
+            shown = button;
+        }
+    }
+    return shown;
 }
 
 } // namespace quillmar::test

@@ -7,6 +7,9 @@
 #include <QString>
 #include <cstdint>
 
+class QPushButton;
+class QWidget;
+
 namespace quillmar {
 class MDTableViewController;
 class NoteTextView;
@@ -28,5 +31,8 @@ MDTableViewController* shownTable(NoteTextView* text);
 // The outline's shown row of the file or folder at path; invalid while it
 // has none (not listed yet, or inside a closed folder).
 QModelIndex shownOutlineRow(const SpaceOutline& outline, const QString& path);
+
+// A shown button of the window with that text; none while there is none.
+QPushButton* shownButton(const QWidget& window, const QString& text);
 
 } // namespace quillmar::test

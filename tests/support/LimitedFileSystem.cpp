@@ -4,10 +4,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -86,6 +88,20 @@ AfterEachExchange::~AfterEachExchange() {
     const std::lock_guard lock(shared.mutex);
     shared.folder.clear();
     shared.step = {};
+}
+
+void giveNewInode(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    struct stat status {};
+    ASSERT_EQ(::stat(native.constData(), &status), 0);
+    const QByteArray twin = native + ".twin";
+    ASSERT_TRUE(QFile::copy(path, QFile::decodeName(twin)));
+    const struct timespec times[2] = {status.st_atim, status.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, twin.constData(), times, 0), 0);
+    ASSERT_EQ(::rename(twin.constData(), native.constData()), 0);
+    struct stat after {};
+    ASSERT_EQ(::stat(native.constData(), &after), 0);
+    ASSERT_NE(after.st_ino, status.st_ino);
 }
 
 } // namespace quillmar::test

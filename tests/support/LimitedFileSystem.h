@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <functional>
 
 namespace quillmar::test {
@@ -37,5 +36,9 @@ public:
     AfterEachExchange(const AfterEachExchange&) = delete;
     AfterEachExchange& operator=(const AfterEachExchange&) = delete;
 };
+
+// What a re-mount of FAT or exFAT does to every file: gives the file at path
+// a new inode number, with the same bytes and the same modification time.
+void giveNewInode(const QString& path);
 
 } // namespace quillmar::test

@@ -92,14 +92,7 @@ TEST_F(SidebarSelectionTest, NotesOpenedFromQuickOpenAndALinkShowChosenInTheSide
     const QRectF name = textRect(text, Range(10, 3));
     ASSERT_TRUE(hand.click(*text->viewport(), name.center().toPoint()));
     QPushButton* open = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        for (QPushButton* button : window().findChildren<QPushButton*>()) {
-            if (button->text() == "Open" && button->isVisible()) {
-                open = button;
-            }
-        }
-        return open != nullptr;
-    }));
+    ASSERT_TRUE(waitUntil([&] { return (open = shownButton(window(), "Open")) != nullptr; }));
     ASSERT_TRUE(hand.click(*open, open->rect().center()));
     expectChosenAndInView(lisbon);
 }

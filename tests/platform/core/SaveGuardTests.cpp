@@ -22,6 +22,7 @@ namespace quillmar {
 namespace {
 
 using test::AfterEachExchange;
+using test::giveNewInode;
 using test::LimitedFileSystem;
 using test::TemporaryFolder;
 
@@ -145,22 +146,6 @@ void rewriteInPlace(const QString& path) {
     ASSERT_EQ(file.write(bytes), bytes.size());
     file.close();
     touchLater(path);
-}
-
-// A new inode with the same bytes and the same modification time, as a
-// re-mount of FAT or exFAT gives every file.
-void giveNewInode(const QString& path) {
-    struct stat status {};
-    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
-    const QString twin = path + ".twin";
-    ASSERT_TRUE(QFile::copy(path, twin));
-    const struct timespec times[2] = {status.st_atim, status.st_mtim};
-    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(twin).constData(), times, 0), 0);
-    ASSERT_EQ(::rename(QFile::encodeName(twin).constData(), QFile::encodeName(path).constData()),
-              0);
-    struct stat after {};
-    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &after), 0);
-    ASSERT_NE(after.st_ino, status.st_ino);
 }
 
 // `touch`, a sync tool writing the file back unchanged and a re-mount change
