@@ -78,7 +78,10 @@ struct FprintdBiometricContext::Private {
         device = std::make_unique<FprintDeviceProxy>(endpoint.service, devicePath, bus);
         QObject::connect(device.get(), &FprintDeviceProxy::VerifyStatus, &receiver,
                          [this](const QString& result, bool done) {
-                             if (done && verifying) {
+                             // The scan's end may be taken in before the
+                             // answer to VerifyStart, which it follows.
+                             if (done && reply) {
+                                 verifying = true;
                                  const auto error = errorOfVerifyResult(result);
                                  finish(!error, error);
                              }

@@ -45,6 +45,15 @@ void FakeFprintDevice::VerifyStart(const QString&) {
     QMutexLocker lock(&mutex_);
     ++calls_.verifyStarts;
     calls_.verifying = true;
+    if (fingerOnSensor_) {
+        lock.unlock();
+        emit VerifyStatus(QStringLiteral("verify-match"), true);
+    }
+}
+
+void FakeFprintDevice::setFingerOnSensor(bool onSensor) {
+    QMutexLocker lock(&mutex_);
+    fingerOnSensor_ = onSensor;
 }
 
 void FakeFprintDevice::VerifyStop() {

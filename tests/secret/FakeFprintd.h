@@ -28,6 +28,9 @@ public:
     };
     Calls calls() const;
     void setEnrolledFingers(const QStringList& fingers);
+    // A finger resting on the sensor: a scan matches the moment it starts,
+    // its status sent before the answer to VerifyStart.
+    void setFingerOnSensor(bool onSensor);
 
 public Q_SLOTS:
     QStringList ListEnrolledFingers(const QString& user);
@@ -42,6 +45,7 @@ Q_SIGNALS:
 private:
     mutable QMutex mutex_;
     QStringList fingers_{QStringLiteral("right-index-finger")};
+    bool fingerOnSensor_ = false;
     Calls calls_;
 };
 

@@ -31,7 +31,7 @@ protected:
                              answer_.success = success;
                              answer_.error = error;
                          });
-        ASSERT_TRUE(waitUntil([&] { return fake_.device().calls().verifying; }));
+        ASSERT_TRUE(waitUntil([&] { return fake_.device().calls().verifyStarts > 0; }));
     }
 
     FakeFprintd fake_;
@@ -87,6 +87,17 @@ TEST_F(FprintdBiometricContextTest, MatchingFingerSucceedsAfterRetryHints) {
     ASSERT_TRUE(waitUntil([&] { return answer_.count > 0; }));
     EXPECT_TRUE(answer_.success);
     EXPECT_FALSE(answer_.error);
+    EXPECT_TRUE(waitUntil([&] { return !fake_.device().calls().claimed; }));
+    EXPECT_EQ(fake_.device().calls().verifyStops, 1);
+}
+
+// The scan's end can come in before the answer to VerifyStart.
+TEST_F(FprintdBiometricContextTest, AFingerAlreadyOnTheSensorMatchesAtOnce) {
+    fake_.device().setFingerOnSensor(true);
+    FprintdBiometricContext context(endpoint());
+    startEvaluation(context);
+    ASSERT_TRUE(waitUntil([&] { return answer_.count > 0; }));
+    EXPECT_TRUE(answer_.success);
     EXPECT_TRUE(waitUntil([&] { return !fake_.device().calls().claimed; }));
     EXPECT_EQ(fake_.device().calls().verifyStops, 1);
 }
