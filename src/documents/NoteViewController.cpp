@@ -248,8 +248,9 @@ void NoteViewController::finishLoading(std::optional<FileTime> modifiedDate,
     isLoadingContent_ = false;
     recordReadVersion(modifiedDate, readVersion);
     // The bytes shown let a save tell a version with the same bytes under a
-    // new identity (touched, re-mounted) from a change.
-    if (seenVersion_ && !isPreviewMode_ && !isDraft_) {
+    // new identity (touched, re-mounted) from a change. A secret note's file
+    // holds its envelope, never the text shown, so its text is not digested.
+    if (seenVersion_ && !isPreviewMode_ && !isDraft_ && !isSecretContent()) {
         seenVersion_ = seenVersion_->withContent(textView_->string().toUtf8());
     }
     shouldSaveData_ = false;
