@@ -115,8 +115,13 @@ LoadedFileContent readNote(const FileContentReader::Request& request) {
     }
     auto prepared =
         PreparedMarkdownText::prepare(*text, request.baseAttributes, request.cancellation);
+    // The digest of what was read lets a save tell the same bytes under a new
+    // identity (touched, re-mounted) from a change; taken here, off the main
+    // thread, as a long note's costs tens of milliseconds.
+    const auto readVersion =
+        version ? std::optional(version->withContent(text->toUtf8())) : std::nullopt;
     return NoteFileContent{std::move(*text), request.selectedRanges, date, std::move(prepared),
-                           version};
+                           readVersion};
 }
 
 LoadedFileContent readChat(const FileContentReader::Request& request) {

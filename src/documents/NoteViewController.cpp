@@ -248,9 +248,11 @@ void NoteViewController::finishLoading(std::optional<FileTime> modifiedDate,
     isLoadingContent_ = false;
     recordReadVersion(modifiedDate, readVersion);
     // The bytes shown let a save tell a version with the same bytes under a
-    // new identity (touched, re-mounted) from a change. A secret note's file
-    // holds its envelope, never the text shown, so its text is not digested.
-    if (seenVersion_ && !isPreviewMode_ && !isDraft_ && !isSecretContent()) {
+    // new identity (touched, re-mounted) from a change; a reader that took
+    // their digest already passed it in. A secret note's file holds its
+    // envelope, never the text shown, so its text is not digested.
+    if (seenVersion_ && !seenVersion_->contentDigest && !isPreviewMode_ && !isDraft_ &&
+        !isSecretContent()) {
         seenVersion_ = seenVersion_->withContent(textView_->string().toUtf8());
     }
     shouldSaveData_ = false;

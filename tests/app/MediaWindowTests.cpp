@@ -91,6 +91,14 @@ protected:
             media->view()->mapTo(text->viewport(), media->mediaFrame().center().toPoint());
         return isNear(shown.pixelColor(middle), wanted);
     }
+    // The file preview the pane shows once it shows something, or none.
+    FilePreviewView* preview() {
+        auto* shown =
+            qobject_cast<GenericFileViewController*>(app().mainViewController().shownChild());
+        return shown && shown->previewView() && shown->previewView()->shownKind()
+                   ? shown->previewView()
+                   : nullptr;
+    }
     // The media widget showing media of the kind, or none.
     MDMediaViewController* shownMedia(MDMediaKind kind = MDMediaKind::image) const {
         for (MediaWidgetController* media : text->mediaViews) {
@@ -327,13 +335,6 @@ TEST_F(MediaWindowTest, APictureFilePastTheSizeLimitPreviewsAsItsIcon) {
         window().windowHandle(), Qt::LeftButton, {},
         outline.viewport()->mapTo(&window(), outline.visualRect(rowOfPicture()).center()));
 
-    MainViewController& pane = app().mainViewController();
-    const auto preview = [&]() -> FilePreviewView* {
-        auto* shown = qobject_cast<GenericFileViewController*>(pane.shownChild());
-        return shown && shown->previewView() && shown->previewView()->shownKind()
-                   ? shown->previewView()
-                   : nullptr;
-    };
     ASSERT_TRUE(waitUntil([&] { return preview() != nullptr; }));
     EXPECT_EQ(preview()->shownKind(), FilePreviewKind::other);
     EXPECT_NE(qobject_cast<FileIconPreviewWidget*>(preview()->contentView()), nullptr);
@@ -355,12 +356,6 @@ TEST_F(MediaWindowTest, APdfPastThePictureSizeLimitShowsInTheNoteAndThePreview) 
     EXPECT_EQ(shownMedia(MDMediaKind::pdf)->mediaFrame().size(), QSizeF(200, 100));
 
     app().spaceOutline().revealItem(QUrl::fromLocalFile(pdf));
-    const auto preview = [&]() -> FilePreviewView* {
-        auto* shown = qobject_cast<GenericFileViewController*>(pane.shownChild());
-        return shown && shown->previewView() && shown->previewView()->shownKind()
-                   ? shown->previewView()
-                   : nullptr;
-    };
     ASSERT_TRUE(waitUntil([&] { return preview() != nullptr; }));
     EXPECT_EQ(preview()->shownKind(), FilePreviewKind::pdf);
     auto* pages = qobject_cast<PdfPreviewWidget*>(preview()->contentView());

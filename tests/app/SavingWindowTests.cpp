@@ -30,17 +30,6 @@
 namespace quillmar::test {
 namespace {
 
-// Another editor's save: a new file renamed over the note.
-void replaceByRename(const QString& path, const QByteArray& bytes) {
-    const QString other = path + ".other-editor";
-    QFile file(other);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-    file.close();
-    ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()),
-              0);
-}
-
 // `touch` from a shell: a later modification time, the same bytes.
 void touchFromShell(const QString& path) {
     QProcess touch;

@@ -104,6 +104,16 @@ void giveNewInode(const QString& path) {
     ASSERT_NE(after.st_ino, status.st_ino);
 }
 
+void replaceByRename(const QString& path, const QByteArray& bytes) {
+    const QString other = path + QStringLiteral(".other-editor");
+    QFile file(other);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+    file.close();
+    ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()),
+              0);
+}
+
 } // namespace quillmar::test
 
 using quillmar::test::LimitedFileSystem;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <functional>
 
@@ -40,5 +41,8 @@ public:
 // What a re-mount of FAT or exFAT does to every file: gives the file at path
 // a new inode number, with the same bytes and the same modification time.
 void giveNewInode(const QString& path);
+
+// Another editor's save: a new file with the bytes renamed over path.
+void replaceByRename(const QString& path, const QByteArray& bytes);
 
 } // namespace quillmar::test

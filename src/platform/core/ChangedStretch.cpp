@@ -30,18 +30,4 @@ std::int64_t ChangedStretch::mapLocation(std::int64_t location) const {
     return new_.end();
 }
 
-Range ChangedStretch::mapRange(Range range) const {
-    const std::int64_t start = mapLocation(range.location);
-    return Range::fromBounds(start, std::max(start, mapLocation(range.end())));
-}
-
-std::vector<Range> ChangedStretch::mapRanges(const std::vector<Range>& ranges) const {
-    std::vector<Range> mapped;
-    mapped.reserve(ranges.size());
-    for (const Range range : ranges) {
-        mapped.push_back(mapRange(range));
-    }
-    return mapped;
-}
-
 } // namespace quillmar

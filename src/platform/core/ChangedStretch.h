@@ -49,10 +49,6 @@ public:
     bool isEmpty() const { return old_.isEmpty() && new_.isEmpty(); }
 
     std::int64_t mapLocation(std::int64_t location) const;
-    // Both ends mapped: a selection keeps its unchanged part and takes in
-    // what replaced a stretch inside it.
-    Range mapRange(Range range) const;
-    std::vector<Range> mapRanges(const std::vector<Range>& ranges) const;
 
 private:
     ChangedStretch(Range old, Range replacement)

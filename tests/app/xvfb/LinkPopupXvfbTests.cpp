@@ -35,12 +35,8 @@ TEST_F(LinkPopupXvfbTest, TheLinkPopupTakesArrowsWhileTheEditorKeepsFocusAndTypi
     ASSERT_TRUE(waitUntil(
         [&] { return pane.shownNote() && pane.shownNote()->textView()->string() == content; }));
     NoteTextView* text = pane.shownNote()->textView();
-    window().raise();
-    window().activateWindow();
+    ASSERT_TRUE(giveKeyboardTo(*text));
     const QString id = QString::number(window().winId());
-    ASSERT_TRUE(xdotool({"windowfocus", "--sync", id}));
-    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &window(); }));
-    text->setFocus();
     text->setSelectedRange(Range(text->string().size(), 0));
 
     ASSERT_TRUE(xdotool({"type", "--window", id, "--delay", "30", "[[Targ"}));

@@ -112,13 +112,8 @@ TEST_F(ShortcutXvfbTest, EveryKeyTheReadmeListsReachesItsMenuCommandFromTheEdito
     ASSERT_TRUE(waitUntil([&] { return pane.shownNote() && pane.isShowingNote(); }));
     NoteTextView* text = pane.shownNote()->textView();
 
-    window().raise();
-    window().activateWindow();
+    ASSERT_TRUE(giveKeyboardTo(*text));
     const QString id = QString::number(window().winId());
-    ASSERT_TRUE(xdotool({"windowfocus", "--sync", id}));
-    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &window(); }));
-    text->setFocus();
-    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == text; }));
     app().validateCommands();
 
     const std::pair<const char*, QList<QAction*>> commands[] = {

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <gtest/gtest.h>
+#include <utility>
 #include <vector>
 
 using quillmar::ChangedStretch;
@@ -41,12 +42,16 @@ TEST(ChangedStretch, CaretsKeepTheirPlaceInTheTextAroundAChange) {
     }
 }
 
-TEST(ChangedStretch, SelectionsKeepTheirUnchangedPartAndTakeInWhatReplacedTheirInside) {
+TEST(ChangedStretch, PositionsOutsideTheStretchKeepTheirPlaceAndInsideGoToItsEnd) {
     const auto change = ChangedStretch::between(u"Hello old world", u"Hello new big world");
     EXPECT_EQ(change.oldStretch(), Range(6, 3));
     EXPECT_EQ(change.newStretch(), Range(6, 7));
-    EXPECT_EQ(change.mapRanges({Range(0, 5), Range(2, 8), Range(12, 3), Range(7, 1)}),
-              (std::vector<Range>{Range(0, 5), Range(2, 12), Range(16, 3), Range(13, 0)}));
+    // Unchanged text keeps its place; a position inside the stretch goes to
+    // the end of what replaced it.
+    for (const auto& [before, after] : std::vector<std::pair<std::int64_t, std::int64_t>>{
+             {0, 0}, {5, 5}, {2, 2}, {10, 14}, {12, 16}, {15, 19}, {7, 13}, {8, 13}}) {
+        EXPECT_EQ(change.mapLocation(before), after) << before;
+    }
 }
 
 TEST(ChangedStretch, NeverSplitsASurrogatePair) {

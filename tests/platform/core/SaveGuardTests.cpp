@@ -24,6 +24,7 @@ namespace {
 using test::AfterEachExchange;
 using test::giveNewInode;
 using test::LimitedFileSystem;
+using test::replaceByRename;
 using test::TemporaryFolder;
 
 // The file systems a guarded save meets: one that exchanges two names and has
@@ -58,17 +59,6 @@ void appendInPlace(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::Append));
     ASSERT_EQ(file.write(bytes), bytes.size());
-}
-
-// Another editor's save: a new file renamed over the old one.
-void replaceByRename(const QString& path, const QByteArray& bytes) {
-    const QString other = path + ".other-editor";
-    QFile file(other);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-    file.close();
-    ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()),
-              0);
 }
 
 TEST(SaveGuard, TheVersionTheCallerSawIsReplacedWithoutACopy) {
