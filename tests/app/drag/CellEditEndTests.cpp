@@ -12,7 +12,6 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QProcess>
-#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -45,12 +44,7 @@ TEST_P(CellEditEndTest, TheWordTypedInACellIsWrittenWhenTheProgramEnds) {
     const QUrl note = writeFile("Documents/Quillmar/Trips.md", tripsMarkdown);
     launch({note});
     ApplicationStartup::connectTermination(*qApp, app());
-    window().move(0, 0);
-    window().resize(1200, 760);
-    window().show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
-    window().activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+    ASSERT_TRUE(showActive(window()));
     MainViewController& pane = app().mainViewController();
     ASSERT_TRUE(waitUntil([&] {
         return pane.shownNote() && pane.shownNote()->textView()->string() == tripsMarkdown &&

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QProcess>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <cmath>
@@ -190,6 +191,12 @@ bool HandPointer::chooseFromMenu(const QWidget& widget, QPoint point, int button
         steps.append({ready, choose});
     }
     return runInTurn(steps);
+}
+
+bool showActive(QWidget& window) {
+    window.show();
+    window.activateWindow();
+    return QTest::qWaitForWindowActive(&window, hangGuardMs);
 }
 
 bool pressKeys(const QStringList& keys) {

@@ -45,6 +45,14 @@ public:
                         const QStringList& titles) const;
 };
 
+// Shows the window at the size the application gave it and waits until the
+// window manager has made it the active window. The application makes its
+// window's X window before it shows it, so a size set now would reach the
+// server only around the mapping, and the window manager's notice of the old
+// size could still arrive after the window became active: the layout would
+// then change under a pointer already on its way.
+bool showActive(QWidget& window);
+
 // Presses keys on the private X server's keyboard as a person does, into the
 // window that has the focus: xdotool key names, e.g. "ctrl+n" or "Return".
 bool pressKeys(const QStringList& keys);

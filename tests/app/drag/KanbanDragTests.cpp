@@ -30,8 +30,6 @@ protected:
     void open(const QList<QStringList>& columns) {
         writeBoard("Drags", columns);
         ASSERT_TRUE(openFromSidebar(package_));
-        window().move(0, 0);
-        window().resize(1200, 760);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window(), hangGuardMs));
         ASSERT_TRUE(waitUntil([&] { return column(0)->isVisible() && column(0)->width() == 280; }));
     }

@@ -10,7 +10,6 @@
 
 #include <QLineEdit>
 #include <QStandardPaths>
-#include <QTest>
 
 namespace quillmar::test {
 
@@ -44,11 +43,7 @@ QString SidebarHandTest::openedPath() const {
 
 void SidebarHandTest::launchShown(const QStringList& paths) {
     launch();
-    window().move(0, 0);
-    window().resize(1200, 760);
-    window().show();
-    window().activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+    ASSERT_TRUE(showActive(window()));
     for (const QString& path : paths) {
         ASSERT_TRUE(waitUntil([&] { return rowAt(path).isValid(); })) << path.toStdString();
     }

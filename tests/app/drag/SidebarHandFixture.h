@@ -28,8 +28,8 @@ protected:
     // The file the main pane shows.
     QString openedPath() const;
 
-    // Launches, shows the window in the screen's corner, waits until it is
-    // active and the rows of the paths show.
+    // Launches, shows the window, waits until it is active and the rows of
+    // the paths show.
     void launchShown(const QStringList& paths);
     bool clickRow(const QModelIndex& row, int button = 1) const;
     // Opens the note with a click on its row and waits until the main pane

@@ -33,7 +33,7 @@ pid_t startServer(std::string& display) {
     if (server == 0) {
         close(pipeFds[0]);
         const std::string fd = std::to_string(pipeFds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten",
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1440x900x24", "-nolisten",
                "tcp", static_cast<char*>(nullptr));
         std::perror("Xvfb");
         _exit(127);
