@@ -21,6 +21,7 @@
 #include "hub/HubService.h"
 #include "hub/views/HubContentViewController.h"
 #include "kanban/views/KanbanViewController.h"
+#include "platform/core/Dispatch.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/UserDefaults.h"
 #include "secret/SecretPasswordMemory.h"
@@ -46,7 +47,6 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QToolButton>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace quillmar {
 
@@ -171,7 +171,7 @@ void AppDelegate::applicationWillFinishLaunching() {
         [this](const Notification& notification) { settingsDidChange(notification); });
     // Lists the tools of the configured MCP servers off the main thread; the
     // launch does not wait for it.
-    (void)QtConcurrent::run([] { mcpService().refreshAllTools(); });
+    dispatch::runInBackground([] { mcpService().refreshAllTools(); });
 }
 
 void AppDelegate::applicationDidFinishLaunching() {

@@ -2,13 +2,13 @@
 
 #include "hub/HubReply.h"
 #include "hub/HubSession.h"
+#include "platform/core/Dispatch.h"
 #include "platform/core/WebAddress.h"
 
 #include <QBuffer>
 #include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QThreadPool>
 #include <QTimer>
 #include <map>
 
@@ -171,17 +171,16 @@ void HubIconLoader::decode(const QString& key, QNetworkReply* reply) {
     entry->task.clear();
     const QByteArray data = std::exchange(entry->data, {});
     const std::weak_ptr<Pending> weakEntry = entry;
-    QThreadPool::globalInstance()->start(
-        [self = QPointer(this), decoder = decoder_, weakEntry, data] {
-            const QImage picture = decoder(data);
-            QMetaObject::invokeMethod(
-                self.get(),
-                [self, weakEntry, picture] {
-                    if (const std::shared_ptr<Pending> entry = weakEntry.lock(); entry && self)
-                        self->complete(entry, picture);
-                },
-                Qt::QueuedConnection);
-        });
+    dispatch::runInBackground([self = QPointer(this), decoder = decoder_, weakEntry, data] {
+        const QImage picture = decoder(data);
+        QMetaObject::invokeMethod(
+            self.get(),
+            [self, weakEntry, picture] {
+                if (const std::shared_ptr<Pending> entry = weakEntry.lock(); entry && self)
+                    self->complete(entry, picture);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void HubIconLoader::finish(const QString& key, QNetworkReply* reply, const QImage& picture) {

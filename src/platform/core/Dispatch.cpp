@@ -23,8 +23,45 @@ void runOnMainThreadAfter(std::chrono::milliseconds delay, Work work) {
     });
 }
 
+namespace {
+
+// Background work here may wait a long time: for a folder lock, a file on a
+// slow drive, another process. Qt's global pool also runs the pieces of the
+// image conversions the main thread waits for while it paints, so work of
+// ours parked there would stop the window. It runs in a pool of its own,
+// which, like the system's global queues, lets more threads in than there
+// are cores, since a waiting thread uses none.
+class BackgroundPool : public QThreadPool {
+public:
+    static constexpr int threadLimit = 32;
+
+    BackgroundPool() {
+        setObjectName(QStringLiteral("com.corvantis.quillmar.background"));
+        setMaxThreadCount(std::max(QThread::idealThreadCount(), threadLimit));
+        // As with Qt's own pool, the application's destruction waits for
+        // the work under way.
+        if (QCoreApplication::instance()) {
+            qAddPostRoutine(waitForBackgroundWork);
+        }
+    }
+
+private:
+    static void waitForBackgroundWork();
+};
+
+// Lives until the process ends; afterwards there is none.
+Q_GLOBAL_STATIC(BackgroundPool, backgroundPool)
+
+void BackgroundPool::waitForBackgroundWork() {
+    if (QThreadPool* pool = backgroundPool()) {
+        pool->waitForDone();
+    }
+}
+
+} // namespace
+
 void runInBackground(Work work) {
-    if (QThreadPool* pool = QThreadPool::globalInstance()) {
+    if (QThreadPool* pool = backgroundPool()) {
         pool->start(std::move(work));
     } else {
         work();
@@ -73,7 +110,7 @@ void concurrentPerform(std::size_t count, const std::function<void(std::size_t)>
     state->body = &body;
     const auto threads = std::size_t(std::max(1, QThread::idealThreadCount()));
     for (std::size_t helper = 1; helper < std::min(count, threads); ++helper) {
-        QThreadPool::globalInstance()->start([state] { state->work(); });
+        runInBackground([state] { state->work(); });
     }
     state->work();
     std::unique_lock lock(state->mutex);

@@ -21,10 +21,12 @@ using Work = std::function<void()>;
 void runOnMainThread(Work work);
 // Runs work on the main thread once delay has passed.
 void runOnMainThreadAfter(std::chrono::milliseconds delay, Work work);
-// Runs work on the global background pool (QThreadPool::globalInstance()).
-// While the application is being torn down there is no pool any more; the
-// work then runs at once on the calling thread, so clean-up handed over late
-// (a queue released by a callback that never ran) still happens.
+// Runs work on the application's background pool, never on Qt's global one,
+// which Qt keeps for its own short work that the main thread waits for. The
+// application's destruction waits for the pool's work. While the process is
+// being torn down there is no pool any more; the work then runs at once on
+// the calling thread, so clean-up handed over late (a queue released by a
+// callback that never ran) still happens.
 void runInBackground(Work work);
 
 // Calls body(0) ... body(count - 1) spread over the background pool and the

@@ -1,3 +1,4 @@
+#include "platform/core/Dispatch.h"
 #include "sidebar/outline/SpaceOutline.h"
 #include "sidebar/outline/SpaceOutlineModel.h"
 #include "storage/ApplicationStateStore.h"
@@ -11,7 +12,6 @@
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QPointer>
-#include <QThreadPool>
 #include <algorithm>
 
 // The Pinned section: pinning and unpinning, and its reload from the
@@ -123,7 +123,7 @@ void SpaceOutline::setPinned(bool pinned, const QList<QUrl>& urls) {
 void SpaceOutline::reloadPins() {
     const qint64 generation = ++pinReloadGeneration_;
     const QList<QUrl> roots = sourceRoots();
-    QThreadPool::globalInstance()->start([outline = QPointer(this), roots, generation] {
+    dispatch::runInBackground([outline = QPointer(this), roots, generation] {
         const QList<PinnedEntry> entries = loadPinnedEntries(roots);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),

@@ -1,8 +1,14 @@
 #include "platform/core/Dispatch.h"
 #include "support/TestSupport.h"
 
+#include <QColor>
 #include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+#include <QScopeGuard>
 #include <QThread>
+#include <QThreadPool>
+#include <future>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <set>
@@ -47,6 +53,46 @@ TEST(Dispatch, BackgroundWorkRunsOffTheMainThread) {
     dispatch::runInBackground([&] { ranOn = QThread::currentThread(); });
     ASSERT_TRUE(waitUntil([&] { return ranOn.load() != nullptr; }));
     EXPECT_NE(ranOn.load(), QThread::currentThread());
+}
+
+// On a machine of two cores Qt's own pool has two threads. Background work
+// that waits (here for a gate the test opens) must leave them free: the main
+// thread hands the pieces of an image conversion to that pool while it paints
+// and waits for them.
+TEST(Dispatch, WaitingBackgroundWorkLeavesPaintingFree) {
+    QThreadPool& qtPool = *QThreadPool::globalInstance();
+    const int qtThreads = qtPool.maxThreadCount();
+    const auto restore = qScopeGuard([&] { qtPool.setMaxThreadCount(qtThreads); });
+    qtPool.setMaxThreadCount(2);
+    std::promise<void> gate;
+    const std::shared_future<void> opened = gate.get_future().share();
+    const int waiting = 4;
+    std::atomic<int> started = 0;
+    std::atomic<int> ended = 0;
+    std::atomic<bool> gaveUp = false;
+    for (int task = 0; task < waiting; ++task) {
+        dispatch::runInBackground([&, opened] {
+            started.fetch_add(1);
+            if (opened.wait_for(std::chrono::milliseconds(test::hangGuardMs)) !=
+                std::future_status::ready) {
+                gaveUp = true;
+            }
+            ended.fetch_add(1);
+        });
+    }
+    ASSERT_TRUE(waitUntil([&] { return started.load() == waiting; }));
+
+    QImage picture(2048, 2048, QImage::Format_ARGB32);
+    picture.fill(QColor(20, 40, 60, 128));
+    QImage canvas(2048, 2048, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::white);
+    {
+        QPainter painter(&canvas);
+        painter.drawImage(QPointF(0, 0), picture);
+    }
+    EXPECT_FALSE(gaveUp.load()) << "the painting waited for the background work";
+    gate.set_value();
+    ASSERT_TRUE(waitUntil([&] { return ended.load() == waiting; }));
 }
 
 TEST(Dispatch, SerialQueueRunsTasksInOrderOneAtATimeOffTheMainThread) {
