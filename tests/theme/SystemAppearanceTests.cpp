@@ -1,5 +1,6 @@
 #include "FakePortal.h"
 #include "support/TestSupport.h"
+#include "theme/PortalSetting.h"
 #include "theme/SystemAppearance.h"
 
 #include <QSignalSpy>
@@ -17,10 +18,13 @@ TEST(SystemAppearanceTests, ReadsThePortalPreferenceAtStart) {
         FakePortal portal(scheme);
         SystemAppearance appearance;
         QSignalSpy changes(&appearance, &SystemAppearance::appearanceChanged);
+        QSignalSpy answers(appearance.findChild<PortalSetting*>(), &PortalSetting::valueChanged);
         // Light until the answer; the two start-up reads change it once.
-        EXPECT_TRUE(test::waitUntil([&] { return appearance.appearance() == expected; }))
+        ASSERT_TRUE(test::waitUntil([&] { return answers.size() == 2; }))
             << "color-scheme " << scheme;
-        EXPECT_FALSE(test::waitUntil([&] { return changes.size() > 1; }, 200));
+        EXPECT_EQ(appearance.appearance(), expected) << "color-scheme " << scheme;
+        EXPECT_EQ(changes.size(), expected == Appearance::dark ? 1 : 0)
+            << "color-scheme " << scheme;
     }
 }
 
