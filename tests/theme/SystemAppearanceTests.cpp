@@ -16,7 +16,8 @@ TEST(SystemAppearanceTests, ReadsThePortalPreferenceAtStart) {
         {0, Appearance::light}, {1, Appearance::dark}, {2, Appearance::light}};
     for (const auto& [scheme, expected] : cases) {
         FakePortal portal(scheme);
-        SystemAppearance appearance;
+        // A busy machine may answer later than the default read time-out.
+        SystemAppearance appearance(nullptr, std::chrono::milliseconds(test::hangGuardMs));
         QSignalSpy changes(&appearance, &SystemAppearance::appearanceChanged);
         QSignalSpy answers(appearance.findChild<PortalSetting*>(), &PortalSetting::valueChanged);
         // Light until the answer; the two start-up reads change it once.
