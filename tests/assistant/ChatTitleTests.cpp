@@ -25,6 +25,39 @@ public:
     std::shared_ptr<FileModel> file;
 };
 
+// The model's answer with content as its message.
+QByteArray titleAnswer(const QString& content) {
+    const json answer{
+        {"id", "t"},
+        {"object", "chat.completion"},
+        {"created", 1},
+        {"model", "m"},
+        {"choices",
+         json::array(
+             {{{"index", 0},
+               {"finish_reason", "stop"},
+               {"message", {{"role", "assistant"}, {"content", content.toStdString()}}}}})}};
+    return QByteArray::fromStdString(answer.dump());
+}
+
+// A chat of the vendor in the file at path whose one reply has ended, which
+// asks for a title when the file is untitled. The view holds the file.
+struct EndedChat {
+    std::shared_ptr<ChatModel> chat;
+    std::shared_ptr<ChatView> view;
+};
+
+EndedChat endReply(const VendorModel& vendor, const QString& path, const QString& userText) {
+    EndedChat ended{ChatModel::make(), std::make_shared<ChatView>()};
+    ended.chat->vendor = vendor.id;
+    ended.chat->messages.append(MessageModel::make("user", userText, "text", "", true));
+    ended.view->file = FileModel::create(QUrl::fromLocalFile(path));
+    ended.chat->setDocumentContext(ended.view);
+    ended.chat->beginReply(QStringLiteral("text"), {});
+    ended.chat->finishStream(ended.chat->beginStream(), std::nullopt, false);
+    return ended;
+}
+
 TEST(ChatTitle, AModelTitleRenamesTheUntitledChatWithinItsFolder) {
     test::TemporaryFolder folder;
     QDir(folder.path()).mkpath(QStringLiteral("chats"));
@@ -76,25 +109,26 @@ TEST(ChatTitle, AModelTitleRenamesTheUntitledChatWithinItsFolder) {
 TEST(ChatTitle, AChatFileWithAGivenNameIsNotTitled) {
     test::TemporaryFolder folder;
     folder.write(QStringLiteral("Notes.llm"), "{}");
-    int requests = 0;
+    folder.write(QStringLiteral("Untitled.llm"), "{}");
     test::LoopbackHttpServer server([&](const auto& exchange) {
-        ++requests;
-        exchange->respond(500, "text/plain", "no");
+        exchange->respond(200, "application/json", titleAnswer(QStringLiteral("Later")));
     });
     auto vendor = std::make_shared<VendorModel>();
     vendor->id = QStringLiteral("title_named_test");
     vendor->host = QStringLiteral("http://127.0.0.1:%1").arg(server.port());
     Global::configuredVendors().append(vendor);
-    const auto chat = ChatModel::make();
-    chat->vendor = vendor->id;
-    chat->messages.append(MessageModel::make("user", "Hi", "text", "", true));
-    const auto view = std::make_shared<ChatView>();
-    view->file = FileModel::create(QUrl::fromLocalFile(folder.filePath("Notes.llm")));
-    chat->setDocumentContext(view);
-    chat->beginReply(QStringLiteral("text"), {});
-    chat->finishStream(chat->beginStream(), std::nullopt, false);
-    EXPECT_FALSE(test::waitUntil([&] { return requests > 0; }, 200));
+    const auto named = endReply(*vendor, folder.filePath("Notes.llm"), QStringLiteral("Hi"));
+    // An untitled chat ended afterwards asks later; once its title is in, a
+    // request of the named chat would have come first.
+    const auto untitled =
+        endReply(*vendor, folder.filePath("Untitled.llm"), QStringLiteral("Later chat"));
+    const bool titled =
+        test::waitUntil([&] { return QFile::exists(folder.filePath("Later.llm")); });
     Global::configuredVendors().removeAll(vendor);
+    ASSERT_TRUE(titled);
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_TRUE(server.requests().front().body.contains("Later chat"));
+    EXPECT_TRUE(QFile::exists(folder.filePath("Notes.llm")));
 }
 
 TEST(ChatTitle, ANameGivenWhileTheTitleIsAskedForStays) {
@@ -130,9 +164,21 @@ TEST(ChatTitle, ANameGivenWhileTheTitleIsAskedForStays) {
                                   {"finish_reason", "stop"},
                                   {"message", {{"role", "assistant"}, {"content", "Trip"}}}}})}};
     pending->respond(200, "application/json", QByteArray::fromStdString(answer.dump()));
-    EXPECT_FALSE(test::waitUntil([&] { return QFile::exists(folder.filePath("Trip.llm")); }, 500));
-    EXPECT_TRUE(QFile::exists(folder.filePath("Budget.llm")));
+    // The title of a chat ended after that answer was sent is handled after it.
+    folder.write(QStringLiteral("Untitled.2.llm"), "{}");
+    pending = nullptr;
+    const auto later =
+        endReply(*vendor, folder.filePath("Untitled.2.llm"), QStringLiteral("Later chat"));
+    const bool asked = test::waitUntil([&] { return pending != nullptr; });
+    if (asked) {
+        pending->respond(200, "application/json", titleAnswer(QStringLiteral("Later")));
+    }
+    const bool titled =
+        asked && test::waitUntil([&] { return QFile::exists(folder.filePath("Later.llm")); });
     Global::configuredVendors().removeAll(vendor);
+    ASSERT_TRUE(titled);
+    EXPECT_FALSE(QFile::exists(folder.filePath("Trip.llm")));
+    EXPECT_TRUE(QFile::exists(folder.filePath("Budget.llm")));
 }
 
 } // namespace

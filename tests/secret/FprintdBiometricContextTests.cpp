@@ -2,6 +2,9 @@
 #include "secret/FprintdBiometricContext.h"
 #include "support/TestSupport.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <gtest/gtest.h>
 
 namespace quillmar {
@@ -119,9 +122,18 @@ TEST_F(FprintdBiometricContextTest, InvalidatingEndsTheScanOnceAsCancelled) {
     EXPECT_EQ(answer_.error, BiometricError::Code::appCancel);
     ASSERT_TRUE(waitUntil([&] { return !fake_.device().calls().claimed; }));
 
-    // A late answer of the reader reaches nobody.
+    // A late answer of the reader reaches nobody. The daemon's answer to a
+    // call made after it comes after it on the bus, and is handed over after it.
     fake_.sendVerifyStatus(QStringLiteral("verify-match"), true);
-    EXPECT_FALSE(waitUntil([&] { return answer_.count > 1; }, 200));
+    QDBusMessage later = QDBusMessage::createMethodCall(
+        FakeFprintd::serviceName, FakeFprintd::devicePath,
+        QStringLiteral("net.reactivated.Fprint.Device"), QStringLiteral("ListEnrolledFingers"));
+    later << QString();
+    QDBusPendingCallWatcher watcher(QDBusConnection::sessionBus().asyncCall(later));
+    bool answered = false;
+    QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, [&] { answered = true; });
+    ASSERT_TRUE(waitUntil([&] { return answered; }));
+    EXPECT_EQ(answer_.count, 1);
     EXPECT_EQ(context.canEvaluate().error(), BiometricError::Code::invalidContext);
 }
 

@@ -3,6 +3,8 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <memory>
+#include <utility>
 
 namespace quillmar {
 namespace {
@@ -45,21 +47,30 @@ protected:
     unlock(std::unique_ptr<BiometricContext> context) {
         return SecretContentBiometricRequest::unlockWithBiometrics(
             memory(), path_, QStringLiteral("Unlock “note”"), std::move(context),
-            [this](SecretContentBiometricRequest::Result result) {
+            tracked([this](SecretContentBiometricRequest::Result result) {
                 ++completions_.count;
                 completions_.onMainThread &=
                     QThread::currentThread() == QCoreApplication::instance()->thread();
                 completions_.last = std::move(result);
-            });
+            }));
+    }
+
+    // The completion, whose release by the request (and its reader) the
+    // test can see: once it is gone, it can run no more.
+    SecretContentBiometricRequest::Completion
+    tracked(SecretContentBiometricRequest::Completion completion) {
+        auto held = std::make_shared<const bool>(true);
+        completionHeld_ = held;
+        return [held, completion = std::move(completion)](
+                   SecretContentBiometricRequest::Result result) { completion(std::move(result)); };
     }
 
     bool scanning() {
         return waitUntil([&] { return fprintd_.device().calls().verifying; });
     }
-    // Waits for the first completion, then gives a second one time to appear.
+    // Waits until the completion is let go of, then sees it ran once.
     void settle() {
-        ASSERT_TRUE(waitUntil([&] { return completions_.count > 0; }));
-        waitUntil([&] { return completions_.count > 1; }, 100);
+        ASSERT_TRUE(waitUntil([&] { return completionHeld_.expired(); }));
         EXPECT_EQ(completions_.count, 1);
         EXPECT_TRUE(completions_.onMainThread);
     }
@@ -67,6 +78,7 @@ protected:
     QString path_;
     SecretContentMetadata metadata_;
     Completions completions_;
+    std::weak_ptr<const bool> completionHeld_;
 };
 
 TEST_F(SecretContentBiometricRequestTest, UnlocksWithAMatchingFingerprint) {
@@ -95,7 +107,7 @@ TEST_F(SecretContentBiometricRequestTest, CancelledRequestWithLateAnswerComplete
     auto request = unlock(std::make_unique<ManualBiometricContext>(&reply));
     ASSERT_TRUE(reply);
     request->cancel();
-    reply(true, std::nullopt);
+    std::exchange(reply, nullptr)(true, std::nullopt);
     settle();
     ASSERT_FALSE(*completions_.last);
     EXPECT_EQ(completions_.last->error(), BiometricUnlockError(BiometricError::Code::appCancel));
@@ -137,12 +149,12 @@ TEST_F(SecretContentBiometricRequestTest, CompletionMayCancelItsOwnRequest) {
     std::shared_ptr<SecretContentBiometricRequest> request =
         SecretContentBiometricRequest::unlockWithBiometrics(
             memory(), path_, QString(), std::make_unique<ManualBiometricContext>(&reply),
-            [&](SecretContentBiometricRequest::Result result) {
+            tracked([&](SecretContentBiometricRequest::Result result) {
                 ++completions_.count;
                 completions_.last = std::move(result);
                 request->cancel();
-            });
-    reply(true, std::nullopt);
+            }));
+    std::exchange(reply, nullptr)(true, std::nullopt);
     settle();
     EXPECT_EQ(completions_.last, fallbackPassword);
 }

@@ -11,6 +11,7 @@
 #include "support/TestSupport.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
@@ -103,9 +104,10 @@ TEST_F(CopilotFormTests, ShowsConnectedStateOnlyWithAKey) {
     EXPECT_FALSE(form.settingsContainerView()->isHidden());
     EXPECT_EQ(form.vendorDefaultModelButton()->text(), "gpt-4.1");
 
-    // Already connected: Connect sends nothing.
+    // Already connected: Connect starts no sign-in, the only sender.
     form.startGitHubLogin();
-    EXPECT_FALSE(test::waitUntil([&] { return !server_.requests().empty(); }, 200));
+    EXPECT_TRUE(form.findChildren<GitHubDeviceLogin*>().isEmpty());
+    EXPECT_TRUE(server_.requests().empty());
 
     form.defaultVendorSwitch()->click();
     EXPECT_EQ(UserDefaults::standard()->stringForKey("default_vendor"), "github_copilot_ai");
@@ -265,7 +267,13 @@ TEST_F(CopilotFormTests, SignInIsOffWithoutAClientIDOrOnAPlainRemoteHost) {
         static_cast<void>(UserDefaults::standard()->setObject(key, value));
         form.startGitHubLogin();
     }
-    EXPECT_FALSE(test::waitUntil([&] { return !server_.requests().empty(); }, 200));
+    // A sign-in lives until its request is answered; a refused one ends at
+    // once, so once none is left, any request it made has been received.
+    ASSERT_TRUE(test::waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return form.findChildren<GitHubDeviceLogin*>().isEmpty();
+    }));
+    EXPECT_TRUE(server_.requests().empty());
     EXPECT_TRUE(form.githubLoginContainerView()->isHidden());
 }
 

@@ -137,8 +137,13 @@ TEST_F(OpenAICompatibleFormTests, ModelMenuShowsCachedModelsThenTheFetchedOnes) 
     form.showModelMenu();
     QAction* first = menu->actions().front();
     ASSERT_TRUE(test::waitUntil([&] { return server.requests().size() == 2; }));
-    EXPECT_FALSE(test::waitUntil(
-        [&] { return menu->actions().front() != first || !menu->isVisible(); }, 300));
+    // A listing asked for after that answer was sent is delivered after it.
+    bool laterDelivered = false;
+    const auto later =
+        service->fetchModels(vendor, [&](const QStringList&) { laterDelivered = true; });
+    ASSERT_TRUE(test::waitUntil([&] { return laterDelivered; }));
+    EXPECT_EQ(menu->actions().front(), first);
+    EXPECT_TRUE(menu->isVisible());
     EXPECT_EQ(Settings::vendorModels(vendor->id), (QStringList{"llama-3", "mistral-instruct"}));
 
     first->trigger();

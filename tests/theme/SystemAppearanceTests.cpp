@@ -1,5 +1,6 @@
 #include "FakePortal.h"
 #include "support/TestSupport.h"
+#include "theme/PortalSetting.h"
 #include "theme/SystemAppearance.h"
 
 #include <QSignalSpy>
@@ -15,12 +16,16 @@ TEST(SystemAppearanceTests, ReadsThePortalPreferenceAtStart) {
         {0, Appearance::light}, {1, Appearance::dark}, {2, Appearance::light}};
     for (const auto& [scheme, expected] : cases) {
         FakePortal portal(scheme);
-        SystemAppearance appearance;
+        // A busy machine may answer later than the default read time-out.
+        SystemAppearance appearance(nullptr, std::chrono::milliseconds(test::hangGuardMs));
         QSignalSpy changes(&appearance, &SystemAppearance::appearanceChanged);
+        QSignalSpy answers(appearance.findChild<PortalSetting*>(), &PortalSetting::valueChanged);
         // Light until the answer; the two start-up reads change it once.
-        EXPECT_TRUE(test::waitUntil([&] { return appearance.appearance() == expected; }))
+        ASSERT_TRUE(test::waitUntil([&] { return answers.size() == 2; }))
             << "color-scheme " << scheme;
-        EXPECT_FALSE(test::waitUntil([&] { return changes.size() > 1; }, 200));
+        EXPECT_EQ(appearance.appearance(), expected) << "color-scheme " << scheme;
+        EXPECT_EQ(changes.size(), expected == Appearance::dark ? 1 : 0)
+            << "color-scheme " << scheme;
     }
 }
 

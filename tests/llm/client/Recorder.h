@@ -4,6 +4,7 @@
 #include "llm/client/ClientQueue.h"
 
 #include <gtest/gtest.h>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -24,11 +25,16 @@ public:
         completions_.push_back(std::move(error));
     }
     auto onResult() {
-        return [this](ClientResult<Result> result) { this->result(std::move(result)); };
+        return
+            [this, held = hold()](ClientResult<Result> result) { this->result(std::move(result)); };
     }
     auto completion() {
-        return [this](std::optional<ClientError> error) { complete(std::move(error)); };
+        return
+            [this, held = hold()](std::optional<ClientError> error) { complete(std::move(error)); };
     }
+    // Whether the client has let go of every callback handed out: nothing
+    // more can be reported.
+    bool released() const { return held_.expired(); }
     std::vector<ClientResult<Result>> results() const {
         std::lock_guard lock(mutex_);
         return results_;
@@ -40,6 +46,17 @@ public:
     bool completed() const { return !completions().empty(); }
 
 private:
+    // Shared by the callbacks handed out, so their release can be seen.
+    std::shared_ptr<const bool> hold() {
+        auto held = held_.lock();
+        if (!held) {
+            held = std::make_shared<const bool>(true);
+            held_ = held;
+        }
+        return held;
+    }
+
+    std::weak_ptr<const bool> held_;
     mutable std::mutex mutex_;
     std::vector<ClientResult<Result>> results_;
     std::vector<std::optional<ClientError>> completions_;

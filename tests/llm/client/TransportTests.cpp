@@ -11,7 +11,6 @@
 #include "platform/core/PeerBufferLimit.h"
 #include "support/TestSupport.h"
 
-#include <QElapsedTimer>
 #include <QSslConfiguration>
 #include <QSslServer>
 #include <QThread>
@@ -45,15 +44,10 @@ bool hasTransportError(const std::optional<ClientError>& error, TransportError::
     return error && error->as<TransportError>() && error->as<TransportError>()->kind == kind;
 }
 
-// Waits a little longer after a condition held, to see that nothing further
-// arrives (a second completion, a late result).
-void settle() {
-    bool flushed = false;
-    ClientQueue::shared().dispatch([&] { flushed = true; });
-    ASSERT_TRUE(waitUntil([&] { return flushed; }));
-    QElapsedTimer timer;
-    timer.start();
-    waitUntil([&] { return timer.elapsed() > 100; }, 200);
+// Waits until the request or stream has let go of the recorder's callbacks,
+// so nothing further (a second completion, a late result) can arrive.
+template <class Result> void settle(const Recorder<Result>& recorder) {
+    ASSERT_TRUE(waitUntil([&] { return recorder.released(); }));
 }
 
 // --- Completion-handler client ---
@@ -172,7 +166,7 @@ TEST(Client, ReportsTransportFailures) {
         client.performRequest(chunkRequest(client.configuration()), cancelled.onResult());
     handle->cancel();
     ASSERT_TRUE(waitUntil([&] { return !cancelled.results().empty(); }));
-    settle();
+    settle(cancelled);
     ASSERT_EQ(cancelled.results().size(), 1u);
     EXPECT_TRUE(cancelled.results().front().error().isCancelled());
     handle->cancel(); // after the end: nothing happens
@@ -414,7 +408,7 @@ TEST(StreamingClient, DeliversEveryChunkAndCompletesOnce) {
                                     recorder.onResult(), recorder.completion());
     ASSERT_TRUE(waitUntil([&] { return recorder.completed(); }));
     ASSERT_TRUE(waitUntil([&] { return client->streamingSessionCount() == 0; }));
-    settle();
+    settle(recorder);
     const auto results = recorder.results();
     ASSERT_EQ(results.size(), 2u);
     EXPECT_EQ(results[0]->content, "Hel");
@@ -435,7 +429,7 @@ TEST(StreamingClient, ServerErrorStatusGivesOneStatusErrorAndNoChunk) {
     client->performStreamingRequest(chunkRequest(transportConfiguration(server)),
                                     recorder.onResult(), recorder.completion());
     ASSERT_TRUE(waitUntil([&] { return recorder.completed(); }));
-    settle();
+    settle(recorder);
     const auto results = recorder.results();
     ASSERT_EQ(results.size(), 1u);
     const auto* status = results.front().error().as<LLMClientError>();
@@ -477,7 +471,7 @@ TEST(StreamingClient, ClientErrorStatusCompletesOnceWithTheWholeErrorBody) {
                                         recorder.onResult(), recorder.completion());
         ASSERT_TRUE(waitUntil(
             [&] { return client->streamingSessionCount() == 0 && recorder.completed(); }));
-        settle();
+        settle(recorder);
         EXPECT_TRUE(recorder.results().empty());
         ASSERT_EQ(recorder.completions().size(), 1u);
         const auto error = recorder.completions().front();
@@ -505,7 +499,7 @@ TEST(StreamingClient, CancelBeforeTheFirstByteCompletesOnceAsCancelled) {
     handle->cancel();
     ASSERT_TRUE(waitUntil([&] { return recorder.completed(); }));
     ASSERT_TRUE(waitUntil([&] { return client->streamingSessionCount() == 0; }));
-    settle();
+    settle(recorder);
     EXPECT_TRUE(recorder.results().empty());
     ASSERT_EQ(recorder.completions().size(), 1u);
     EXPECT_TRUE(recorder.completions().front()->isCancelled());
@@ -524,7 +518,7 @@ TEST(StreamingClient, TransferTimeOutIsReportedAsATimeOut) {
     client->performStreamingRequest(chunkRequest(configuration), recorder.onResult(),
                                     recorder.completion());
     ASSERT_TRUE(waitUntil([&] { return recorder.completed(); }));
-    settle();
+    settle(recorder);
     EXPECT_EQ(recorder.results().size(), 1u);
     ASSERT_EQ(recorder.completions().size(), 1u);
     EXPECT_TRUE(hasTransportError(recorder.completions().front(), TransportError::Kind::TimedOut));
