@@ -38,25 +38,17 @@ public:
     BackgroundPool() {
         setObjectName(QStringLiteral("com.corvantis.quillmar.background"));
         setMaxThreadCount(std::max(QThread::idealThreadCount(), threadLimit));
-        // As with Qt's own pool, the application's destruction waits for
-        // the work under way.
-        if (QCoreApplication::instance()) {
-            qAddPostRoutine(waitForBackgroundWork);
+        // As with Qt's own pool, the end of the application waits for the
+        // work under way, once the application has taken down its windows
+        // and whatever they started.
+        if (const QCoreApplication* application = QCoreApplication::instance()) {
+            QObject::connect(application, &QObject::destroyed, [this] { waitForDone(); });
         }
     }
-
-private:
-    static void waitForBackgroundWork();
 };
 
 // Lives until the process ends; afterwards there is none.
 Q_GLOBAL_STATIC(BackgroundPool, backgroundPool)
-
-void BackgroundPool::waitForBackgroundWork() {
-    if (QThreadPool* pool = backgroundPool()) {
-        pool->waitForDone();
-    }
-}
 
 } // namespace
 
