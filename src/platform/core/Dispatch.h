@@ -9,9 +9,9 @@
 
 class QThreadPool;
 
-// Where work runs: the main thread's event loop, the global background pool,
-// serial queues of our own and concurrent loops. Work is always queued, never
-// run inside the call that schedules it.
+// Where work runs: the main thread's event loop, the application's
+// background pool, serial queues of our own and concurrent loops. Work is
+// always queued, never run inside the call that schedules it.
 namespace quillmar::dispatch {
 
 using Work = std::function<void()>;
