@@ -157,6 +157,36 @@ private:
     QByteArray name_;
 };
 
+// Marks the open file as part of a save under way for other processes too
+// (another running copy of the application, on this computer or, in a
+// shared folder, on another): an open file description lock, which lasts
+// while the descriptor is open and ends with it, also when the process is
+// killed, and which network file systems pass on to the server. A file
+// system without locks leaves the file unmarked; the listing then goes by
+// its age alone.
+void markInUse(int fd) {
+    struct flock lock {};
+    lock.l_type = F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    (void)::fcntl(fd, F_OFD_SETLK, &lock);
+}
+
+// Whether a save under way, of this process or another, marked the file at
+// path (markInUse()). Looks without taking a lock, so that nothing else that
+// locks the file is kept waiting.
+bool isMarkedInUse(const QByteArray& path) {
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    const bool marked = ::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+    ::close(fd);
+    return marked;
+}
+
 // Creates a new hidden file beside target that only its owner may read; returns its
 // descriptor, or -1 with errno set. inUse holds its name.
 int createTemporarySibling(const QByteArray& target, QByteArray& temporaryName,
@@ -203,15 +233,20 @@ std::expected<FileIdentity, FileError> writeBeside(const QString& path, const QB
     if (fd < 0) {
         return std::unexpected(FileError::fromErrno(errno, path, writeFailedMessage()));
     }
+    // A read-only descriptor marks the new file as in use until the save has
+    // settled: before the exchange of names it is the temporary file, after
+    // it the file at target, beside the displaced version. It also gives the
+    // file its permissions once it is in place; closing it is no write, so
+    // watchers of the folder see the write end under the hidden name and
+    // then the rename, as before.
+    const int keeper = ::open(temporaryName.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (keeper >= 0) {
+        markInUse(keeper);
+    }
     struct stat written {};
     const bool complete =
-        posix::writeAll(fd, bytes) && ::fsync(fd) == 0 && ::fstat(fd, &written) == 0;
-    // A read-only descriptor gives the file its permissions once it is in
-    // place; closing it is no write, so watchers of the folder see the write
-    // end under the hidden name and then the rename, as before.
-    const int keeper =
-        complete ? ::open(temporaryName.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW) : -1;
-    int error = complete ? (keeper < 0 ? errno : 0) : errno;
+        keeper >= 0 && posix::writeAll(fd, bytes) && ::fsync(fd) == 0 && ::fstat(fd, &written) == 0;
+    int error = complete ? 0 : errno;
     // fsync() has reported any error of the content already.
     ::close(fd);
     if (error == 0) {
@@ -441,7 +476,10 @@ bool removeStaleWriteTemporary(const QByteArray& folder, QByteArrayView name) {
     const auto age =
         std::chrono::system_clock::now() -
         std::chrono::system_clock::time_point(std::chrono::seconds(status.st_mtim.tv_sec));
-    if (age < staleWriteTemporaryAge) {
+    // A save under way in another process: the temporary file it writes,
+    // or, after its exchange of names, the new file beside the version it
+    // displaced, is marked.
+    if (age < staleWriteTemporaryAge || isMarkedInUse(path) || isMarkedInUse(file)) {
         return false;
     }
     const auto digest = FileIdentity::digestOfFile(path);

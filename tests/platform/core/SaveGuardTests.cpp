@@ -4,12 +4,15 @@
 #include "support/LimitedFileSystem.h"
 #include "support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <cstdio>
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
@@ -362,6 +365,62 @@ TEST(StaleWriteTemporaries, ASaveUnderWayIsLeftToItself) {
     EXPECT_EQ(entriesOf(folder.path()), QStringList{"Note.md"});
     EXPECT_EQ(folder.read("Note.md"), "today's text");
     EXPECT_FALSE(guard.conflictCopy());
+}
+
+// What the held save of StaleWriteTemporariesChild writes when it has
+// exchanged the names.
+constexpr char exchangedMark[] = "held after the exchange";
+
+// Run only as a child process by the test below: another running copy of the
+// application saves the note at QUILLMAR_HELD_SAVE, and holds still after the
+// exchange of names until a line comes on its standard input.
+TEST(StaleWriteTemporariesChild, DISABLED_SavesHeldAfterTheExchange) {
+    const QString path = qEnvironmentVariable("QUILLMAR_HELD_SAVE");
+    ASSERT_FALSE(path.isEmpty());
+    const SaveGuard guard(path, FileIdentity::of(path));
+    const AfterEachExchange held(QFileInfo(path).absolutePath(), [] {
+        std::printf("\n%s\n", exchangedMark);
+        std::fflush(stdout);
+        char line[2];
+        (void)std::fgets(line, sizeof line, stdin);
+    });
+    ASSERT_TRUE(writeFileAtomically(path, "today's text"));
+    EXPECT_FALSE(guard.conflictCopy());
+}
+
+// The same with the save in another process: a second window of the
+// application, or the person's second login, lists the folder meanwhile.
+TEST(StaleWriteTemporaries, ASaveUnderWayInAnotherProcessIsLeftToItself) {
+    TemporaryFolder folder;
+    const QString path = folder.write("Note.md", "last week's text");
+    setAge(path, 7 * 24 * 3600);
+    QProcess other;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QUILLMAR_HELD_SAVE"), path);
+    other.setProcessEnvironment(environment);
+    other.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_also_run_disabled_tests"),
+                 QStringLiteral("--gtest_filter=StaleWriteTemporariesChild.*")});
+    QByteArray output;
+    ASSERT_TRUE(test::waitUntil([&] {
+        output += other.readAllStandardOutput();
+        return output.contains(exchangedMark) || other.state() == QProcess::NotRunning;
+    }));
+    ASSERT_TRUE(output.contains(exchangedMark)) << output.toStdString();
+
+    const QStringList seenBetween = entriesOf(folder.path());
+    removeStaleWriteTemporaries(QFile::encodeName(folder.path()));
+    const QStringList afterListing = entriesOf(folder.path());
+    other.write("\n");
+    ASSERT_TRUE(test::waitUntil([&] { return other.state() == QProcess::NotRunning; }));
+    output += other.readAll();
+
+    EXPECT_EQ(other.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(other.exitCode(), 0) << output.toStdString();
+    EXPECT_EQ(seenBetween.filter(QStringLiteral(".write-")).size(), 1);
+    EXPECT_EQ(afterListing, seenBetween);
+    EXPECT_EQ(entriesOf(folder.path()), QStringList{"Note.md"});
+    EXPECT_EQ(folder.read("Note.md"), "today's text");
 }
 
 TEST(StaleWriteTemporaries, AFailedSaveLeavesNoTemporaryFile) {
