@@ -8,6 +8,7 @@
 #include "documents/NoteViewController.h"
 #include "documents/PaneNoticeView.h"
 #include "editor/NoteTextView.h"
+#include "platform/core/UnprivilegedFileAccess.h"
 #include "sidebar/outline/SpaceOutline.h"
 #include "sidebar/outline/SpaceOutlineModel.h"
 #include "storage/FileModel.h"
@@ -298,6 +299,36 @@ TEST_F(SavingWindowTest, ASaveThatCannotBeMadeKeepsTheTextAndQuittingAsksFirst) 
     EXPECT_EQ(quitQuestions.size(), 2);
     EXPECT_EQ(alerts.size(), alertsBefore + 1);
     EXPECT_EQ(readFile(path), "# Plan\n");
+}
+
+// A folder the person may not write (shared with them, or another user's),
+// holding a note they may: no file can be made beside the note, and every
+// save failed with "Permission denied". The note is written in place.
+TEST_F(SavingWindowTest, ANoteInAFolderThatCannotBeWrittenIsSaved) {
+    const QUrl url = writeFile("Documents/Quillmar/Plan.md", "A longer first line\n");
+    const QString path = url.toLocalFile();
+    NoteTextView* text = openNote(url);
+    ASSERT_TRUE(text);
+    for (const QString& folder : {homePath(), homePath() + "/Documents"}) {
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0666), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(notesFolder()).constData(), 0555), 0);
+    {
+        UnprivilegedFileAccess unprivileged;
+        if (!unprivileged.permissionsApply()) {
+            GTEST_SKIP() << "running as root without CAP_SETUID: cannot make a folder read-only";
+        }
+        text->selectAll();
+        QTest::keyClicks(text, "Short");
+        app().mainMenu().saveDocument->trigger();
+        EXPECT_TRUE(waitUntil([&] { return readFile(path) == "Short" || !alerts.isEmpty(); }));
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(notesFolder()).constData(), 0755), 0);
+
+    EXPECT_TRUE(alerts.isEmpty()) << alerts.value(0).second.toStdString();
+    EXPECT_EQ(readFile(path), "Short");
+    EXPECT_TRUE(QDir(notesFolder()).entryList({"*.write-*"}, QDir::Files | QDir::Hidden).isEmpty());
 }
 
 } // namespace

@@ -45,6 +45,13 @@ std::expected<void, FileError> createFileAtomically(const QString& path, QByteAr
 // names, the version on disk is compared (and linked to its copy) just before
 // the rename instead.
 //
+// A guarded file that is there already but whose folder allows no new file
+// (a shared folder the person may only write the files of) is written in
+// place instead: the version in it is compared first, and one the caller has
+// not seen fails the write, as no copy can be kept there. Such a write is not
+// atomic: a reader or a crash in the middle may meet part old and part new
+// bytes. Unguarded writes never fall back to it.
+//
 // The guard also tells the identity of what the write put there, taken from
 // the written file itself, so the caller can record it without looking at the
 // path again (where someone may have written since). Guards nest; the

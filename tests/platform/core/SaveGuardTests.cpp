@@ -1,3 +1,4 @@
+#include "UnprivilegedFileAccess.h"
 #include "platform/core/AtomicWrite.h"
 #include "platform/core/ConflictCopy.h"
 #include "platform/core/FileIdentity.h"
@@ -13,6 +14,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <expected>
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
@@ -239,6 +241,53 @@ TEST(SaveGuard, ALinkedNotesConflictCopyCrossesFileSystems) {
     EXPECT_EQ(QFileInfo(*guard.conflictCopy()).absolutePath(), folder.path());
     EXPECT_EQ(readAll(*guard.conflictCopy()), "theirs");
     EXPECT_EQ(entriesOf(other.path()), QStringList{"Note.md"});
+}
+
+// A shared folder, or another user's, that the person may not write, holding
+// a note they may: no file can be made beside the note, so the save writes
+// the note in place, after the same look at the version on disk. A version
+// the caller has not seen cannot be kept as a copy in that folder: it is left
+// as it is, and the save fails.
+TEST(SaveGuard, ANoteInAFolderThatCannotBeWrittenIsWrittenInPlace) {
+    TemporaryFolder folder;
+    const QString path = folder.write("shared/Note.md", "a longer text, read earlier");
+    const QByteArray shared = QFile::encodeName(folder.filePath("shared"));
+    ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0666), 0);
+    ASSERT_EQ(::chmod(shared.constData(), 0555), 0);
+    std::optional<FileIdentity> written;
+    std::expected<void, FileError> first;
+    std::expected<void, FileError> afterTheirs;
+    {
+        test::UnprivilegedFileAccess unprivileged;
+        if (!unprivileged.permissionsApply()) {
+            GTEST_SKIP() << "running as root without CAP_SETUID: cannot make a folder read-only";
+        }
+        {
+            const SaveGuard guard(path, FileIdentity::of(path));
+            first = writeFileAtomically(path, "mine");
+            written = guard.written();
+        }
+        ASSERT_TRUE(first) << first.error().description.toStdString();
+        EXPECT_EQ(folder.read("shared/Note.md"), "mine");
+        EXPECT_EQ(written, FileIdentity::of(path));
+
+        appendInPlace(path, ", and theirs");
+        const SaveGuard guard(path, written);
+        afterTheirs = writeFileAtomically(path, "mine, later");
+        EXPECT_FALSE(guard.conflictCopy());
+    }
+    ASSERT_EQ(::chmod(shared.constData(), 0755), 0);
+
+    ASSERT_FALSE(afterTheirs);
+    EXPECT_EQ(afterTheirs.error().path, path);
+    EXPECT_TRUE(afterTheirs.error().description.contains(path))
+        << afterTheirs.error().description.toStdString();
+    EXPECT_EQ(folder.read("shared/Note.md"), "mine, and theirs");
+    EXPECT_EQ(entriesOf(folder.filePath("shared")), QStringList{"Note.md"});
+    struct stat status {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0666u);
 }
 
 TEST(SaveGuard, GuardsOnlyItsOwnFile) {
