@@ -331,5 +331,32 @@ TEST_F(SavingWindowTest, ANoteInAFolderThatCannotBeWrittenIsSaved) {
     EXPECT_TRUE(QDir(notesFolder()).entryList({"*.write-*"}, QDir::Files | QDir::Hidden).isEmpty());
 }
 
+// The desktop ends the application (SIGTERM, see the termination tests) while
+// the note's edits cannot be saved: no alert waits for an answer that nobody
+// gives. The text goes into the draft, after what the draft held, and the
+// next start shows it there.
+TEST_F(SavingWindowTest, ATerminationKeepsWhatCannotBeSavedInTheDraftForTheNextStart) {
+    writeFile(".local/share/com.corvantis.Quillmar/Draft.md", "an earlier draft");
+    const QUrl url = writeFile("Documents/Quillmar/Plan.md", "# Plan\n");
+    const QString path = url.toLocalFile();
+    NoteTextView* text = openNote(url);
+    ASSERT_TRUE(text);
+    {
+        const LimitedFileSystem drive(notesFolder(), LimitedFileSystem::Kind::readOnly);
+        typeAtEnd(text, "unsaved words");
+        const qsizetype alertsBefore = alerts.size();
+        quit();
+        EXPECT_EQ(alerts.size(), alertsBefore) << alerts.value(alertsBefore).second.toStdString();
+    }
+    EXPECT_EQ(readFile(path), "# Plan\n");
+    EXPECT_EQ(readFile(homePath() + "/.local/share/com.corvantis.Quillmar/Draft.md"),
+              "an earlier draft\n\n# Plan\nunsaved words");
+
+    relaunch();
+    MainViewController& pane = app().mainViewController();
+    ASSERT_TRUE(waitUntil([&] { return pane.shownNote() && pane.shownNote()->isDraft(); }));
+    EXPECT_EQ(pane.shownNote()->textView()->string(), "an earlier draft\n\n# Plan\nunsaved words");
+}
+
 } // namespace
 } // namespace quillmar::test
