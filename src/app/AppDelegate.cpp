@@ -254,11 +254,12 @@ void AppDelegate::applicationWillTerminate() {
         mainSplitViewSizing_.apply(*window_->mainSplitView());
     }
     secretAutoLockTimer_->stop();
-    if (quitsWithoutUnsavedEdits_) {
-        saveWindowState();
-    } else {
-        saveContent();
+    // A termination never waits for an answer: what cannot be saved goes to
+    // the draft rather than into an alert.
+    if (!quitsWithoutUnsavedEdits_) {
+        mainViewController_->saveContentAtTermination();
     }
+    saveWindowState();
     // Pin changes are written in the background; none is cut off by the quit.
     SectionSettingsStore::waitForEdits();
 }

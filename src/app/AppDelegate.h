@@ -74,7 +74,9 @@ public:
     // else a draft note.
     void applicationDidFinishLaunching();
     // Writes what is pending and puts the panes back as the user chose them.
-    // Runs once; later calls do nothing.
+    // Nothing waits for an answer: edits that cannot be written are kept in
+    // the draft (MainViewController::saveContentAtTermination()), unless the
+    // person chose to quit without them. Runs once; later calls do nothing.
     void applicationWillTerminate();
     // Before a quit the person asked for (the menu, closing the window):
     // writes pending edits, and when some cannot be written, asks whether to

@@ -30,16 +30,15 @@ QString DraftStore::load() const {
     return readUtf8File(*path).value_or(QString());
 }
 
-void DraftStore::store(const QString& text) const {
+bool DraftStore::store(const QString& text) const {
     const auto path = filePath();
     if (!path) {
-        return;
+        return false;
     }
     if (text.isEmpty()) {
-        QFile::remove(*path);
-    } else {
-        (void)writeFileAtomically(*path, text.toUtf8());
+        return QFile::remove(*path) || !QFile::exists(*path);
     }
+    return writeFileAtomically(*path, text.toUtf8()).has_value();
 }
 
 } // namespace quillmar

@@ -21,8 +21,9 @@ public:
 
     // The stored text; empty when there is none or it cannot be read.
     QString load() const;
-    // Writes text atomically, or removes the file for an empty text.
-    void store(const QString& text) const;
+    // Writes text atomically, or removes the file for an empty text; false
+    // when that failed.
+    bool store(const QString& text) const;
 
     std::optional<QString> filePath() const;
 

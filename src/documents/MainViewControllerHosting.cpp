@@ -14,6 +14,7 @@
 #include "storage/FileModel.h"
 #include "storage/FolderModel.h"
 #include "storage/ItemNames.h"
+#include "storage/Logger.h"
 #include "storage/Notifications.h"
 #include "storage/OpenFileWatcher.h"
 #include "storage/PathComponents.h"
@@ -84,6 +85,49 @@ bool MainViewController::flushChildren() {
 
 bool MainViewController::saveCurrentContent() {
     return flushChildren();
+}
+
+void MainViewController::saveContentAtTermination() {
+    for (const auto& child : childControllers()) {
+        auto* note = dynamic_cast<NoteViewController*>(child.get());
+        if (!note || note->isDraft()) {
+            flushChild(*child);
+            continue;
+        }
+        note->saveSelections();
+        if (const auto failure = note->saveChangesQuietly()) {
+            keepUnsavedTextInDraft(*note, *failure);
+        }
+    }
+}
+
+void MainViewController::keepUnsavedTextInDraft(NoteViewController& note, const QString& failure) {
+    const QString path = note.fileModel()->url().toLocalFile();
+    if (note.isSecretContent()) {
+        Logger::error(QStringLiteral("The secret note “%1” could not be saved at termination (%2); "
+                                     "its unsaved changes are lost, as they are kept nowhere "
+                                     "unsealed.")
+                          .arg(path, failure),
+                      "saveContentAtTermination()", __LINE__);
+        return;
+    }
+    const QString text = note.textView()->string();
+    const QString draft = draftText_.isEmpty() ? text : draftText_ + QStringLiteral("\n\n") + text;
+    const QString draftPath = environment_.draftStore.filePath().value_or(QString());
+    if (!environment_.draftStore.store(draft)) {
+        Logger::error(QStringLiteral("“%1” could not be saved at termination (%2), nor its unsaved "
+                                     "text kept in the draft “%3”: the changes are lost.")
+                          .arg(path, failure, draftPath),
+                      "saveContentAtTermination()", __LINE__);
+        return;
+    }
+    draftText_ = draft;
+    // The next start shows the draft, and the text with it.
+    UserDefaults::standard()->removeObject(QString(Settings::Key::recentItem));
+    Logger::error(QStringLiteral("“%1” could not be saved at termination (%2); its unsaved text "
+                                 "is kept in the draft “%3”, which the next start shows.")
+                      .arg(path, failure, draftPath),
+                  "saveContentAtTermination()", __LINE__);
 }
 
 void MainViewController::removeChildren(bool stopChat) {

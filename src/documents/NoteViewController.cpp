@@ -494,8 +494,25 @@ void NoteViewController::saveAgain() {
 }
 
 void NoteViewController::saveChanges() {
-    if (isPreviewMode_ || !isViewLoaded()) {
+    const auto failure = writeChanges();
+    if (!failure) {
         return;
+    }
+    if (failure->isSecret) {
+        environment_.dialogs.showSecretContentAlert(failure->description);
+    } else {
+        environment_.dialogs.showAlert(unableToSaveTitle(), unableToSaveText(failure->description));
+    }
+}
+
+std::optional<QString> NoteViewController::saveChangesQuietly() {
+    const auto failure = writeChanges();
+    return failure ? std::optional(failure->description) : std::nullopt;
+}
+
+std::optional<NoteViewController::SaveFailure> NoteViewController::writeChanges() {
+    if (isPreviewMode_ || !isViewLoaded()) {
+        return std::nullopt;
     }
     textView_->writeBackCellEdits();
     if (isDraft_) {
@@ -506,10 +523,10 @@ void NoteViewController::saveChanges() {
                 onDraftChange(textView_->string());
             }
         }
-        return;
+        return std::nullopt;
     }
     if (!shouldSaveData_ || isLocked() || !fileModel_ || isReadOnlyFile()) {
-        return;
+        return std::nullopt;
     }
     const QString text = textView_->string();
     const QString path = fileModel_->url().toLocalFile();
@@ -518,26 +535,21 @@ void NoteViewController::saveChanges() {
     const SaveGuard guard(path, seenVersion_);
     if (isPlainTextMode_) {
         if (const auto written = writeFileAtomically(path, text.toUtf8()); !written) {
-            environment_.dialogs.showAlert(unableToSaveTitle(),
-                                           unableToSaveText(written.error().description));
-            return;
+            return SaveFailure{written.error().description, false};
         }
         NotificationCenter::defaultCenter().post(QString(notifications::searchableContentChanged),
                                                  QVariant(fileModel_->url()));
     } else if (isSecretContent()) {
         if (!secretPassword_) {
-            return;
+            return std::nullopt;
         }
         const auto written =
             environment_.secretService.writeContent(text, path, *secretPassword_, secretMetadata_);
         if (!written) {
-            environment_.dialogs.showSecretContentAlert(written.error().description());
-            return;
+            return SaveFailure{written.error().description(), true};
         }
     } else if (const auto saved = fileModel_->save(text); !saved) {
-        environment_.dialogs.showAlert(unableToSaveTitle(),
-                                       unableToSaveText(saved.error().description));
-        return;
+        return SaveFailure{saved.error().description, false};
     }
     recordWrittenVersion(guard.written());
     recordSealedStamp();
@@ -549,6 +561,7 @@ void NoteViewController::saveChanges() {
     if (std::exchange(isFileGone_, false)) {
         emit savedAgain();
     }
+    return std::nullopt;
 }
 
 void NoteViewController::saveDocument() {

@@ -158,6 +158,10 @@ public:
     // --- Saving -------------------------------------------------------------------------
     // Writes the text when it has unsaved changes.
     void saveChanges();
+    // The same without an alert, for when nobody may be there to answer one
+    // (a termination): the failure's description comes back instead, and the
+    // changes stay unsaved.
+    std::optional<QString> saveChangesQuietly();
     // The Save command: the draft asks its host to save it as a note;
     // otherwise the selections and the text are saved.
     void saveDocument();
@@ -309,6 +313,14 @@ protected:
     void viewDidLayout() override;
 
 private:
+    // Why a save wrote nothing: the description of the failure, and whether
+    // it is a secret note's (which has alerts of its own).
+    struct SaveFailure {
+        QString description;
+        bool isSecret = false;
+    };
+    // saveChanges() without showing the failure.
+    std::optional<SaveFailure> writeChanges();
     // show() with the file's secret state as it was read with the text.
     void show(std::shared_ptr<FileModel> fileModel, const QString& text,
               const std::optional<QList<Range>>& selectedRanges,

@@ -8,6 +8,7 @@
 #include "documents/NoteViewController.h"
 #include "documents/PaneNoticeView.h"
 #include "editor/NoteTextView.h"
+#include "platform/core/UnprivilegedFileAccess.h"
 #include "sidebar/outline/SpaceOutline.h"
 #include "sidebar/outline/SpaceOutlineModel.h"
 #include "storage/FileModel.h"
@@ -298,6 +299,63 @@ TEST_F(SavingWindowTest, ASaveThatCannotBeMadeKeepsTheTextAndQuittingAsksFirst) 
     EXPECT_EQ(quitQuestions.size(), 2);
     EXPECT_EQ(alerts.size(), alertsBefore + 1);
     EXPECT_EQ(readFile(path), "# Plan\n");
+}
+
+// A folder the person may not write (shared with them, or another user's),
+// holding a note they may: no file can be made beside the note, and every
+// save failed with "Permission denied". The note is written in place.
+TEST_F(SavingWindowTest, ANoteInAFolderThatCannotBeWrittenIsSaved) {
+    const QUrl url = writeFile("Documents/Quillmar/Plan.md", "A longer first line\n");
+    const QString path = url.toLocalFile();
+    NoteTextView* text = openNote(url);
+    ASSERT_TRUE(text);
+    for (const QString& folder : {homePath(), homePath() + "/Documents"}) {
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0666), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(notesFolder()).constData(), 0555), 0);
+    {
+        UnprivilegedFileAccess unprivileged;
+        if (!unprivileged.permissionsApply()) {
+            GTEST_SKIP() << "running as root without CAP_SETUID: cannot make a folder read-only";
+        }
+        text->selectAll();
+        QTest::keyClicks(text, "Short");
+        app().mainMenu().saveDocument->trigger();
+        EXPECT_TRUE(waitUntil([&] { return readFile(path) == "Short" || !alerts.isEmpty(); }));
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(notesFolder()).constData(), 0755), 0);
+
+    EXPECT_TRUE(alerts.isEmpty()) << alerts.value(0).second.toStdString();
+    EXPECT_EQ(readFile(path), "Short");
+    EXPECT_TRUE(QDir(notesFolder()).entryList({"*.write-*"}, QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// The desktop ends the application (SIGTERM, see the termination tests) while
+// the note's edits cannot be saved: no alert waits for an answer that nobody
+// gives. The text goes into the draft, after what the draft held, and the
+// next start shows it there.
+TEST_F(SavingWindowTest, ATerminationKeepsWhatCannotBeSavedInTheDraftForTheNextStart) {
+    writeFile(".local/share/com.corvantis.Quillmar/Draft.md", "an earlier draft");
+    const QUrl url = writeFile("Documents/Quillmar/Plan.md", "# Plan\n");
+    const QString path = url.toLocalFile();
+    NoteTextView* text = openNote(url);
+    ASSERT_TRUE(text);
+    {
+        const LimitedFileSystem drive(notesFolder(), LimitedFileSystem::Kind::readOnly);
+        typeAtEnd(text, "unsaved words");
+        const qsizetype alertsBefore = alerts.size();
+        quit();
+        EXPECT_EQ(alerts.size(), alertsBefore) << alerts.value(alertsBefore).second.toStdString();
+    }
+    EXPECT_EQ(readFile(path), "# Plan\n");
+    EXPECT_EQ(readFile(homePath() + "/.local/share/com.corvantis.Quillmar/Draft.md"),
+              "an earlier draft\n\n# Plan\nunsaved words");
+
+    relaunch();
+    MainViewController& pane = app().mainViewController();
+    ASSERT_TRUE(waitUntil([&] { return pane.shownNote() && pane.shownNote()->isDraft(); }));
+    EXPECT_EQ(pane.shownNote()->textView()->string(), "an earlier draft\n\n# Plan\nunsaved words");
 }
 
 } // namespace

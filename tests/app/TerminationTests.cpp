@@ -10,10 +10,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <sys/inotify.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -181,6 +184,85 @@ TEST(Termination, SigtermWhileAToolWaitsStopsTheToolAndEnds) {
     EXPECT_EQ(quillmar.process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(quillmar.process.exitCode(), 0);
     EXPECT_FALSE(searchProgram.isRunning());
+}
+
+// Takes root's override of file permissions away from the program the
+// process starts (it runs as root in CI), so that a folder and a file
+// without write permission refuse it as they refuse a person. A process that
+// is not root has no override to lose.
+void withoutPermissionOverride(QProcess& process) {
+    process.setChildProcessModifier([] {
+        if (::geteuid() == 0) {
+            ::prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0);
+            ::prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0);
+        }
+    });
+}
+
+// The desktop ends quillmar while the open note's edits cannot be saved (its
+// folder and the note itself refuse the write). Nobody is there to answer an
+// alert: quillmar keeps the text in the draft, says where in its log, and
+// ends at the first SIGTERM.
+TEST(Termination, SigtermWhenANoteCannotBeSavedKeepsItsTextInTheDraftAndEnds) {
+    ASSERT_FALSE(QStandardPaths::findExecutable("Xvfb").isEmpty()) << "Xvfb is not installed";
+    ASSERT_FALSE(QStandardPaths::findExecutable("xdotool").isEmpty()) << "xdotool is not installed";
+    TemporaryFolder home;
+    const QString note = home.write("Shared/Plan.md", "# Plan\n");
+    const QByteArray shared = QFile::encodeName(QFileInfo(note).absolutePath());
+    ASSERT_EQ(::chmod(shared.constData(), 0555), 0);
+    QProcess probe;
+    withoutPermissionOverride(probe);
+    probe.start("touch", {QFile::decodeName(shared) + "/probe"});
+    ASSERT_TRUE(probe.waitForFinished(hangGuardMs));
+    ASSERT_EQ(::chmod(shared.constData(), 0755), 0);
+    if (probe.exitCode() == 0) {
+        GTEST_SKIP() << "root's override of file permissions cannot be taken from a child "
+                        "process here (no CAP_SETPCAP)";
+    }
+    VirtualDisplay display;
+    ASSERT_FALSE(display.name().isEmpty());
+    QuillmarProcess quillmar(home);
+    withoutPermissionOverride(quillmar.process);
+    quillmar.process.setProcessChannelMode(QProcess::MergedChannels);
+    quillmar.useDisplay(display.name());
+    quillmar.start({note});
+    ASSERT_TRUE(waitUntil([&] { return quillmarIsRunning() || quillmar.finished(); }));
+    ASSERT_TRUE(quillmarAnswers());
+
+    // The keys reach the note once a letter typed and saved is in its file; a
+    // busy machine may show the note only after a round of typing.
+    ASSERT_TRUE(waitUntil([&] {
+        const auto failure =
+            xdotool(display.name(), {"search", "--sync", "--onlyvisible", "--name", "^Quillmar$",
+                                     "windowfocus", "--sync", "mousemove", "--window", "%1", "700",
+                                     "300", "click", "1", "key", "a", "ctrl+s"});
+        EXPECT_FALSE(failure) << failure->toStdString();
+        return failure || !quillmarAnswers() || home.read("Shared/Plan.md") != "# Plan\n";
+    }));
+    const QByteArray saved = home.read("Shared/Plan.md");
+    ASSERT_TRUE(saved.startsWith("# Plan\n")) << saved.toStdString();
+    ASSERT_EQ(::chmod(QFile::encodeName(note).constData(), 0444), 0);
+    ASSERT_EQ(::chmod(shared.constData(), 0555), 0);
+    const auto failure = xdotool(display.name(), {"search", "--sync", "--onlyvisible", "--name",
+                                                  "^Quillmar$", "windowfocus", "--sync", "type",
+                                                  "--delay", "20", " unsaved words"});
+    ASSERT_FALSE(failure) << failure->toStdString();
+    // The keys are in once quillmar answers a call made after them.
+    ASSERT_TRUE(quillmarAnswers());
+
+    ::kill(static_cast<pid_t>(quillmar.process.processId()), SIGTERM);
+    EXPECT_TRUE(waitUntil([&] { return quillmar.finished(); }));
+    ASSERT_EQ(::chmod(shared.constData(), 0755), 0);
+    ASSERT_TRUE(quillmar.finished()) << "a single SIGTERM did not end quillmar";
+    EXPECT_EQ(quillmar.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(quillmar.process.exitCode(), 0);
+    EXPECT_EQ(home.read("Shared/Plan.md"), saved);
+    const QString draft = home.filePath(".local/share/com.corvantis.Quillmar/Draft.md");
+    // After what the draft held: a first round of typing may have gone there.
+    const QByteArray kept = home.read(".local/share/com.corvantis.Quillmar/Draft.md");
+    EXPECT_TRUE(kept.endsWith(saved + " unsaved words")) << kept.toStdString();
+    const QString log = QString::fromUtf8(quillmar.process.readAll());
+    EXPECT_TRUE(log.contains(note) && log.contains(draft)) << log.toStdString();
 }
 
 } // namespace

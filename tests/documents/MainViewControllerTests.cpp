@@ -187,6 +187,27 @@ TEST_F(MainViewControllerTests, FailedSaveAlertsAndKeepsTheNoteDirty) {
     EXPECT_FALSE(note()->shouldSaveData());
 }
 
+// At a termination no alert waits for an answer, and what cannot be written
+// goes to the draft; a secret note's text never does, as the draft would
+// hold it unsealed.
+TEST_F(MainViewControllerTests, ATerminationNeverKeepsASecretNotesTextUnsealed) {
+    source.write("Secret.md", "secret words");
+    openFile("Secret.md");
+    setupAnswers = {{"pw", "pw"}};
+    pane->setSecretContentEnabled(true);
+    ASSERT_TRUE(pane->isSecretContentUnlocked());
+    // A folder where the note was: no write can replace it.
+    ASSERT_TRUE(QFile::remove(sourcePath("Secret.md")));
+    ASSERT_TRUE(QDir(source.path()).mkdir("Secret.md"));
+    type(" and more");
+    const qsizetype alertsBefore = alerts.size() + secretAlerts.size();
+
+    pane->saveContentAtTermination();
+    EXPECT_EQ(alerts.size() + secretAlerts.size(), alertsBefore);
+    EXPECT_TRUE(note()->shouldSaveData());
+    EXPECT_FALSE(QFile::exists(QDir(support.path()).filePath("Draft.md")));
+}
+
 TEST_F(MainViewControllerTests, LeavingANoteWritesItsEdits) {
     source.write("Plan.md", "");
     source.write("Other.md", "other");

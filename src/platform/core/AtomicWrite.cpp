@@ -157,6 +157,36 @@ private:
     QByteArray name_;
 };
 
+// Marks the open file as part of a save under way for other processes too
+// (another running copy of the application, on this computer or, in a
+// shared folder, on another): an open file description lock, which lasts
+// while the descriptor is open and ends with it, also when the process is
+// killed, and which network file systems pass on to the server. A file
+// system without locks leaves the file unmarked; the listing then goes by
+// its age alone.
+void markInUse(int fd) {
+    struct flock lock {};
+    lock.l_type = F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    (void)::fcntl(fd, F_OFD_SETLK, &lock);
+}
+
+// Whether a save under way, of this process or another, marked the file at
+// path (markInUse()). Looks without taking a lock, so that nothing else that
+// locks the file is kept waiting.
+bool isMarkedInUse(const QByteArray& path) {
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    const bool marked = ::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+    ::close(fd);
+    return marked;
+}
+
 // Creates a new hidden file beside target that only its owner may read; returns its
 // descriptor, or -1 with errno set. inUse holds its name.
 int createTemporarySibling(const QByteArray& target, QByteArray& temporaryName,
@@ -189,29 +219,51 @@ void removeIfWritten(const QByteArray& temporaryName, const struct stat& written
 // Puts the written temporary file in place of target; 0 or an errno.
 using Placement = std::function<int(const QByteArray& temporary, const QByteArray& target)>;
 
+// Why a file could not be made beside the one to write: the folder refuses
+// new entries to this process (its permissions, an immutable folder), though
+// the file itself may still be writable.
+bool folderRefusesNewFiles(int error) {
+    return error == EACCES || error == EPERM;
+}
+
+// Another way to write the file, for when the folder refuses the temporary
+// file (folderRefusesNewFiles()).
+using WriteWithoutTemporary = std::function<std::expected<FileIdentity, FileError>()>;
+
 // Writes bytes, flushed to disk, to a new hidden file beside target and puts
 // it in place with place; only then does it get the given permissions, so
 // that while it is a temporary file no one else may read it (it may hold a
 // secret note's text before the note was sealed). No temporary file remains
-// either way. Returns the identity of the written file.
+// either way. Where the folder refuses the temporary file, withoutTemporary
+// (when given) writes instead. Returns the identity of the written file.
 std::expected<FileIdentity, FileError> writeBeside(const QString& path, const QByteArray& target,
                                                    QByteArrayView bytes, mode_t mode,
-                                                   const Placement& place) {
+                                                   const Placement& place,
+                                                   const WriteWithoutTemporary& withoutTemporary) {
     QByteArray temporaryName;
     TemporaryInUse inUse;
     const int fd = createTemporarySibling(target, temporaryName, inUse);
     if (fd < 0) {
-        return std::unexpected(FileError::fromErrno(errno, path, writeFailedMessage()));
+        const int error = errno;
+        if (withoutTemporary && folderRefusesNewFiles(error)) {
+            return withoutTemporary();
+        }
+        return std::unexpected(FileError::fromErrno(error, path, writeFailedMessage()));
+    }
+    // A read-only descriptor marks the new file as in use until the save has
+    // settled: before the exchange of names it is the temporary file, after
+    // it the file at target, beside the displaced version. It also gives the
+    // file its permissions once it is in place; closing it is no write, so
+    // watchers of the folder see the write end under the hidden name and
+    // then the rename, as before.
+    const int keeper = ::open(temporaryName.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (keeper >= 0) {
+        markInUse(keeper);
     }
     struct stat written {};
     const bool complete =
-        posix::writeAll(fd, bytes) && ::fsync(fd) == 0 && ::fstat(fd, &written) == 0;
-    // A read-only descriptor gives the file its permissions once it is in
-    // place; closing it is no write, so watchers of the folder see the write
-    // end under the hidden name and then the rename, as before.
-    const int keeper =
-        complete ? ::open(temporaryName.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW) : -1;
-    int error = complete ? (keeper < 0 ? errno : 0) : errno;
+        keeper >= 0 && posix::writeAll(fd, bytes) && ::fsync(fd) == 0 && ::fstat(fd, &written) == 0;
+    int error = complete ? 0 : errno;
     // fsync() has reported any error of the content already.
     ::close(fd);
     if (error == 0) {
@@ -326,6 +378,78 @@ int placeGuarded(const QByteArray& temporary, const QByteArray& target, const QB
     return EAGAIN;
 }
 
+FileError changedWhereNoCopyCanBeKeptError(const QString& path) {
+    return FileError::fromErrno(
+        EACCES, path,
+        //: Error description when a note in a folder that allows no new files was changed by
+        //: another program since it was read: saving would overwrite that version, and no copy of
+        //: it can be kept beside the note; %1 is the file's path
+        QCoreApplication::translate("FileError",
+                                    "Could not save “%1”: another program changed it, and its "
+                                    "folder allows no copy of that version to be kept."));
+}
+
+// Replaces the content of the open regular file, oldSize bytes long, by
+// bytes, flushed to disk: 0 or an errno. Room for the new bytes is claimed
+// first, so that a full drive fails before any old byte is overwritten; a
+// file system that cannot claim it is written all the same.
+int overwrite(int fd, QByteArrayView bytes, off_t oldSize) {
+    if (bytes.size() > oldSize && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, bytes.size()) != 0 &&
+        errno != EOPNOTSUPP && errno != ENOSYS) {
+        return errno;
+    }
+    if (!posix::writeAll(fd, bytes) || ::ftruncate(fd, bytes.size()) != 0 || ::fsync(fd) != 0) {
+        return errno;
+    }
+    return 0;
+}
+
+// Writes a guarded file in place, for a folder that allows no temporary file
+// beside it. The guard's check comes first, on the version in the file
+// opened for the write: one the caller has not seen fails the write and
+// stays as it is, since no conflict copy can be made in the folder. The file
+// keeps its inode and permissions. What this cannot promise, unlike a write
+// beside: a reader, or a crash, in the middle may see part old and part new
+// bytes, and a write that fails part way (an I/O error) leaves the file
+// partly rewritten. Should another program have put a new file at the path
+// meanwhile, the bytes went to the one it replaced, and the write fails.
+std::expected<FileIdentity, FileError> writeInPlace(const QString& path, const QByteArray& target,
+                                                    QByteArrayView bytes, const SaveGuard& guard) {
+    const int fd = ::open(target.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return std::unexpected(FileError::fromErrno(errno, path, writeFailedMessage()));
+    }
+    const auto result = [&]() -> std::expected<FileIdentity, FileError> {
+        const auto failed = [&path](int error) {
+            return std::unexpected(FileError::fromErrno(error, path, writeFailedMessage()));
+        };
+        struct stat status {};
+        if (::fstat(fd, &status) != 0) {
+            return failed(errno);
+        }
+        if (!S_ISREG(status.st_mode)) {
+            return std::unexpected(notRegularFileToSaveError(path));
+        }
+        if (SaveGuardAccess::checksVersion(guard) && !isExpected(guard, target, status)) {
+            return std::unexpected(changedWhereNoCopyCanBeKeptError(path));
+        }
+        if (const int error = overwrite(fd, bytes, status.st_size); error != 0) {
+            return failed(error);
+        }
+        struct stat atPath {};
+        if (::fstat(fd, &status) != 0) {
+            return failed(errno);
+        }
+        if (::lstat(target.constData(), &atPath) != 0 || atPath.st_ino != status.st_ino ||
+            atPath.st_dev != status.st_dev) {
+            return failed(EAGAIN);
+        }
+        return FileIdentity::fromStatus(status).withContent(bytes);
+    }();
+    ::close(fd);
+    return result;
+}
+
 } // namespace
 
 SaveGuard::SaveGuard(const QString& path, std::optional<FileIdentity> expected)
@@ -376,7 +500,15 @@ std::expected<void, FileError> writeFileAtomically(const QString& path, QByteArr
             return placeGuarded(from, to, seen, *guard);
         })
                : Placement(replace);
-    const auto written = writeBeside(path, *resolved, bytes, mode.value_or(newFileMode()), place);
+    // A document, whose save is guarded, that is there already but has a
+    // folder allowing no file beside it is written in place.
+    const WriteWithoutTemporary inPlace =
+        guard && mode ? WriteWithoutTemporary([&path, &resolved, bytes, guard] {
+            return writeInPlace(path, *resolved, bytes, *guard);
+        })
+                      : WriteWithoutTemporary();
+    const auto written =
+        writeBeside(path, *resolved, bytes, mode.value_or(newFileMode()), place, inPlace);
     if (!written) {
         return std::unexpected(written.error());
     }
@@ -388,7 +520,7 @@ std::expected<void, FileError> writeFileAtomically(const QString& path, QByteArr
 
 std::expected<void, FileError> createFileAtomically(const QString& path, QByteArrayView bytes) {
     const auto written =
-        writeBeside(path, QFile::encodeName(path), bytes, newFileMode(), placeWithoutReplacing);
+        writeBeside(path, QFile::encodeName(path), bytes, newFileMode(), placeWithoutReplacing, {});
     if (!written) {
         return std::unexpected(written.error());
     }
@@ -441,7 +573,10 @@ bool removeStaleWriteTemporary(const QByteArray& folder, QByteArrayView name) {
     const auto age =
         std::chrono::system_clock::now() -
         std::chrono::system_clock::time_point(std::chrono::seconds(status.st_mtim.tv_sec));
-    if (age < staleWriteTemporaryAge) {
+    // A save under way in another process: the temporary file it writes,
+    // or, after its exchange of names, the new file beside the version it
+    // displaced, is marked.
+    if (age < staleWriteTemporaryAge || isMarkedInUse(path) || isMarkedInUse(file)) {
         return false;
     }
     const auto digest = FileIdentity::digestOfFile(path);

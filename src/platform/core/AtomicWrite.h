@@ -45,6 +45,13 @@ std::expected<void, FileError> createFileAtomically(const QString& path, QByteAr
 // names, the version on disk is compared (and linked to its copy) just before
 // the rename instead.
 //
+// A guarded file that is there already but whose folder allows no new file
+// (a shared folder the person may only write the files of) is written in
+// place instead: the version in it is compared first, and one the caller has
+// not seen fails the write, as no copy can be kept there. Such a write is not
+// atomic: a reader or a crash in the middle may meet part old and part new
+// bytes. Unguarded writes never fall back to it.
+//
 // The guard also tells the identity of what the write put there, taken from
 // the written file itself, so the caller can record it without looking at the
 // path again (where someone may have written since). Guards nest; the
@@ -83,7 +90,9 @@ private:
 // How old a write's temporary file must be before it counts as left behind by
 // a save that never finished (the program was killed): younger ones may
 // belong to a save under way in another process, on this computer or, in a
-// shared folder, on another one.
+// shared folder, on another one. A save under way also marks its files with
+// an advisory lock until it has settled, which tells it apart at any age
+// where the file system keeps locks.
 inline constexpr std::chrono::seconds staleWriteTemporaryAge{60};
 
 // Whether a name is exactly of the form of writeFileAtomically()'s temporary
@@ -92,7 +101,8 @@ bool isWriteTemporaryName(QByteArrayView name);
 // Clears away the item called name in folder (both in the file system's
 // bytes) when it is one of writeFileAtomically()'s temporary files left
 // behind: a regular file (a link is left alone) of such a name, older than
-// staleWriteTemporaryAge, beside the regular file it was written for. What it
+// staleWriteTemporaryAge, beside the regular file it was written for,
+// neither of them marked by a save under way in this or another process. What it
 // holds may be the version a killed save had just displaced (which keeps its
 // own, older, time) or the text a killed save was writing, so it is removed
 // only when its bytes are those of the file beside it, and otherwise kept as

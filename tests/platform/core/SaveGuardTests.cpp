@@ -1,15 +1,20 @@
+#include "UnprivilegedFileAccess.h"
 #include "platform/core/AtomicWrite.h"
 #include "platform/core/ConflictCopy.h"
 #include "platform/core/FileIdentity.h"
 #include "support/LimitedFileSystem.h"
 #include "support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <cstdio>
+#include <expected>
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
@@ -238,6 +243,53 @@ TEST(SaveGuard, ALinkedNotesConflictCopyCrossesFileSystems) {
     EXPECT_EQ(entriesOf(other.path()), QStringList{"Note.md"});
 }
 
+// A shared folder, or another user's, that the person may not write, holding
+// a note they may: no file can be made beside the note, so the save writes
+// the note in place, after the same look at the version on disk. A version
+// the caller has not seen cannot be kept as a copy in that folder: it is left
+// as it is, and the save fails.
+TEST(SaveGuard, ANoteInAFolderThatCannotBeWrittenIsWrittenInPlace) {
+    TemporaryFolder folder;
+    const QString path = folder.write("shared/Note.md", "a longer text, read earlier");
+    const QByteArray shared = QFile::encodeName(folder.filePath("shared"));
+    ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0666), 0);
+    ASSERT_EQ(::chmod(shared.constData(), 0555), 0);
+    std::optional<FileIdentity> written;
+    std::expected<void, FileError> first;
+    std::expected<void, FileError> afterTheirs;
+    {
+        test::UnprivilegedFileAccess unprivileged;
+        if (!unprivileged.permissionsApply()) {
+            GTEST_SKIP() << "running as root without CAP_SETUID: cannot make a folder read-only";
+        }
+        {
+            const SaveGuard guard(path, FileIdentity::of(path));
+            first = writeFileAtomically(path, "mine");
+            written = guard.written();
+        }
+        ASSERT_TRUE(first) << first.error().description.toStdString();
+        EXPECT_EQ(folder.read("shared/Note.md"), "mine");
+        EXPECT_EQ(written, FileIdentity::of(path));
+
+        appendInPlace(path, ", and theirs");
+        const SaveGuard guard(path, written);
+        afterTheirs = writeFileAtomically(path, "mine, later");
+        EXPECT_FALSE(guard.conflictCopy());
+    }
+    ASSERT_EQ(::chmod(shared.constData(), 0755), 0);
+
+    ASSERT_FALSE(afterTheirs);
+    EXPECT_EQ(afterTheirs.error().path, path);
+    EXPECT_TRUE(afterTheirs.error().description.contains(path))
+        << afterTheirs.error().description.toStdString();
+    EXPECT_EQ(folder.read("shared/Note.md"), "mine, and theirs");
+    EXPECT_EQ(entriesOf(folder.filePath("shared")), QStringList{"Note.md"});
+    struct stat status {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0666u);
+}
+
 TEST(SaveGuard, GuardsOnlyItsOwnFile) {
     TemporaryFolder folder;
     const QString guarded = folder.write("Guarded.md", "a");
@@ -362,6 +414,62 @@ TEST(StaleWriteTemporaries, ASaveUnderWayIsLeftToItself) {
     EXPECT_EQ(entriesOf(folder.path()), QStringList{"Note.md"});
     EXPECT_EQ(folder.read("Note.md"), "today's text");
     EXPECT_FALSE(guard.conflictCopy());
+}
+
+// What the held save of StaleWriteTemporariesChild writes when it has
+// exchanged the names.
+constexpr char exchangedMark[] = "held after the exchange";
+
+// Run only as a child process by the test below: another running copy of the
+// application saves the note at QUILLMAR_HELD_SAVE, and holds still after the
+// exchange of names until a line comes on its standard input.
+TEST(StaleWriteTemporariesChild, DISABLED_SavesHeldAfterTheExchange) {
+    const QString path = qEnvironmentVariable("QUILLMAR_HELD_SAVE");
+    ASSERT_FALSE(path.isEmpty());
+    const SaveGuard guard(path, FileIdentity::of(path));
+    const AfterEachExchange held(QFileInfo(path).absolutePath(), [] {
+        std::printf("\n%s\n", exchangedMark);
+        std::fflush(stdout);
+        char line[2];
+        (void)std::fgets(line, sizeof line, stdin);
+    });
+    ASSERT_TRUE(writeFileAtomically(path, "today's text"));
+    EXPECT_FALSE(guard.conflictCopy());
+}
+
+// The same with the save in another process: a second window of the
+// application, or the person's second login, lists the folder meanwhile.
+TEST(StaleWriteTemporaries, ASaveUnderWayInAnotherProcessIsLeftToItself) {
+    TemporaryFolder folder;
+    const QString path = folder.write("Note.md", "last week's text");
+    setAge(path, 7 * 24 * 3600);
+    QProcess other;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QUILLMAR_HELD_SAVE"), path);
+    other.setProcessEnvironment(environment);
+    other.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_also_run_disabled_tests"),
+                 QStringLiteral("--gtest_filter=StaleWriteTemporariesChild.*")});
+    QByteArray output;
+    ASSERT_TRUE(test::waitUntil([&] {
+        output += other.readAllStandardOutput();
+        return output.contains(exchangedMark) || other.state() == QProcess::NotRunning;
+    }));
+    ASSERT_TRUE(output.contains(exchangedMark)) << output.toStdString();
+
+    const QStringList seenBetween = entriesOf(folder.path());
+    removeStaleWriteTemporaries(QFile::encodeName(folder.path()));
+    const QStringList afterListing = entriesOf(folder.path());
+    other.write("\n");
+    ASSERT_TRUE(test::waitUntil([&] { return other.state() == QProcess::NotRunning; }));
+    output += other.readAll();
+
+    EXPECT_EQ(other.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(other.exitCode(), 0) << output.toStdString();
+    EXPECT_EQ(seenBetween.filter(QStringLiteral(".write-")).size(), 1);
+    EXPECT_EQ(afterListing, seenBetween);
+    EXPECT_EQ(entriesOf(folder.path()), QStringList{"Note.md"});
+    EXPECT_EQ(folder.read("Note.md"), "today's text");
 }
 
 TEST(StaleWriteTemporaries, AFailedSaveLeavesNoTemporaryFile) {
