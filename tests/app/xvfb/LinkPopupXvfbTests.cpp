@@ -4,6 +4,7 @@
 #include "documents/MainViewController.h"
 #include "documents/NoteViewController.h"
 #include "editor/NoteTextView.h"
+#include "storage/FileModel.h"
 
 #include <QApplication>
 #include <QDir>
@@ -116,6 +117,38 @@ TEST_F(LinkPopupXvfbTest, AfterAChoiceTheListStaysClosedUntilTheLinkIsEdited) {
     ASSERT_TRUE(xdotool({"key", "--window", id, "BackSpace"}));
     EXPECT_TRUE(waitUntil([&] { return shownFinder(window()) != nullptr; }));
     EXPECT_EQ(text->string(), "Links\n[[Roadmap");
+}
+
+// The create row makes the note, which opens; the next Return leaves the
+// application running with the new note in front of the keyboard.
+TEST_F(LinkPopupXvfbTest, AfterCreatingALinkedNoteReturnKeepsItOpen) {
+    const QUrl note = writeFile("Documents/Quillmar/Plan.md", "Links\n");
+    launch({note});
+    MainViewController& pane = app().mainViewController();
+    ASSERT_TRUE(waitUntil([&] { return pane.shownNote() && !pane.shownNote()->isDraft(); }));
+    NoteTextView* text = pane.shownNote()->textView();
+    ASSERT_TRUE(giveKeyboardTo(*text));
+    const QString id = QString::number(window().winId());
+    text->setSelectedRange(Range(text->string().size(), 0));
+
+    ASSERT_TRUE(xdotool({"type", "--window", id, "--delay", "30", "[[Ideas"}));
+    ASSERT_TRUE(waitUntil([&] {
+        const FileFinderWindow* finder = shownFinder(window());
+        return finder && std::holds_alternative<LinkedFileCreateAction>(finder->actions().front());
+    }));
+    ASSERT_TRUE(xdotool({"key", "--window", id, "Return"}));
+    const QString created = notesFolder() + "/Ideas.md";
+    const auto showsCreated = [&] {
+        const NoteViewController* shown = pane.shownNote();
+        return shown && shown->fileModel() && shown->fileModel()->url().toLocalFile() == created;
+    };
+    ASSERT_TRUE(waitUntil(showsCreated));
+
+    ASSERT_TRUE(xdotool({"key", "--window", id, "Return"}));
+    EXPECT_TRUE(waitUntil([&] {
+        return showsCreated() && QApplication::focusWidget() == pane.shownNote()->textView();
+    }));
+    EXPECT_TRUE(waitUntil([&] { return readFile(note.toLocalFile()) == "Links\n[[Ideas"; }));
 }
 
 } // namespace
