@@ -95,6 +95,11 @@ QUuid ChatModel::beginStream() {
     if (currentChatSession_) {
         currentChatSession_->cancel();
     }
+    // A tool still running belongs to a reply the person stopped; the new
+    // stream gives it up.
+    if (const auto run = std::exchange(toolRun_, nullptr)) {
+        run->cancel();
+    }
     activeStreamID_ = QUuid::createUuid();
     return *activeStreamID_;
 }
@@ -201,6 +206,13 @@ void ChatModel::stopStreaming(bool save) {
         dispatch::runOnMainThread([self = shared_from_this(), save] { self->stopStreaming(save); });
         return;
     }
+    if (const auto run = std::exchange(toolRun_, nullptr)) {
+        run->cancel();
+    }
+    stopReply(save);
+}
+
+void ChatModel::stopReply(bool save) {
     // The stream is given up before anything else: blocks of it that are
     // already queued on the main thread (chunks, a failure, the completion)
     // then find it inactive and change nothing.
@@ -227,7 +239,7 @@ void ChatModel::removeLastMessages(qsizetype count) {
     if (count <= 0 || count > messages.size()) {
         return;
     }
-    if (activeStreamID_) {
+    if (activeStreamID_ || toolRun_) {
         stopStreaming(false);
     }
     messages.remove(messages.size() - count, count);

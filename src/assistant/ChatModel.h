@@ -86,9 +86,9 @@ public:
     const std::shared_ptr<CancellableRequest>& currentChatSession() const {
         return currentChatSession_;
     }
-    // The request in flight: a stream, an agent session, a running tool, or
-    // the model menu's listing while it runs, so that the stop button, a
-    // newer stream or closing the chat cancels it.
+    // The request in flight: a stream, an agent session, or the model menu's
+    // listing while it runs, so that the stop button, a newer stream or
+    // closing the chat cancels it.
     void setCurrentChatSession(std::shared_ptr<CancellableRequest> session) {
         currentChatSession_ = std::move(session);
     }
@@ -107,12 +107,20 @@ public:
     void finishStream(const QUuid& id, const std::optional<QString>& errorText, bool cancelSession);
     void updateLoadingMarks(bool finished);
     void titleUntitledChatIfNeeded();
-    // Stops the reply at once: the stream is given up before its request is
-    // cancelled, so nothing of it changes a message afterwards, not even
-    // blocks already queued on the main thread; a loading reply is marked
-    // completed (and the chat saved when asked). Writes no error and asks for
-    // no title. Called off the main thread, the whole stop happens at the
-    // main thread's next turn.
+    // What the stop button does, on the main thread: the reply stops at once.
+    // Its stream is given up before its request is cancelled, so nothing of
+    // it changes a message afterwards, not even blocks already queued on the
+    // main thread; a loading reply is marked completed (and the chat saved
+    // when asked). Writes no error and asks for no title. A tool that is
+    // already running is not stopped, since it may have changed files: it
+    // and the remaining native calls of its round run on and are recorded in
+    // the reply, which is saved again once they are done (a call written in
+    // the answer text runs on unrecorded); no further round is asked for.
+    void stopReply(bool save);
+    // Stops the reply as stopReply() does and also stops a running tool,
+    // whose result is then dropped: for closing or switching the chat and
+    // deleting its rows. Called off the main thread, the whole stop happens
+    // at the main thread's next turn.
     void stopStreaming(bool save);
 
     // Removes the last count messages, for deleting a row and resending from
@@ -195,7 +203,9 @@ private:
     // Shows "Calling tool: ..." in the reply of a stream that is still active.
     void showCallingTool(const QUuid& id, const QString& name);
     using SendPath = void (ChatModel::*)(const std::shared_ptr<LLMClient>&);
-    // A further round of the reply with a new client for the resolved vendor.
+    // A further round of the reply with a new client for the resolved vendor;
+    // for a reply stopped while its round's tools ran, the chat is saved with
+    // their records instead.
     void sendNextRound(const QUuid& id, SendPath send);
     // Ends the reply of id after its last round: with the error, with "Too
     // many function calls", or with its text; a reply that only looked like a
@@ -221,6 +231,9 @@ private:
     std::weak_ptr<ChatModelDocumentContext> documentContext_;
     std::weak_ptr<ChatModelDelegate> delegate_;
     std::shared_ptr<CancellableRequest> currentChatSession_;
+    // The tool the reply's round runs; apart from the stream, since the stop
+    // button lets it finish while a newer stream or closing the chat stops it.
+    std::shared_ptr<CancellableRequest> toolRun_;
     std::optional<QUuid> activeStreamID_;
     std::shared_ptr<LLMService> service_;
 };

@@ -174,23 +174,23 @@ void ChatModel::completeAgentTurn(const QUuid& id, const QString& text,
     }
     updateLoadingMarks(false);
     const QString argumentsText = LLMService::jsonText(call->arguments);
-    currentChatSession_ =
-        service().callTool(call->name, argumentsText,
-                           [self = shared_from_this(), id, reply, name = call->name, argumentsText,
-                            text, codex](const QJsonObject& result) {
-                               if (!self->isActiveStream(id)) {
-                                   return;
-                               }
-                               auto record = textToolRecord(name, argumentsText, result, text);
-                               if (reply) {
-                                   reply->appendToolHistory(record);
-                               }
-                               if (codex) {
-                                   self->sendWithCodexCLI();
-                               } else {
-                                   self->sendWithACPAgent();
-                               }
-                           });
+    toolRun_ = service().callTool(call->name, argumentsText,
+                                  [self = shared_from_this(), id, reply, name = call->name,
+                                   argumentsText, text, codex](const QJsonObject& result) {
+                                      if (!self->isActiveStream(id)) {
+                                          return;
+                                      }
+                                      auto record =
+                                          textToolRecord(name, argumentsText, result, text);
+                                      if (reply) {
+                                          reply->appendToolHistory(record);
+                                      }
+                                      if (codex) {
+                                          self->sendWithCodexCLI();
+                                      } else {
+                                          self->sendWithACPAgent();
+                                      }
+                                  });
 }
 
 } // namespace quillmar

@@ -258,7 +258,7 @@ void ChatModel::runPendingCall(const QUuid& id, const MCPMessagePointer& record,
                                RunCalls next) {
     const MessagePointer reply = messages.isEmpty() ? nullptr : messages.last();
     showCallingTool(id, record->name);
-    currentChatSession_ =
+    toolRun_ =
         service().callTool(record->name, record->arguments,
                            [self = shared_from_this(), id, record, reply, rest = std::move(rest),
                             answer, next](const QJsonObject& result) {
@@ -287,7 +287,7 @@ void ChatModel::runTextToolCall(const QUuid& id, const QString& name, const QStr
                                 const QString& answer) {
     const MessagePointer reply = messages.isEmpty() ? nullptr : messages.last();
     showCallingTool(id, name);
-    currentChatSession_ =
+    toolRun_ =
         service().callTool(name, argumentsText,
                            [self = shared_from_this(), id, name, argumentsText, answer,
                             reply](const QJsonObject& result) {

@@ -342,7 +342,7 @@ void ChatModel::runResponsesTextToolCall(const QUuid& id, const QString& name,
                                          const QString& argumentsText, const QString& answer) {
     const MessagePointer reply = messages.isEmpty() ? nullptr : messages.last();
     showCallingTool(id, name);
-    currentChatSession_ = service().callTool(
+    toolRun_ = service().callTool(
         name, argumentsText,
         [self = shared_from_this(), id, name, argumentsText, answer,
          reply](const QJsonObject& result) {

@@ -30,7 +30,15 @@ void ChatModel::showCallingTool(const QUuid& id, const QString& name) {
 }
 
 void ChatModel::sendNextRound(const QUuid& id, SendPath send) {
+    toolRun_.reset();
     if (!isActiveStream(id)) {
+        // The person stopped the reply while its tools ran: each call of the
+        // round has run and is recorded in the reply, which the chat keeps;
+        // no further round is asked for.
+        saveChat();
+        if (const auto view = delegate()) {
+            view->reloadLastMessageRow(true);
+        }
         return;
     }
     const auto vendorModel = Global::resolvedVendor(vendorSelection());

@@ -172,7 +172,7 @@ void ChatViewController::appendErrorMessage(const QString& text) {
 }
 
 void ChatViewController::stopAction() {
-    chatModel_->stopStreaming(true);
+    chatModel_->stopReply(true);
     // A stopped model listing has no reply whose end would hide the button.
     updateInputControls();
 }

@@ -199,7 +199,9 @@ void MainViewController::saveDraftAsNote(NoteViewController& draftController) {
     }
     const auto& source = sources.front();
     const QUrl folder = QUrl::fromLocalFile(source->path());
-    SystemService::ensureDirectory(folder);
+    // A source on a drive that is not plugged in gets no folder here; the
+    // save below then fails and says so.
+    SystemService::ensureSourceFolder(*source);
     // A new file, created exclusively: a note that appeared at the free name
     // meanwhile keeps it, and the draft takes the next one. The save posts
     // "SearchableContentChanged".

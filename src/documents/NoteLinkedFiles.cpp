@@ -18,6 +18,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QPushButton>
+#include <QScopedValueRollback>
 
 namespace quillmar {
 
@@ -68,7 +69,7 @@ void NoteViewController::updateLinkedFileAutocomplete() {
         dismissLinkedFileAutocomplete();
         return;
     }
-    if (std::exchange(suppressLinkedFileAutocompleteUpdate_, false)) {
+    if (suppressLinkedFileAutocompleteUpdate_) {
         dismissLinkedFileAutocomplete();
         return;
     }
@@ -80,11 +81,18 @@ void NoteViewController::updateLinkedFileAutocomplete() {
         return;
     }
     const auto context = MDFileTokenContext::make(textView_->string(), selections.front().location);
-    if (!context || context->searchTerm.trimmed().isEmpty()) {
+    if (!context || context->searchTerm.trimmed().isEmpty() ||
+        context->tokenRange.location == chosenLinkLocation_) {
         dismissLinkedFileAutocomplete();
         return;
     }
     showLinkedFileAutocomplete(*context, false);
+}
+
+void NoteViewController::linkedFileTextDidChange() {
+    if (!suppressLinkedFileAutocompleteUpdate_) {
+        chosenLinkLocation_.reset();
+    }
 }
 
 QList<LinkedFileAutocompleteAction>
@@ -156,6 +164,7 @@ void NoteViewController::applyAutocompleteAction(const LinkedFileAutocompleteAct
         return;
     }
     dismissLinkedFileAutocomplete();
+    chosenLinkLocation_ = context->tokenRange.location;
     textView_->setFocus(Qt::OtherFocusReason);
     MDLinkedFileMatch match;
     if (const auto* note = std::get_if<MDLinkedFileMatch>(&action)) {
@@ -189,15 +198,13 @@ void NoteViewController::replaceLinkContent(Range range, const QString& title) {
     if (range.location < 0 || range.end() > textView_->string().size()) {
         return;
     }
-    suppressLinkedFileAutocompleteUpdate_ = true;
+    const QScopedValueRollback writing(suppressLinkedFileAutocompleteUpdate_, true);
     if (!textView_->replaceCharacters(range, title)) {
-        suppressLinkedFileAutocompleteUpdate_ = false;
         return;
     }
     if (!textView_->isUpdatingContent() && !textView_->isPaintingAttachments()) {
         textView_->updateAttachmentLayout();
     }
-    suppressLinkedFileAutocompleteUpdate_ = true;
     textView_->setSelectedRange(Range(range.location + title.size(), 0));
 }
 

@@ -240,6 +240,7 @@ void NoteViewController::setContent(const QString& text,
                                     const std::shared_ptr<PreparedMarkdownText>& prepared,
                                     const std::optional<QList<Range>>& selectedRanges) {
     isLoadingContent_ = true;
+    chosenLinkLocation_.reset();
     textView_->setContent(text, prepared, selectedRanges.value_or(QList<Range>()));
 }
 
@@ -684,6 +685,7 @@ bool NoteViewController::textViewShouldChangeText(TextView*, Range, const QStrin
 }
 
 void NoteViewController::textDidChange(TextView*) {
+    linkedFileTextDidChange();
     if (textView_->isUpdatingContent() || textView_->isPaintingAttachments() || isLoadingContent_ ||
         isPreviewMode_) {
         return;

@@ -381,6 +381,9 @@ private:
     QList<std::shared_ptr<SectionModel>> sections() const;
     void showLinkedFileAutocomplete(const MDFileTokenContext& context, bool force);
     void linkedFileAutocompleteDidDismiss(FileFinderWindow* window);
+    // An edit of the text other than a chosen title being written lets the
+    // list open again on the chosen link.
+    void linkedFileTextDidChange();
     std::expected<MDLinkedFileMatch, FileError> createLinkedNote(const QString& name);
     void replaceLinkContent(Range range, const QString& title);
     void showLinkedFilePreview(const MDLinkedFileMatch& match, std::int64_t characterIndex);
@@ -403,7 +406,11 @@ private:
     QTimer saveTimer_;
     QPointer<FileFinderWindow> fileFinderWindow_;
     std::optional<MDFileTokenContext> linkedFileAutocompleteContext_;
+    // Set while the controller itself writes a chosen title into the text.
     bool suppressLinkedFileAutocompleteUpdate_ = false;
+    // Where the link whose row was chosen begins (its "[["): the list stays
+    // closed there, however the caret comes back, until the text is edited.
+    std::optional<std::int64_t> chosenLinkLocation_;
     bool suppressLinkedFileAutocompleteForNavigation_ = false;
     QPointer<QFrame> linkedFilePreviewPopover_;
     std::unique_ptr<NoteViewController> linkedFilePreview_;

@@ -85,11 +85,18 @@ std::expected<void, FileError> makePath(const QString& path) {
     }
 }
 
-void loadRoot(const QString& sectionPath,
+// Whether the folder of a source is there; a default source's folder is
+// created when missing.
+bool sourceFolderIsThere(const QString& sectionPath, bool userAdded) {
+    const QUrl folder = QUrl::fromLocalFile(sectionPath);
+    return userAdded ? isDirectory(folder) : SystemService::ensureDirectory(folder);
+}
+
+void loadRoot(const QString& sectionPath, bool userAdded,
               const std::function<void(std::shared_ptr<FolderModel>)>& completion) {
     const QUrl folder = QUrl::fromLocalFile(sectionPath);
     std::shared_ptr<FolderModel> root;
-    if (SystemService::ensureDirectory(folder)) {
+    if (sourceFolderIsThere(sectionPath, userAdded)) {
         if (hasLegacyMetadata(folder)) {
             migrateLegacyMetaJSON(folder);
         }
@@ -210,14 +217,18 @@ std::expected<void, FileError> SystemService::removeFile(const QUrl& url) {
 
 void SystemService::loadRootFolder(const SectionModel& section,
                                    std::function<void(std::shared_ptr<FolderModel>)> completion) {
-    loadRoot(section.path(), completion);
+    loadRoot(section.path(), section.editable(), completion);
 }
 
 void SystemService::loadRootFolderInBackground(
     const SectionModel& section, std::function<void(std::shared_ptr<FolderModel>)> completion) {
-    dispatch::runInBackground([path = section.path(), completion = std::move(completion)] {
-        loadRoot(path, completion);
-    });
+    dispatch::runInBackground(
+        [path = section.path(), userAdded = section.editable(),
+         completion = std::move(completion)] { loadRoot(path, userAdded, completion); });
+}
+
+bool SystemService::ensureSourceFolder(const SectionModel& section) {
+    return sourceFolderIsThere(section.path(), section.editable());
 }
 
 std::optional<FileTime> SystemService::modificationDate(const QUrl& url) {

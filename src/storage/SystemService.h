@@ -58,10 +58,16 @@ public:
     // Trash is logged and changes nothing.
     static std::expected<void, FileError> removeFile(const QUrl& url);
 
-    // Makes sure the source's folder exists, converts a legacy layout, builds
-    // the root folder and loads it with its expanded folders, then calls
-    // completion on the main thread: with the root, or with nullptr when the
-    // folder cannot be created. The work runs on the calling thread.
+    // Whether the source's folder is there to hold notes. A default source's
+    // folder is created when nothing is at its path. A folder the user added
+    // is never created: it may lie on a drive that is not plugged in, and
+    // empty folders at its path would end on the local disk.
+    static bool ensureSourceFolder(const SectionModel& section);
+    // Makes sure the source's folder is there (ensureSourceFolder()),
+    // converts a legacy layout, builds the root folder and loads it with its
+    // expanded folders, then calls completion on the main thread: with the
+    // root, or with nullptr when the folder is not there. The work runs on
+    // the calling thread.
     static void loadRootFolder(const SectionModel& section,
                                std::function<void(std::shared_ptr<FolderModel>)> completion);
     // The same, with the work on the background pool.

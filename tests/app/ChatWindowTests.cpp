@@ -35,6 +35,7 @@
 #include "storage/Notifications.h"
 #include "storage/Settings.h"
 #include "storage/VendorModel.h"
+#include "support/LimitedFileSystem.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -47,8 +48,11 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QTest>
 #include <QTimer>
+#include <array>
 #include <nlohmann/json.hpp>
 
 namespace quillmar::test {
@@ -56,16 +60,39 @@ namespace {
 
 using json = nlohmann::json;
 
-// Answers a chat request with one streamed chunk of text and the end mark.
-void streamAnswer(LoopbackHttpServer::Exchange& exchange, const std::string& text,
-                  const std::string& model = "gpt-test") {
-    exchange.sendHead(200, {{"Content-Type", "text/event-stream"}});
+// One streamed chat event carrying delta.
+QByteArray chunkEvent(const json& delta, const std::string& model = "gpt-test") {
     const json body{{"id", "c"},
                     {"object", "chat.completion.chunk"},
                     {"created", 1},
                     {"model", model},
-                    {"choices", json::array({{{"index", 0}, {"delta", {{"content", text}}}}})}};
-    exchange.sendBody("data: " + QByteArray::fromStdString(body.dump()) + "\n\n");
+                    {"choices", json::array({{{"index", 0}, {"delta", delta}}})}};
+    return "data: " + QByteArray::fromStdString(body.dump()) + "\n\n";
+}
+
+// Answers a chat request with one streamed chunk of text and the end mark.
+void streamAnswer(LoopbackHttpServer::Exchange& exchange, const std::string& text,
+                  const std::string& model = "gpt-test") {
+    exchange.sendHead(200, {{"Content-Type", "text/event-stream"}});
+    exchange.sendBody(chunkEvent({{"content", text}}, model));
+    exchange.sendBody("data: [DONE]\n\n");
+    exchange.close();
+}
+
+// Answers a chat request with whole function calls, one chunk each, given as
+// id, name and arguments; then the end mark.
+void streamToolCalls(LoopbackHttpServer::Exchange& exchange,
+                     const std::vector<std::array<std::string, 3>>& calls) {
+    exchange.sendHead(200, {{"Content-Type", "text/event-stream"}});
+    for (size_t index = 0; index < calls.size(); ++index) {
+        const auto& [id, name, arguments] = calls[index];
+        exchange.sendBody(chunkEvent(
+            {{"tool_calls",
+              json::array({{{"index", index},
+                            {"id", id},
+                            {"type", "function"},
+                            {"function", {{"name", name}, {"arguments", arguments}}}}})}}));
+    }
     exchange.sendBody("data: [DONE]\n\n");
     exchange.close();
 }
@@ -197,6 +224,92 @@ TEST_F(ChatWindowTest, TheNoteAssistantFollowsTheOpenNoteAndSendsItsContext) {
     ASSERT_TRUE(waitUntil([&] { return assistant.noteAssistantFileURL() == ideas; }));
     EXPECT_TRUE(assistant.chatModel()->messages.isEmpty());
     EXPECT_EQ(NoteAssistantHistoryStore::shared()->loadActiveChat(plan)->messages.size(), 2);
+}
+
+// Stop pressed while the note assistant's write tool runs: the tool is not
+// broken off. It and the round's other call finish and stay in the reply, on
+// disk too, and go to the vendor with the next question; the stopped round
+// asks the vendor for nothing more.
+TEST_F(ChatWindowTest, StopLetsTheRunningToolRoundFinishAndKeepsItsResults) {
+    const QString steps = notesFolder() + "/Written/Steps.md";
+    LoopbackHttpServer server([&](const auto& exchange) {
+        if (server.requests().size() > 1) {
+            streamAnswer(*exchange, "Noted.");
+            return;
+        }
+        streamToolCalls(
+            *exchange,
+            {{"call_write", "create_file",
+              json{{"path", steps.toStdString()}, {"type", "markdown"}, {"content", "# Steps\n"}}
+                  .dump()},
+             {"call_read", "read_file", json{{"path", steps.toStdString()}}.dump()}});
+    });
+    addVendor(QString::fromLatin1(server.baseUrl()));
+    const QUrl plan = writeFile("Documents/Quillmar/Plan.md", "# Plan\n");
+    // The write tool holds once its file is in place, until the gate opens.
+    const auto wrote = std::make_shared<QSemaphore>();
+    const auto gate = std::make_shared<QSemaphore>();
+    const AfterEachRename holdWrite(notesFolder() + "/Written", [wrote, gate] {
+        wrote->release();
+        gate->acquire();
+    });
+    bool gateOpen = false;
+    const auto openGate = [&] {
+        if (!std::exchange(gateOpen, true))
+            gate->release();
+    };
+    const auto openGateAtEnd = qScopeGuard(openGate);
+    launch();
+    ChatViewController& assistant = app().rightSidebarViewController().noteAssistant();
+    clickInOutline(plan);
+    ASSERT_TRUE(waitUntil([&] { return assistant.noteAssistantFileURL() == plan; }));
+    assistant.chatModel()->vendor = vendor->id;
+    assistant.chatModel()->model = QStringLiteral("gpt-test");
+    QTest::keyClicks(assistant.inputTextView(), "Write down the steps");
+    QTest::keyClick(assistant.inputTextView(), Qt::Key_Return);
+
+    ASSERT_TRUE(waitUntil([&] { return wrote->available() > 0; }));
+    EXPECT_EQ(readFile(steps), "# Steps\n");
+    ASSERT_TRUE(assistant.stopButton()->isVisible());
+    QTest::mouseClick(assistant.stopButton(), Qt::LeftButton);
+    const MessagePointer reply = assistant.chatModel()->messages.last();
+    EXPECT_FALSE(reply->loading);
+    EXPECT_FALSE(assistant.stopButton()->isVisible());
+    openGate();
+
+    const auto savedCalls = [&] {
+        const auto saved = NoteAssistantHistoryStore::shared()->loadActiveChat(plan);
+        return saved->messages.size() == 2
+                   ? saved->messages.last()->toolHistory.value_or(QList<MCPMessagePointer>{})
+                   : QList<MCPMessagePointer>{};
+    };
+    ASSERT_TRUE(waitUntil([&] { return savedCalls().size() == 2; }));
+    const auto calls = savedCalls();
+    EXPECT_EQ(calls[0]->name, "create_file");
+    EXPECT_TRUE(calls[0]->content.contains(R"("ok": true)")) << calls[0]->content.toStdString();
+    EXPECT_EQ(calls[1]->name, "read_file");
+    EXPECT_TRUE(calls[1]->content.contains("# Steps")) << calls[1]->content.toStdString();
+    EXPECT_EQ(reply->toolHistory.value_or(QList<MCPMessagePointer>{}).size(), 2);
+    EXPECT_FALSE(assistant.chatModel()->activeStreamID());
+    EXPECT_FALSE(reply->loading);
+    EXPECT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(readFile(steps), "# Steps\n");
+
+    // The next question carries both calls with their results.
+    QTest::keyClicks(assistant.inputTextView(), "Thanks");
+    QTest::keyClick(assistant.inputTextView(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] {
+        const auto& messages = assistant.chatModel()->messages;
+        return messages.size() == 4 && messages.last()->content == "Noted.";
+    }));
+    ASSERT_EQ(server.requests().size(), 2u);
+    const json request = json::parse(server.requests()[1].body.toStdString());
+    QStringList toolCallIDs;
+    for (const json& message : request.at("messages")) {
+        if (message.at("role") == "tool")
+            toolCallIDs.append(QString::fromStdString(message.at("tool_call_id")));
+    }
+    EXPECT_EQ(toolCallIDs, QStringList({"call_write", "call_read"}));
 }
 
 // Clicks the menu's item titled title, as a person does.

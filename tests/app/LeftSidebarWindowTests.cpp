@@ -1,6 +1,7 @@
 #include "ApplicationFixture.h"
 #include "FakePortal.h"
 #include "WindowInput.h"
+#include "app/shell/ApplicationActivity.h"
 #include "documents/MainViewController.h"
 #include "documents/NoteViewController.h"
 #include "editor/NoteTextView.h"
@@ -188,6 +189,47 @@ TEST_F(LeftSidebarWindowTest, TheSidebarShowsTheConfiguredSourcesWithTheirNotes)
     EXPECT_EQ(SourceService::shared().orderedSections().at(notes.row())->path(), notesFolder());
     EXPECT_TRUE(waitForRow(work + "/plan.md"));
     EXPECT_TRUE(waitForRow(notesFolder() + "/inbox.md"));
+}
+
+// How much of a row image differs from the colour at its trailing end.
+int inkedPixels(const QImage& row) {
+    const QRgb background = row.pixel(row.width() - 1, row.height() / 2);
+    int inked = 0;
+    for (int y = 0; y < row.height(); ++y) {
+        for (int x = 0; x < row.width(); ++x) {
+            inked += row.pixel(x, y) != background;
+        }
+    }
+    return inked;
+}
+
+// A source the person added on a drive that is not plugged in: nothing is
+// made at its path, its heading says it is not available, and it comes back
+// with its notes once its folder is there and the application is active again.
+TEST_F(LeftSidebarWindowTest, ASourceOnADriveThatIsNotPluggedInIsNotAvailableUntilItComesBack) {
+    const QString stick = homePath() + "/media/Stick";
+    const QString notes = stick + "/Notes";
+    (void)defaults()->setObject(
+        QString(Settings::Key::sourceSections),
+        QVariantList{SectionModel("stick", "Stick", notes, std::nullopt, true).dictionary()});
+    launch();
+    ASSERT_TRUE(waitUntil([&] {
+        return sourceRow("stick").data(SpaceOutlineModel::statusRole).toString() == "Not available";
+    }));
+    EXPECT_FALSE(QFileInfo::exists(homePath() + "/media"));
+    EXPECT_EQ(outline().outlineModel()->rowCount(sourceRow("stick")), 0);
+    const auto heading = [&] {
+        return outline().viewport()->grab(outline().visualRect(sourceRow("stick"))).toImage();
+    };
+    const QImage unavailable = heading();
+
+    writeFile("media/Stick/Notes/todo.md", "# To do\n");
+    app().activity().setActive(false);
+    app().activity().setActive(true);
+    ASSERT_TRUE(waitForRow(notes + "/todo.md"));
+    EXPECT_FALSE(sourceRow("stick").data(SpaceOutlineModel::statusRole).isValid());
+    // The heading drew the words beside the name while the folder was away.
+    EXPECT_GT(inkedPixels(unavailable), inkedPixels(heading()));
 }
 
 TEST_F(LeftSidebarWindowTest, ANoteMadeRenamedAndTrashedThroughTheContextMenuChangesTheDisk) {

@@ -396,23 +396,44 @@ TEST_F(ChatCompletionPath, ChunksOfAStoppedStreamChangeNothing) {
     EXPECT_FALSE(chat_->currentChatSession());
 }
 
-// The tool of a stopped chat stops too: the search it runs ends its program,
-// and nothing of it reaches the chat or the vendor.
-TEST_F(ChatCompletionPath, StoppingTheChatStopsItsRunningTool) {
-    test::HeldProgram searchProgram(QStringLiteral("rg"), QStringLiteral("held-search"));
-    useNoteTools(searchProgram.folder());
-    LoopbackHttpServer server([&](const auto& exchange) {
-        stream(exchange, toolCallStart(0, "call_s", "search_files") +
-                             toolCallArguments(0, R"({"query":"held-search"})"));
-    });
-    send(server);
-    ASSERT_TRUE(searchProgram.waitUntilStarted());
-    chat_->stopStreaming(false);
-    ASSERT_TRUE(test::waitUntil([&] { return !searchProgram.isRunning(); }));
-    QThreadPool::globalInstance()->waitForDone();
-    ASSERT_TRUE(test::waitForNextTurn());
-    EXPECT_EQ(server.requests().size(), 1u);
-    EXPECT_TRUE(chat_->messages.last()->toolHistory.value_or(QList<MCPMessagePointer>()).isEmpty());
+// A running tool stops when its chat is closed, and when a newer stream
+// starts after the stop button let it run on: the search it runs ends its
+// program, and nothing of it reaches the chat or the vendor.
+TEST_F(ChatCompletionPath, ClosingTheChatOrANewerStreamStopsItsRunningTool) {
+    const struct {
+        const char* name;
+        bool sendsAgain;
+    } cases[] = {{"ClosingTheChat", false}, {"ANewerStream", true}};
+    for (const auto& current : cases) {
+        SCOPED_TRACE(current.name);
+        startChat();
+        test::HeldProgram searchProgram(QStringLiteral("rg"), QStringLiteral("held-search"));
+        useNoteTools(searchProgram.folder());
+        LoopbackHttpServer server([&](const auto& exchange) {
+            stream(exchange, server.requests().size() > 1
+                                 ? chunk({{"content", "Done"}})
+                                 : toolCallStart(0, "call_s", "search_files") +
+                                       toolCallArguments(0, R"({"query":"held-search"})"));
+        });
+        send(server);
+        ASSERT_TRUE(searchProgram.waitUntilStarted());
+        const MessagePointer stopped = chat_->messages.last();
+        if (current.sendsAgain) {
+            chat_->stopReply(true);
+            chat_->messages.append(MessageModel::make(QStringLiteral("user"),
+                                                      QStringLiteral("Again"),
+                                                      QStringLiteral("text"), QString(), true));
+            send(server);
+        } else {
+            chat_->stopStreaming(false);
+        }
+        ASSERT_TRUE(test::waitUntil([&] { return !searchProgram.isRunning(); }));
+        QThreadPool::globalInstance()->waitForDone();
+        ASSERT_TRUE(test::waitUntil([&] { return !chat_->activeStreamID(); }));
+        ASSERT_TRUE(test::waitForNextTurn());
+        EXPECT_EQ(server.requests().size(), current.sendsAgain ? 2u : 1u);
+        EXPECT_TRUE(stopped->toolHistory.value_or(QList<MCPMessagePointer>()).isEmpty());
+    }
 }
 
 TEST_F(ChatCompletionPath, DeletingRowsWhileStreamingStopsTheStreamFirst) {

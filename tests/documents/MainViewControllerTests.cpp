@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -285,6 +286,21 @@ TEST_F(MainViewControllerTests, DraftIsKeptAndSavedAsANamedNote) {
     type("## Plan.");
     pane->saveDocument();
     EXPECT_TRUE(QFile::exists(sourcePath("Plan.1.md")));
+}
+
+// The first source lies on a drive that is not plugged in: saving a draft
+// makes no folder at its path, says it could not save, and keeps the draft.
+TEST_F(MainViewControllerTests, ADraftIsNotSavedWhereTheFirstSourcesFolderIsMissing) {
+    const QString stick = source.path() + "/Stick";
+    section = std::make_shared<SectionModel>(QStringLiteral("stick"), QStringLiteral("Stick"),
+                                             stick + "/Notes", std::nullopt, true);
+    pane->showDraftEditor();
+    type("## Plan.");
+    pane->saveDocument();
+    EXPECT_FALSE(QFileInfo::exists(stick));
+    EXPECT_EQ(alerts, QStringList{"Unable to Save File"});
+    EXPECT_TRUE(note()->isDraft());
+    EXPECT_EQ(textView()->string(), "## Plan.");
 }
 
 TEST_F(MainViewControllerTests, CommandsWithoutASuitableChildAnswerFalse) {

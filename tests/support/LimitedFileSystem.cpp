@@ -28,20 +28,37 @@ Limits& fileSystemLimits() {
     return shared;
 }
 
-struct ExchangeStep {
+// A step to run after a kind of rename below a folder.
+struct RenameStep {
     std::mutex mutex;
     std::string folder; // with a trailing slash; empty while none applies
     std::function<void()> step;
 };
 
-ExchangeStep& exchangeStep() {
-    static ExchangeStep shared;
+RenameStep& exchangeStep() {
+    static RenameStep shared;
     return shared;
 }
 
-// The step to run after an exchange whose target is path; none outside the folder.
-std::function<void()> stepAfterExchangeOf(const char* path) {
-    ExchangeStep& shared = exchangeStep();
+RenameStep& placingStep() {
+    static RenameStep shared;
+    return shared;
+}
+
+void setStep(RenameStep& shared, const QString& folder, std::function<void()> step) {
+    const std::lock_guard lock(shared.mutex);
+    shared.folder = QFile::encodeName(folder).toStdString() + '/';
+    shared.step = std::move(step);
+}
+
+void clearStep(RenameStep& shared) {
+    const std::lock_guard lock(shared.mutex);
+    shared.folder.clear();
+    shared.step = {};
+}
+
+// The step to run after a rename whose target is path; none outside the folder.
+std::function<void()> stepAfter(RenameStep& shared, const char* path) {
     const std::lock_guard lock(shared.mutex);
     if (shared.folder.empty() || path == nullptr ||
         std::string_view(path).substr(0, shared.folder.size()) != shared.folder) {
@@ -77,17 +94,19 @@ LimitedFileSystem::~LimitedFileSystem() {
 }
 
 AfterEachExchange::AfterEachExchange(const QString& folder, std::function<void()> step) {
-    ExchangeStep& shared = exchangeStep();
-    const std::lock_guard lock(shared.mutex);
-    shared.folder = QFile::encodeName(folder).toStdString() + '/';
-    shared.step = std::move(step);
+    setStep(exchangeStep(), folder, std::move(step));
 }
 
 AfterEachExchange::~AfterEachExchange() {
-    ExchangeStep& shared = exchangeStep();
-    const std::lock_guard lock(shared.mutex);
-    shared.folder.clear();
-    shared.step = {};
+    clearStep(exchangeStep());
+}
+
+AfterEachRename::AfterEachRename(const QString& folder, std::function<void()> step) {
+    setStep(placingStep(), folder, std::move(step));
+}
+
+AfterEachRename::~AfterEachRename() {
+    clearStep(placingStep());
 }
 
 void giveNewInode(const QString& path) {
@@ -116,9 +135,11 @@ void replaceByRename(const QString& path, const QByteArray& bytes) {
 
 } // namespace quillmar::test
 
+using quillmar::test::exchangeStep;
 using quillmar::test::LimitedFileSystem;
 using quillmar::test::limitOfPath;
-using quillmar::test::stepAfterExchangeOf;
+using quillmar::test::placingStep;
+using quillmar::test::stepAfter;
 
 // The replacements of the C library's functions; the system calls themselves
 // do the rest.
@@ -135,8 +156,9 @@ extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const c
         }
     }
     const int result = int(::syscall(SYS_renameat2, fromFolder, from, toFolder, to, flags));
-    if (result == 0 && (flags & RENAME_EXCHANGE) != 0) {
-        if (const auto step = stepAfterExchangeOf(to)) {
+    if (result == 0) {
+        const bool exchanged = (flags & RENAME_EXCHANGE) != 0;
+        if (const auto step = stepAfter(exchanged ? exchangeStep() : placingStep(), to)) {
             step();
         }
     }
@@ -148,7 +170,13 @@ extern "C" int rename(const char* from, const char* to) noexcept {
         errno = EROFS;
         return -1;
     }
-    return int(::syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, 0));
+    const int result = int(::syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, 0));
+    if (result == 0) {
+        if (const auto step = stepAfter(placingStep(), to)) {
+            step();
+        }
+    }
+    return result;
 }
 
 extern "C" int link(const char* from, const char* to) noexcept {

@@ -38,6 +38,19 @@ public:
     AfterEachExchange& operator=(const AfterEachExchange&) = delete;
 };
 
+// Runs a step right after each rename that puts a file in place below a
+// folder (a rename(), or a renameat2() that exchanges nothing) has succeeded,
+// on the thread that renamed: a test holds a write there, just after it
+// happened. Works through the same replacements as LimitedFileSystem; one
+// object at a time.
+class AfterEachRename {
+public:
+    AfterEachRename(const QString& folder, std::function<void()> step);
+    ~AfterEachRename();
+    AfterEachRename(const AfterEachRename&) = delete;
+    AfterEachRename& operator=(const AfterEachRename&) = delete;
+};
+
 // What a re-mount of FAT or exFAT does to every file: gives the file at path
 // a new inode number, with the same bytes and the same modification time.
 void giveNewInode(const QString& path);

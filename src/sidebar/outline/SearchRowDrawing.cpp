@@ -107,21 +107,21 @@ void paintCountBadge(QPainter* painter, const CountBadge& badge, bool emphasized
 }
 
 void paintTitleWithDetail(QPainter* painter, const QRect& textRect, const QString& title,
-                          const QString& folderPath, const QFont& font, const QColor& titleColor,
+                          const QString& detail, const QFont& font, const QColor& titleColor,
                           bool emphasized) {
-    if (folderPath.isEmpty()) {
+    if (detail.isEmpty()) {
         QTextLayout layout(title, font);
         drawLine(painter, layout, textRect, titleColor);
         return;
     }
-    const QString detail = QStringLiteral("  ") + folderPath;
-    QTextLayout layout(title + detail, font);
+    const QString suffix = QStringLiteral("  ") + detail;
+    QTextLayout layout(title + suffix, font);
     QTextCharFormat detailFormat;
     detailFormat.setFont(interfaceFont(font, detailScale));
     detailFormat.setForeground(emphasized
                                    ? withAlpha(emphasizedText(), 0.75)
                                    : withAlpha(themed(ThemeColorKey::secondaryTextColor), 0.7));
-    layout.setFormats({{int(title.size()), int(detail.size()), detailFormat}});
+    layout.setFormats({{int(title.size()), int(suffix.size()), detailFormat}});
     drawLine(painter, layout, textRect, titleColor);
 }
 

@@ -31,11 +31,11 @@ std::optional<CountBadge> countBadge(int matchCount, const QRect& cell, const QF
 QFont badgeFont();
 void paintCountBadge(QPainter* painter, const CountBadge& badge, bool emphasized);
 
-// A result's name followed by two blanks and its folder path in a smaller,
-// dimmer font (0.88 of the title's size), cut at the tail to fit the width.
-// A blank folder path shows the name alone.
+// A row's name followed by two blanks and its detail (a result's folder
+// path, a source's status) in a smaller, dimmer font (0.88 of the title's
+// size), cut at the tail to fit the width. A blank detail shows the name alone.
 void paintTitleWithDetail(QPainter* painter, const QRect& textRect, const QString& title,
-                          const QString& folderPath, const QFont& font, const QColor& titleColor,
+                          const QString& detail, const QFont& font, const QColor& titleColor,
                           bool emphasized);
 
 // A match row: the match's preview in the interface font at 12, from 14

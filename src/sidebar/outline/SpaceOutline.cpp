@@ -347,6 +347,9 @@ void SpaceOutline::sourceDidLoad(const std::shared_ptr<FolderModel>& root,
     }
     const auto scroll = captureScrollPosition();
     const bool wasReloading = std::exchange(isReloading_, true);
+    // A source whose folder is missing (a drive that is not plugged in)
+    // shows no items and says so, until a reload finds the folder again.
+    model_->setSectionAvailable(section->id(), root != nullptr);
     if (root) {
         sourceContents_[section->id()] = {root, root->items()};
         if (isShowingSearchResults_) {
@@ -359,6 +362,8 @@ void SpaceOutline::sourceDidLoad(const std::shared_ptr<FolderModel>& root,
             }
             restoreFolderExpansion(row);
         }
+    } else if (sourceContents_.remove(section->id()) && !isShowingSearchResults_) {
+        model_->setSectionItems(section->id(), {});
     }
     restoreSelection(selection, move);
     restoreScrollPosition(scroll, move);

@@ -542,7 +542,10 @@ void SpaceOutline::keyPressEvent(QKeyEvent* event) {
         return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (model_->kind(currentIndex()) == SpaceOutlineModel::NodeKind::section) {
+        // Without a current row (an item just opened by a reload) Return acts
+        // on the selection.
+        if (currentIndex().isValid() &&
+            model_->kind(currentIndex()) == SpaceOutlineModel::NodeKind::section) {
             toggleSection(currentIndex());
         } else if (row.isValid() && selectionModel()->selectedRows().size() == 1) {
             reportChosen(row);

@@ -130,6 +130,20 @@ void SpaceOutlineModel::setSectionItems(const QString& sectionID, const QList<Tr
     }
 }
 
+void SpaceOutlineModel::setSectionAvailable(const QString& sectionID, bool available) {
+    if (unavailableSectionIDs_.contains(sectionID) != available) {
+        return;
+    }
+    if (available) {
+        unavailableSectionIDs_.remove(sectionID);
+    } else {
+        unavailableSectionIDs_.insert(sectionID);
+    }
+    if (const QModelIndex row = sectionIndex(sectionID); row.isValid()) {
+        emit dataChanged(row, row);
+    }
+}
+
 QModelIndex SpaceOutlineModel::sectionIndex(const QString& sectionID) const {
     for (size_t i = 0; i < topLevel_.size(); ++i) {
         const Node* row = topLevel_[i].get();
@@ -320,6 +334,12 @@ QVariant SpaceOutlineModel::data(const QModelIndex& index, int role) const {
     }
     if (role == Qt::ToolTipRole && row->kind == NodeKind::match) {
         return row->match->match.preview;
+    }
+    if ((role == statusRole || role == Qt::ToolTipRole || role == Qt::AccessibleDescriptionRole) &&
+        row->kind == NodeKind::section && unavailableSectionIDs_.contains(row->section->id())) {
+        //: Sidebar: beside the name of a source whose folder is missing, such as one on a drive
+        //: that is not plugged in
+        return tr("Not available");
     }
     if (role == loadingRole) {
         const auto model = file(index);

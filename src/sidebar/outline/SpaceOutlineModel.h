@@ -6,6 +6,7 @@
 #include <QAbstractItemModel>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <memory>
 #include <vector>
@@ -33,6 +34,9 @@ class SpaceOutlineModel : public QAbstractItemModel {
 public:
     // Whether the row is loading ("FileLoadingChanged"), as a bool.
     static constexpr int loadingRole = Qt::UserRole + 1;
+    // What a source's heading says beside its name: "Not available" while
+    // its folder is missing, else nothing (an invalid value).
+    static constexpr int statusRole = Qt::UserRole + 2;
 
     enum class NodeKind { section, folder, file, summary, match };
 
@@ -60,6 +64,10 @@ public:
     // Replaces the children of one top-level section in place; nothing when
     // the section has no row.
     void setSectionItems(const QString& sectionID, const QList<TreeItem>& items);
+
+    // Marks a source whose folder is missing (a drive that is not plugged
+    // in) or there again; kept across rebuilds of the rows.
+    void setSectionAvailable(const QString& sectionID, bool available);
 
     QModelIndex sectionIndex(const QString& sectionID) const;
     QModelIndex summaryIndex() const;
@@ -104,6 +112,7 @@ private:
     std::vector<std::unique_ptr<Node>> topLevel_;
     bool searchMode_ = false;
     std::shared_ptr<SidebarSearchSummaryItem> summary_;
+    QSet<QString> unavailableSectionIDs_;
 };
 
 } // namespace quillmar

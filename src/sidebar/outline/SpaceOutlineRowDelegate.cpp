@@ -199,8 +199,10 @@ void SpaceOutlineRowDelegate::paint(QPainter* painter, const QStyleOptionViewIte
         search_rows::paintCountBadge(painter, *badge, emphasized);
         titleRect.setRight(rect.right() - badge->trailingInset);
     }
-    search_rows::paintTitleWithDetail(painter, titleRect, content->title,
-                                      detail ? detail->folderPath : QString(), content->font,
+    // A result's folder path, or what a source's heading says of its folder.
+    const QString detailText =
+        detail ? detail->folderPath : index.data(SpaceOutlineModel::statusRole).toString();
+    search_rows::paintTitleWithDetail(painter, titleRect, content->title, detailText, content->font,
                                       textColor, emphasized);
 }
 

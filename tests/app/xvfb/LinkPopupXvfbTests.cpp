@@ -4,8 +4,10 @@
 #include "documents/MainViewController.h"
 #include "documents/NoteViewController.h"
 #include "editor/NoteTextView.h"
+#include "storage/FileModel.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QPointer>
 #include <QTest>
 
@@ -65,6 +67,88 @@ TEST_F(LinkPopupXvfbTest, TheLinkPopupTakesArrowsWhileTheEditorKeepsFocusAndTypi
     EXPECT_TRUE(waitUntil([&] { return text->selectedRange() == Range(0, 0); }));
     EXPECT_EQ(QApplication::focusWidget(), text);
     EXPECT_TRUE(text->string().endsWith(QStringLiteral("[[Target")));
+}
+
+// A link chosen from the list, with the link left open: the list stays
+// closed there, even when the caret leaves the link and comes back, so the
+// next Return is the editor's new line; no note is made and the pane stays
+// on the note. An edit there brings the list back.
+TEST_F(LinkPopupXvfbTest, AfterAChoiceTheListStaysClosedUntilTheLinkIsEdited) {
+    writeFile("Documents/Quillmar/Roadmap.md", "# Roadmap\n");
+    const QByteArray content = "Links\n";
+    const QUrl note = writeFile("Documents/Quillmar/Plan.md", content);
+    launch({note});
+    MainViewController& pane = app().mainViewController();
+    ASSERT_TRUE(waitUntil(
+        [&] { return pane.shownNote() && pane.shownNote()->textView()->string() == content; }));
+    NoteViewController* shown = pane.shownNote();
+    NoteTextView* text = shown->textView();
+    ASSERT_TRUE(giveKeyboardTo(*text));
+    const QString id = QString::number(window().winId());
+    text->setSelectedRange(Range(text->string().size(), 0));
+    const QStringList notesBefore = QDir(notesFolder()).entryList(QDir::Files);
+
+    ASSERT_TRUE(xdotool({"type", "--window", id, "--delay", "30", "[[Road"}));
+    ASSERT_TRUE(waitUntil([&] {
+        const FileFinderWindow* finder = shownFinder(window());
+        return finder && finder->actions().size() == 1 &&
+               FileFinderWindow::title(finder->actions().front()) == "Roadmap";
+    }));
+    ASSERT_TRUE(xdotool({"key", "--window", id, "Return"}));
+    ASSERT_TRUE(waitUntil([&] { return text->string() == "Links\n[[Roadmap"; }));
+    const Range endOfLink(15, 0);
+    ASSERT_TRUE(xdotool({"key", "--window", id, "Up"}));
+    ASSERT_TRUE(waitUntil([&] { return text->selectedRange() != endOfLink; }));
+    ASSERT_TRUE(xdotool({"key", "--window", id, "Down"}));
+    ASSERT_TRUE(waitUntil([&] { return text->selectedRange() == endOfLink; }));
+    // The list follows each caret move at once.
+    ASSERT_EQ(shownFinder(window()), nullptr);
+
+    ASSERT_TRUE(xdotool({"key", "--window", id, "Return"}));
+    const auto strayNote = [&] {
+        return QDir(notesFolder()).entryList(QDir::Files) != notesBefore ||
+               pane.shownNote() != shown;
+    };
+    ASSERT_TRUE(waitUntil([&] { return text->string() != "Links\n[[Roadmap" || strayNote(); }));
+    EXPECT_EQ(text->string(), "Links\n[[Roadmap\n");
+    EXPECT_FALSE(strayNote());
+    EXPECT_EQ(shownFinder(window()), nullptr);
+
+    ASSERT_TRUE(xdotool({"key", "--window", id, "BackSpace"}));
+    EXPECT_TRUE(waitUntil([&] { return shownFinder(window()) != nullptr; }));
+    EXPECT_EQ(text->string(), "Links\n[[Roadmap");
+}
+
+// The create row makes the note, which opens; the next Return leaves the
+// application running with the new note in front of the keyboard.
+TEST_F(LinkPopupXvfbTest, AfterCreatingALinkedNoteReturnKeepsItOpen) {
+    const QUrl note = writeFile("Documents/Quillmar/Plan.md", "Links\n");
+    launch({note});
+    MainViewController& pane = app().mainViewController();
+    ASSERT_TRUE(waitUntil([&] { return pane.shownNote() && !pane.shownNote()->isDraft(); }));
+    NoteTextView* text = pane.shownNote()->textView();
+    ASSERT_TRUE(giveKeyboardTo(*text));
+    const QString id = QString::number(window().winId());
+    text->setSelectedRange(Range(text->string().size(), 0));
+
+    ASSERT_TRUE(xdotool({"type", "--window", id, "--delay", "30", "[[Ideas"}));
+    ASSERT_TRUE(waitUntil([&] {
+        const FileFinderWindow* finder = shownFinder(window());
+        return finder && std::holds_alternative<LinkedFileCreateAction>(finder->actions().front());
+    }));
+    ASSERT_TRUE(xdotool({"key", "--window", id, "Return"}));
+    const QString created = notesFolder() + "/Ideas.md";
+    const auto showsCreated = [&] {
+        const NoteViewController* shown = pane.shownNote();
+        return shown && shown->fileModel() && shown->fileModel()->url().toLocalFile() == created;
+    };
+    ASSERT_TRUE(waitUntil(showsCreated));
+
+    ASSERT_TRUE(xdotool({"key", "--window", id, "Return"}));
+    EXPECT_TRUE(waitUntil([&] {
+        return showsCreated() && QApplication::focusWidget() == pane.shownNote()->textView();
+    }));
+    EXPECT_TRUE(waitUntil([&] { return readFile(note.toLocalFile()) == "Links\n[[Ideas"; }));
 }
 
 } // namespace
