@@ -12,6 +12,7 @@
 #include "sidebar/outline/SpaceOutline.h"
 #include "sidebar/outline/SpaceOutlineModel.h"
 #include "storage/ItemNames.h"
+#include "support/BackgroundPoolGate.h"
 #include "widgets/MDMediaAttachmentView.h"
 #include "widgets/MDMediaControlButton.h"
 #include "widgets/MDMediaDecoder.h"
@@ -34,6 +35,18 @@ namespace quillmar::test {
 namespace {
 
 const QColor pictureColor(220, 30, 40);
+
+// The bytes this process has read from files and pipes so far.
+qint64 bytesReadByProcess() {
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n')) {
+        if (line.startsWith("rchar:"))
+            return line.sliced(6).trimmed().toLongLong();
+    }
+    return -1;
+}
 
 // A 200 × 100 picture of one colour at 72 dots per inch (a pixel a point), as PNG.
 QByteArray picture(QColor colour = pictureColor) {
@@ -358,6 +371,58 @@ TEST_F(MediaWindowTest, APdfPastThePictureSizeLimitShowsInTheNoteAndThePreview) 
     app().spaceOutline().revealItem(QUrl::fromLocalFile(pdf));
     ASSERT_TRUE(waitUntil([&] { return preview() != nullptr; }));
     EXPECT_EQ(preview()->shownKind(), FilePreviewKind::pdf);
+    auto* pages = qobject_cast<PdfPreviewWidget*>(preview()->contentView());
+    ASSERT_NE(pages, nullptr);
+    EXPECT_EQ(pages->pageCount(), 1);
+}
+
+// A damaged or half-downloaded PDF makes its reader look for its objects in
+// every byte, which for a large one took seconds on the main thread when the
+// sidebar chose it. Each shows "Loading PDF" while it loads off the main
+// thread, of which a damaged one reads a bounded part, then its pages or its
+// icon.
+TEST_F(MediaWindowTest, ALargePdfLoadsBehindALabelReadingABoundedPartOfADamagedOne) {
+    constexpr qint64 megabyte = 1024 * 1024;
+    const QString media = notesFolder() + "/media/";
+    const QString junk = writeFile("Documents/Quillmar/media/junk.pdf", "%PDF-1.7\n").toLocalFile();
+    ASSERT_TRUE(QFile::resize(junk, 400 * megabyte));
+    ASSERT_TRUE(MediaFixtures::writeSparsePdf(media + "partial.pdf", 300 * megabyte));
+    ASSERT_TRUE(QFile::resize(media + "partial.pdf", 200 * megabyte));
+    ASSERT_TRUE(MediaFixtures::writeSparsePdf(media + "valid.pdf", 300 * megabyte));
+    const struct {
+        QString path;
+        FilePreviewKind shown;
+    } cases[] = {
+        {junk, FilePreviewKind::other},
+        {media + "partial.pdf", FilePreviewKind::other},
+        {media + "valid.pdf", FilePreviewKind::pdf},
+    };
+    launch();
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.path.toStdString());
+        const QUrl url = QUrl::fromLocalFile(item.path);
+        BackgroundPoolGate gate(MDMediaDecoder::pool());
+        app().spaceOutline().revealItem(url);
+        FilePreviewView* loading = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            auto* shown =
+                qobject_cast<GenericFileViewController*>(app().mainViewController().shownChild());
+            loading = shown ? shown->previewView() : nullptr;
+            return loading && loading->previewItem() == url && loading->isLoading();
+        }));
+        auto* label = qobject_cast<QLabel*>(loading->contentView());
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text(), "Loading PDF");
+        EXPECT_TRUE(waitUntil([&] { return label->isVisible(); }));
+        EXPECT_EQ(loading->shownKind(), std::nullopt);
+
+        const qint64 readBefore = bytesReadByProcess();
+        gate.open();
+        ASSERT_TRUE(waitUntil([&] { return preview() == loading && !loading->isLoading(); }));
+        EXPECT_EQ(loading->shownKind(), item.shown);
+        // A bounded part: well under half of the smallest damaged file.
+        EXPECT_LT(bytesReadByProcess() - readBefore, 80 * megabyte);
+    }
     auto* pages = qobject_cast<PdfPreviewWidget*>(preview()->contentView());
     ASSERT_NE(pages, nullptr);
     EXPECT_EQ(pages->pageCount(), 1);
