@@ -1,21 +1,32 @@
 // Secret notes in the running application: the lock screen of a note sealed
-// by another writer.
+// by another writer, and a large note opened and sealed without the window
+// stopping.
 #include "ApplicationFixture.h"
+#include "MainThreadStallWatch.h"
 #include "WindowInput.h"
+#include "app/MainMenu.h"
 #include "documents/MainViewController.h"
 #include "documents/NoteViewController.h"
+#include "documents/PaneNoticeView.h"
 #include "editor/NoteTextView.h"
 #include "secret/SecretContentCrypto.h"
 #include "secret/SecretContentEnvelope.h"
+#include "secret/SecretContentService.h"
 #include "secret/views/SecretContentViewController.h"
 #include "sidebar/outline/SpaceOutline.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <nlohmann/json.hpp>
 
 namespace quillmar::test {
 namespace {
+
+using namespace std::chrono_literals;
 
 const QString password = QStringLiteral("correct horse");
 
@@ -43,6 +54,16 @@ protected:
         QLineEdit* field = note->secretContentViewController()->passwordField();
         QTest::keyClicks(field, password);
         QTest::keyClick(field, Qt::Key_Return);
+    }
+    // A markdown note of about bytes UTF-16 units.
+    static QString longNote(qsizetype bytes) {
+        const QString line = QStringLiteral("- [ ] a line of a long secret note with some words\n");
+        QString note;
+        note.reserve(bytes);
+        while (note.size() + line.size() <= bytes) {
+            note += line;
+        }
+        return note;
     }
 };
 
@@ -86,6 +107,79 @@ TEST_F(SecretNoteWindowTest, ANoteWithASaltLongerThanItsEndsUnlocksWithItsPasswo
         EXPECT_FALSE(note->isLocked());
         EXPECT_EQ(note->textView()->string(), "Dear diary");
     }
+}
+
+// How long the main thread may keep events waiting while a long note opens
+// or is sealed: far above a few layouts and paints on a busy machine, far
+// below the seconds its reading, decoding or encrypting takes.
+constexpr auto stallBound = 600ms;
+constexpr qsizetype longNoteLength = 20 * 1024 * 1024;
+
+// A 20 MB secret note stopped the window for seconds before its lock screen
+// showed: the assistant's sidebar decoded the whole file to learn that it is
+// secret.
+TEST_F(SecretNoteWindowTest, ALongSecretNoteShowsItsLockScreenWithoutStoppingTheWindow) {
+    const QString path = writeFile("Documents/Quillmar/Long.md", {}).toLocalFile();
+    ASSERT_TRUE(SecretContentService(SecretPasswordMemory(nullptr, nullptr))
+                    .sealNewContent(longNote(longNoteLength), path, password));
+    launch();
+    SpaceOutline& outline = app().spaceOutline();
+    ASSERT_TRUE(waitUntil([&] { return shownOutlineRow(outline, path).isValid(); }));
+
+    MainThreadStallWatch watch;
+    clickInSidebar(path);
+    NoteViewController* note = lockedNote(path);
+    ASSERT_TRUE(note);
+    // What follows the open: the first check of the watched file, the
+    // assistant's sidebar bound to the note.
+    ASSERT_TRUE(waitForTimersDueWithin(1s));
+    EXPECT_TRUE(note->isLocked());
+    EXPECT_LT(watch.longestStall(), stallBound);
+}
+
+// Turning Secret Content on for a 20 MB note encrypted it on the main thread,
+// which stopped the window for seconds. It is sealed off the main thread
+// behind a notice, the text read-only meanwhile.
+TEST_F(SecretNoteWindowTest, ALongNoteIsSealedWithoutStoppingTheWindow) {
+    const QString text = longNote(longNoteLength);
+    const QString path = writeFile("Documents/Quillmar/Long.md", text.toUtf8()).toLocalFile();
+    launch();
+    clickInSidebar(path);
+    MainViewController& pane = app().mainViewController();
+    ASSERT_TRUE(waitUntil([&] {
+        return pane.shownNote() && pane.shownNote()->textView()->string().size() == text.size();
+    }));
+    NoteViewController* note = pane.shownNote();
+
+    // The setup asks for the password as a person answers it.
+    std::optional<MainThreadStallWatch> watch;
+    QTimer answerer;
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        QPushButton* save = dialog ? shownButton(*dialog, "Save") : nullptr;
+        if (!save)
+            return;
+        answerer.stop();
+        for (QLineEdit* field : dialog->findChildren<QLineEdit*>())
+            QTest::keyClicks(field, password);
+        watch.emplace();
+        QTest::mouseClick(save, Qt::LeftButton);
+    });
+    answerer.start(10);
+    app().mainMenu().toggleSecretContent->trigger();
+    ASSERT_TRUE(watch);
+    EXPECT_TRUE(note->isSealing());
+    EXPECT_TRUE(note->sealingNotice() && note->sealingNotice()->isVisible());
+    EXPECT_FALSE(note->textView()->isEditable());
+
+    ASSERT_TRUE(waitUntil([&] { return !note->isSealing(); }));
+    EXPECT_LT(watch->longestStall(), stallBound);
+    EXPECT_TRUE(note->isSecretContentUnlocked());
+    EXPECT_TRUE(note->textView()->isEditable());
+    EXPECT_EQ(
+        SecretContentService(SecretPasswordMemory(nullptr, nullptr)).decryptContent(path, password),
+        text);
+    EXPECT_TRUE(alerts.isEmpty());
 }
 
 } // namespace

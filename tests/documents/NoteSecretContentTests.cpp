@@ -44,7 +44,7 @@ protected:
         source.write("Secret.md", text);
         openFile("Secret.md");
         setupAnswers = {{"pw", "pw"}};
-        pane->setSecretContentEnabled(true);
+        enableSecretContent();
         ASSERT_TRUE(pane->isSecretContentUnlocked());
     }
 
@@ -100,7 +100,7 @@ TEST_F(NoteSecretContentTests, SetUpAsksAgainUntilThePasswordsAgree) {
     source.write("Plain.md", "text");
     openFile("Plain.md");
     setupAnswers = {{"", ""}, {"a", "b"}, {"p", "p"}};
-    pane->setSecretContentEnabled(true);
+    enableSecretContent();
     EXPECT_EQ(secretAlerts, QStringList({"Enter a content password.", "Passwords do not match."}));
     EXPECT_TRUE(pane->isSecretContentUnlocked());
 
