@@ -7,9 +7,12 @@
 namespace quillmar::test {
 
 // Measures how long the main thread keeps its events waiting while the watch
-// lives: a thread of the watch's own posts a call to the main thread, waits
-// until it has run, notes how long that took, and posts the next. A main
-// thread busy with long work of its own shows as a long wait.
+// lives, by the processor time it spends meanwhile: a thread of the watch's
+// own posts a call to the main thread, waits until it has run, notes how much
+// processor time the main thread used in between, and posts the next. Long
+// work on the main thread shows as a long stretch; the time the main thread
+// waits for a processor on a busy machine, or for the disk, does not.
+// Constructed on the main thread.
 class MainThreadStallWatch {
 public:
     MainThreadStallWatch();
@@ -17,8 +20,9 @@ public:
     MainThreadStallWatch(const MainThreadStallWatch&) = delete;
     MainThreadStallWatch& operator=(const MainThreadStallWatch&) = delete;
 
-    // The longest a posted call has waited so far, a call still waiting included.
-    std::chrono::milliseconds longestStall() const;
+    // The most processor time the main thread spent while one posted call
+    // waited, so far.
+    std::chrono::milliseconds longestBusyStretch() const;
 
 private:
     struct State;

@@ -36,18 +36,6 @@ namespace {
 
 const QColor pictureColor(220, 30, 40);
 
-// The bytes this process has read from files and pipes so far.
-qint64 bytesReadByProcess() {
-    QFile io(QStringLiteral("/proc/self/io"));
-    if (!io.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : io.readAll().split('\n')) {
-        if (line.startsWith("rchar:"))
-            return line.sliced(6).trimmed().toLongLong();
-    }
-    return -1;
-}
-
 // A 200 × 100 picture of one colour at 72 dots per inch (a pixel a point), as PNG.
 QByteArray picture(QColor colour = pictureColor) {
     return MediaFixtures::image("png", {200, 100}, colour);
@@ -416,12 +404,12 @@ TEST_F(MediaWindowTest, ALargePdfLoadsBehindALabelReadingABoundedPartOfADamagedO
         EXPECT_TRUE(waitUntil([&] { return label->isVisible(); }));
         EXPECT_EQ(loading->shownKind(), std::nullopt);
 
-        const qint64 readBefore = bytesReadByProcess();
+        const qint64 readBefore = bytesRead("/proc/self/io");
         gate.open();
         ASSERT_TRUE(waitUntil([&] { return preview() == loading && !loading->isLoading(); }));
         EXPECT_EQ(loading->shownKind(), item.shown);
         // A bounded part: well under half of the smallest damaged file.
-        EXPECT_LT(bytesReadByProcess() - readBefore, 80 * megabyte);
+        EXPECT_LT(bytesRead("/proc/self/io") - readBefore, 80 * megabyte);
     }
     auto* pages = qobject_cast<PdfPreviewWidget*>(preview()->contentView());
     ASSERT_NE(pages, nullptr);

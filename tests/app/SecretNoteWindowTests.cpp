@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -109,10 +110,11 @@ TEST_F(SecretNoteWindowTest, ANoteWithASaltLongerThanItsEndsUnlocksWithItsPasswo
     }
 }
 
-// How long the main thread may keep events waiting while a long note opens
-// or is sealed: far above a few layouts and paints on a busy machine, far
-// below the seconds its reading, decoding or encrypting takes.
-constexpr auto stallBound = 600ms;
+// The most processor time the main thread may spend at a stretch while a
+// long note opens or is sealed: far above a few layouts and paints of a
+// Debug build on a busy machine, far below the seconds its reading,
+// decoding or encrypting takes.
+constexpr auto busyBound = 300ms;
 constexpr qsizetype longNoteLength = 20 * 1024 * 1024;
 
 // A 20 MB secret note stopped the window for seconds before its lock screen
@@ -126,6 +128,7 @@ TEST_F(SecretNoteWindowTest, ALongSecretNoteShowsItsLockScreenWithoutStoppingThe
     SpaceOutline& outline = app().spaceOutline();
     ASSERT_TRUE(waitUntil([&] { return shownOutlineRow(outline, path).isValid(); }));
 
+    const qint64 readBefore = bytesRead("/proc/thread-self/io");
     MainThreadStallWatch watch;
     clickInSidebar(path);
     NoteViewController* note = lockedNote(path);
@@ -134,7 +137,9 @@ TEST_F(SecretNoteWindowTest, ALongSecretNoteShowsItsLockScreenWithoutStoppingThe
     // assistant's sidebar bound to the note.
     ASSERT_TRUE(waitForTimersDueWithin(1s));
     EXPECT_TRUE(note->isLocked());
-    EXPECT_LT(watch.longestStall(), stallBound);
+    EXPECT_LT(watch.longestBusyStretch(), busyBound);
+    // The main thread read the ends of the file, not its sealed box.
+    EXPECT_LT(bytesRead("/proc/thread-self/io") - readBefore, QFileInfo(path).size() / 8);
 }
 
 // Turning Secret Content on for a 20 MB note encrypted it on the main thread,
@@ -150,9 +155,17 @@ TEST_F(SecretNoteWindowTest, ALongNoteIsSealedWithoutStoppingTheWindow) {
         return pane.shownNote() && pane.shownNote()->textView()->string().size() == text.size();
     }));
     NoteViewController* note = pane.shownNote();
+    // The plain note's own work ends first: its outline built in the
+    // background, then the text around the caret styled in steps.
+    NoteTextView* shown = note->textView();
+    ASSERT_TRUE(waitUntil([&] {
+        return !shown->editorOutline().isBuilding() && shown->isFormatted() &&
+               !shown->hasScheduledChunk();
+    }));
 
     // The setup asks for the password as a person answers it.
     std::optional<MainThreadStallWatch> watch;
+    qint64 readBefore = 0;
     QTimer answerer;
     QObject::connect(&answerer, &QTimer::timeout, [&] {
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
@@ -162,6 +175,7 @@ TEST_F(SecretNoteWindowTest, ALongNoteIsSealedWithoutStoppingTheWindow) {
         answerer.stop();
         for (QLineEdit* field : dialog->findChildren<QLineEdit*>())
             QTest::keyClicks(field, password);
+        readBefore = bytesRead("/proc/thread-self/io");
         watch.emplace();
         QTest::mouseClick(save, Qt::LeftButton);
     });
@@ -173,7 +187,9 @@ TEST_F(SecretNoteWindowTest, ALongNoteIsSealedWithoutStoppingTheWindow) {
     EXPECT_FALSE(note->textView()->isEditable());
 
     ASSERT_TRUE(waitUntil([&] { return !note->isSealing(); }));
-    EXPECT_LT(watch->longestStall(), stallBound);
+    EXPECT_LT(watch->longestBusyStretch(), busyBound);
+    // The main thread did not read the note to encrypt it.
+    EXPECT_LT(bytesRead("/proc/thread-self/io") - readBefore, text.size() / 8);
     EXPECT_TRUE(note->isSecretContentUnlocked());
     EXPECT_TRUE(note->textView()->isEditable());
     EXPECT_EQ(
