@@ -6,10 +6,14 @@
 #include "documents/PdfPreviewWidget.h"
 #include "documents/PreviewText.h"
 #include "documents/TextPreviewWidget.h"
+#include "theme/DynamicThemeColor.h"
+#include "widgets/MDMediaDecoder.h"
 #include "widgets/MediaFileReader.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QLabel>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
 namespace quillmar {
@@ -21,7 +25,9 @@ FilePreviewView::FilePreviewView(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
 }
 
-FilePreviewView::~FilePreviewView() = default;
+FilePreviewView::~FilePreviewView() {
+    cancelPendingLoad();
+}
 
 void FilePreviewView::setPreviewItem(const QUrl& url) {
     previewItem_ = url;
@@ -34,10 +40,7 @@ void FilePreviewView::setPreviewItem(const QUrl& url) {
         }
         break;
     case FilePreviewKind::pdf:
-        if (auto pdf = PdfPreviewWidget::open(path)) {
-            return showContent(kind, pdf.release());
-        }
-        break;
+        return loadPdf(path);
     case FilePreviewKind::text:
         if (auto text = readPreviewText(path)) {
             return showContent(kind, new TextPreviewWidget(*text));
@@ -52,9 +55,45 @@ void FilePreviewView::setPreviewItem(const QUrl& url) {
     case FilePreviewKind::other:
         break;
     }
+    showIcon(path);
+}
+
+void FilePreviewView::showIcon(const QString& path) {
     auto* icon = new FileIconPreviewWidget(path);
     connect(icon, &FileIconPreviewWidget::openRequested, this, [this] { opener_(previewItem_); });
     showContent(FilePreviewKind::other, icon);
+}
+
+void FilePreviewView::loadPdf(const QString& path) {
+    auto* loading = new QLabel(mediaStatusText(MDMediaKind::pdf));
+    loading->setAlignment(Qt::AlignCenter);
+    setThemeColor(loading, DynamicThemeColor::themeSecondaryText);
+    showContent(std::nullopt, loading);
+    const dispatch::CancellationFlag cancellation;
+    pendingLoad_ = cancellation;
+    // On the media decoders' threads, whose work is bounded: the load reads
+    // no more than PdfPreviewWidget::loadReadLimit.
+    MDMediaDecoder::pool().start([self = QPointer(this), path, cancellation, owner = thread()] {
+        std::shared_ptr<LoadedPdf> loaded = PdfPreviewWidget::load(path, cancellation, owner);
+        dispatch::runOnMainThread([self, path, cancellation, loaded = std::move(loaded)] {
+            if (!self || cancellation.isCancelled()) {
+                return;
+            }
+            self->pendingLoad_.reset();
+            if (loaded) {
+                self->showContent(FilePreviewKind::pdf, new PdfPreviewWidget(std::move(*loaded)));
+            } else {
+                self->showIcon(path);
+            }
+        });
+    });
+}
+
+void FilePreviewView::cancelPendingLoad() {
+    if (pendingLoad_) {
+        pendingLoad_->cancel();
+        pendingLoad_.reset();
+    }
 }
 
 void FilePreviewView::refreshPreviewItem() {
@@ -65,11 +104,12 @@ void FilePreviewView::refreshPreviewItem() {
 }
 
 void FilePreviewView::closePreview() {
+    cancelPendingLoad();
     delete content_.data();
     shownKind_.reset();
 }
 
-void FilePreviewView::showContent(FilePreviewKind kind, QWidget* content) {
+void FilePreviewView::showContent(std::optional<FilePreviewKind> kind, QWidget* content) {
     closePreview();
     content_ = content;
     shownKind_ = kind;

@@ -3,6 +3,7 @@
 // password the lock screen hands over, and locking it again.
 
 #include "documents/NoteViewController.h"
+#include "documents/PaneNoticeView.h"
 #include "editor/NoteTextView.h"
 #include "editor/PreparedMarkdownText.h"
 #include "secret/SecretContentCrypto.h"
@@ -12,8 +13,10 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QToolButton>
 
 namespace quillmar {
 
@@ -26,7 +29,7 @@ bool NoteViewController::isSecretContentUnlocked() const {
 }
 
 bool NoteViewController::canToggleSecretContent() const {
-    if (isPreviewMode_ || isPlainTextMode_ || !fileModel_) {
+    if (isPreviewMode_ || isPlainTextMode_ || !fileModel_ || isSealing()) {
         return false;
     }
     return !isSecretContent() || isSecretContentUnlocked();
@@ -52,16 +55,47 @@ void NoteViewController::setSecretContentEnabled(bool enabled) {
 }
 
 void NoteViewController::presentSecretContentSetup() {
-    const auto enabled = environment_.dialogs.setUpSecretContent(
-        view()->window(), environment_.secretService, fileModel_->url().toLocalFile());
-    if (enabled) {
-        secretMetadata_ = enabled->metadata;
-        hasUnreadableSecret_ = false;
-        isSecretUnlocked_ = true;
-        secretPassword_ = enabled->password;
-        recordWrittenVersion(std::nullopt);
-        recordSealedStamp();
+    const auto password = environment_.dialogs.askNewSecretContentPassword(view()->window());
+    if (password && fileModel_) {
+        sealFile(*password);
     }
+    updateSecretContentPresentation();
+}
+
+void NoteViewController::sealFile(const QString& password) {
+    //: Note pane notice while Secret Content is being turned on for the note shown
+    auto* notice = new PaneNoticeView(tr("Encrypting this note…"));
+    notice->closeButton()->hide();
+    static_cast<QGridLayout*>(view()->layout())->addWidget(notice, 0, 0, Qt::AlignBottom);
+    notice->show();
+    sealingNotice_ = notice;
+    // A large note takes seconds to read, encrypt and write.
+    dispatch::runInBackground([self = QPointer(this), service = environment_.secretService,
+                               path = fileModel_->url().toLocalFile(), password] {
+        auto enabled = service.enableSecretContent(path, password);
+        dispatch::runOnMainThread([self, password, enabled = std::move(enabled)] {
+            if (self) {
+                self->finishSealing(password, enabled);
+            }
+        });
+    });
+}
+
+void NoteViewController::finishSealing(
+    const QString& password,
+    const std::expected<SecretContentMetadata, SecretContentError>& enabled) {
+    delete sealingNotice_.data();
+    if (!enabled) {
+        environment_.dialogs.showSecretContentAlert(enabled.error().description());
+        presentSecretContentSetup();
+        return;
+    }
+    secretMetadata_ = *enabled;
+    hasUnreadableSecret_ = false;
+    isSecretUnlocked_ = true;
+    secretPassword_ = password;
+    recordWrittenVersion(std::nullopt);
+    recordSealedStamp();
     updateSecretContentPresentation();
 }
 
@@ -308,7 +342,7 @@ void NoteViewController::updateSecretContentPresentation() {
         return;
     }
     const bool locked = isLocked();
-    textView_->setEditable(!isPreviewMode_ && !locked && !isReadOnlyFile());
+    textView_->setEditable(!isPreviewMode_ && !locked && !isReadOnlyFile() && !isSealing());
     textView_->setSelectable(!locked);
     const bool biometrics =
         secretMetadata_ &&

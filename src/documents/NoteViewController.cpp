@@ -414,7 +414,8 @@ void NoteViewController::didSaveDraft(std::shared_ptr<FileModel> fileModel) {
 }
 
 void NoteViewController::reloadIfFileChanged() {
-    if (!fileModel_) {
+    // The seal under way replaces the file; its end takes that version as seen.
+    if (!fileModel_ || isSealing()) {
         return;
     }
     const auto current = FileIdentity::ofNativePath(fileModel_->nativePath());
@@ -458,7 +459,8 @@ void NoteViewController::scheduleSave() {
 }
 
 bool NoteViewController::writesItsFile() const {
-    return fileModel_ && !isDraft_ && !isPreviewMode_ && !isLocked() && !isReadOnlyFile();
+    return fileModel_ && !isDraft_ && !isPreviewMode_ && !isLocked() && !isReadOnlyFile() &&
+           !isSealing();
 }
 
 void NoteViewController::saveAfterDelay() {

@@ -45,6 +45,7 @@ class SectionModel;
 class NoteFinder;
 class NoteTextView;
 class PreparedMarkdownText;
+class PaneNoticeView;
 class SecretContentViewController;
 struct NoteSearchMatch;
 
@@ -202,6 +203,10 @@ public:
     // The secret note's text is hidden behind the lock screen.
     bool isLocked() const;
     bool hasSecretPassword() const { return secretPassword_.has_value(); }
+    // Secret content is being turned on: the note's file is sealed off the
+    // main thread, the text is read-only and a notice says so meanwhile.
+    bool isSealing() const { return sealingNotice_ != nullptr; }
+    PaneNoticeView* sealingNotice() const { return sealingNotice_; }
 
     // Set by the host: the draft's text at every save of the draft, and the
     // Save command in draft mode.
@@ -376,6 +381,11 @@ private:
     // last read or written.
     void recordSealedStamp();
     void presentSecretContentSetup();
+    // Seals the file under the password off the main thread; the setup is
+    // asked again when that fails.
+    void sealFile(const QString& password);
+    void finishSealing(const QString& password,
+                       const std::expected<SecretContentMetadata, SecretContentError>& enabled);
     void presentTurnOffSecretContent();
     void adjustZoom(double delta);
     QList<std::shared_ptr<SectionModel>> sections() const;
@@ -432,6 +442,8 @@ private:
     std::uint64_t unlockGeneration_ = 0;
     // Raised to stop the preparation of the running unlock; none without one.
     std::optional<dispatch::CancellationFlag> pendingUnlock_;
+    // Shown while the file is sealed; none otherwise.
+    QPointer<PaneNoticeView> sealingNotice_;
     bool isPreviewMode_ = false;
     bool isPlainTextMode_ = false;
     bool isDraft_ = false;

@@ -210,26 +210,63 @@ FileIdentity versionOf(const RegularFile& file) {
     return FileIdentity::fromStatus(status);
 }
 
-// The index of the quote that opens the string the JSON text ends in; none
-// when it does not end inside a string.
-std::optional<qsizetype> openStringAtEnd(QByteArrayView jsonText) {
+// The index of the quote that opens the sealed box's string, when the JSON
+// text ends inside it: the value of the outer object's "ciphertext" member.
+// None when the text ends anywhere else, such as inside a long salt of the
+// metadata, whose ends cannot stand for the box's.
+std::optional<qsizetype> openSealedStringAtEnd(QByteArrayView jsonText) {
+    constexpr QByteArrayView sealedKey{"ciphertext"};
+    int depth = 0;
     std::optional<qsizetype> opening;
     bool escaped = false;
+    bool opensSealedValue = false;
+    // The last string closed at the outer level, the key its colon names,
+    // and whether a colon there waits for its value.
+    QByteArrayView lastString;
+    QByteArrayView key;
+    bool awaitsValue = false;
     for (qsizetype at = 0; at < jsonText.size(); ++at) {
         const char byte = jsonText[at];
-        if (!opening) {
-            if (byte == '"') {
-                opening = at;
+        if (opening) {
+            if (escaped) {
+                escaped = false;
+            } else if (byte == '\\') {
+                escaped = true;
+            } else if (byte == '"') {
+                lastString = jsonText.sliced(*opening + 1, at - *opening - 1);
+                opening.reset();
             }
-        } else if (escaped) {
-            escaped = false;
-        } else if (byte == '\\') {
-            escaped = true;
-        } else if (byte == '"') {
-            opening.reset();
+            continue;
+        }
+        switch (byte) {
+        case '"':
+            opening = at;
+            opensSealedValue = depth == 1 && awaitsValue && key == sealedKey;
+            awaitsValue = false;
+            break;
+        case '{':
+        case '[':
+            ++depth;
+            awaitsValue = false;
+            break;
+        case '}':
+        case ']':
+            --depth;
+            break;
+        case ':':
+            if (depth == 1) {
+                key = lastString;
+                awaitsValue = true;
+            }
+            break;
+        case ',':
+            awaitsValue = false;
+            break;
+        default:
+            break;
         }
     }
-    return opening;
+    return opening && opensSealedValue ? opening : std::nullopt;
 }
 
 // Where the string that a JSON text starts inside of closes: the first quote,
@@ -255,9 +292,10 @@ std::optional<qsizetype> sealedStringEnd(QByteArrayView jsonText) {
 }
 
 // The metadata of a body too long to read whole, from its two ends. The body
-// is the strict Base64 of one JSON object, and its one long member is the
+// is the strict Base64 of one JSON object whose long member is normally the
 // sealed box, a string that opens in the decoded head and closes in the
-// decoded tail. Cutting that string's content out leaves a short JSON object
+// decoded tail. When the head ends in any other string, the ends are not
+// trusted. Cutting that string's content out leaves a short JSON object
 // with every other member, decoded as the whole body would be. Each end is
 // decoded from a multiple of four characters at its place in the body, so it
 // gives the very bytes the whole body's decoding gives there.
@@ -282,7 +320,7 @@ EndsReading metadataFromEnds(QByteArrayView head, QByteArrayView tail, qint64 fi
     if (!headJson || !tailJson) {
         return {EndsReading::Outcome::damaged, std::nullopt};
     }
-    const auto opening = openStringAtEnd(*headJson);
+    const auto opening = openSealedStringAtEnd(*headJson);
     const auto closing = sealedStringEnd(*tailJson);
     if (!opening || !closing) {
         return {};

@@ -9,7 +9,13 @@ SecretContentFileAccess::SecretContentFileAccess(SecretContentService service)
 
 std::optional<SecretPayloadState>
 SecretContentFileAccess::readSecretPayload(const QString& path) const {
-    const auto state = SecretContentEnvelope::readSecretPayload(path);
+    // A secret file is told by its header, so that asking about a large one
+    // (as the assistant's sidebar does for the note shown) decodes no box; a
+    // file without the marker is read whole to tell whether it is text.
+    const auto header = SecretContentEnvelope::readHeader(path);
+    const auto state = header && header->state.isSecretPayload
+                           ? std::optional(header->state)
+                           : SecretContentEnvelope::readSecretPayload(path);
     if (!state) {
         return std::nullopt;
     }

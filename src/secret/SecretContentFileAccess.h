@@ -13,6 +13,8 @@ class SecretContentFileAccess : public SecretContentAccess {
 public:
     explicit SecretContentFileAccess(SecretContentService service = SecretContentService());
 
+    // The state of a secret file as its header tells it
+    // (SecretContentEnvelope::readHeader()).
     std::optional<SecretPayloadState> readSecretPayload(const QString& path) const override;
     // The service's write; a failure carries its translated description.
     std::expected<void, FileError> writeContent(const QString& text, const QString& path,

@@ -28,6 +28,8 @@ public:
     virtual ~SecretContentAccess() = default;
 
     // None when the file cannot be read as UTF-8 text; never fails otherwise.
+    // A secret file may be told by its header alone, without its sealed box
+    // being read.
     virtual std::optional<SecretPayloadState> readSecretPayload(const QString& path) const = 0;
 
     // Writes text to the file atomically: sealed again under password when the

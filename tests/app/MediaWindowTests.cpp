@@ -12,6 +12,7 @@
 #include "sidebar/outline/SpaceOutline.h"
 #include "sidebar/outline/SpaceOutlineModel.h"
 #include "storage/ItemNames.h"
+#include "support/BackgroundPoolGate.h"
 #include "widgets/MDMediaAttachmentView.h"
 #include "widgets/MDMediaControlButton.h"
 #include "widgets/MDMediaDecoder.h"
@@ -358,6 +359,58 @@ TEST_F(MediaWindowTest, APdfPastThePictureSizeLimitShowsInTheNoteAndThePreview) 
     app().spaceOutline().revealItem(QUrl::fromLocalFile(pdf));
     ASSERT_TRUE(waitUntil([&] { return preview() != nullptr; }));
     EXPECT_EQ(preview()->shownKind(), FilePreviewKind::pdf);
+    auto* pages = qobject_cast<PdfPreviewWidget*>(preview()->contentView());
+    ASSERT_NE(pages, nullptr);
+    EXPECT_EQ(pages->pageCount(), 1);
+}
+
+// A damaged or half-downloaded PDF makes its reader look for its objects in
+// every byte, which for a large one took seconds on the main thread when the
+// sidebar chose it. Each shows "Loading PDF" while it loads off the main
+// thread, of which a damaged one reads a bounded part, then its pages or its
+// icon.
+TEST_F(MediaWindowTest, ALargePdfLoadsBehindALabelReadingABoundedPartOfADamagedOne) {
+    constexpr qint64 megabyte = 1024 * 1024;
+    const QString media = notesFolder() + "/media/";
+    const QString junk = writeFile("Documents/Quillmar/media/junk.pdf", "%PDF-1.7\n").toLocalFile();
+    ASSERT_TRUE(QFile::resize(junk, 400 * megabyte));
+    ASSERT_TRUE(MediaFixtures::writeSparsePdf(media + "partial.pdf", 300 * megabyte));
+    ASSERT_TRUE(QFile::resize(media + "partial.pdf", 200 * megabyte));
+    ASSERT_TRUE(MediaFixtures::writeSparsePdf(media + "valid.pdf", 300 * megabyte));
+    const struct {
+        QString path;
+        FilePreviewKind shown;
+    } cases[] = {
+        {junk, FilePreviewKind::other},
+        {media + "partial.pdf", FilePreviewKind::other},
+        {media + "valid.pdf", FilePreviewKind::pdf},
+    };
+    launch();
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.path.toStdString());
+        const QUrl url = QUrl::fromLocalFile(item.path);
+        BackgroundPoolGate gate(MDMediaDecoder::pool());
+        app().spaceOutline().revealItem(url);
+        FilePreviewView* loading = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            auto* shown =
+                qobject_cast<GenericFileViewController*>(app().mainViewController().shownChild());
+            loading = shown ? shown->previewView() : nullptr;
+            return loading && loading->previewItem() == url && loading->isLoading();
+        }));
+        auto* label = qobject_cast<QLabel*>(loading->contentView());
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text(), "Loading PDF");
+        EXPECT_TRUE(waitUntil([&] { return label->isVisible(); }));
+        EXPECT_EQ(loading->shownKind(), std::nullopt);
+
+        const qint64 readBefore = bytesRead("/proc/self/io");
+        gate.open();
+        ASSERT_TRUE(waitUntil([&] { return preview() == loading && !loading->isLoading(); }));
+        EXPECT_EQ(loading->shownKind(), item.shown);
+        // A bounded part: well under half of the smallest damaged file.
+        EXPECT_LT(bytesRead("/proc/self/io") - readBefore, 80 * megabyte);
+    }
     auto* pages = qobject_cast<PdfPreviewWidget*>(preview()->contentView());
     ASSERT_NE(pages, nullptr);
     EXPECT_EQ(pages->pageCount(), 1);

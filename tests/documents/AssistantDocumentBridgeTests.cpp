@@ -250,7 +250,7 @@ protected:
     void openLockedNote() {
         openNote("secret words", {Range(0, 0)});
         setupAnswers = {{"pw", "pw"}};
-        pane->setSecretContentEnabled(true);
+        enableSecretContent();
         ASSERT_TRUE(pane->lockSecretContent());
         ASSERT_TRUE(note()->isLocked());
     }

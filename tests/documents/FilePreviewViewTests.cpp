@@ -37,6 +37,7 @@ TEST_F(FilePreviewViewTests, ShowsEachKindWithItsOwnContent) {
     EXPECT_EQ(image->image().size(), QSize(6, 3));
 
     view.setPreviewItem(fileUrl(test::writePdf(folder.filePath("d.pdf"), 2)));
+    ASSERT_TRUE(test::waitUntil([&] { return !view.isLoading(); }));
     EXPECT_EQ(view.shownKind(), FilePreviewKind::pdf);
     auto* pdf = qobject_cast<PdfPreviewWidget*>(view.contentView());
     ASSERT_NE(pdf, nullptr);
@@ -62,6 +63,7 @@ TEST_F(FilePreviewViewTests, ShowsEachKindWithItsOwnContent) {
 TEST_F(FilePreviewViewTests, ContentThatCannotBeDecodedFallsBackToTheIcon) {
     for (const char* name : {"fake.png", "fake.pdf"}) {
         view.setPreviewItem(fileUrl(folder.write(QString::fromUtf8(name), "not really")));
+        ASSERT_TRUE(test::waitUntil([&] { return !view.isLoading(); })) << name;
         EXPECT_EQ(view.shownKind(), FilePreviewKind::other) << name;
         EXPECT_NE(qobject_cast<FileIconPreviewWidget*>(view.contentView()), nullptr) << name;
     }

@@ -81,6 +81,7 @@ TEST_F(GenericFileViewControllerTests, PreviewsFilesThatExistUnderTheFade) {
     for (const auto& item : cases) {
         show(item.path);
         ASSERT_NE(controller.previewView(), nullptr) << item.path.toStdString();
+        ASSERT_TRUE(test::waitUntil([&] { return !controller.previewView()->isLoading(); }));
         EXPECT_EQ(controller.previewView()->previewItem(), QUrl::fromLocalFile(item.path));
         EXPECT_EQ(controller.previewView()->shownKind(), item.kind) << item.path.toStdString();
         EXPECT_EQ(controller.previewView()->geometry(), controller.view()->rect());

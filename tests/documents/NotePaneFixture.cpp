@@ -125,6 +125,11 @@ void NotePaneFixture::type(const QString& text) {
     QTest::keyClicks(textView(), text);
 }
 
+void NotePaneFixture::enableSecretContent() {
+    pane->setSecretContentEnabled(true);
+    ASSERT_TRUE(waitUntil([this] { return !note()->isSealing(); }));
+}
+
 bool NotePaneFixture::waitForFile(const QString& relativePath, const QByteArray& bytes) const {
     return waitUntil([&] {
         QFile file(sourcePath(relativePath));

@@ -53,6 +53,9 @@ protected:
     NoteTextView* textView() const { return note()->textView(); }
     // Types into the shown note's text view, which has the focus.
     void type(const QString& text);
+    // Turns secret content on for the shown note, answering the set-up with
+    // setupAnswers, and waits until its file is sealed.
+    void enableSecretContent();
     // Waits until the file holds exactly these bytes.
     bool waitForFile(const QString& relativePath, const QByteArray& bytes) const;
 

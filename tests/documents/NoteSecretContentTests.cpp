@@ -19,21 +19,6 @@
 namespace quillmar::test {
 namespace {
 
-// The bytes this process (/proc/self) or this thread (/proc/thread-self)
-// has read from files so far.
-qint64 bytesRead(const char* io) {
-    QFile file(QString::fromLatin1(io));
-    if (!file.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        if (line.startsWith("rchar:")) {
-            return line.mid(6).trimmed().toLongLong();
-        }
-    }
-    return -1;
-}
-
 class NoteSecretContentTests : public NotePaneFixture {
 protected:
     QByteArray bytes(const QString& name) const { return source.read(name); }
@@ -44,7 +29,7 @@ protected:
         source.write("Secret.md", text);
         openFile("Secret.md");
         setupAnswers = {{"pw", "pw"}};
-        pane->setSecretContentEnabled(true);
+        enableSecretContent();
         ASSERT_TRUE(pane->isSecretContentUnlocked());
     }
 
@@ -100,7 +85,7 @@ TEST_F(NoteSecretContentTests, SetUpAsksAgainUntilThePasswordsAgree) {
     source.write("Plain.md", "text");
     openFile("Plain.md");
     setupAnswers = {{"", ""}, {"a", "b"}, {"p", "p"}};
-    pane->setSecretContentEnabled(true);
+    enableSecretContent();
     EXPECT_EQ(secretAlerts, QStringList({"Enter a content password.", "Passwords do not match."}));
     EXPECT_TRUE(pane->isSecretContentUnlocked());
 

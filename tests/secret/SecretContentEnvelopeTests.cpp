@@ -106,6 +106,11 @@ TEST(SecretContentEnvelope, ReadsTheHeaderOfALargeEnvelopeFromItsEnds) {
     const QByteArray metadataJson = QByteArray::fromStdString(header.dump());
     const QByteArray boxJson = QByteArray::fromStdString(nlohmann::json(box).dump());
     const QByteArray ours = envelope.toUtf8();
+    // A salt longer than either end, the box short: the head ends inside the
+    // salt, whose ends say nothing of the box's.
+    nlohmann::json longSaltHeader = header;
+    longSaltHeader["passwordSalt"] = QByteArray(60'000, 's').toBase64().toStdString();
+    const QByteArray longSaltJson = QByteArray::fromStdString(longSaltHeader.dump());
     // fromEnds: the header comes from the ends alone, so that a character
     // changed in the middle of the body goes unseen until the file is read
     // whole (as unlocking reads it).
@@ -129,6 +134,10 @@ TEST(SecretContentEnvelope, ReadsTheHeaderOfALargeEnvelopeFromItsEnds) {
          sealed("{\"padding\":[" + QByteArray(60'000, '0').replace("00", "0,") +
                 "0],\"metadata\":" + metadataJson + ",\"ciphertext\":\"AAAA\"}"),
          true, false},
+        {"a long salt after a short box",
+         sealed("{\"ciphertext\":\"AAAA\",\"metadata\":" + longSaltJson + "}"), true, false},
+        {"a long salt before a short box",
+         sealed("{\"metadata\":" + longSaltJson + ",\"ciphertext\":\"AAAA\"}"), true, false},
         {"trailing line break", ours + "\n", false, false},
         {"length not a multiple of four", ours.first(ours.size() - 1), false, false},
         {"padding near the start", ours.first(200) + "=" + ours.sliced(201), false, false},

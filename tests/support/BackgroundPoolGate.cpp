@@ -6,12 +6,14 @@
 namespace quillmar::test {
 
 BackgroundPoolGate::BackgroundPoolGate()
+    : BackgroundPoolGate(*QThreadPool::globalInstance()) {}
+
+BackgroundPoolGate::BackgroundPoolGate(QThreadPool& pool)
     : gate_(std::make_shared<QSemaphore>()) {
-    QThreadPool* pool = QThreadPool::globalInstance();
-    threads_ = pool->maxThreadCount();
+    threads_ = pool.maxThreadCount();
     QSemaphore held;
     for (int thread = 0; thread < threads_; ++thread) {
-        pool->start([gate = gate_, &held] {
+        pool.start([gate = gate_, &held] {
             held.release();
             gate->acquire();
         });

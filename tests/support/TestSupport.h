@@ -47,6 +47,11 @@ bool waitForNextTurn();
 // machine runs them. Shows that such a timer did nothing.
 bool waitForTimersDueWithin(std::chrono::milliseconds delay);
 
+// The bytes this process (io "/proc/self/io") or the calling thread
+// ("/proc/thread-self/io") has read through system calls so far; -1 when
+// unknown.
+qint64 bytesRead(const char* io);
+
 // What the process writes to standard output (the Logger's lines) while the
 // capture lives, readable at any moment, so a test can wait for a line.
 class StandardOutputCapture {

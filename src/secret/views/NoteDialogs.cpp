@@ -129,9 +129,7 @@ std::optional<QString> runAssistantUnlockPrompt(QWidget* parent) {
 
 } // namespace
 
-std::optional<NoteDialogs::EnabledSecretContent>
-NoteDialogs::setUpSecretContent(QWidget* parent, const SecretContentService& service,
-                                const QString& path) const {
+std::optional<QString> NoteDialogs::askNewSecretContentPassword(QWidget* parent) const {
     for (;;) {
         const auto passwords = askSecretContentPasswords(parent);
         if (!passwords)
@@ -148,12 +146,23 @@ NoteDialogs::setUpSecretContent(QWidget* parent, const SecretContentService& ser
                 QCoreApplication::translate("NoteViewController", "Passwords do not match."));
             continue;
         }
-        const auto metadata = service.enableSecretContent(path, passwords->password);
+        return passwords->password;
+    }
+}
+
+std::optional<NoteDialogs::EnabledSecretContent>
+NoteDialogs::setUpSecretContent(QWidget* parent, const SecretContentService& service,
+                                const QString& path) const {
+    for (;;) {
+        const auto password = askNewSecretContentPassword(parent);
+        if (!password)
+            return std::nullopt;
+        const auto metadata = service.enableSecretContent(path, *password);
         if (!metadata) {
             showSecretContentAlert(metadata.error().description());
             continue;
         }
-        return EnabledSecretContent{*metadata, passwords->password};
+        return EnabledSecretContent{*metadata, *password};
     }
 }
 

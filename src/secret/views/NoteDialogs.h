@@ -32,6 +32,10 @@ struct NoteDialogs {
     // the password typed, none when the user cancels.
     std::function<std::optional<QString>(QWidget* parent)> askAssistantUnlockPassword;
 
+    // Asks for a password until one is given and confirmed, telling what was
+    // wrong in between; none when the user cancels.
+    std::optional<QString> askNewSecretContentPassword(QWidget* parent) const;
+
     struct EnabledSecretContent {
         SecretContentMetadata metadata;
         QString password;
