@@ -195,7 +195,7 @@ TEST_F(MainViewControllerTests, ATerminationNeverKeepsASecretNotesTextUnsealed) 
     source.write("Secret.md", "secret words");
     openFile("Secret.md");
     setupAnswers = {{"pw", "pw"}};
-    pane->setSecretContentEnabled(true);
+    enableSecretContent();
     ASSERT_TRUE(pane->isSecretContentUnlocked());
     // A folder where the note was: no write can replace it.
     ASSERT_TRUE(QFile::remove(sourcePath("Secret.md")));
