@@ -162,15 +162,19 @@ void NoteTextView::setContent(const QString& text,
 }
 
 void NoteTextView::showChangedText(const QString& text) {
-    changeTextKeepingPlace(text, true);
+    changeTextKeepingPlace(text, TextDifference::between(string(), text), true);
+}
+
+void NoteTextView::showChangedText(const QString& text, const TextDifference& difference) {
+    changeTextKeepingPlace(text, difference, true);
 }
 
 bool NoteTextView::editToChangedText(const QString& text) {
-    return changeTextKeepingPlace(text, false);
+    return changeTextKeepingPlace(text, TextDifference::between(string(), text), false);
 }
 
-bool NoteTextView::changeTextKeepingPlace(const QString& text, bool replacingWhenRefused) {
-    const TextDifference difference = TextDifference::between(string(), text);
+bool NoteTextView::changeTextKeepingPlace(const QString& text, const TextDifference& difference,
+                                          bool replacingWhenRefused) {
     if (difference.isEmpty()) {
         return true;
     }
@@ -217,19 +221,42 @@ bool NoteTextView::replaceChangedStretches(const TextDifference& difference, con
                          Range::fromBounds(replacements.front().after.location,
                                            replacements.back().after.end())}};
     }
+    // Undo puts back the text the change replaced as plain text, and the
+    // styling follows from it as after any edit: keeping the replaced
+    // styling instead would fix the attributes of every paragraph first,
+    // seconds on a note of millions of lines.
+    const Range span =
+        Range::fromBounds(replacements.front().before.location, replacements.back().before.end());
+    const QString replacedText = textIn(span);
+    const std::vector<Range> selectionBefore = selectedRanges();
     UndoManager* undo = undoManager();
-    undo->beginUndoGrouping();
+    undo->disableUndoRegistration();
     const bool wasUpdatingContent = std::exchange(isUpdatingContent_, true);
     bool replaced = true;
+    bool replacedAny = false;
+    std::int64_t delta = 0;
     // From the last to the first, so that the stretches before stay where
-    // they are; undo runs them the other way round.
+    // they are.
     for (auto stretch = replacements.rbegin(); stretch != replacements.rend() && replaced;
          ++stretch) {
         replaced = replaceCharacters(stretch->before,
                                      text.mid(stretch->after.location, stretch->after.length));
+        if (replaced)
+            delta += stretch->after.length - stretch->before.length;
+        replacedAny = replacedAny || replaced;
     }
     isUpdatingContent_ = wasUpdatingContent;
-    undo->endUndoGrouping();
+    undo->enableUndoRegistration();
+    if (replacedAny) {
+        const Range changed(span.location, span.length + delta);
+        undo->beginUndoGrouping();
+        undo->registerUndo([this, changed, replacedText, selectionBefore] {
+            replaceCharacters(changed, replacedText);
+            setSelectedRanges(selectionBefore);
+            scrollRangeToVisible(selectedRange());
+        });
+        undo->endUndoGrouping();
+    }
     if (!replaced) {
         return false;
     }

@@ -108,6 +108,10 @@ public:
     // the person goes on typing where they were. A view that takes no edits
     // (not editable) is given the text as setContent() gives it.
     void showChangedText(const QString& text);
+    // The same with the difference from the text shown to text compared
+    // elsewhere (off the main thread, for a long note); the text shown must
+    // be the one it was compared with.
+    void showChangedText(const QString& text, const TextDifference& difference);
     // The same as an edit that the view (or its delegate) may refuse: false,
     // and nothing changed, when it did.
     bool editToChangedText(const QString& text);
@@ -345,7 +349,8 @@ private:
     void recordTextEdit(TextStorage::EditMask mask, Range range, std::int64_t delta);
     // The render itself, also of a newly loaded text, where nothing is kept.
     void renderDocument(bool revealingSelection);
-    bool changeTextKeepingPlace(const QString& text, bool replacingWhenRefused);
+    bool changeTextKeepingPlace(const QString& text, const TextDifference& difference,
+                                bool replacingWhenRefused);
     // Replaces the stretches of the difference with their new text (the
     // units of text they give) as one undo step; false when the view
     // refused the edit.
