@@ -148,6 +148,7 @@ void NoteTextView::setContent(const QString& text,
         outline_->reset();
     }
     undoManager()->removeAllActions();
+    typedCarets_.reset();
     setSelectedRange(Range());
     isUpdatingContent_ = false;
     folding_->noteDidLoad();
@@ -179,6 +180,8 @@ bool NoteTextView::changeTextKeepingPlace(const QString& text, const TextDiffere
         return true;
     }
     const std::vector<Range> carets = multiCursorSelectedRanges();
+    const auto caret =
+        typedCarets_ == carets ? TextDifference::Caret::typing : TextDifference::Caret::placed;
     bool edited = false;
     bool changed = false;
     keepingTopLine(
@@ -189,7 +192,7 @@ bool NoteTextView::changeTextKeepingPlace(const QString& text, const TextDiffere
             }
             changed = edited || replacingWhenRefused;
             if (changed) {
-                applyCursorRanges(difference.mapRanges(carets));
+                applyCursorRanges(difference.mapRanges(carets, caret));
             }
         },
         [&](std::int64_t topLine) {
@@ -206,7 +209,16 @@ bool NoteTextView::changeTextKeepingPlace(const QString& text, const TextDiffere
             }
             return mapped;
         });
+    if (changed) {
+        // Someone else wrote last.
+        typedCarets_.reset();
+    }
     return edited;
+}
+
+void NoteTextView::didChangeText() {
+    ++textChanges_;
+    QMTextView::didChangeText();
 }
 
 bool NoteTextView::replaceChangedStretches(const TextDifference& difference, const QString& text) {

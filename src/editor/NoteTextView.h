@@ -105,8 +105,10 @@ public:
     // the undo history, so that the person's earlier edits stay undoable
     // and the change itself can be undone. Each caret and selection and the
     // line at the top of the view stay where they map through the change:
-    // the person goes on typing where they were. A view that takes no edits
-    // (not editable) is given the text as setContent() gives it.
+    // the person goes on typing where they were. What arrives right at a
+    // caret goes after it while the person was typing there, and before it
+    // otherwise (TextDifference::Caret). A view that takes no edits (not
+    // editable) is given the text as setContent() gives it.
     void showChangedText(const QString& text);
     // The same with the difference from the text shown to text compared
     // elsewhere (off the main thread, for a long note); the text shown must
@@ -315,6 +317,7 @@ public:
 
     // Whether the view is its window's focus widget (the first responder).
     bool isFirstResponder() const;
+    void didChangeText() override;
 
 signals:
     // The attribute pass restyled these ranges.
@@ -325,6 +328,7 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -351,6 +355,9 @@ private:
     void renderDocument(bool revealingSelection);
     bool changeTextKeepingPlace(const QString& text, const TextDifference& difference,
                                 bool replacingWhenRefused);
+    // Runs a key or input method event; when it changed the text, the person
+    // typed last at the carets it left.
+    void handleTyping(const std::function<void()>& handle);
     // Replaces the stretches of the difference with their new text (the
     // units of text they give) as one undo step; false when the view
     // refused the edit.
@@ -467,6 +474,12 @@ private:
     bool chunkFormats_ = false;
     // Shift was held by the key press being handled.
     bool shiftKeyPress_ = false;
+    // The carets as the person's last typing left them; none once the text
+    // was loaded or changed by someone else since.
+    std::optional<std::vector<Range>> typedCarets_;
+    // Every change of the text counts, so that an event that typed is told
+    // from one that only moved the carets.
+    std::uint64_t textChanges_ = 0;
 };
 
 } // namespace quillmar
