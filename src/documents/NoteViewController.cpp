@@ -470,6 +470,12 @@ void NoteViewController::reload(Reading reading) {
     if (!fileModel_ || shouldSaveData_) {
         return;
     }
+    // What an open table cell holds goes into the note first, as at quit: an
+    // edit not written yet is unsaved then, and wins.
+    textView_->writeBackCellEdits();
+    if (shouldSaveData_) {
+        return;
+    }
     if (!isPlainTextMode_ && isLocked()) {
         const auto version = FileIdentity::ofNativePath(fileModel_->nativePath());
         showLocked(fileModel_, version ? std::optional(version->modified) : std::nullopt);

@@ -332,7 +332,8 @@ private:
     // Reads the file and shows it anew; a secret file comes back locked.
     void readAndShow();
     enum class Reading { atOnce, inBackground };
-    // The reload of both change checks; anything unsaved wins.
+    // The reload of both change checks: an open cell's edit is written into
+    // the note first, and anything unsaved wins.
     void reload(Reading reading);
     // Reads the file and compares it with the text shown, then shows it as a
     // change of that text (showChangedText()).

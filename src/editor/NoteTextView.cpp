@@ -19,6 +19,7 @@
 #include "theme/ThemeService.h"
 #include "widgets/MDHeaderToggleView.h"
 #include "widgets/MediaWidgetController.h"
+#include "widgets/TableWidgetController.h"
 
 #include <QFontMetricsF>
 #include <QScrollBar>
@@ -182,6 +183,7 @@ bool NoteTextView::changeTextKeepingPlace(const QString& text, const TextDiffere
     const std::vector<Range> carets = multiCursorSelectedRanges();
     const auto caret =
         typedCarets_ == carets ? TextDifference::Caret::typing : TextDifference::Caret::placed;
+    const std::optional<std::int64_t> cellCaret = cellEditCaretLocation();
     bool edited = false;
     bool changed = false;
     keepingTopLine(
@@ -191,7 +193,18 @@ bool NoteTextView::changeTextKeepingPlace(const QString& text, const TextDiffere
                 setContent(text);
             }
             changed = edited || replacingWhenRefused;
-            if (changed) {
+            if (!changed) {
+                return;
+            }
+            if (cellCaret) {
+                for (TableWidgetController* table : std::as_const(tableViews)) {
+                    if (table)
+                        table->endCellEditing();
+                }
+                setFocus(Qt::OtherFocusReason);
+                applyCursorRanges(
+                    {Range(difference.mapLocation(*cellCaret, TextDifference::Caret::typing), 0)});
+            } else {
                 applyCursorRanges(difference.mapRanges(carets, caret));
             }
         },
@@ -214,6 +227,15 @@ bool NoteTextView::changeTextKeepingPlace(const QString& text, const TextDiffere
         typedCarets_.reset();
     }
     return edited;
+}
+
+std::optional<std::int64_t> NoteTextView::cellEditCaretLocation() const {
+    for (TableWidgetController* table : tableViews) {
+        if (const std::optional<std::int64_t> location =
+                table ? table->cellEditCaretLocation() : std::nullopt)
+            return location;
+    }
+    return std::nullopt;
 }
 
 void NoteTextView::didChangeText() {

@@ -107,7 +107,10 @@ public:
     // line at the top of the view stay where they map through the change:
     // the person goes on typing where they were. What arrives right at a
     // caret goes after it while the person was typing there, and before it
-    // otherwise (TextDifference::Caret). A view that takes no edits (not
+    // otherwise (TextDifference::Caret). A table cell editor that has the
+    // keys ends, as the change may rebuild or remove its table, and the keys
+    // go on in the note where the cell's caret was; the owner writes the
+    // cell's edit into the note first. A view that takes no edits (not
     // editable) is given the text as setContent() gives it.
     void showChangedText(const QString& text);
     // The same with the difference from the text shown to text compared
@@ -358,6 +361,9 @@ private:
     // Runs a key or input method event; when it changed the text, the person
     // typed last at the carets it left.
     void handleTyping(const std::function<void()>& handle);
+    // Where the caret of the table cell editor that has the window's keys
+    // stands in the text; none without one.
+    std::optional<std::int64_t> cellEditCaretLocation() const;
     // Replaces the stretches of the difference with their new text (the
     // units of text they give) as one undo step; false when the view
     // refused the edit.

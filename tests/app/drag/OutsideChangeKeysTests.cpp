@@ -4,8 +4,12 @@
 #include "documents/MainViewController.h"
 #include "documents/NoteViewController.h"
 #include "editor/NoteTextView.h"
+#include "widgets/MDTableModel.h"
+#include "widgets/MDTableViewController.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QLineEdit>
 #include <gtest/gtest.h>
 
 namespace quillmar::test {
@@ -82,6 +86,43 @@ TEST_F(OutsideChangeKeysTest, KeysAfterALineAppendedElsewhereGoOnTheCaretsOwnLin
         })) << row.name
             << ": " << readFile(note).toStdString();
     }
+}
+
+// A person typed in a table cell, the note was saved, and another program
+// then renamed a column of the table: the reload closed the cell and left
+// nothing with the keys, so what the person typed next went nowhere. The
+// cell's text stays, and the keys go on in the note where the cell's caret
+// was.
+TEST_F(OutsideChangeKeysTest, KeysAfterAnOutsideChangeGoOnInTheNoteWhereTheCellWas) {
+    const QUrl note = writeFile("Documents/Quillmar/Trips.md", "# Trips\n\n"
+                                                               "| Name | City |\n"
+                                                               "| --- | --- |\n"
+                                                               "| Ann | Oslo |\n\n"
+                                                               "The end.\n");
+    NoteTextView* text = openNote(note);
+    ASSERT_TRUE(text);
+    ASSERT_TRUE(waitUntil([&] { return shownTable(text) != nullptr; }));
+    MDTableViewController* table = shownTable(text);
+    const QRect cell = table->tableView()->visualRect(table->model()->index(0, 1));
+    ASSERT_TRUE(HandPointer().click(*table->tableView()->viewport(), cell.center(), 1, 2));
+    ASSERT_TRUE(waitUntil([&] {
+        return table->editorField() && QApplication::focusWidget() == table->editorField();
+    }));
+    ASSERT_TRUE(pressKeys({"ctrl+a"}));
+    ASSERT_TRUE(typeText("Bergen"));
+    ASSERT_TRUE(waitUntil([&] { return readFile(note).contains("| Ann | Bergen |"); }));
+
+    QByteArray outside = readFile(note);
+    outside.replace("| Name |", "| Who |");
+    ASSERT_TRUE(writeElsewhere(note, text, outside, QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_TRUE(typeText(" done"));
+    EXPECT_TRUE(waitUntil([&] {
+        return readFile(note) == "# Trips\n\n"
+                                 "| Who | City |\n"
+                                 "| --- | --- |\n"
+                                 "| Ann | Bergen done |\n\n"
+                                 "The end.\n";
+    })) << readFile(note).toStdString();
 }
 
 } // namespace
