@@ -182,6 +182,8 @@ void NoteViewController::setFileModel(std::shared_ptr<FileModel> fileModel) {
 void NoteViewController::bindFile(std::shared_ptr<FileModel> fileModel) {
     view();
     cancelPendingUnlock();
+    // A reload that reads meanwhile shows nothing.
+    supersedeReload();
     setFileModel(std::move(fileModel));
 }
 
@@ -312,10 +314,10 @@ void NoteViewController::show(std::shared_ptr<FileModel> fileModel, const QStrin
 void NoteViewController::load(std::shared_ptr<FileModel> fileModel) {
     view();
     bindFile(std::move(fileModel));
-    readAndShow(false);
+    readAndShow();
 }
 
-void NoteViewController::readAndShow(bool keepingPlace) {
+void NoteViewController::readAndShow() {
     // The version is taken before the file is read: a change made while
     // reading shows as another version at the next check instead of going
     // unseen.
@@ -330,19 +332,56 @@ void NoteViewController::readAndShow(bool keepingPlace) {
     if (!text) {
         return;
     }
-    // A secret note whose file turned plain is loaded anew.
-    if (!keepingPlace || isSecretContent()) {
-        show(fileModel_, *text, fileModel_->selectedRanges(), date, nullptr, state, version);
-        return;
-    }
-    showChangedText(*text, date, version);
+    show(fileModel_, *text, fileModel_->selectedRanges(), date, nullptr, state, version);
 }
 
-void NoteViewController::showChangedText(const QString& text, std::optional<FileTime> modifiedDate,
-                                         std::optional<FileIdentity> readVersion) {
+void NoteViewController::supersedeReload() {
+    ++reloadGeneration_;
+    isReloading_ = false;
+}
+
+void NoteViewController::readChangedText(Reading reading) {
+    supersedeReload();
+    const std::uint64_t generation = reloadGeneration_;
+    const QByteArray path = fileModel_->nativePath();
+    if (reading == Reading::atOnce) {
+        showChangedText(generation,
+                        ChangedFileText::read(path, textView_->string(), isPlainTextMode_));
+        return;
+    }
+    isReloading_ = true;
+    dispatch::runInBackground([self = QPointer(this), generation, path, shown = textView_->string(),
+                               plain = isPlainTextMode_]() mutable {
+        ChangedFileText changed = ChangedFileText::read(path, std::move(shown), plain);
+        dispatch::runOnMainThread([self, generation, changed = std::move(changed)]() mutable {
+            if (self) {
+                self->showChangedText(generation, std::move(changed));
+            }
+        });
+    });
+}
+
+void NoteViewController::showChangedText(std::uint64_t generation, ChangedFileText changed) {
+    if (generation != reloadGeneration_) {
+        return;
+    }
+    isReloading_ = false;
+    // Edited since: unsaved edits win, and their save keeps the version on
+    // disk as a conflict copy.
+    if (!changed.text || shouldSaveData_ || isLocked() || isSecretContent()) {
+        return;
+    }
+    // Compared with a text that the editor no longer shows: compared anew
+    // if the file still differs from what the note has seen.
+    if (textView_->string() != changed.shownText) {
+        reloadIfFileChanged();
+        return;
+    }
+    changed.shownText = QString();
     isLoadingContent_ = true;
-    textView_->showChangedText(text);
-    finishLoading(modifiedDate, readVersion);
+    textView_->showChangedText(*changed.text, changed.difference);
+    finishLoading(changed.version ? std::optional(changed.version->modified) : std::nullopt,
+                  changed.version);
 }
 
 void NoteViewController::showPlainText(std::shared_ptr<FileModel> fileModel, const QString& text,
@@ -392,6 +431,7 @@ void NoteViewController::showDraft(const QString& text, const std::optional<QUrl
     view();
     isDraft_ = true;
     cancelPendingUnlock();
+    supersedeReload();
     setPreviewMode(false);
     isPlainTextMode_ = false;
     textView_->setRendersMarkdown(true);
@@ -420,27 +460,39 @@ void NoteViewController::reloadIfFileChanged() {
     }
     const auto current = FileIdentity::ofNativePath(fileModel_->nativePath());
     if (current != seenVersion_ && !keepsUnchangedSealedFile()) {
-        reloadFromDisk();
+        reload(Reading::inBackground);
     }
 }
 
 void NoteViewController::reloadFromDisk() {
+    reload(Reading::atOnce);
+}
+
+void NoteViewController::reload(Reading reading) {
     if (!fileModel_ || shouldSaveData_) {
         return;
     }
-    const auto version = FileIdentity::ofNativePath(fileModel_->nativePath());
-    const auto date = version ? std::optional(version->modified) : std::nullopt;
-    if (isPlainTextMode_) {
-        const auto text = readUtf8FileAt(fileModel_->nativePath());
-        if (!text || text->contains(QChar(u'\0'))) {
+    // What an open table cell holds goes into the note first, as at quit: an
+    // edit not written yet is unsaved then, and wins.
+    textView_->writeBackCellEdits();
+    if (shouldSaveData_) {
+        return;
+    }
+    if (!isPlainTextMode_ && isLocked()) {
+        const auto version = FileIdentity::ofNativePath(fileModel_->nativePath());
+        showLocked(fileModel_, version ? std::optional(version->modified) : std::nullopt);
+        return;
+    }
+    // A file that turned into an envelope goes behind the lock screen; a
+    // secret note whose file turned plain is loaded anew.
+    if (!isPlainTextMode_) {
+        const auto state = secretStateOf(*fileModel_);
+        if ((state && state->isSecretPayload) || isSecretContent()) {
+            readAndShow();
             return;
         }
-        showChangedText(*text, date, version);
-    } else if (isLocked()) {
-        showLocked(fileModel_, date);
-    } else {
-        readAndShow(true);
     }
+    readChangedText(reading);
 }
 
 void NoteViewController::revealSearchMatch(const NoteSearchMatch& match) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "assistant/tools/NoteAssistantFileSnapshot.h"
+#include "documents/ChangedFileText.h"
 #include "documents/FileFinderWindow.h"
 #include "documents/TextZoomControlling.h"
 #include "markdown/MDFileTokenContext.h"
@@ -146,13 +147,18 @@ public:
     // or written (FileIdentity), unless edits are unsaved: they are written at
     // the next save, which keeps the version on disk as a conflict copy. The
     // carets, the selections and the line at the top of the view stay where
-    // they map in the new text. A secret note whose file still holds the
-    // sealed bytes last read or written (only touched, or copied back) stays
-    // as it is, unlocked or locked, unsaved edits and all.
+    // they map in the new text. The file is read and compared with the text
+    // shown off the main thread; the change is shown when that is done,
+    // unless the text was edited meanwhile (the edits win) or another load
+    // came first. A secret note whose file still holds the sealed bytes last
+    // read or written (only touched, or copied back) stays as it is, unlocked
+    // or locked, unsaved edits and all.
     void reloadIfFileChanged();
-    // Reads the file again and shows it that way, whatever version it is;
-    // nothing while edits are unsaved.
+    // Reads the file again and shows it that way, whatever version it is,
+    // before returning; nothing while edits are unsaved.
     void reloadFromDisk();
+    // A changed file is being read and compared with the text shown.
+    bool isReloading() const { return isReloading_; }
     // Reveals a search match of the current text; nothing while locked.
     void revealSearchMatch(const NoteSearchMatch& match);
 
@@ -340,13 +346,23 @@ private:
                            std::optional<FileIdentity> readVersion = std::nullopt);
     // Remembers the version a save wrote; none looks at the file.
     void recordWrittenVersion(std::optional<FileIdentity> written);
-    // Reads the file and shows it; keepingPlace shows it as a change of the
-    // text shown (showChangedText()).
-    void readAndShow(bool keepingPlace);
+    // Reads the file and shows it anew; a secret file comes back locked.
+    void readAndShow();
+    enum class Reading { atOnce, inBackground };
+    // The reload of both change checks: an open cell's edit is written into
+    // the note first, and anything unsaved wins.
+    void reload(Reading reading);
+    // Reads the file and compares it with the text shown, then shows it as a
+    // change of that text (showChangedText()).
+    void readChangedText(Reading reading);
     // The file's text, changed by others, in place of the text shown: one
-    // undo step, the carets and the top line kept where they map.
-    void showChangedText(const QString& text, std::optional<FileTime> modifiedDate,
-                         std::optional<FileIdentity> readVersion);
+    // undo step, the carets and the top line kept where they map. Nothing
+    // when a later read or a load superseded this one (generation), or edits
+    // wait to be saved; checked anew when the text shown is not the one
+    // compared.
+    void showChangedText(std::uint64_t generation, ChangedFileText changed);
+    // Drops the result of a read under way.
+    void supersedeReload();
     // The delayed save: none while the file is gone.
     void saveAfterDelay();
     // The file may be read but not written (its name is not valid UTF-8).
@@ -440,6 +456,9 @@ private:
     std::optional<SecretEnvelopeStamp> sealedStamp_;
     // Counts unlocks and loads, so that a late unlock result is recognised.
     std::uint64_t unlockGeneration_ = 0;
+    // The number of the latest read of a changed file; a load supersedes it too.
+    std::uint64_t reloadGeneration_ = 0;
+    bool isReloading_ = false;
     // Raised to stop the preparation of the running unlock; none without one.
     std::optional<dispatch::CancellationFlag> pendingUnlock_;
     // Shown while the file is sealed; none otherwise.

@@ -33,6 +33,9 @@ std::optional<MarkdownOutline::Edit> EditorOutline::applyEdit(MarkdownOutline& o
                                                               const TextEdit& edit,
                                                               const SplitText& text,
                                                               qsizetype limit) {
+    // The re-parse takes in at least the new text of the edit.
+    if (edit.newLength() > limit)
+        return std::nullopt;
     return outline.applyEdit(Range(edit.location, edit.oldLength()), edit.newLength(), text, limit);
 }
 

@@ -19,6 +19,7 @@
 #include "theme/ThemeService.h"
 #include "widgets/MDHeaderToggleView.h"
 #include "widgets/MediaWidgetController.h"
+#include "widgets/TableWidgetController.h"
 
 #include <QFontMetricsF>
 #include <QScrollBar>
@@ -148,6 +149,7 @@ void NoteTextView::setContent(const QString& text,
         outline_->reset();
     }
     undoManager()->removeAllActions();
+    typedCarets_.reset();
     setSelectedRange(Range());
     isUpdatingContent_ = false;
     folding_->noteDidLoad();
@@ -162,19 +164,26 @@ void NoteTextView::setContent(const QString& text,
 }
 
 void NoteTextView::showChangedText(const QString& text) {
-    changeTextKeepingPlace(text, true);
+    changeTextKeepingPlace(text, TextDifference::between(string(), text), true);
+}
+
+void NoteTextView::showChangedText(const QString& text, const TextDifference& difference) {
+    changeTextKeepingPlace(text, difference, true);
 }
 
 bool NoteTextView::editToChangedText(const QString& text) {
-    return changeTextKeepingPlace(text, false);
+    return changeTextKeepingPlace(text, TextDifference::between(string(), text), false);
 }
 
-bool NoteTextView::changeTextKeepingPlace(const QString& text, bool replacingWhenRefused) {
-    const TextDifference difference = TextDifference::between(string(), text);
+bool NoteTextView::changeTextKeepingPlace(const QString& text, const TextDifference& difference,
+                                          bool replacingWhenRefused) {
     if (difference.isEmpty()) {
         return true;
     }
     const std::vector<Range> carets = multiCursorSelectedRanges();
+    const auto caret =
+        typedCarets_ == carets ? TextDifference::Caret::typing : TextDifference::Caret::placed;
+    const std::optional<std::int64_t> cellCaret = cellEditCaretLocation();
     bool edited = false;
     bool changed = false;
     keepingTopLine(
@@ -184,8 +193,19 @@ bool NoteTextView::changeTextKeepingPlace(const QString& text, bool replacingWhe
                 setContent(text);
             }
             changed = edited || replacingWhenRefused;
-            if (changed) {
-                applyCursorRanges(difference.mapRanges(carets));
+            if (!changed) {
+                return;
+            }
+            if (cellCaret) {
+                for (TableWidgetController* table : std::as_const(tableViews)) {
+                    if (table)
+                        table->endCellEditing();
+                }
+                setFocus(Qt::OtherFocusReason);
+                applyCursorRanges(
+                    {Range(difference.mapLocation(*cellCaret, TextDifference::Caret::typing), 0)});
+            } else {
+                applyCursorRanges(difference.mapRanges(carets, caret));
             }
         },
         [&](std::int64_t topLine) {
@@ -202,7 +222,25 @@ bool NoteTextView::changeTextKeepingPlace(const QString& text, bool replacingWhe
             }
             return mapped;
         });
+    if (changed) {
+        // Someone else wrote last.
+        typedCarets_.reset();
+    }
     return edited;
+}
+
+std::optional<std::int64_t> NoteTextView::cellEditCaretLocation() const {
+    for (TableWidgetController* table : tableViews) {
+        if (const std::optional<std::int64_t> location =
+                table ? table->cellEditCaretLocation() : std::nullopt)
+            return location;
+    }
+    return std::nullopt;
+}
+
+void NoteTextView::didChangeText() {
+    ++textChanges_;
+    QMTextView::didChangeText();
 }
 
 bool NoteTextView::replaceChangedStretches(const TextDifference& difference, const QString& text) {
@@ -217,19 +255,42 @@ bool NoteTextView::replaceChangedStretches(const TextDifference& difference, con
                          Range::fromBounds(replacements.front().after.location,
                                            replacements.back().after.end())}};
     }
+    // Undo puts back the text the change replaced as plain text, and the
+    // styling follows from it as after any edit: keeping the replaced
+    // styling instead would fix the attributes of every paragraph first,
+    // seconds on a note of millions of lines.
+    const Range span =
+        Range::fromBounds(replacements.front().before.location, replacements.back().before.end());
+    const QString replacedText = textIn(span);
+    const std::vector<Range> selectionBefore = selectedRanges();
     UndoManager* undo = undoManager();
-    undo->beginUndoGrouping();
+    undo->disableUndoRegistration();
     const bool wasUpdatingContent = std::exchange(isUpdatingContent_, true);
     bool replaced = true;
+    bool replacedAny = false;
+    std::int64_t delta = 0;
     // From the last to the first, so that the stretches before stay where
-    // they are; undo runs them the other way round.
+    // they are.
     for (auto stretch = replacements.rbegin(); stretch != replacements.rend() && replaced;
          ++stretch) {
         replaced = replaceCharacters(stretch->before,
                                      text.mid(stretch->after.location, stretch->after.length));
+        if (replaced)
+            delta += stretch->after.length - stretch->before.length;
+        replacedAny = replacedAny || replaced;
     }
     isUpdatingContent_ = wasUpdatingContent;
-    undo->endUndoGrouping();
+    undo->enableUndoRegistration();
+    if (replacedAny) {
+        const Range changed(span.location, span.length + delta);
+        undo->beginUndoGrouping();
+        undo->registerUndo([this, changed, replacedText, selectionBefore] {
+            replaceCharacters(changed, replacedText);
+            setSelectedRanges(selectionBefore);
+            scrollRangeToVisible(selectedRange());
+        });
+        undo->endUndoGrouping();
+    }
     if (!replaced) {
         return false;
     }

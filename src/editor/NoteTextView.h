@@ -105,9 +105,18 @@ public:
     // the undo history, so that the person's earlier edits stay undoable
     // and the change itself can be undone. Each caret and selection and the
     // line at the top of the view stay where they map through the change:
-    // the person goes on typing where they were. A view that takes no edits
-    // (not editable) is given the text as setContent() gives it.
+    // the person goes on typing where they were. What arrives right at a
+    // caret goes after it while the person was typing there, and before it
+    // otherwise (TextDifference::Caret). A table cell editor that has the
+    // keys ends, as the change may rebuild or remove its table, and the keys
+    // go on in the note where the cell's caret was; the owner writes the
+    // cell's edit into the note first. A view that takes no edits (not
+    // editable) is given the text as setContent() gives it.
     void showChangedText(const QString& text);
+    // The same with the difference from the text shown to text compared
+    // elsewhere (off the main thread, for a long note); the text shown must
+    // be the one it was compared with.
+    void showChangedText(const QString& text, const TextDifference& difference);
     // The same as an edit that the view (or its delegate) may refuse: false,
     // and nothing changed, when it did.
     bool editToChangedText(const QString& text);
@@ -311,6 +320,7 @@ public:
 
     // Whether the view is its window's focus widget (the first responder).
     bool isFirstResponder() const;
+    void didChangeText() override;
 
 signals:
     // The attribute pass restyled these ranges.
@@ -321,6 +331,7 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -345,7 +356,14 @@ private:
     void recordTextEdit(TextStorage::EditMask mask, Range range, std::int64_t delta);
     // The render itself, also of a newly loaded text, where nothing is kept.
     void renderDocument(bool revealingSelection);
-    bool changeTextKeepingPlace(const QString& text, bool replacingWhenRefused);
+    bool changeTextKeepingPlace(const QString& text, const TextDifference& difference,
+                                bool replacingWhenRefused);
+    // Runs a key or input method event; when it changed the text, the person
+    // typed last at the carets it left.
+    void handleTyping(const std::function<void()>& handle);
+    // Where the caret of the table cell editor that has the window's keys
+    // stands in the text; none without one.
+    std::optional<std::int64_t> cellEditCaretLocation() const;
     // Replaces the stretches of the difference with their new text (the
     // units of text they give) as one undo step; false when the view
     // refused the edit.
@@ -462,6 +480,12 @@ private:
     bool chunkFormats_ = false;
     // Shift was held by the key press being handled.
     bool shiftKeyPress_ = false;
+    // The carets as the person's last typing left them; none once the text
+    // was loaded or changed by someone else since.
+    std::optional<std::vector<Range>> typedCarets_;
+    // Every change of the text counts, so that an event that typed is told
+    // from one that only moved the carets.
+    std::uint64_t textChanges_ = 0;
 };
 
 } // namespace quillmar

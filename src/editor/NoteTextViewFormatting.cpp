@@ -199,6 +199,11 @@ bool NoteTextView::applyPendingEdit() {
         observedTextStorage_ != textStorage())
         return false;
     const TextEdit edit = *pending;
+    // An edit longer than the formatted window (a change made elsewhere to
+    // most of a long note) is styled as a render styles a note: around the
+    // visible part at once, the rest in chunks.
+    if (edit.newLength() > FormattedWindowLength)
+        return false;
     const SplitText text = characters();
     const std::int64_t length = text.size();
 

@@ -19,8 +19,19 @@ void NoteTextView::keyPressEvent(QKeyEvent* event) {
     }
     const bool wasShift =
         std::exchange(shiftKeyPress_, bool(event->modifiers() & Qt::ShiftModifier));
-    QMTextView::keyPressEvent(event);
+    handleTyping([&] { QMTextView::keyPressEvent(event); });
     shiftKeyPress_ = wasShift;
+}
+
+void NoteTextView::inputMethodEvent(QInputMethodEvent* event) {
+    handleTyping([&] { QMTextView::inputMethodEvent(event); });
+}
+
+void NoteTextView::handleTyping(const std::function<void()>& handle) {
+    const std::uint64_t changesBefore = textChanges_;
+    handle();
+    if (textChanges_ != changesBefore)
+        typedCarets_ = multiCursorSelectedRanges();
 }
 
 void NoteTextView::setSelectedRanges(const std::vector<Range>& ranges, SelectionAffinity affinity,

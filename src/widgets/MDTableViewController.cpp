@@ -384,6 +384,25 @@ void MDTableViewController::writeBackCellEdit() {
     finishEditing(field, CellEditAction::writeBack, false);
 }
 
+std::optional<std::int64_t> MDTableViewController::cellEditCaretLocation() const {
+    if (!cellEditor_ || !cellEditor_->field || !textView || !attachment ||
+        cellEditor_->field->window()->focusWidget() != cellEditor_->field)
+        return std::nullopt;
+    const QList<MDTableRow>& rows = attachment->token().table();
+    if (cellEditor_->row >= rows.size() || cellEditor_->column >= rows[cellEditor_->row].size())
+        return std::nullopt;
+    // The field shows the cell's text without the spaces around it.
+    const Range cell = rows[cellEditor_->row][cellEditor_->column].range;
+    const QString source = textView->textIn(cell);
+    qsizetype start = 0;
+    while (start < source.size() && source[start].isSpace())
+        ++start;
+    qsizetype end = source.size();
+    while (end > start && source[end - 1].isSpace())
+        --end;
+    return cell.location + std::min<qsizetype>(start + cellEditor_->field->cursorPosition(), end);
+}
+
 QString MDTableViewController::renderedCellText(int row, int column) const {
     if (row == 0)
         return column >= 0 && column < header_.size() ? header_[column].content : QString();

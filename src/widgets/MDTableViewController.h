@@ -104,6 +104,7 @@ public:
     // throws the widget away.
     void endCellEditing() override;
     void writeBackCellEdit() override;
+    std::optional<std::int64_t> cellEditCaretLocation() const override;
     // The next cell in reading order (markdown row, column), header first;
     // none past either end.
     std::optional<std::pair<int, int>> nextCell(int row, int column, bool forward) const;

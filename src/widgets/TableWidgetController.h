@@ -6,6 +6,8 @@
 
 #include <QList>
 #include <QPointer>
+#include <cstdint>
+#include <optional>
 
 namespace quillmar {
 
@@ -41,6 +43,9 @@ public:
     // a cancelled one, an unchanged cell and a cell whose source changed
     // meanwhile are left as they are.
     virtual void writeBackCellEdit() = 0;
+    // Where the caret of a running cell edit stands in the host's text while
+    // the edit has its window's keys; none otherwise.
+    virtual std::optional<std::int64_t> cellEditCaretLocation() const = 0;
     virtual void updateHoverControls() = 0;
     virtual void removeHoverControls() = 0;
     // Clears the selected rows and columns (a click elsewhere in the host).

@@ -309,6 +309,28 @@ TEST_F(OutsideChangesWindowTest, TypingGoesOnWhereItWasWhenLinesArriveAboveAndBe
     EXPECT_TRUE(conflictCopies(notesFolder(), "Plans.md").isEmpty());
 }
 
+// A sync tool rewrote every line of a long note, too many to compare line by
+// line: the caret in the middle of the note went to its end, and what the
+// user typed next landed there. It stays at its line number and column.
+TEST_F(OutsideChangesWindowTest, TypingGoesOnAtTheSameLineWhenThousandsOfLinesChange) {
+    QByteArray lines;
+    QByteArray rewritten;
+    for (int line = 0; line < 3000; ++line) {
+        lines += "Step " + QByteArray::number(line) + "\n";
+        rewritten += "STEP " + QByteArray::number(line) + " done\n";
+    }
+    const QUrl note = writeFile("Documents/Quillmar/Steps.md", lines);
+    const QString path = note.toLocalFile();
+    NoteTextView* text = openNote(note);
+    ASSERT_TRUE(text);
+    text->setSelectedRange(Range(text->string().indexOf("Step 1500\n") + 4, 0));
+
+    replaceFromShell(path, rewritten);
+    ASSERT_TRUE(waitUntil([&] { return text->string() == QString::fromUtf8(rewritten); }));
+    QTest::keyClicks(text, "*");
+    EXPECT_TRUE(waitUntil([&] { return readFile(path).contains("\nSTEP* 1500 done\n"); }));
+}
+
 // After a reload the undo history was empty, yet Edit > Undo stayed enabled
 // and did nothing. The outside change is now one step of the history: undo
 // takes it back, then the user's own typing before it.

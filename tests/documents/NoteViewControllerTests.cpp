@@ -3,6 +3,7 @@
 #include "platform/core/AtomicWrite.h"
 #include "storage/Settings.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTest>
 
@@ -21,17 +22,39 @@ TEST_F(NoteViewControllerTests, UnsavedEditsWinOverOutsideChanges) {
     ASSERT_TRUE(waitForFile("Plan.md", "+mine"));
 }
 
+// Typing while the reload of a change made elsewhere reads and compares the
+// file: the reload no longer holds the window until it is done, and what was
+// typed meanwhile wins over what it read, which is kept beside the note.
+TEST_F(NoteViewControllerTests, TypingWhileAChangedFileIsReadWinsOverTheChange) {
+    source.write("Plan.md", "mine");
+    openFile("Plan.md");
+    textView()->setSelectedRange(Range(4, 0));
+    source.write("Plan.md", "theirs");
+    note()->reloadIfFileChanged();
+    ASSERT_TRUE(note()->isReloading());
+    EXPECT_EQ(textView()->string(), "mine");
+    // The read's result can reach the window only once the test waits.
+    type("+");
+    ASSERT_TRUE(waitUntil([this] { return !note()->isReloading(); }));
+    EXPECT_EQ(textView()->string(), "mine+");
+    ASSERT_TRUE(waitForFile("Plan.md", "mine+"));
+    const QStringList copies = QDir(source.path()).entryList({"Plan (conflict *"}, QDir::Files);
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(source.read(copies[0]), "theirs");
+}
+
 TEST_F(NoteViewControllerTests, PlainTextThatGainedAZeroByteIsNotReloaded) {
     source.write("notes.txt", "plain");
     openFile("notes.txt");
     ASSERT_TRUE(note()->isPlainTextMode());
     ASSERT_TRUE(writeFileAtomically(sourcePath("notes.txt"), QByteArray("bin\0ary", 7)));
     note()->reloadIfFileChanged();
+    ASSERT_TRUE(waitUntil([this] { return !note()->isReloading(); }));
     EXPECT_EQ(textView()->string(), "plain");
 
     source.write("notes.txt", "edited elsewhere");
     note()->reloadIfFileChanged();
-    EXPECT_EQ(textView()->string(), "edited elsewhere");
+    EXPECT_TRUE(waitUntil([this] { return textView()->string() == "edited elsewhere"; }));
     EXPECT_TRUE(note()->isPlainTextMode());
 }
 

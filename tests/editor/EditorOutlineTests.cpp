@@ -137,6 +137,24 @@ TEST_F(EditorOutlineTest, EditTheResultCannotTakeStartsAnotherBuild) {
     EXPECT_TRUE(matchesFreshParse());
 }
 
+// An edit of a long text that inserts more than the re-parse limit (most of
+// the note rewritten elsewhere) was re-parsed whole on the main thread. It
+// is refused, and the outline is built anew in the background.
+TEST_F(EditorOutlineTest, AnEditLongerThanTheReparseLimitIsBuiltInTheBackground) {
+    text = note(int(EditorOutline::SynchronousParseLimit / note(1).size()) + 100);
+    outline.adopt(
+        MarkdownOutline::parsePieces(text, EditorOutline::PieceLength, [] { return false; }));
+    ASSERT_TRUE(outline.outline());
+    const Range rewritten(100, EditorOutline::ReparseLimit + 1000);
+    edit(rewritten, text.mid(rewritten.location, rewritten.length).toUpper());
+
+    EXPECT_FALSE(outline.applyPendingEdit(text));
+    outline.update(text);
+    EXPECT_TRUE(outline.isBuilding());
+    ASSERT_TRUE(test::waitUntil([&] { return !outline.isBuilding(); }));
+    EXPECT_TRUE(outline.outline());
+}
+
 TEST_F(EditorOutlineTest, KeystrokeEditThatTheOutlineRefusesLeavesItForARebuild) {
     outline.update(text);
     edit(Range(10, 0), QStringLiteral("-->"));

@@ -69,6 +69,25 @@ TEST_F(NoteTextViewChunkTest, LongNoteKeepsAWindowAroundTheVisibleAreaFormatted)
                  *view->noWidthFont());
 }
 
+// Another program changed most of a long note: the editor styled all of the
+// change at once before showing it. It styles the window around the visible
+// part, as when the note opens, and the rest in chunks.
+TEST_F(NoteTextViewChunkTest, AChangeOfMostOfALongNoteIsStyledAroundTheVisiblePart) {
+    const QString note = paragraphs(2'000'000);
+    view->setContent(note);
+    view->scrollRangeToVisible(Range(note.size() / 2, 0));
+    view->paintVisibleAttachments();
+    ASSERT_TRUE(finishChunks());
+    QString changed = note;
+    changed.replace(QStringLiteral("**bold**"), QStringLiteral("**BOLD**"));
+
+    view->showChangedText(changed);
+    EXPECT_EQ(view->string(), changed);
+    EXPECT_LE(total(view->formattedRanges().ranges()), NoteTextView::FormattedWindowLength);
+    ASSERT_TRUE(finishChunks());
+    EXPECT_LE(total(view->formattedRanges().ranges()), NoteTextView::MaximumFormattedLength);
+}
+
 TEST_F(NoteTextViewChunkTest, LongImageLineStaysFormattedFarFromTheVisibleArea) {
     const QString image = QStringLiteral("![pixel](data:image/png;base64,") +
                           QString(40'000, u'A') + QStringLiteral(")\n\n");

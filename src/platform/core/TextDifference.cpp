@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <algorithm>
+#include <limits>
 #include <optional>
 
 namespace quillmar {
@@ -157,18 +158,41 @@ struct DifferenceLines {
     }
 };
 
-// Adds a stretch, joined with the one before when they meet.
-void appendStretch(std::vector<TextDifference::Stretch>& stretches, Range before, Range after) {
+// Adds a stretch, joined with the one before when they meet, unless either
+// keeps line numbers: its lines are counted from where it starts.
+void appendStretch(std::vector<TextDifference::Stretch>& stretches, Range before, Range after,
+                   bool keepsLineNumbers = false) {
     if (before.isEmpty() && after.isEmpty()) {
         return;
     }
-    if (!stretches.empty() && stretches.back().before.end() >= before.location) {
+    if (!stretches.empty() && stretches.back().before.end() >= before.location &&
+        !keepsLineNumbers && !stretches.back().keepsLineNumbers) {
         TextDifference::Stretch& last = stretches.back();
         last.before = Range::fromBounds(last.before.location, before.end());
         last.after = Range::fromBounds(last.after.location, after.end());
         return;
     }
-    stretches.push_back({before, after});
+    stretches.push_back({before, after, false, keepsLineNumbers});
+}
+
+// The offsets of the text's line feeds.
+std::vector<std::uint32_t> lineFeeds(QStringView text) {
+    std::vector<std::uint32_t> feeds;
+    for (qsizetype feed = text.indexOf(u'\n'); feed >= 0; feed = text.indexOf(u'\n', feed + 1)) {
+        feeds.push_back(std::uint32_t(feed));
+    }
+    return feeds;
+}
+
+// The offsets of the second units of the text's surrogate pairs.
+std::vector<std::uint32_t> pairEnds(QStringView text) {
+    std::vector<std::uint32_t> ends;
+    for (qsizetype at = 1; at < text.size(); ++at) {
+        if (text[at].isLowSurrogate() && text[at - 1].isHighSurrogate()) {
+            ends.push_back(std::uint32_t(at));
+        }
+    }
+    return ends;
 }
 
 // Compares the characters of one run of changed lines (before.. and after..
@@ -192,7 +216,7 @@ void addChangedCharacters(QStringView oldText, QStringView newText, Range before
             ChangedStretch::between(oldText.sliced(before.location, before.length),
                                     newText.sliced(after.location, after.length));
         appendStretch(stretches, change.oldStretch().shifted(before.location),
-                      change.newStretch().shifted(after.location));
+                      change.newStretch().shifted(after.location), true);
         return;
     }
     // A stretch that begins or ends inside a surrogate pair takes in the
@@ -277,13 +301,25 @@ TextDifference TextDifference::between(QStringView before, QStringView after) {
         newLine = run.after + run.length;
     }
 
-    // Whole lines inserted at the start of a line of the old text go above
-    // it: a caret at that start stays with its line.
     for (Stretch& stretch : difference.stretches_) {
+        // Whole lines inserted at the start of a line of the old text go
+        // above it, also at the end of the text: a caret at that start stays
+        // with its line, the empty last line too.
         const std::int64_t at = stretch.before.location;
-        stretch.insertsLinesAbove = stretch.before.isEmpty() && at < before.size() &&
+        stretch.insertsLinesAbove = stretch.before.isEmpty() &&
                                     (at == 0 || before[at - 1] == u'\n') &&
                                     after[stretch.after.end() - 1] == u'\n';
+        constexpr std::int64_t longestCounted = std::numeric_limits<std::uint32_t>::max();
+        stretch.keepsLineNumbers = stretch.keepsLineNumbers &&
+                                   stretch.before.length <= longestCounted &&
+                                   stretch.after.length <= longestCounted;
+        if (stretch.keepsLineNumbers) {
+            const QStringView replacement =
+                after.sliced(stretch.after.location, stretch.after.length);
+            difference.lineBreaks_[stretch.before.location] = {
+                lineFeeds(before.sliced(stretch.before.location, stretch.before.length)),
+                lineFeeds(replacement), pairEnds(replacement)};
+        }
     }
     return difference;
 }
@@ -301,29 +337,51 @@ std::int64_t TextDifference::map(std::int64_t location, Side side) const {
     }
     const Stretch& previous = *std::prev(next);
     if (location < previous.before.end()) {
-        return previous.after.end();
+        return previous.keepsLineNumbers ? mapByLine(previous, location) : previous.after.end();
     }
     return location - previous.before.end() + previous.after.end();
 }
 
-std::int64_t TextDifference::mapLocation(std::int64_t location) const {
-    return map(location, Side::caret);
+std::int64_t TextDifference::mapByLine(const Stretch& stretch, std::int64_t location) const {
+    const LineBreaks& breaks = lineBreaks_.at(stretch.before.location);
+    const auto offset = std::uint32_t(location - stretch.before.location);
+    // The line feeds before the position count its line; its first line
+    // starts where the stretch does, as the text before it is the same.
+    const auto line =
+        std::size_t(std::lower_bound(breaks.before.begin(), breaks.before.end(), offset) -
+                    breaks.before.begin());
+    const std::int64_t column =
+        std::int64_t(offset) - (line == 0 ? 0 : std::int64_t(breaks.before[line - 1]) + 1);
+    const std::size_t target = std::min(line, breaks.after.size());
+    const std::int64_t start = target == 0 ? 0 : std::int64_t(breaks.after[target - 1]) + 1;
+    const std::int64_t end =
+        target < breaks.after.size() ? std::int64_t(breaks.after[target]) : stretch.after.length;
+    std::int64_t mapped = std::min(start + column, end);
+    if (std::binary_search(breaks.pairEndsAfter.begin(), breaks.pairEndsAfter.end(),
+                           std::uint32_t(mapped))) {
+        --mapped;
+    }
+    return stretch.after.location + mapped;
 }
 
-Range TextDifference::mapRange(Range range) const {
+std::int64_t TextDifference::mapLocation(std::int64_t location, Caret caret) const {
+    return map(location, caret == Caret::typing ? Side::caret : Side::after);
+}
+
+Range TextDifference::mapRange(Range range, Caret caret) const {
     if (range.isEmpty()) {
-        return Range(mapLocation(range.location), 0);
+        return Range(mapLocation(range.location, caret), 0);
     }
     // What is inserted at either end of a selection stays outside it.
     const std::int64_t start = map(range.location, Side::after);
     return Range::fromBounds(start, std::max(start, map(range.end(), Side::before)));
 }
 
-std::vector<Range> TextDifference::mapRanges(const std::vector<Range>& ranges) const {
+std::vector<Range> TextDifference::mapRanges(const std::vector<Range>& ranges, Caret caret) const {
     std::vector<Range> mapped;
     mapped.reserve(ranges.size());
     for (const Range range : ranges) {
-        mapped.push_back(mapRange(range));
+        mapped.push_back(mapRange(range, caret));
     }
     return mapped;
 }

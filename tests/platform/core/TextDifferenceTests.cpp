@@ -30,6 +30,20 @@ struct CaretRow {
     const char16_t* after;
 };
 
+void expectCaretMapsAsMarked(const CaretRow& row, TextDifference::Caret caret) {
+    QString before = QString::fromUtf16(row.before);
+    QString after = QString::fromUtf16(row.after);
+    const qsizetype location = before.indexOf(u'|');
+    const qsizetype expected = after.indexOf(u'|');
+    before.remove(location, 1);
+    after.remove(expected, 1);
+    const auto difference = TextDifference::between(before, after);
+    EXPECT_EQ(difference.mapLocation(location, caret), expected) << row.name;
+    EXPECT_EQ(applied(before, after, difference), after) << row.name;
+}
+
+// A caret the person is typing at: what arrives right at it goes after it,
+// so that the typing goes on where it was.
 TEST(TextDifference, CaretsKeepTheirPlaceInTheTextAroundEveryChange) {
     const CaretRow rows[] = {
         {"lines added above and below", u"Top\nP1\nP2|\nEnd\n",
@@ -43,6 +57,8 @@ TEST(TextDifference, CaretsKeepTheirPlaceInTheTextAroundEveryChange) {
         {"caret at the start of a line with lines inserted above it", u"A\n|B\n", u"A\nX\nY\n|B\n"},
         {"caret at the start of the text, a line inserted above", u"|Title\n",
          u"From the phone\n|Title\n"},
+        {"caret on the empty last line, a line appended above it", u"Milk\n|",
+         u"Milk\nfrom the phone\n|"},
         {"append after the caret", u"# Shakshuka\nEggs|", u"# Shakshuka\nEggs|\nBread\n"},
         {"insertion right at the caret", u"ab|cd", u"ab|XXcd"},
         {"caret in a removed stretch", u"keep [gone|] keep", u"keep | keep"},
@@ -54,15 +70,25 @@ TEST(TextDifference, CaretsKeepTheirPlaceInTheTextAroundEveryChange) {
         {"caret at the start", u"|text", u"|new text"},
     };
     for (const CaretRow& row : rows) {
-        QString before = QString::fromUtf16(row.before);
-        QString after = QString::fromUtf16(row.after);
-        const qsizetype caret = before.indexOf(u'|');
-        const qsizetype expected = after.indexOf(u'|');
-        before.remove(caret, 1);
-        after.remove(expected, 1);
-        const auto difference = TextDifference::between(before, after);
-        EXPECT_EQ(difference.mapLocation(caret), expected) << row.name;
-        EXPECT_EQ(applied(before, after, difference), after) << row.name;
+        expectCaretMapsAsMarked(row, TextDifference::Caret::typing);
+    }
+}
+
+// A caret that was only put somewhere: what arrives right at it goes before
+// it. Elsewhere it maps as a typing caret does.
+TEST(TextDifference, APlacedCaretStaysAfterWhatArrivesAtIt) {
+    const CaretRow rows[] = {
+        {"insertion right at the caret", u"ab|cd", u"abXX|cd"},
+        {"append at the caret at the end of the last line", u"# Shakshuka\nEggs|",
+         u"# Shakshuka\nEggs\nBread\n|"},
+        {"caret on the empty last line, a line appended", u"Milk\n|", u"Milk\nBread\n|"},
+        {"caret at the start of a line with lines inserted above it", u"A\n|B\n", u"A\nX\n|B\n"},
+        {"lines added above and below", u"Top\nP1\nP2|\nEnd\n",
+         u"New top\nTop\nP1\nP2|\nEnd\nNew end\n"},
+        {"caret in a replaced stretch", u"a [ol|d] b", u"a [new|] b"},
+    };
+    for (const CaretRow& row : rows) {
+        expectCaretMapsAsMarked(row, TextDifference::Caret::placed);
     }
 }
 
@@ -125,6 +151,52 @@ TEST(TextDifference, MapsThroughChangesOfALongNoteAndThroughAWholeRewrite) {
     EXPECT_EQ(applied(before, rewritten, rewrite), rewritten);
     EXPECT_EQ(rewrite.mapLocation(0), 0);
     EXPECT_EQ(rewrite.mapLocation(before.size()), rewritten.size());
+}
+
+// Too many lines changed to compare them in detail: a caret in the middle
+// of the note stayed at its line's number and column instead of going to the
+// end of what replaced the lines. Its line number is clamped to the new
+// text's last line, its column to the line's length, and it never lands
+// inside a surrogate pair.
+TEST(TextDifference, PastTheBoundsACaretKeepsItsLineNumberAndColumn) {
+    const auto lines = [](int count, const QString& pattern) {
+        QString text;
+        for (int line = 0; line < count; ++line) {
+            text += pattern.arg(line);
+        }
+        return text;
+    };
+    const QString before = lines(3000, QStringLiteral("line %1 of the note\n"));
+    const auto lineStart = [](const QString& text, int line) {
+        qsizetype at = 0;
+        for (int passed = 0; passed < line; ++passed) {
+            at = text.indexOf(u'\n', at) + 1;
+        }
+        return at;
+    };
+    const struct {
+        const char* name;
+        QString after;
+        int line;
+        int column;
+        int expectedLine;
+        int expectedColumn;
+    } rows[] = {
+        {"every line rewritten", lines(3000, QStringLiteral("LINE %1 OF THE NOTE!\n")), 1500, 4,
+         1500, 4},
+        {"lines shorter than the column", lines(3000, QStringLiteral("%1\n")), 1500, 12, 1500, 4},
+        {"fewer lines than the caret's number", lines(2000, QStringLiteral("Row %1\n")), 2500, 3,
+         1999, 3},
+        {"the column inside a surrogate pair",
+         lines(3000, QString::fromUtf16(u"%1\U0001F600\U0001F600\n")), 1500, 5, 1500, 4},
+    };
+    for (const auto& row : rows) {
+        const auto difference = TextDifference::between(before, row.after);
+        EXPECT_EQ(difference.mapLocation(lineStart(before, row.line) + row.column),
+                  lineStart(row.after, row.expectedLine) + row.expectedColumn)
+            << row.name;
+        EXPECT_EQ(applied(before, row.after, difference), row.after) << row.name;
+    }
 }
 
 // Random texts of a few lines from a small alphabet (so that lines and
