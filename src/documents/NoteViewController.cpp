@@ -15,6 +15,7 @@
 #include "storage/ApplicationStateStore.h"
 #include "storage/FileModel.h"
 #include "storage/ItemNames.h"
+#include "storage/Logger.h"
 #include "storage/Notifications.h"
 #include "storage/SystemService.h"
 #include "theme/EdgeFadeContainerView.h"
@@ -505,9 +506,21 @@ void NoteViewController::saveChanges() {
     }
 }
 
-std::optional<QString> NoteViewController::saveChangesQuietly() {
+std::optional<UnwrittenEdit> NoteViewController::saveChangesAtTermination() {
     const auto failure = writeChanges();
-    return failure ? std::optional(failure->description) : std::nullopt;
+    if (!failure) {
+        return std::nullopt;
+    }
+    const QString path = fileModel_->url().toLocalFile();
+    if (failure->isSecret) {
+        Logger::error(QStringLiteral("The secret note “%1” could not be saved at termination (%2); "
+                                     "its unsaved changes are lost, as they are kept nowhere "
+                                     "unsealed.")
+                          .arg(path, failure->description),
+                      "saveContentAtTermination()", __LINE__);
+        return std::nullopt;
+    }
+    return UnwrittenEdit{path, textView_->string(), failure->description};
 }
 
 std::optional<NoteViewController::SaveFailure> NoteViewController::writeChanges() {

@@ -18,6 +18,7 @@
 #include "secret/views/NoteDialogs.h"
 #include "secret/views/SecretContentViewControllerDelegate.h"
 #include "sidebar/views/ContentFinder.h"
+#include "storage/UnwrittenEdit.h"
 #include "theme/EdgeFadeContainerView.h"
 #include "theme/SecretContentControlling.h"
 #include "theme/ViewController.h"
@@ -158,10 +159,12 @@ public:
     // --- Saving -------------------------------------------------------------------------
     // Writes the text when it has unsaved changes.
     void saveChanges();
-    // The same without an alert, for when nobody may be there to answer one
-    // (a termination): the failure's description comes back instead, and the
-    // changes stay unsaved.
-    std::optional<QString> saveChangesQuietly();
+    // The same at a termination, where nobody may be there to answer an
+    // alert: none is shown, and the changes stay unsaved. The edit that could
+    // not be written comes back, for the host to keep, unless the note is
+    // secret: its text is never kept unsealed, so the edit is lost, and the
+    // log says so.
+    std::optional<UnwrittenEdit> saveChangesAtTermination();
     // The Save command: the draft asks its host to save it as a note;
     // otherwise the selections and the text are saved.
     void saveDocument();

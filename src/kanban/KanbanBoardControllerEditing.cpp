@@ -318,18 +318,51 @@ bool KanbanBoardController::cancelPendingCardSave(const CardKey& key) {
     return true;
 }
 
-bool KanbanBoardController::flushPendingCardSaves() {
-    const OperationScope scope(*this);
-    bool allWritten = true;
+auto KanbanBoardController::stopPendingCardSaveTimers() -> std::vector<CardKey> {
     std::vector<CardKey> keys;
     for (auto& [key, save] : pendingCardSaves_) {
         cancel(save);
         keys.push_back(key);
     }
-    for (const CardKey& key : keys) {
+    return keys;
+}
+
+bool KanbanBoardController::flushPendingCardSaves() {
+    const OperationScope scope(*this);
+    bool allWritten = true;
+    for (const CardKey& key : stopPendingCardSaveTimers()) {
         allWritten = writePendingCard(key) && allWritten;
     }
     return allWritten;
+}
+
+QList<UnwrittenEdit> KanbanBoardController::flushPendingCardSavesAtTermination() {
+    isTerminating_ = true;
+    const OperationScope scope(*this);
+    QList<UnwrittenEdit> unwritten;
+    for (const CardKey& key : stopPendingCardSaveTimers()) {
+        lastFailure_.clear();
+        if (writePendingCard(key)) {
+            continue;
+        }
+        // A failed write leaves the card where it was.
+        const KanbanContainerModel* column = container(key.containerID);
+        const KanbanCardModel& card = column->cards[indexOfCard(*column, key.cardID)];
+        const KanbanPackageLayout layout(packageURL());
+        const UnwrittenEdit edit{
+            layout.cardPath(key.containerID, key.cardID).value_or(packagePath()),
+            card.body.value_or(QString()), lastFailure_};
+        if (isSecretContent()) {
+            Logger::error(QStringLiteral("The card “%1” of a secret board could not be saved at "
+                                         "termination (%2); its unsaved text is lost, as it is "
+                                         "kept nowhere unsealed.")
+                              .arg(edit.path, edit.failure),
+                          "flushPendingCardSavesAtTermination()", __LINE__);
+        } else {
+            unwritten.append(edit);
+        }
+    }
+    return unwritten;
 }
 
 // Writes.
