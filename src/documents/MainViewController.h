@@ -118,8 +118,8 @@ public:
     // edits cannot be written shows none. Its text is kept in the draft
     // instead, after the draft's own text, and the log says where; the next
     // start then shows the draft rather than reopening the note or board. A
-    // secret note's or board's text is never kept unsealed: its edits are
-    // lost, and the log says so.
+    // secret note's or board's text is never kept unsealed: it is kept sealed
+    // in the "Local" source folder (UnsavedSecretText).
     void saveContentAtTermination();
     // Gives the shown note's or chat's text the keyboard focus while the pane
     // is visible.

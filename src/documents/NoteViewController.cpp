@@ -9,13 +9,13 @@
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/PosixFile.h"
 #include "secret/SecretContentEnvelope.h"
+#include "secret/UnsavedSecretText.h"
 #include "secret/views/SecretContentViewController.h"
 #include "sidebar/NoteSearchMatch.h"
 #include "sidebar/views/NoteFinder.h"
 #include "storage/ApplicationStateStore.h"
 #include "storage/FileModel.h"
 #include "storage/ItemNames.h"
-#include "storage/Logger.h"
 #include "storage/Notifications.h"
 #include "storage/SystemService.h"
 #include "theme/EdgeFadeContainerView.h"
@@ -26,6 +26,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -511,16 +512,14 @@ std::optional<UnwrittenEdit> NoteViewController::saveChangesAtTermination() {
     if (!failure) {
         return std::nullopt;
     }
-    const QString path = fileModel_->url().toLocalFile();
+    UnwrittenEdit edit{fileModel_->url().toLocalFile(), textView_->string(), failure->description};
     if (failure->isSecret) {
-        Logger::error(QStringLiteral("The secret note “%1” could not be saved at termination (%2); "
-                                     "its unsaved changes are lost, as they are kept nowhere "
-                                     "unsealed.")
-                          .arg(path, failure->description),
-                      "saveContentAtTermination()", __LINE__);
+        UnsavedSecretText::keep(environment_.secretService, edit,
+                                QFileInfo(edit.path).completeBaseName(), secretPassword_,
+                                secretMetadata_);
         return std::nullopt;
     }
-    return UnwrittenEdit{path, textView_->string(), failure->description};
+    return edit;
 }
 
 std::optional<NoteViewController::SaveFailure> NoteViewController::writeChanges() {

@@ -162,8 +162,9 @@ public:
     // The same at a termination, where nobody may be there to answer an
     // alert: none is shown, and the changes stay unsaved. The edit that could
     // not be written comes back, for the host to keep, unless the note is
-    // secret: its text is never kept unsealed, so the edit is lost, and the
-    // log says so.
+    // secret: then its text is kept sealed under the note's header and
+    // password, as a new note "<name> (unsaved ...).md" in the "Local" source
+    // folder (UnsavedSecretText), and the log says where.
     std::optional<UnwrittenEdit> saveChangesAtTermination();
     // The Save command: the draft asks its host to save it as a note;
     // otherwise the selections and the text are saved.

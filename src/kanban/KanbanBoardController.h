@@ -148,8 +148,10 @@ public:
     // The same at a termination, where nobody may be there to answer an
     // alert: from now on no failure shows one. The edit of a card that
     // cannot be written comes back, for the host to keep, unless the board
-    // is secret: its text is never kept unsealed, so the edit is lost, and
-    // the log says so.
+    // is secret: then it is kept sealed under the board's header and
+    // password, as a new note "<board> card (unsaved ...).md" in the "Local"
+    // source folder (UnsavedSecretText), which the board's password unlocks,
+    // and the log says where.
     QList<UnwrittenEdit> flushPendingCardSavesAtTermination();
 
     // The secret-content commands of the toolbar and the inactivity lock.

@@ -6,6 +6,7 @@
 #include "kanban/KanbanPackageLayout.h"
 #include "platform/core/AtomicWrite.h"
 #include "platform/core/ConflictCopy.h"
+#include "secret/UnsavedSecretText.h"
 #include "storage/FileModel.h"
 #include "storage/Logger.h"
 #include "storage/Notifications.h"
@@ -353,11 +354,10 @@ QList<UnwrittenEdit> KanbanBoardController::flushPendingCardSavesAtTermination()
             layout.cardPath(key.containerID, key.cardID).value_or(packagePath()),
             card.body.value_or(QString()), lastFailure_};
         if (isSecretContent()) {
-            Logger::error(QStringLiteral("The card “%1” of a secret board could not be saved at "
-                                         "termination (%2); its unsaved text is lost, as it is "
-                                         "kept nowhere unsealed.")
-                              .arg(edit.path, edit.failure),
-                          "flushPendingCardSavesAtTermination()", __LINE__);
+            // Named after the board, as its conflict copies are.
+            UnsavedSecretText::keep(environment_.secrets, edit,
+                                    QFileInfo(layout.cardConflictCopyPath()).completeBaseName(),
+                                    secretPassword_, secretMetadata_);
         } else {
             unwritten.append(edit);
         }

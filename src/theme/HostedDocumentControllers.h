@@ -34,7 +34,7 @@ public:
     virtual bool flushPendingCardSaves() = 0;
     // The same at a termination, where nobody may be there to answer an
     // alert: none is shown. The card edits that could not be written come
-    // back, for the host to keep; a secret board's never do.
+    // back, for the host to keep; a secret board keeps its own sealed.
     virtual QList<UnwrittenEdit> flushPendingCardSavesAtTermination() = 0;
     virtual bool hasPendingCardSaves() const = 0;
     virtual bool isLoadingBoard() const = 0;

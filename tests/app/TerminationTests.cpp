@@ -2,6 +2,7 @@
 #include "QuillmarProcess.h"
 #include "platform/core/ApplicationIdentity.h"
 #include "platform/core/UserDefaults.h"
+#include "secret/SecretContentService.h"
 #include "storage/Settings.h"
 #include "storage/VendorModel.h"
 #include "support/HeldProgram.h"
@@ -341,6 +342,76 @@ TEST(Termination, SigtermWhenACardCannotBeSavedKeepsItsTextInTheDraftAndEnds) {
               "First card unsaved words");
     const QString log = QString::fromUtf8(quillmar.process.readAll());
     EXPECT_TRUE(log.contains(card) && log.contains(draft)) << log.toStdString();
+}
+
+// The same for a secret note: its edits never reach the disk in the clear,
+// and are not lost either. They are sealed as the note is, under its
+// password, into a note in the "Local" source, which the sidebar lists at the
+// next start; the log says where, never the text.
+TEST(Termination, SigtermWhenASecretNoteCannotBeSavedKeepsItsTextSealedAndEnds) {
+    ASSERT_FALSE(QStandardPaths::findExecutable("Xvfb").isEmpty()) << "Xvfb is not installed";
+    ASSERT_FALSE(QStandardPaths::findExecutable("xdotool").isEmpty()) << "xdotool is not installed";
+    TemporaryFolder home;
+    if (!permissionsBindChildren(home)) {
+        GTEST_SKIP() << "root's override of file permissions cannot be taken from a child process";
+    }
+    // Sealed as another computer seals it: nothing remembered here.
+    const SecretContentService secrets{SecretPasswordMemory(nullptr, nullptr)};
+    const QString note = home.write("Shared/Diary.md", {});
+    ASSERT_TRUE(secrets.sealNewContent("Dear diary", note, "pw"));
+    const QByteArray sealed = home.read("Shared/Diary.md");
+    const QByteArray shared = QFile::encodeName(QFileInfo(note).absolutePath());
+    VirtualDisplay display;
+    ASSERT_FALSE(display.name().isEmpty());
+    QuillmarProcess quillmar(home);
+    startWithoutPermissionOverride(quillmar, display, {note});
+
+    // The password goes into the lock screen's field, which has the keyboard
+    // focus, and the unlocked note gives it to its text; the note is unlocked
+    // once a line break typed and saved is in its file. The unlock ends in
+    // the background, and a busy machine may show the lock screen late, so
+    // rounds of typing go on until then. None of their keys takes away the
+    // note's text, of which nothing is selected; the field selects what it
+    // refused, which the next round types over.
+    ASSERT_TRUE(waitUntil([&] {
+        const auto failure = xdotool(display.name(), {"search", "--sync", "--onlyvisible", "--name",
+                                                      "^Quillmar$", "windowfocus", "--sync", "key",
+                                                      "p", "w", "Return", "Return", "ctrl+s"});
+        EXPECT_FALSE(failure) << failure->toStdString();
+        return failure || !quillmarAnswers() || home.read("Shared/Diary.md") != sealed;
+    }));
+    const QByteArray saved = home.read("Shared/Diary.md");
+    const QString savedText = secrets.decryptContent(note, "pw").value_or("<not opened>");
+    ASSERT_TRUE(savedText.contains("Dear diary")) << savedText.toStdString();
+    ASSERT_EQ(::chmod(QFile::encodeName(note).constData(), 0444), 0);
+    ASSERT_EQ(::chmod(shared.constData(), 0555), 0);
+    const auto failure = xdotool(
+        display.name(), {"search", "--sync", "--onlyvisible", "--name", "^Quillmar$", "windowfocus",
+                         "--sync", "key", "ctrl+End", "type", "--delay", "20", " unsaved words"});
+    ASSERT_FALSE(failure) << failure->toStdString();
+    ASSERT_TRUE(quillmarAnswers());
+
+    const bool ended = endsAtOneSigterm(quillmar);
+    ASSERT_EQ(::chmod(shared.constData(), 0755), 0);
+    ASSERT_TRUE(ended) << "a single SIGTERM did not end quillmar";
+    EXPECT_EQ(home.read("Shared/Diary.md"), saved);
+    const QDir local(home.filePath(".local/share/com.corvantis.Quillmar/Data"));
+    const QStringList copies = local.entryList({"Diary (unsaved *).md"}, QDir::Files);
+    ASSERT_EQ(copies.size(), 1)
+        << local.entryList(QDir::AllEntries | QDir::Hidden).join(", ").toStdString();
+    const QString copy = local.filePath(copies[0]);
+    QFile copyFile(copy);
+    ASSERT_TRUE(copyFile.open(QIODevice::ReadOnly));
+    const QByteArray copyBytes = copyFile.readAll();
+    EXPECT_TRUE(copyBytes.startsWith("QuillmarSecretContent:v1:"));
+    EXPECT_FALSE(copyBytes.contains("diary") || copyBytes.contains("unsaved words"));
+    EXPECT_EQ(secrets.decryptContent(copy, "pw").value_or("<not opened>"),
+              savedText + " unsaved words");
+    EXPECT_FALSE(
+        home.read(".local/share/com.corvantis.Quillmar/Draft.md").contains("unsaved words"));
+    const QString log = QString::fromUtf8(quillmar.process.readAll());
+    EXPECT_TRUE(log.contains(note) && log.contains(copy)) << log.toStdString();
+    EXPECT_FALSE(log.contains("unsaved words")) << log.toStdString();
 }
 
 } // namespace
