@@ -114,11 +114,12 @@ public:
     // False when some could not be written and are only in the editor.
     bool saveCurrentContent();
     // The same at a termination (SIGTERM, a quit of the event loop),
-    // where nobody may be there to answer an alert: a note whose edits cannot
-    // be written shows none. Its text is kept in the draft instead, after the
-    // draft's own text, and the log says where; the next start then shows the
-    // draft rather than reopening the note. A secret note's text is never
-    // kept unsealed: its edits are lost, and the log says so.
+    // where nobody may be there to answer an alert: a note or card whose
+    // edits cannot be written shows none. Its text is kept in the draft
+    // instead, after the draft's own text, and the log says where; the next
+    // start then shows the draft rather than reopening the note or board. A
+    // secret note's or board's text is never kept unsealed: it is kept sealed
+    // in the "Local" source folder (UnsavedSecretText).
     void saveContentAtTermination();
     // Gives the shown note's or chat's text the keyboard focus while the pane
     // is visible.
@@ -206,7 +207,7 @@ private:
     bool flushChildren();
     void removeChildren(bool stopChat);
     void storeDraftFrom(NoteViewController& draft);
-    void keepUnsavedTextInDraft(NoteViewController& note, const QString& failure);
+    void keepUnwrittenEditInDraft(const UnwrittenEdit& edit);
     void watchOpenFile();
     void stopWatching();
     void scheduleFileChangeCheck();

@@ -90,34 +90,37 @@ bool MainViewController::saveCurrentContent() {
 void MainViewController::saveContentAtTermination() {
     for (const auto& child : childControllers()) {
         auto* note = dynamic_cast<NoteViewController*>(child.get());
-        if (!note || note->isDraft()) {
+        auto* board = dynamic_cast<KanbanDocumentController*>(child.get());
+        if (note && !note->isDraft()) {
+            note->saveSelections();
+            if (const auto unwritten = note->saveChangesAtTermination()) {
+                keepUnwrittenEditInDraft(*unwritten);
+            }
+        } else if (board) {
+            for (const UnwrittenEdit& unwritten : board->flushPendingCardSavesAtTermination()) {
+                keepUnwrittenEditInDraft(unwritten);
+            }
+        } else {
             flushChild(*child);
-            continue;
-        }
-        note->saveSelections();
-        if (const auto failure = note->saveChangesQuietly()) {
-            keepUnsavedTextInDraft(*note, *failure);
         }
     }
 }
 
-void MainViewController::keepUnsavedTextInDraft(NoteViewController& note, const QString& failure) {
-    const QString path = note.fileModel()->url().toLocalFile();
-    if (note.isSecretContent()) {
-        Logger::error(QStringLiteral("The secret note “%1” could not be saved at termination (%2); "
-                                     "its unsaved changes are lost, as they are kept nowhere "
-                                     "unsealed.")
-                          .arg(path, failure),
+void MainViewController::keepUnwrittenEditInDraft(const UnwrittenEdit& edit) {
+    if (edit.text.isEmpty()) {
+        Logger::error(QStringLiteral("“%1” could not be saved at termination (%2); it had no text "
+                                     "to keep.")
+                          .arg(edit.path, edit.failure),
                       "saveContentAtTermination()", __LINE__);
         return;
     }
-    const QString text = note.textView()->string();
-    const QString draft = draftText_.isEmpty() ? text : draftText_ + QStringLiteral("\n\n") + text;
+    const QString draft =
+        draftText_.isEmpty() ? edit.text : draftText_ + QStringLiteral("\n\n") + edit.text;
     const QString draftPath = environment_.draftStore.filePath().value_or(QString());
     if (!environment_.draftStore.store(draft)) {
         Logger::error(QStringLiteral("“%1” could not be saved at termination (%2), nor its unsaved "
                                      "text kept in the draft “%3”: the changes are lost.")
-                          .arg(path, failure, draftPath),
+                          .arg(edit.path, edit.failure, draftPath),
                       "saveContentAtTermination()", __LINE__);
         return;
     }
@@ -126,7 +129,7 @@ void MainViewController::keepUnsavedTextInDraft(NoteViewController& note, const 
     UserDefaults::standard()->removeObject(QString(Settings::Key::recentItem));
     Logger::error(QStringLiteral("“%1” could not be saved at termination (%2); its unsaved text "
                                  "is kept in the draft “%3”, which the next start shows.")
-                      .arg(path, failure, draftPath),
+                      .arg(edit.path, edit.failure, draftPath),
                   "saveContentAtTermination()", __LINE__);
 }
 

@@ -9,6 +9,7 @@
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/PosixFile.h"
 #include "secret/SecretContentEnvelope.h"
+#include "secret/UnsavedSecretText.h"
 #include "secret/views/SecretContentViewController.h"
 #include "sidebar/NoteSearchMatch.h"
 #include "sidebar/views/NoteFinder.h"
@@ -25,6 +26,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -560,9 +562,19 @@ void NoteViewController::saveChanges() {
     }
 }
 
-std::optional<QString> NoteViewController::saveChangesQuietly() {
+std::optional<UnwrittenEdit> NoteViewController::saveChangesAtTermination() {
     const auto failure = writeChanges();
-    return failure ? std::optional(failure->description) : std::nullopt;
+    if (!failure) {
+        return std::nullopt;
+    }
+    UnwrittenEdit edit{fileModel_->url().toLocalFile(), textView_->string(), failure->description};
+    if (failure->isSecret) {
+        UnsavedSecretText::keep(environment_.secretService, edit,
+                                QFileInfo(edit.path).completeBaseName(), secretPassword_,
+                                secretMetadata_);
+        return std::nullopt;
+    }
+    return edit;
 }
 
 std::optional<NoteViewController::SaveFailure> NoteViewController::writeChanges() {

@@ -19,6 +19,7 @@
 #include "secret/views/NoteDialogs.h"
 #include "secret/views/SecretContentViewControllerDelegate.h"
 #include "sidebar/views/ContentFinder.h"
+#include "storage/UnwrittenEdit.h"
 #include "theme/EdgeFadeContainerView.h"
 #include "theme/SecretContentControlling.h"
 #include "theme/ViewController.h"
@@ -165,10 +166,13 @@ public:
     // --- Saving -------------------------------------------------------------------------
     // Writes the text when it has unsaved changes.
     void saveChanges();
-    // The same without an alert, for when nobody may be there to answer one
-    // (a termination): the failure's description comes back instead, and the
-    // changes stay unsaved.
-    std::optional<QString> saveChangesQuietly();
+    // The same at a termination, where nobody may be there to answer an
+    // alert: none is shown, and the changes stay unsaved. The edit that could
+    // not be written comes back, for the host to keep, unless the note is
+    // secret: then its text is kept sealed under the note's header and
+    // password, as a new note "<name> (unsaved ...).md" in the "Local" source
+    // folder (UnsavedSecretText), and the log says where.
+    std::optional<UnwrittenEdit> saveChangesAtTermination();
     // The Save command: the draft asks its host to save it as a note;
     // otherwise the selections and the text are saved.
     void saveDocument();

@@ -365,7 +365,11 @@ void KanbanBoardController::cancel(std::optional<dispatch::CancellationFlag>& sl
     }
 }
 
-void KanbanBoardController::showKanbanAlert(const QString& message) const {
+void KanbanBoardController::showKanbanAlert(const QString& message) {
+    if (isTerminating_) {
+        lastFailure_ = message;
+        return;
+    }
     if (view_) {
         view_->showKanbanAlert(message);
     }

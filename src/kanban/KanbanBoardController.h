@@ -8,6 +8,7 @@
 #include "platform/core/FileTime.h"
 #include "secret/SecretContentMetadata.h"
 #include "secret/SecretContentService.h"
+#include "storage/UnwrittenEdit.h"
 
 #include <QSet>
 #include <QString>
@@ -144,6 +145,14 @@ public:
     // shows a dialog. True when all writes succeeded; the failed ones stay
     // pending.
     bool flushPendingCardSaves();
+    // The same at a termination, where nobody may be there to answer an
+    // alert: from now on no failure shows one. The edit of a card that
+    // cannot be written comes back, for the host to keep, unless the board
+    // is secret: then it is kept sealed under the board's header and
+    // password, as a new note "<board> card (unsaved ...).md" in the "Local"
+    // source folder (UnsavedSecretText), which the board's password unlocks,
+    // and the log says where.
+    QList<UnwrittenEdit> flushPendingCardSavesAtTermination();
 
     // The secret-content commands of the toolbar and the inactivity lock.
     bool canToggleSecretContent() const;
@@ -246,10 +255,12 @@ private:
     // write fails. False only for a failed write.
     bool writePendingCard(const CardKey& key);
     bool cancelPendingCardSave(const CardKey& key);
+    // The cards of every pending save, their timers stopped, for a flush.
+    std::vector<CardKey> stopPendingCardSaveTimers();
     void reloadColumns(const std::optional<QString>& revealingCardID, bool beginEditing);
     void revealCard(const QString& cardID, bool beginEditing, bool retry);
     KanbanContainerModel* container(const QString& containerID);
-    void showKanbanAlert(const QString& message) const;
+    void showKanbanAlert(const QString& message);
 
     // Secret content.
     void refreshSecretState();
@@ -271,6 +282,10 @@ private:
     bool isSecretUnlocked_ = true;
     std::optional<QString> secretPassword_;
     bool isLoadingBoard_ = false;
+    // Set at a termination: failures are no longer shown but kept in
+    // lastFailure_, for the edit to be kept elsewhere.
+    bool isTerminating_ = false;
+    QString lastFailure_;
     DisplayState displayState_ = DisplayState::empty;
     int operationDepth_ = 0;
     std::vector<std::function<void()>> deferredOperations_;

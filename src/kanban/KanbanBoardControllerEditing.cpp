@@ -6,6 +6,7 @@
 #include "kanban/KanbanPackageLayout.h"
 #include "platform/core/AtomicWrite.h"
 #include "platform/core/ConflictCopy.h"
+#include "secret/UnsavedSecretText.h"
 #include "storage/FileModel.h"
 #include "storage/Logger.h"
 #include "storage/Notifications.h"
@@ -318,18 +319,50 @@ bool KanbanBoardController::cancelPendingCardSave(const CardKey& key) {
     return true;
 }
 
-bool KanbanBoardController::flushPendingCardSaves() {
-    const OperationScope scope(*this);
-    bool allWritten = true;
+auto KanbanBoardController::stopPendingCardSaveTimers() -> std::vector<CardKey> {
     std::vector<CardKey> keys;
     for (auto& [key, save] : pendingCardSaves_) {
         cancel(save);
         keys.push_back(key);
     }
-    for (const CardKey& key : keys) {
+    return keys;
+}
+
+bool KanbanBoardController::flushPendingCardSaves() {
+    const OperationScope scope(*this);
+    bool allWritten = true;
+    for (const CardKey& key : stopPendingCardSaveTimers()) {
         allWritten = writePendingCard(key) && allWritten;
     }
     return allWritten;
+}
+
+QList<UnwrittenEdit> KanbanBoardController::flushPendingCardSavesAtTermination() {
+    isTerminating_ = true;
+    const OperationScope scope(*this);
+    QList<UnwrittenEdit> unwritten;
+    for (const CardKey& key : stopPendingCardSaveTimers()) {
+        lastFailure_.clear();
+        if (writePendingCard(key)) {
+            continue;
+        }
+        // A failed write leaves the card where it was.
+        const KanbanContainerModel* column = container(key.containerID);
+        const KanbanCardModel& card = column->cards[indexOfCard(*column, key.cardID)];
+        const KanbanPackageLayout layout(packageURL());
+        const UnwrittenEdit edit{
+            layout.cardPath(key.containerID, key.cardID).value_or(packagePath()),
+            card.body.value_or(QString()), lastFailure_};
+        if (isSecretContent()) {
+            // Named after the board, as its conflict copies are.
+            UnsavedSecretText::keep(environment_.secrets, edit,
+                                    QFileInfo(layout.cardConflictCopyPath()).completeBaseName(),
+                                    secretPassword_, secretMetadata_);
+        } else {
+            unwritten.append(edit);
+        }
+    }
+    return unwritten;
 }
 
 // Writes.

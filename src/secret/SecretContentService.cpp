@@ -1,11 +1,14 @@
 #include "secret/SecretContentService.h"
 
 #include "platform/core/AtomicWrite.h"
+#include "platform/core/ConflictCopy.h"
 #include "secret/SecretContentCrypto.h"
 #include "secret/SecretContentEnvelope.h"
 #include "storage/AssistantHistoryMover.h"
 
+#include <QDateTime>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QUuid>
 
@@ -15,6 +18,18 @@ namespace {
 
 bool writeText(const QString& path, const QString& text) {
     return writeFileAtomically(path, text.toUtf8()).has_value();
+}
+
+// Replaces the file with a sealed form, or passes on why there is none.
+std::expected<void, SecretContentError>
+writeSealedForm(const QString& path, const std::expected<QString, SecretContentError>& sealed) {
+    if (!sealed) {
+        return std::unexpected(sealed.error());
+    }
+    if (!writeText(path, *sealed)) {
+        return std::unexpected(SecretContentError::Code::unableToEncryptContent);
+    }
+    return {};
 }
 
 std::optional<SecretContentMetadata> secretMetadataOf(const QString& path) {
@@ -50,26 +65,35 @@ SecretContentService::SecretContentService(SecretPasswordMemory memory)
 std::expected<void, SecretContentError>
 SecretContentService::seal(const QString& text, const QString& path, const QString& password,
                            SecretContentMetadata metadata) const {
+    return writeSealedForm(path, sealedForm(text, password, std::move(metadata)));
+}
+
+std::expected<QString, SecretContentError>
+SecretContentService::sealedForm(const QString& text, const QString& password,
+                                 SecretContentMetadata metadata) {
     // Sealing under a password the header does not accept would lock the
     // content away for good: the verifier would turn the right one away.
     if (!SecretContentCrypto::passwordMatches(password, metadata)) {
         return std::unexpected(SecretContentError::Code::unableToEncryptContent);
     }
     metadata.updatedAt = currentSecretMetadataTime();
-    return writeSealed(text, path, password, metadata);
+    return encodeSealed(text, password, metadata);
+}
+
+std::expected<QString, SecretContentError>
+SecretContentService::encodeSealed(const QString& text, const QString& password,
+                                   const SecretContentMetadata& metadata) {
+    const auto ciphertext = SecretContentCrypto::sealContent(text, password, metadata);
+    if (!ciphertext) {
+        return std::unexpected(ciphertext.error());
+    }
+    return SecretContentEnvelope::encode({metadata, *ciphertext});
 }
 
 std::expected<void, SecretContentError>
 SecretContentService::writeSealed(const QString& text, const QString& path, const QString& password,
                                   const SecretContentMetadata& metadata) const {
-    const auto ciphertext = SecretContentCrypto::sealContent(text, password, metadata);
-    if (!ciphertext) {
-        return std::unexpected(ciphertext.error());
-    }
-    if (!writeText(path, SecretContentEnvelope::encode({metadata, *ciphertext}))) {
-        return std::unexpected(SecretContentError::Code::unableToEncryptContent);
-    }
-    return {};
+    return writeSealedForm(path, encodeSealed(text, password, metadata));
 }
 
 std::expected<SecretContentMetadata, SecretContentError>
@@ -212,6 +236,22 @@ SecretContentService::sealNewContent(const QString& text, const QString& path,
         return std::unexpected(written.error());
     }
     return metadata;
+}
+
+std::expected<QString, SecretContentError>
+SecretContentService::createUnsavedCopy(const QString& text, const QString& path,
+                                        const QString& password,
+                                        const SecretContentMetadata& metadata) const {
+    const auto sealed = sealedForm(text, password, metadata);
+    if (!sealed) {
+        return std::unexpected(sealed.error());
+    }
+    const auto created = ConflictCopy::createUnsaved(QFile::encodeName(path), sealed->toUtf8(),
+                                                     QDateTime::currentDateTime());
+    if (!created) {
+        return std::unexpected(SecretContentError::Code::unableToEncryptContent);
+    }
+    return QFile::decodeName(*created);
 }
 
 void SecretContentService::removeStoredPassword(const QString& filePath) const {

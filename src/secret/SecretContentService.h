@@ -69,6 +69,15 @@ public:
     // Returns the new header; an empty password fails with `passwordRequired`.
     std::expected<SecretContentMetadata, SecretContentError>
     sealNewContent(const QString& text, const QString& path, const QString& password) const;
+    // Seals text under the header, as writeContent() seals it for a file
+    // sealed under that header (the header must accept the password;
+    // "updatedAt" becomes now), into a new file at the first free "<name>
+    // (unsaved ...)" name of path (ConflictCopy::createUnsaved()), which
+    // never replaces anything: where text that could not be saved is kept
+    // without reaching the disk in the clear. The new file's path.
+    std::expected<QString, SecretContentError>
+    createUnsavedCopy(const QString& text, const QString& path, const QString& password,
+                      const SecretContentMetadata& metadata) const;
     // Forgets the remembered password of every secret file below a folder
     // (hidden entries skipped), or of the file itself.
     void removeStoredPasswords(const QString& folderOrFilePath) const;
@@ -88,10 +97,18 @@ private:
     std::expected<void, SecretContentError> seal(const QString& text, const QString& path,
                                                  const QString& password,
                                                  SecretContentMetadata metadata) const;
+    // The sealed file's text for seal(): the header's check of the password
+    // and its new "updatedAt" included.
+    static std::expected<QString, SecretContentError>
+    sealedForm(const QString& text, const QString& password, SecretContentMetadata metadata);
     // Seals text under the header as it is and replaces the file atomically.
     std::expected<void, SecretContentError>
     writeSealed(const QString& text, const QString& path, const QString& password,
                 const SecretContentMetadata& metadata) const;
+    // The envelope of text sealed under the header as it is.
+    static std::expected<QString, SecretContentError>
+    encodeSealed(const QString& text, const QString& password,
+                 const SecretContentMetadata& metadata);
 
     SecretPasswordMemory memory_;
 };

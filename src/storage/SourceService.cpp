@@ -21,7 +21,6 @@ const QList<std::shared_ptr<SectionModel>>& SourceService::defaultSections() {
     if (defaultSections_.isEmpty()) {
         const QString iCloud = QStringLiteral("default_icloud");
         const QString local = QStringLiteral("default_local");
-        const auto localFolder = SystemService::applicationSupportURL(QStringLiteral("Data"));
         defaultSections_ = {
             // The notes folder in the user's documents; its identifier keeps
             // the name it has on every system.
@@ -33,10 +32,15 @@ const QList<std::shared_ptr<SectionModel>>& SourceService::defaultSections() {
             std::make_shared<SectionModel>(local,
                                            //: Sidebar source section name
                                            QCoreApplication::translate("SourceService", "Local"),
-                                           localFolder ? localFolder->toLocalFile() : QString(),
-                                           Settings::sourceSectionEmoji(local), false)};
+                                           localFolderPath(), Settings::sourceSectionEmoji(local),
+                                           false)};
     }
     return defaultSections_;
+}
+
+QString SourceService::localFolderPath() {
+    const auto folder = SystemService::applicationSupportURL(QStringLiteral("Data"));
+    return folder ? folder->toLocalFile() : QString();
 }
 
 void SourceService::reset() {

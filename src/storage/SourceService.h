@@ -41,6 +41,9 @@ public:
     // list and saves it through the Settings savers.
     QList<std::shared_ptr<SectionModel>>& sections() { return sections_; }
     const QList<std::shared_ptr<SectionModel>>& defaultSections();
+    // The "Local" source's folder, "Data" in the application's data folder,
+    // made when it is missing: always listed by the sidebar.
+    static QString localFolderPath();
     // Forgets every source, so the next call builds them again from the user
     // defaults and the home folder of the moment (a new start of the
     // application inside one process, as in tests).

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "platform/core/FileTime.h"
+#include "storage/UnwrittenEdit.h"
 
+#include <QList>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -30,6 +32,10 @@ public:
     virtual void open(std::shared_ptr<FileModel> fileModel, std::optional<FileTime> date) = 0;
     // Writes every waiting card edit; true when all were written.
     virtual bool flushPendingCardSaves() = 0;
+    // The same at a termination, where nobody may be there to answer an
+    // alert: none is shown. The card edits that could not be written come
+    // back, for the host to keep; a secret board keeps its own sealed.
+    virtual QList<UnwrittenEdit> flushPendingCardSavesAtTermination() = 0;
     virtual bool hasPendingCardSaves() const = 0;
     virtual bool isLoadingBoard() const = 0;
     virtual bool packageChangedOnDisk() const = 0;

@@ -2,6 +2,7 @@
 #include "QuillmarProcess.h"
 #include "platform/core/ApplicationIdentity.h"
 #include "platform/core/UserDefaults.h"
+#include "secret/SecretContentService.h"
 #include "storage/Settings.h"
 #include "storage/VendorModel.h"
 #include "support/HeldProgram.h"
@@ -199,6 +200,46 @@ void withoutPermissionOverride(QProcess& process) {
     });
 }
 
+// Whether a folder without write permission refuses a program started
+// withoutPermissionOverride(); not where root's override cannot be taken from
+// a child process (no CAP_SETPCAP).
+bool permissionsBindChildren(const TemporaryFolder& home) {
+    const QByteArray folder = QFile::encodeName(home.filePath("probed"));
+    if (::mkdir(folder.constData(), 0555) != 0) {
+        ADD_FAILURE() << "cannot make " << folder.constData();
+        return false;
+    }
+    QProcess probe;
+    withoutPermissionOverride(probe);
+    probe.start("touch", {QFile::decodeName(folder) + "/probe"});
+    const bool refused = probe.waitForFinished(hangGuardMs) && probe.exitCode() != 0;
+    ::unlink((folder + "/probe").constData());
+    ::rmdir(folder.constData());
+    return refused;
+}
+
+// Starts quillmar on the display without root's override of file
+// permissions, its log kept for the test to read, and waits until it answers.
+void startWithoutPermissionOverride(QuillmarProcess& quillmar, const VirtualDisplay& display,
+                                    const QStringList& arguments = {}) {
+    withoutPermissionOverride(quillmar.process);
+    quillmar.process.setProcessChannelMode(QProcess::MergedChannels);
+    quillmar.useDisplay(display.name());
+    quillmar.start(arguments);
+    ASSERT_TRUE(waitUntil([&] { return quillmarIsRunning() || quillmar.finished(); }));
+    ASSERT_TRUE(quillmarAnswers());
+}
+
+// Sends quillmar one SIGTERM and waits until it has ended; false when it
+// goes on running, as when it waits for someone to answer an alert.
+bool endsAtOneSigterm(QuillmarProcess& quillmar) {
+    ::kill(static_cast<pid_t>(quillmar.process.processId()), SIGTERM);
+    const bool ended = waitUntil([&] { return quillmar.finished(); });
+    EXPECT_EQ(quillmar.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(quillmar.process.exitCode(), 0);
+    return ended;
+}
+
 // The desktop ends quillmar while the open note's edits cannot be saved (its
 // folder and the note itself refuse the write). Nobody is there to answer an
 // alert: quillmar keeps the text in the draft, says where in its log, and
@@ -207,27 +248,15 @@ TEST(Termination, SigtermWhenANoteCannotBeSavedKeepsItsTextInTheDraftAndEnds) {
     ASSERT_FALSE(QStandardPaths::findExecutable("Xvfb").isEmpty()) << "Xvfb is not installed";
     ASSERT_FALSE(QStandardPaths::findExecutable("xdotool").isEmpty()) << "xdotool is not installed";
     TemporaryFolder home;
+    if (!permissionsBindChildren(home)) {
+        GTEST_SKIP() << "root's override of file permissions cannot be taken from a child process";
+    }
     const QString note = home.write("Shared/Plan.md", "# Plan\n");
     const QByteArray shared = QFile::encodeName(QFileInfo(note).absolutePath());
-    ASSERT_EQ(::chmod(shared.constData(), 0555), 0);
-    QProcess probe;
-    withoutPermissionOverride(probe);
-    probe.start("touch", {QFile::decodeName(shared) + "/probe"});
-    ASSERT_TRUE(probe.waitForFinished(hangGuardMs));
-    ASSERT_EQ(::chmod(shared.constData(), 0755), 0);
-    if (probe.exitCode() == 0) {
-        GTEST_SKIP() << "root's override of file permissions cannot be taken from a child "
-                        "process here (no CAP_SETPCAP)";
-    }
     VirtualDisplay display;
     ASSERT_FALSE(display.name().isEmpty());
     QuillmarProcess quillmar(home);
-    withoutPermissionOverride(quillmar.process);
-    quillmar.process.setProcessChannelMode(QProcess::MergedChannels);
-    quillmar.useDisplay(display.name());
-    quillmar.start({note});
-    ASSERT_TRUE(waitUntil([&] { return quillmarIsRunning() || quillmar.finished(); }));
-    ASSERT_TRUE(quillmarAnswers());
+    startWithoutPermissionOverride(quillmar, display, {note});
 
     // The keys reach the note once a letter typed and saved is in its file; a
     // busy machine may show the note only after a round of typing.
@@ -250,12 +279,9 @@ TEST(Termination, SigtermWhenANoteCannotBeSavedKeepsItsTextInTheDraftAndEnds) {
     // The keys are in once quillmar answers a call made after them.
     ASSERT_TRUE(quillmarAnswers());
 
-    ::kill(static_cast<pid_t>(quillmar.process.processId()), SIGTERM);
-    EXPECT_TRUE(waitUntil([&] { return quillmar.finished(); }));
+    const bool ended = endsAtOneSigterm(quillmar);
     ASSERT_EQ(::chmod(shared.constData(), 0755), 0);
-    ASSERT_TRUE(quillmar.finished()) << "a single SIGTERM did not end quillmar";
-    EXPECT_EQ(quillmar.process.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(quillmar.process.exitCode(), 0);
+    ASSERT_TRUE(ended) << "a single SIGTERM did not end quillmar";
     EXPECT_EQ(home.read("Shared/Plan.md"), saved);
     const QString draft = home.filePath(".local/share/com.corvantis.Quillmar/Draft.md");
     // After what the draft held: a first round of typing may have gone there.
@@ -263,6 +289,129 @@ TEST(Termination, SigtermWhenANoteCannotBeSavedKeepsItsTextInTheDraftAndEnds) {
     EXPECT_TRUE(kept.endsWith(saved + " unsaved words")) << kept.toStdString();
     const QString log = QString::fromUtf8(quillmar.process.readAll());
     EXPECT_TRUE(log.contains(note) && log.contains(draft)) << log.toStdString();
+}
+
+// The same for a card of a board: its column folder and its file refuse the
+// write when the desktop ends quillmar. The card's text is kept in the
+// draft, the log says where, and the first SIGTERM ends quillmar.
+TEST(Termination, SigtermWhenACardCannotBeSavedKeepsItsTextInTheDraftAndEnds) {
+    ASSERT_FALSE(QStandardPaths::findExecutable("Xvfb").isEmpty()) << "Xvfb is not installed";
+    ASSERT_FALSE(QStandardPaths::findExecutable("xdotool").isEmpty()) << "xdotool is not installed";
+    TemporaryFolder home;
+    if (!permissionsBindChildren(home)) {
+        GTEST_SKIP() << "root's override of file permissions cannot be taken from a child process";
+    }
+    const QString package = home.filePath("Documents/Quillmar/Plans.kanban");
+    home.write("Documents/Quillmar/Plans.kanban/main.json", R"({"boardOrder": ["A"]})");
+    // Without a name, which the board writes into it as it loads.
+    const QString columnDocument = "Documents/Quillmar/Plans.kanban/boards/A/main.json";
+    home.write(columnDocument, R"({"cardOrder": ["a1"]})");
+    const QString card =
+        home.write("Documents/Quillmar/Plans.kanban/boards/A/a1.json", R"({"body": "First card"})");
+    const QByteArray column = QFile::encodeName(QFileInfo(card).absolutePath());
+    // The board the person had open last opens at the start.
+    ASSERT_TRUE(UserDefaults(home.filePath(".config/" + QString(ApplicationIdentity::identifier) +
+                                           "/defaults.json"))
+                    .setObject(QString(Settings::Key::recentItem), package));
+    VirtualDisplay display;
+    ASSERT_FALSE(display.name().isEmpty());
+    QuillmarProcess quillmar(home);
+    startWithoutPermissionOverride(quillmar, display);
+
+    // The board shows its card once it has named its column, and its views
+    // are laid out by the time quillmar answers a call made after that.
+    ASSERT_TRUE(waitUntil([&] { return home.read(columnDocument).contains("name"); }));
+    ASSERT_TRUE(quillmarAnswers());
+    ASSERT_EQ(::chmod(QFile::encodeName(card).constData(), 0444), 0);
+    ASSERT_EQ(::chmod(column.constData(), 0555), 0);
+    // A click right of the card's text puts the caret at its end.
+    const auto failure =
+        xdotool(display.name(), {"search", "--sync", "--onlyvisible", "--name", "^Quillmar$",
+                                 "windowfocus", "--sync", "mousemove", "--window", "%1", "500",
+                                 "180", "click", "1", "type", "--delay", "20", " unsaved words"});
+    ASSERT_FALSE(failure) << failure->toStdString();
+    ASSERT_TRUE(quillmarAnswers());
+
+    const bool ended = endsAtOneSigterm(quillmar);
+    ASSERT_EQ(::chmod(column.constData(), 0755), 0);
+    ASSERT_TRUE(ended) << "a single SIGTERM did not end quillmar";
+    EXPECT_EQ(home.read("Documents/Quillmar/Plans.kanban/boards/A/a1.json"),
+              R"({"body": "First card"})");
+    const QString draft = home.filePath(".local/share/com.corvantis.Quillmar/Draft.md");
+    EXPECT_EQ(home.read(".local/share/com.corvantis.Quillmar/Draft.md"),
+              "First card unsaved words");
+    const QString log = QString::fromUtf8(quillmar.process.readAll());
+    EXPECT_TRUE(log.contains(card) && log.contains(draft)) << log.toStdString();
+}
+
+// The same for a secret note: its edits never reach the disk in the clear,
+// and are not lost either. They are sealed as the note is, under its
+// password, into a note in the "Local" source, which the sidebar lists at the
+// next start; the log says where, never the text.
+TEST(Termination, SigtermWhenASecretNoteCannotBeSavedKeepsItsTextSealedAndEnds) {
+    ASSERT_FALSE(QStandardPaths::findExecutable("Xvfb").isEmpty()) << "Xvfb is not installed";
+    ASSERT_FALSE(QStandardPaths::findExecutable("xdotool").isEmpty()) << "xdotool is not installed";
+    TemporaryFolder home;
+    if (!permissionsBindChildren(home)) {
+        GTEST_SKIP() << "root's override of file permissions cannot be taken from a child process";
+    }
+    // Sealed as another computer seals it: nothing remembered here.
+    const SecretContentService secrets{SecretPasswordMemory(nullptr, nullptr)};
+    const QString note = home.write("Shared/Diary.md", {});
+    ASSERT_TRUE(secrets.sealNewContent("Dear diary", note, "pw"));
+    const QByteArray sealed = home.read("Shared/Diary.md");
+    const QByteArray shared = QFile::encodeName(QFileInfo(note).absolutePath());
+    VirtualDisplay display;
+    ASSERT_FALSE(display.name().isEmpty());
+    QuillmarProcess quillmar(home);
+    startWithoutPermissionOverride(quillmar, display, {note});
+
+    // The password goes into the lock screen's field, which has the keyboard
+    // focus, and the unlocked note gives it to its text; the note is unlocked
+    // once a line break typed and saved is in its file. The unlock ends in
+    // the background, and a busy machine may show the lock screen late, so
+    // rounds of typing go on until then. None of their keys takes away the
+    // note's text, of which nothing is selected; the field selects what it
+    // refused, which the next round types over.
+    ASSERT_TRUE(waitUntil([&] {
+        const auto failure = xdotool(display.name(), {"search", "--sync", "--onlyvisible", "--name",
+                                                      "^Quillmar$", "windowfocus", "--sync", "key",
+                                                      "p", "w", "Return", "Return", "ctrl+s"});
+        EXPECT_FALSE(failure) << failure->toStdString();
+        return failure || !quillmarAnswers() || home.read("Shared/Diary.md") != sealed;
+    }));
+    const QByteArray saved = home.read("Shared/Diary.md");
+    const QString savedText = secrets.decryptContent(note, "pw").value_or("<not opened>");
+    ASSERT_TRUE(savedText.contains("Dear diary")) << savedText.toStdString();
+    ASSERT_EQ(::chmod(QFile::encodeName(note).constData(), 0444), 0);
+    ASSERT_EQ(::chmod(shared.constData(), 0555), 0);
+    const auto failure = xdotool(
+        display.name(), {"search", "--sync", "--onlyvisible", "--name", "^Quillmar$", "windowfocus",
+                         "--sync", "key", "ctrl+End", "type", "--delay", "20", " unsaved words"});
+    ASSERT_FALSE(failure) << failure->toStdString();
+    ASSERT_TRUE(quillmarAnswers());
+
+    const bool ended = endsAtOneSigterm(quillmar);
+    ASSERT_EQ(::chmod(shared.constData(), 0755), 0);
+    ASSERT_TRUE(ended) << "a single SIGTERM did not end quillmar";
+    EXPECT_EQ(home.read("Shared/Diary.md"), saved);
+    const QDir local(home.filePath(".local/share/com.corvantis.Quillmar/Data"));
+    const QStringList copies = local.entryList({"Diary (unsaved *).md"}, QDir::Files);
+    ASSERT_EQ(copies.size(), 1)
+        << local.entryList(QDir::AllEntries | QDir::Hidden).join(", ").toStdString();
+    const QString copy = local.filePath(copies[0]);
+    QFile copyFile(copy);
+    ASSERT_TRUE(copyFile.open(QIODevice::ReadOnly));
+    const QByteArray copyBytes = copyFile.readAll();
+    EXPECT_TRUE(copyBytes.startsWith("QuillmarSecretContent:v1:"));
+    EXPECT_FALSE(copyBytes.contains("diary") || copyBytes.contains("unsaved words"));
+    EXPECT_EQ(secrets.decryptContent(copy, "pw").value_or("<not opened>"),
+              savedText + " unsaved words");
+    EXPECT_FALSE(
+        home.read(".local/share/com.corvantis.Quillmar/Draft.md").contains("unsaved words"));
+    const QString log = QString::fromUtf8(quillmar.process.readAll());
+    EXPECT_TRUE(log.contains(note) && log.contains(copy)) << log.toStdString();
+    EXPECT_FALSE(log.contains("unsaved words")) << log.toStdString();
 }
 
 } // namespace

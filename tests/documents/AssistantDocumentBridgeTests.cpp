@@ -321,6 +321,7 @@ public:
         fileModel_ = std::move(fileModel);
     }
     bool flushPendingCardSaves() override { return true; }
+    QList<UnwrittenEdit> flushPendingCardSavesAtTermination() override { return {}; }
     bool hasPendingCardSaves() const override { return false; }
     bool isLoadingBoard() const override { return false; }
     bool packageChangedOnDisk() const override { return false; }

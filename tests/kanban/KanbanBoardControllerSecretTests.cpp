@@ -3,7 +3,9 @@
 #include "secret/SecretContentCrypto.h"
 #include "secret/SecretContentEnvelope.h"
 #include "storage/ItemNames.h"
+#include "storage/SourceService.h"
 
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 
@@ -224,6 +226,33 @@ TEST_F(KanbanBoardControllerSecretTest, ARetryAfterASetUpThatFailedPartWayKeepsO
     for (const auto& [document, opens] : sealed) {
         EXPECT_TRUE(opens) << document.toStdString();
     }
+}
+
+// At a termination nobody may be there to answer an alert. A card of a
+// secret board that cannot be written goes neither to the host, which would
+// keep its text in the clear, nor away: it is kept sealed under the board's
+// password in the "Local" source, where the next start lists it.
+TEST_F(KanbanBoardControllerSecretTest, ATerminationKeepsACardItCannotWriteSealed) {
+    setUp(boardPassword);
+    controller_->updateCard({"t1", "Rambutan typed", std::nullopt}, "TODO");
+    // A folder where the card's file was: no write can replace it.
+    ASSERT_TRUE(QFile::remove(path("boards/TODO/t1.json")));
+    ASSERT_TRUE(QDir(package_.toLocalFile()).mkdir("boards/TODO/t1.json"));
+    const QDir local(SourceService::localFolderPath());
+    const QStringList earlier = local.entryList(QDir::Files);
+    const qsizetype alerts = view_.alerts.size();
+
+    EXPECT_TRUE(controller_->flushPendingCardSavesAtTermination().isEmpty());
+    EXPECT_EQ(view_.alerts.size(), alerts);
+    QStringList copies = local.entryList({"plain card (unsaved *).md"}, QDir::Files);
+    copies.removeIf([&](const QString& name) { return earlier.contains(name); });
+    ASSERT_EQ(copies.size(), 1);
+    QFile copy(local.filePath(copies[0]));
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    const QByteArray sealed = copy.readAll();
+    EXPECT_TRUE(sealed.startsWith("QuillmarSecretContent:v1:"));
+    EXPECT_FALSE(sealed.contains("Rambutan"));
+    EXPECT_EQ(store_.secrets().decryptContent(copy.fileName(), boardPassword), "Rambutan typed");
 }
 
 } // namespace

@@ -215,6 +215,10 @@ bool KanbanViewController::flushPendingCardSaves() {
     return controller_->flushPendingCardSaves();
 }
 
+QList<UnwrittenEdit> KanbanViewController::flushPendingCardSavesAtTermination() {
+    return controller_->flushPendingCardSavesAtTermination();
+}
+
 bool KanbanViewController::hasPendingCardSaves() const {
     return controller_->hasPendingCardSaves();
 }

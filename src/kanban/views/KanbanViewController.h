@@ -69,6 +69,7 @@ public:
     void reloadBoard(bool force) override;
     void open(std::shared_ptr<FileModel> fileModel, std::optional<FileTime> date) override;
     bool flushPendingCardSaves() override;
+    QList<UnwrittenEdit> flushPendingCardSavesAtTermination() override;
     bool hasPendingCardSaves() const override;
     bool isLoadingBoard() const override;
     bool packageChangedOnDisk() const override;

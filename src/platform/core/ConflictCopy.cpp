@@ -1,5 +1,6 @@
 #include "platform/core/ConflictCopy.h"
 
+#include "platform/core/AtomicWrite.h"
 #include "platform/core/PosixFile.h"
 
 #include <QFile>
@@ -28,13 +29,14 @@ QString truncatedToBytes(const QString& text, qsizetype bytes) {
 // Tries the candidates in order with place (which returns 0 or an errno)
 // until one is free.
 std::expected<QByteArray, int> placeAtFreeName(const QByteArray& path, const QDateTime& time,
+                                               ConflictCopy::Reason reason,
                                                const std::function<int(const QByteArray&)>& place) {
     const qsizetype slash = path.lastIndexOf('/');
     const QByteArray folder = path.left(slash + 1);
     const QString name = QFile::decodeName(path.mid(slash + 1));
     for (int counter = 0; counter < mostCandidates; ++counter) {
         const QByteArray candidate =
-            folder + QFile::encodeName(ConflictCopy::fileName(name, time, counter));
+            folder + QFile::encodeName(ConflictCopy::fileName(name, time, counter, reason));
         const int error = place(candidate);
         if (error == 0) {
             posix::syncParentFolder(candidate);
@@ -49,12 +51,15 @@ std::expected<QByteArray, int> placeAtFreeName(const QByteArray& path, const QDa
 
 } // namespace
 
-QString ConflictCopy::fileName(const QString& fileName, const QDateTime& time, int counter) {
+QString ConflictCopy::fileName(const QString& fileName, const QDateTime& time, int counter,
+                               Reason reason) {
     // The extension is what follows the last dot, unless that dot begins the name.
     const qsizetype dot = fileName.lastIndexOf(u'.');
     const bool hasExtension = dot > 0;
     const QString base = hasExtension ? fileName.left(dot) : fileName;
-    QString name = truncatedToBytes(base, longestKeptBase) + QStringLiteral(" (conflict ") +
+    const QString marker =
+        reason == Reason::conflict ? QStringLiteral(" (conflict ") : QStringLiteral(" (unsaved ");
+    QString name = truncatedToBytes(base, longestKeptBase) + marker +
                    time.toString(QStringLiteral("yyyy-MM-dd HHmmss")) + u')';
     if (counter > 0) {
         name += u'.' + QString::number(counter);
@@ -67,7 +72,7 @@ QString ConflictCopy::fileName(const QString& fileName, const QDateTime& time, i
 
 std::expected<QByteArray, int>
 ConflictCopy::moveBeside(const QByteArray& from, const QByteArray& path, const QDateTime& time) {
-    return placeAtFreeName(path, time, [&](const QByteArray& candidate) {
+    return placeAtFreeName(path, time, Reason::conflict, [&](const QByteArray& candidate) {
         const int moved = posix::renameWithoutReplacing(from, candidate, /*isFolder=*/false);
         if (moved != EXDEV) {
             return moved;
@@ -82,11 +87,19 @@ ConflictCopy::moveBeside(const QByteArray& from, const QByteArray& path, const Q
 
 std::expected<QByteArray, int>
 ConflictCopy::linkBeside(const QByteArray& from, const QByteArray& path, const QDateTime& time) {
-    return placeAtFreeName(path, time, [&](const QByteArray& candidate) {
+    return placeAtFreeName(path, time, Reason::conflict, [&](const QByteArray& candidate) {
         if (::link(from.constData(), candidate.constData()) == 0) {
             return 0;
         }
         return errno == EEXIST ? EEXIST : posix::copyToNewFile(from, candidate);
+    });
+}
+
+std::expected<QByteArray, int>
+ConflictCopy::createUnsaved(const QByteArray& path, QByteArrayView bytes, const QDateTime& time) {
+    return placeAtFreeName(path, time, Reason::unsaved, [&](const QByteArray& candidate) {
+        const auto created = createFileAtomically(QFile::decodeName(candidate), bytes);
+        return created ? 0 : created.error().code;
     });
 }
 

@@ -308,6 +308,8 @@ TEST(ConflictCopy, NamesTheCopyAfterTheFileAndTheTime) {
     EXPECT_EQ(ConflictCopy::fileName("README", time), "README (conflict 2026-01-05 142233)");
     EXPECT_EQ(ConflictCopy::fileName("a.tar.gz", time), "a.tar (conflict 2026-01-05 142233).gz");
     EXPECT_EQ(ConflictCopy::fileName(".hidden", time), ".hidden (conflict 2026-01-05 142233)");
+    EXPECT_EQ(ConflictCopy::fileName("Plan.md", time, 0, ConflictCopy::Reason::unsaved),
+              "Plan (unsaved 2026-01-05 142233).md");
     EXPECT_LE(QFile::encodeName(ConflictCopy::fileName(QString(300, u'é') + ".md", time)).size(),
               255);
 }
@@ -326,6 +328,22 @@ TEST(ConflictCopy, NeverReplacesAnExistingCopy) {
               "Plan (conflict 2026-01-05 142233).1.md");
     EXPECT_EQ(folder.read("Plan (conflict 2026-01-05 142233).md"), "first conflict");
     EXPECT_EQ(folder.read("Plan (conflict 2026-01-05 142233).1.md"), "second conflict");
+}
+
+// Text that could not be saved is kept in a new file, never over another.
+TEST(ConflictCopy, AnUnsavedCopyIsANewFile) {
+    TemporaryFolder folder;
+    const QDateTime time(QDate(2026, 1, 5), QTime(14, 22, 33));
+    folder.write("Plan (unsaved 2026-01-05 142233).md", "kept earlier");
+
+    const auto copy = ConflictCopy::createUnsaved(QFile::encodeName(folder.filePath("Plan.md")),
+                                                  "kept now", time);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(QFileInfo(QFile::decodeName(*copy)).fileName(),
+              "Plan (unsaved 2026-01-05 142233).1.md");
+    EXPECT_EQ(folder.read("Plan (unsaved 2026-01-05 142233).md"), "kept earlier");
+    EXPECT_EQ(folder.read("Plan (unsaved 2026-01-05 142233).1.md"), "kept now");
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath("Plan.md")));
 }
 
 void setAge(const QString& path, int seconds) {
