@@ -7,6 +7,7 @@
 #include "documents/GenericFileViewController.h"
 #include "documents/MainViewController.h"
 #include "editor/NoteTextView.h"
+#include "platform/core/AtomicWrite.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/UserDefaults.h"
 #include "sidebar/views/ContentFindController.h"
@@ -161,6 +162,8 @@ void MainViewController::saveDraftAsNote(NoteViewController& draftController) {
     // "SearchableContentChanged".
     const auto file =
         FileModel::createNew(folder, DraftNoteName::baseName(text), QStringLiteral("md"));
+    // Tells what the save put on disk, digest and all.
+    const SaveGuard guard(file->url().toLocalFile());
     if (const auto written = file->save(text); !written) {
         environment_.note.dialogs.showAlert(
             //: Alert title
@@ -168,7 +171,7 @@ void MainViewController::saveDraftAsNote(NoteViewController& draftController) {
         return;
     }
     fileModel_ = file;
-    draftController.didSaveDraft(fileModel_);
+    draftController.didSaveDraft(fileModel_, guard.written());
     if (!draftText_.isEmpty()) {
         draftText_.clear();
         environment_.draftStore.store(draftText_);

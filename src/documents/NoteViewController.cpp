@@ -214,6 +214,9 @@ void NoteViewController::recordAccess() const {
 
 void NoteViewController::recordReadVersion(std::optional<FileTime> modifiedDate,
                                            std::optional<FileIdentity> readVersion) {
+    // A check under way compares with the version seen before.
+    versionCheck_.cancel();
+    saveAfterCheck_ = SaveAfterCheck::none;
     modifiedDate_ = modifiedDate;
     if (readVersion) {
         seenVersion_ = readVersion;
@@ -226,6 +229,8 @@ void NoteViewController::recordReadVersion(std::optional<FileTime> modifiedDate,
 }
 
 void NoteViewController::recordWrittenVersion(std::optional<FileIdentity> written) {
+    versionCheck_.cancel();
+    saveAfterCheck_ = SaveAfterCheck::none;
     seenVersion_ = written      ? written
                    : fileModel_ ? FileIdentity::ofNativePath(fileModel_->nativePath())
                                 : std::nullopt;
@@ -315,26 +320,24 @@ void NoteViewController::load(std::shared_ptr<FileModel> fileModel) {
 }
 
 void NoteViewController::readAndShow(bool keepingPlace) {
-    // The version is taken before the file is read: a change made while
-    // reading shows as another version at the next check instead of going
-    // unseen.
-    const auto version = FileIdentity::ofNativePath(fileModel_->nativePath());
-    const auto date = version ? std::optional(version->modified) : std::nullopt;
     const auto state = secretStateOf(*fileModel_);
     if (state && state->isSecretPayload) {
-        showLocked(fileModel_, date);
+        const auto version = FileIdentity::ofNativePath(fileModel_->nativePath());
+        showLocked(fileModel_, version ? std::optional(version->modified) : std::nullopt);
         return;
     }
-    const auto text = readUtf8FileAt(fileModel_->nativePath());
-    if (!text) {
+    const auto read = readVersionedUtf8FileAt(fileModel_->nativePath());
+    if (!read) {
         return;
     }
+    const auto& [text, version] = *read;
+    const auto date = version ? std::optional(version->modified) : std::nullopt;
     // A secret note whose file turned plain is loaded anew.
     if (!keepingPlace || isSecretContent()) {
-        show(fileModel_, *text, fileModel_->selectedRanges(), date, nullptr, state, version);
+        show(fileModel_, text, fileModel_->selectedRanges(), date, nullptr, state, version);
         return;
     }
-    showChangedText(*text, date, version);
+    showChangedText(text, date, version);
 }
 
 void NoteViewController::showChangedText(const QString& text, std::optional<FileTime> modifiedDate,
@@ -402,10 +405,11 @@ void NoteViewController::showDraft(const QString& text, const std::optional<QUrl
     finishLoading(std::nullopt);
 }
 
-void NoteViewController::didSaveDraft(std::shared_ptr<FileModel> fileModel) {
+void NoteViewController::didSaveDraft(std::shared_ptr<FileModel> fileModel,
+                                      std::optional<FileIdentity> written) {
     isDraft_ = false;
     bindFile(std::move(fileModel));
-    recordWrittenVersion(std::nullopt);
+    recordWrittenVersion(std::move(written));
     shouldSaveData_ = false;
     cancelPendingSave();
     recordAccess();
@@ -416,9 +420,56 @@ void NoteViewController::reloadIfFileChanged() {
     if (!fileModel_) {
         return;
     }
+    if (comparesContent()) {
+        checkVersionOnDisk();
+        return;
+    }
     const auto current = FileIdentity::ofNativePath(fileModel_->nativePath());
     if (current != seenVersion_ && !keepsUnchangedSealedFile()) {
         reloadFromDisk();
+    }
+}
+
+bool NoteViewController::comparesContent() const {
+    return fileModel_ && seenVersion_ && seenVersion_->contentDigest && !isLocked();
+}
+
+void NoteViewController::checkVersionOnDisk() {
+    versionCheck_.start(
+        fileModel_->nativePath(),
+        [this](const std::optional<FileIdentity>& onDisk) { versionOnDiskFound(onDisk); });
+}
+
+void NoteViewController::versionOnDiskFound(const std::optional<FileIdentity>& onDisk) {
+    const SaveAfterCheck save = std::exchange(saveAfterCheck_, SaveAfterCheck::none);
+    const bool isSeenVersion = onDisk && seenVersion_ && onDisk->contentDigest &&
+                               onDisk->contentDigest == seenVersion_->contentDigest;
+    if (isSeenVersion) {
+        // Touched, written back unchanged or re-mounted: the version seen,
+        // under the identity it has now.
+        seenVersion_ = onDisk;
+        modifiedDate_ = onDisk->modified;
+    }
+    switch (save) {
+    case SaveAfterCheck::delayed:
+        // Deleted or moved away while it was read: as when the delayed save
+        // finds nothing at the path.
+        if (!isFileGone_ && !onDisk && posix::isNothingAt(fileModel_->nativePath())) {
+            emit fileWentMissing();
+        } else if (!isFileGone_) {
+            saveChanges(onDisk);
+        }
+        return;
+    case SaveAfterCheck::command:
+        saveChanges(onDisk);
+        return;
+    case SaveAfterCheck::none:
+        // Nothing readable (gone, or changing while it was read) leaves the
+        // next change event to tell.
+        if (onDisk && !isSeenVersion) {
+            reloadFromDisk();
+        }
+        return;
     }
 }
 
@@ -426,16 +477,16 @@ void NoteViewController::reloadFromDisk() {
     if (!fileModel_ || shouldSaveData_) {
         return;
     }
-    const auto version = FileIdentity::ofNativePath(fileModel_->nativePath());
-    const auto date = version ? std::optional(version->modified) : std::nullopt;
     if (isPlainTextMode_) {
-        const auto text = readUtf8FileAt(fileModel_->nativePath());
-        if (!text || text->contains(QChar(u'\0'))) {
+        const auto read = readVersionedUtf8FileAt(fileModel_->nativePath());
+        if (!read || read->text.contains(QChar(u'\0'))) {
             return;
         }
-        showChangedText(*text, date, version);
+        const auto& [text, version] = *read;
+        showChangedText(text, version ? std::optional(version->modified) : std::nullopt, version);
     } else if (isLocked()) {
-        showLocked(fileModel_, date);
+        const auto version = FileIdentity::ofNativePath(fileModel_->nativePath());
+        showLocked(fileModel_, version ? std::optional(version->modified) : std::nullopt);
     } else {
         readAndShow(true);
     }
@@ -471,6 +522,15 @@ void NoteViewController::saveAfterDelay() {
         emit fileWentMissing();
         return;
     }
+    saveCheckingFirst(true);
+}
+
+void NoteViewController::saveCheckingFirst(bool isDelayedSave) {
+    if (judgesBeforeRename_ && shouldSaveData_ && writesItsFile() && comparesContent()) {
+        saveAfterCheck_ = isDelayedSave ? SaveAfterCheck::delayed : SaveAfterCheck::command;
+        checkVersionOnDisk();
+        return;
+    }
     saveChanges();
 }
 
@@ -494,6 +554,10 @@ void NoteViewController::saveAgain() {
 }
 
 void NoteViewController::saveChanges() {
+    saveChanges(std::nullopt);
+}
+
+void NoteViewController::saveChanges(const std::optional<FileIdentity>& versionOnDisk) {
     if (isPreviewMode_ || !isViewLoaded()) {
         return;
     }
@@ -515,7 +579,11 @@ void NoteViewController::saveChanges() {
     const QString path = fileModel_->url().toLocalFile();
     // Whatever layer writes the file, it keeps a version written by others
     // since the last read or write as a conflict copy.
-    const SaveGuard guard(path, seenVersion_);
+    SaveGuard guard(path, seenVersion_);
+    if (versionOnDisk) {
+        guard.setVersionOnDisk(*versionOnDisk);
+    }
+    postLaterConflictCopiesKept(guard, fileModel_->url());
     if (isPlainTextMode_) {
         if (const auto written = writeFileAtomically(path, text.toUtf8()); !written) {
             environment_.dialogs.showAlert(unableToSaveTitle(),
@@ -541,6 +609,7 @@ void NoteViewController::saveChanges() {
     }
     recordWrittenVersion(guard.written());
     recordSealedStamp();
+    judgesBeforeRename_ = guard.judgedBeforeRename();
     shouldSaveData_ = false;
     cancelPendingSave();
     if (guard.conflictCopy()) {
@@ -559,7 +628,7 @@ void NoteViewController::saveDocument() {
         return;
     }
     saveSelections();
-    saveChanges();
+    saveCheckingFirst(false);
 }
 
 void NoteViewController::saveSelections() {

@@ -29,6 +29,7 @@
 #include "storage/ItemNames.h"
 #include "storage/SystemService.h"
 #include "storage/VendorModel.h"
+#include "support/LimitedFileSystem.h"
 
 #include <QApplication>
 #include <QDir>
@@ -248,6 +249,7 @@ TEST_F(OutsideChangesWindowTest, TypingGoesOnWhereItWasAfterAnotherProgramChange
     ASSERT_TRUE(waitUntil(
         [&] { return readFile(path) == "# Shakshuka\n" + lines + "Eggs and tomatoes!\nBread\n"; }));
 
+    ASSERT_TRUE(waitForSavesToSettle(notesFolder()));
     EXPECT_TRUE(conflictCopies(notesFolder(), "Shakshuka.md").isEmpty());
     EXPECT_EQ(noticeText(app().mainViewController()), QString());
 }
@@ -306,6 +308,7 @@ TEST_F(OutsideChangesWindowTest, TypingGoesOnWhereItWasWhenLinesArriveAboveAndBe
     const QByteArray expected = "From the phone\n# Plans\nP1\nP2\nP3\nLater\nAlso from the phone\n";
     EXPECT_EQ(text->string(), QString::fromUtf8(expected));
     EXPECT_TRUE(waitUntil([&] { return readFile(path) == expected; }));
+    ASSERT_TRUE(waitForSavesToSettle(notesFolder()));
     EXPECT_TRUE(conflictCopies(notesFolder(), "Plans.md").isEmpty());
 }
 
@@ -342,6 +345,7 @@ TEST_F(OutsideChangesWindowTest, UndoTakesBackAnOutsideChangeAndThenTheTypingBef
     // What the undo and redo left is saved over the version it came from.
     QTest::keyClicks(text, " and tea");
     EXPECT_TRUE(waitUntil([&] { return readFile(path) == "Bread\nMilk\nEggs and tea\nJam\n"; }));
+    ASSERT_TRUE(waitForSavesToSettle(notesFolder()));
     EXPECT_TRUE(conflictCopies(notesFolder(), "Groceries.md").isEmpty());
 }
 
@@ -451,13 +455,15 @@ TEST_F(OutsideChangesWindowTest, AnOutsideChangeUnderUnsavedEditsIsKeptAsAConfli
     appendFromShell(path, "\noutside line\n");
 
     ASSERT_TRUE(waitUntil([&] { return readFile(path) == "# Plan\nfirst word"; }));
+    ASSERT_TRUE(waitForSavesToSettle(notesFolder()));
     const QStringList copies = conflictCopies(notesFolder(), "Plan.md");
     ASSERT_EQ(copies.size(), 1);
     EXPECT_EQ(readFile(notesFolder() + "/" + copies[0]), "# Plan\nfirst\noutside line\n");
     EXPECT_EQ(text->string(), "# Plan\nfirst word");
     EXPECT_EQ(text->selectedRange(), Range(17, 0));
     MainViewController& pane = app().mainViewController();
-    EXPECT_TRUE(noticeText(pane).contains(copies[0])) << noticeText(pane).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return noticeText(pane).contains(copies[0]); }))
+        << noticeText(pane).toStdString();
 
     // The copy is the user's to look at: it shows in the sidebar.
     SpaceOutline& outline = app().spaceOutline();
@@ -473,6 +479,7 @@ TEST_F(OutsideChangesWindowTest, AnOutsideChangeUnderUnsavedEditsIsKeptAsAConfli
     // Typing goes on in the note, which saves without a second copy.
     QTest::keyClicks(text, "s");
     ASSERT_TRUE(waitUntil([&] { return readFile(path) == "# Plan\nfirst words"; }));
+    ASSERT_TRUE(waitForSavesToSettle(notesFolder()));
     EXPECT_EQ(conflictCopies(notesFolder(), "Plan.md").size(), 1);
 }
 
@@ -493,6 +500,7 @@ TEST_F(OutsideChangesWindowTest, AChatTakesInAMessageWrittenElsewhereAndKeepsWha
     QTest::keyClicks(input, "ond");
     sendAndWaitForAnswer(*chat, 5);
     EXPECT_EQ(chatOnDisk(), (QStringList{"First", "Seen.", "From the phone", "Second", "Seen."}));
+    ASSERT_TRUE(waitForSavesToSettle(notesFolder()));
     EXPECT_TRUE(conflictCopies(notesFolder(), "Questions.llm").isEmpty());
 
     // Written elsewhere while this chat was about to save: that version is
@@ -502,11 +510,13 @@ TEST_F(OutsideChangesWindowTest, AChatTakesInAMessageWrittenElsewhereAndKeepsWha
     sendAndWaitForAnswer(*chat, 7);
     EXPECT_EQ(chatOnDisk(), (QStringList{"First", "Seen.", "From the phone", "Second", "Seen.",
                                          "Third", "Seen."}));
+    ASSERT_TRUE(waitForSavesToSettle(notesFolder()));
     const QStringList copies = conflictCopies(notesFolder(), "Questions.llm");
     ASSERT_EQ(copies.size(), 1);
     EXPECT_EQ(chatMessages(readFile(notesFolder() + "/" + copies[0])).last(),
               "Also from the phone");
-    EXPECT_TRUE(noticeText(app().mainViewController()).contains(copies[0]));
+    EXPECT_TRUE(
+        waitUntil([&] { return noticeText(app().mainViewController()).contains(copies[0]); }));
 }
 
 // A FIFO or a link to /dev/zero in place of the open chat: reading it again
@@ -705,6 +715,7 @@ TEST_F(OutsideChangesWindowTest, RacingOutsideWritesAgainstTypingAndSavesLosesNo
                          << saved.toStdString();
         after = at + word.size();
     }
+    ASSERT_TRUE(waitForSavesToSettle(notesFolder()));
     QString everything = saved;
     for (const QString& copy : conflictCopies(notesFolder(), "Race.md")) {
         everything += QString::fromUtf8(readFile(notesFolder() + "/" + copy));
@@ -782,6 +793,47 @@ TEST_F(OutsideChangesSecretNoteWindowTest,
     touch();
     ASSERT_TRUE(waitUntil([&] { return decrypted(path, "pw") == "Dear diary, today"; }));
     EXPECT_FALSE(note->isLocked());
+    ASSERT_TRUE(waitForSavesToSettle(notesFolder()));
+    EXPECT_EQ(conflictCopies(notesFolder(), "Diary.md"), QStringList());
+    EXPECT_EQ(noticeText(app().mainViewController()), QString());
+}
+
+// A touch right after the note's own save, before the save recorded what it
+// wrote, locked the note at the next change check; one that the save came
+// before the change check of, as on a slow machine, made the note's own text
+// a conflict copy. Neither is another version: the bytes are the ones the
+// note wrote.
+TEST_F(OutsideChangesSecretNoteWindowTest, ATouchAroundTheNotesOwnSaveIsNoOtherVersion) {
+    const QString path = sealNote("Diary.md", "Dear diary", "pw");
+    NoteViewController* note = openAndUnlock(path, "pw");
+    ASSERT_TRUE(note);
+    int touches = 0;
+    const auto touch = [&] {
+        const struct timespec later[2] = {{0, UTIME_OMIT}, {::time(nullptr) + 60 * ++touches, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), later, 0), 0);
+    };
+    const auto checked = [&] {
+        return waitUntil([&] {
+            return !note->isCheckingVersionOnDisk() &&
+                   note->seenVersion() == FileIdentity::of(path);
+        });
+    };
+    {
+        const test::AfterEachExchange touchAfterTheExchange(notesFolder(), touch);
+        QTest::keyClicks(note->textView(), ", today");
+        app().mainMenu().saveDocument->trigger();
+    }
+    ASSERT_EQ(touches, 1);
+    ASSERT_TRUE(checked());
+    EXPECT_FALSE(note->isLocked());
+
+    QTest::keyClicks(note->textView(), " and tomorrow");
+    touch();
+    app().mainMenu().saveDocument->trigger();
+    ASSERT_TRUE(checked());
+    EXPECT_EQ(decrypted(path, "pw"), "Dear diary, today and tomorrow");
+    EXPECT_FALSE(note->isLocked());
+    ASSERT_TRUE(waitForSavesToSettle(notesFolder()));
     EXPECT_EQ(conflictCopies(notesFolder(), "Diary.md"), QStringList());
     EXPECT_EQ(noticeText(app().mainViewController()), QString());
 }
@@ -811,10 +863,12 @@ TEST_F(OutsideChangesSecretNoteWindowTest, EditsOverANoteSealedAgainElsewhereAre
 
     ASSERT_TRUE(waitUntil([&] { return decrypted(path, "pw") == "Plans for May"; }));
     EXPECT_FALSE(note->isLocked());
+    ASSERT_TRUE(waitForSavesToSettle(notesFolder()));
     const QStringList copies = conflictCopies(notesFolder(), "Plans.md");
     ASSERT_EQ(copies.size(), 1);
     EXPECT_EQ(readFile(notesFolder() + "/" + copies[0]), theirs);
-    EXPECT_TRUE(noticeText(app().mainViewController()).contains(copies[0]));
+    EXPECT_TRUE(
+        waitUntil([&] { return noticeText(app().mainViewController()).contains(copies[0]); }));
     EXPECT_EQ(modalAlerts, QStringList());
     EXPECT_TRUE(alerts.isEmpty());
 }

@@ -38,10 +38,12 @@ void touchFromShell(const QString& path) {
     ASSERT_EQ(touch.exitCode(), 0);
 }
 
-// The conflict copies of the note called name in folder.
+// The conflict copies of the note called name in folder, with or without the
+// counter a copy made in the same second as another gets.
 QStringList copiesOfNote(const QString& folder, const QString& name) {
     const QFileInfo note(name);
-    return QDir(folder).entryList({note.completeBaseName() + " (conflict *)." + note.suffix()},
+    const QString copy = note.completeBaseName() + " (conflict *)";
+    return QDir(folder).entryList({copy + "." + note.suffix(), copy + ".*." + note.suffix()},
                                   QDir::Files, QDir::Name);
 }
 
@@ -205,11 +207,13 @@ protected:
         typeAtEnd(text, ", day two");
         replaceByRename(path, "# Trip\nfrom the other computer\n");
         ASSERT_TRUE(saveAndWaitFor(path, "# Trip\nday one, day two"));
+        ASSERT_TRUE(waitForSavesToSettle(notesFolder()));
         const QStringList copies = copiesOfNote(notesFolder(), "Trip.md");
         ASSERT_EQ(copies.size(), 1);
         EXPECT_EQ(readFile(notesFolder() + "/" + copies[0]), "# Trip\nfrom the other computer\n");
-        EXPECT_TRUE(noticeText().contains(notesFolder() + "/" + copies[0]))
-            << noticeText().toStdString();
+        EXPECT_TRUE(waitUntil([&] {
+            return noticeText().contains(notesFolder() + "/" + copies[0]);
+        })) << noticeText().toStdString();
 
         remount();
         typeAtEnd(text, ", day three");
@@ -218,9 +222,42 @@ protected:
         quit();
 
         EXPECT_EQ(readFile(path), "# Trip\nday one, day two, day three, day four");
+        ASSERT_TRUE(waitForSavesToSettle(notesFolder()));
         EXPECT_EQ(copiesOfNote(notesFolder(), "Trip.md"), copies);
         EXPECT_TRUE(alerts.isEmpty()) << alerts.value(0).second.toStdString();
     }
+
+    // Another program rewrites the open note within one tick of the drive's
+    // clock at one length, so that its time, size and inode stay what the
+    // editor saw: with nothing unsaved the editor shows the new text; under
+    // unsaved typing each save keeps the other version as a conflict copy.
+    void seeEveryRewriteWithinOneTick(const QUrl& url) {
+        const QString path = url.toLocalFile();
+        NoteTextView* text = openNote(url);
+        ASSERT_TRUE(text);
+        rewriteWithinOneTick(path, "# Trip\nday 2\n");
+        ASSERT_TRUE(waitUntil([&] { return text->string() == "# Trip\nday 2\n"; }));
+
+        QStringList copies;
+        for (const QString word : {"north", "south"}) {
+            typeAtEnd(text, word);
+            const QByteArray theirs = readFile(path).replace("day", "DAY");
+            rewriteWithinOneTick(path, theirs);
+            ASSERT_TRUE(saveAndWaitFor(path, text->string().toUtf8()));
+            ASSERT_TRUE(waitForSavesToSettle(notesFolder()));
+            const QStringList now = copiesOfNote(notesFolder(), "Trip.md");
+            ASSERT_EQ(now.size(), copies.size() + 1) << word.toStdString();
+            for (const QString& copy : now) {
+                if (!copies.contains(copy)) {
+                    EXPECT_EQ(readFile(notesFolder() + "/" + copy), theirs);
+                    copies.append(copy);
+                }
+            }
+        }
+        EXPECT_EQ(readFile(path), "# Trip\nday 2\nnorthsouth");
+        EXPECT_TRUE(alerts.isEmpty()) << alerts.value(0).second.toStdString();
+    }
+
 };
 
 // On FAT, exFAT and many shared drives two names cannot be exchanged and hard
@@ -260,8 +297,31 @@ TEST_F(SavingWindowTest, TouchingTheNoteWhileTypingMakesNoConflictCopy) {
     touchFromShell(path);
     ASSERT_TRUE(saveAndWaitFor(path, "# Plan\nfirst second"));
 
+    ASSERT_TRUE(waitForSavesToSettle(notesFolder()));
     EXPECT_TRUE(copiesOfNote(notesFolder(), "Plan.md").isEmpty());
     EXPECT_TRUE(noticeText().isEmpty()) << noticeText().toStdString();
+}
+
+// On exFAT, FAT and FUSE file systems, whose times are coarse or cached, a
+// note rewritten in place by another program kept the time, size and inode
+// the editor had seen: the change was never shown, and the next save wrote
+// over it without a copy.
+TEST_F(SavingWindowTest, ARewriteWithinOneTickIsShownOrKeptOnAnOrdinaryDrive) {
+    seeEveryRewriteWithinOneTick(writeFile("Documents/Quillmar/Trip.md", "# Trip\nday 1\n"));
+}
+
+TEST_F(SavingWindowTest, ARewriteWithinOneTickIsShownOrKeptOnADriveWithoutExchange) {
+    const QUrl url = writeFile("Documents/Quillmar/Trip.md", "# Trip\nday 1\n");
+    const LimitedFileSystem drive(notesFolder());
+    seeEveryRewriteWithinOneTick(url);
+}
+
+TEST_F(SavingWindowTest, ARewriteWithinOneTickIsShownOrKeptOnAnExfatDrive) {
+    ExfatDrive drive(homePath() + "/drive.img", notesFolder());
+    if (!drive.skipReason().isEmpty()) {
+        GTEST_SKIP() << "no exFAT drive: " << drive.skipReason().toStdString();
+    }
+    seeEveryRewriteWithinOneTick(writeFile("Documents/Quillmar/Trip.md", "# Trip\nday 1\n"));
 }
 
 // A drive that turned read-only: the save fails, the message says what failed

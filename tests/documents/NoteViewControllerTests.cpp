@@ -3,8 +3,12 @@
 #include "platform/core/AtomicWrite.h"
 #include "storage/Settings.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTest>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace quillmar::test {
 namespace {
@@ -27,12 +31,40 @@ TEST_F(NoteViewControllerTests, PlainTextThatGainedAZeroByteIsNotReloaded) {
     ASSERT_TRUE(note()->isPlainTextMode());
     ASSERT_TRUE(writeFileAtomically(sourcePath("notes.txt"), QByteArray("bin\0ary", 7)));
     note()->reloadIfFileChanged();
+    ASSERT_TRUE(waitUntil([this] { return !note()->isCheckingVersionOnDisk(); }));
     EXPECT_EQ(textView()->string(), "plain");
 
     source.write("notes.txt", "edited elsewhere");
     note()->reloadIfFileChanged();
-    EXPECT_EQ(textView()->string(), "edited elsewhere");
+    ASSERT_TRUE(waitUntil([this] { return textView()->string() == "edited elsewhere"; }));
     EXPECT_TRUE(note()->isPlainTextMode());
+}
+
+// A note that starts with a byte-order mark, touched by a sync tool while the
+// person typed, was taken for another version at the save: its own bytes
+// were kept as a conflict copy. The version read is the bytes on disk, mark
+// and all, also after a reload.
+TEST_F(NoteViewControllerTests, ANoteWithAByteOrderMarkIsTheVersionOnDisk) {
+    for (const char* step : {"opened", "reloaded"}) {
+        SCOPED_TRACE(step);
+        if (QByteArrayView(step) == "opened") {
+            source.write("Plan.md", "\xEF\xBB\xBF# Plan\n");
+            openFile("Plan.md");
+        } else {
+            source.write("Plan.md", "\xEF\xBB\xBF# Plan again\n");
+            pane->refreshContentFromDisk();
+            ASSERT_TRUE(waitUntil([this] { return textView()->string() == "# Plan again\n"; }));
+        }
+        const struct timespec later[2] = {{0, UTIME_OMIT}, {std::time(nullptr) + 3600, 0}};
+        ASSERT_EQ(
+            ::utimensat(AT_FDCWD, QFile::encodeName(sourcePath("Plan.md")).constData(), later, 0),
+            0);
+        textView()->setSelectedRange(Range(textView()->string().size(), 0));
+        type("typed");
+        ASSERT_TRUE(waitUntil([this] { return source.read("Plan.md").endsWith("typed"); }));
+        ASSERT_TRUE(waitForSavesToSettle(source.path()));
+        EXPECT_EQ(QDir(source.path()).entryList(QDir::Files), QStringList{"Plan.md"});
+    }
 }
 
 TEST_F(NoteViewControllerTests, SelectionsComeBackWhenTheSameModelReopens) {

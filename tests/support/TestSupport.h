@@ -47,6 +47,12 @@ bool waitForNextTurn();
 // machine runs them. Shows that such a timer did nothing.
 bool waitForTimersDueWithin(std::chrono::milliseconds delay);
 
+// Runs the event loop until no save's temporary file (".<name>.write-<hex>")
+// is left in folder: every save there has put its text in place and removed
+// the version it displaced, or kept it as a conflict copy, which a save whose
+// caller knows the bytes it last saw does in the background after it returned.
+bool waitForSavesToSettle(const QString& folder);
+
 // What the process writes to standard output (the Logger's lines) while the
 // capture lives, readable at any moment, so a test can wait for a line.
 class StandardOutputCapture {

@@ -1,6 +1,7 @@
 #include "platform/core/AtomicWrite.h"
 
 #include "platform/core/ConflictCopy.h"
+#include "platform/core/Dispatch.h"
 #include "platform/core/PosixFile.h"
 
 #include <QCoreApplication>
@@ -18,6 +19,7 @@
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace quillmar {
 
@@ -27,9 +29,16 @@ struct SaveGuardAccess {
     static const std::optional<FileIdentity>& expected(const SaveGuard& guard) {
         return guard.expected_;
     }
+    static const std::optional<FileIdentity>& versionOnDisk(const SaveGuard& guard) {
+        return guard.versionOnDisk_;
+    }
+    static const SaveGuard::Settlement& settlement(const SaveGuard& guard) {
+        return guard.settlement_;
+    }
     static void recordConflictCopy(SaveGuard& guard, const QByteArray& copy) {
         guard.conflictCopy_ = QFile::decodeName(copy);
     }
+    static void recordJudgedBeforeRename(SaveGuard& guard) { guard.judgedBeforeRename_ = true; }
     // A later write in the same guard expects what this one wrote.
     static void recordWrite(SaveGuard& guard, const FileIdentity& written) {
         guard.written_ = written;
@@ -121,6 +130,9 @@ mode_t newFileMode() {
 class TemporaryInUse {
 public:
     TemporaryInUse() = default;
+    TemporaryInUse(TemporaryInUse&& other) noexcept
+        : name_(std::exchange(other.name_, QByteArray())) {}
+    TemporaryInUse& operator=(TemporaryInUse&&) = delete;
     TemporaryInUse(const TemporaryInUse&) = delete;
     TemporaryInUse& operator=(const TemporaryInUse&) = delete;
     ~TemporaryInUse() { release(); }
@@ -186,8 +198,11 @@ void removeIfWritten(const QByteArray& temporaryName, const struct stat& written
     }
 }
 
-// Puts the written temporary file in place of target; 0 or an errno.
-using Placement = std::function<int(const QByteArray& temporary, const QByteArray& target)>;
+// Puts the written temporary file in place of target; 0 or an errno. A
+// placement that leaves something under the temporary name for later takes
+// over inUse.
+using Placement = std::function<int(const QByteArray& temporary, const QByteArray& target,
+                                    TemporaryInUse& inUse)>;
 
 // Writes bytes, flushed to disk, to a new hidden file beside target and puts
 // it in place with place; only then does it get the given permissions, so
@@ -215,7 +230,7 @@ std::expected<FileIdentity, FileError> writeBeside(const QString& path, const QB
     // fsync() has reported any error of the content already.
     ::close(fd);
     if (error == 0) {
-        error = place(temporaryName, target);
+        error = place(temporaryName, target, inUse);
     }
     if (error == 0) {
         // The content is in place; a file left private by a failure here
@@ -245,10 +260,37 @@ int placeWithoutReplacing(const QByteArray& from, const QByteArray& to) {
 }
 
 // Whether the file at path is the version the guard's caller last read or
-// wrote: the same identity, or the same bytes under a new one.
+// wrote (FileIdentity::sameVersionAs()).
 bool isExpected(const SaveGuard& guard, const QByteArray& path, const struct stat& status) {
     const auto& expected = SaveGuardAccess::expected(guard);
     return expected && expected->sameVersionAs(path, status);
+}
+
+// Settles, off the saving thread, a displaced version whose bytes must be
+// read: removed when they are the expected ones, else kept as the conflict
+// copy beside seen. One that cannot be moved stays under its temporary name,
+// which the next listing of the folder keeps as a conflict copy, since its
+// bytes are not the file's.
+void settleInBackground(const QByteArray& temporary, const QByteArray& seen,
+                        const QByteArray& expectedDigest, TemporaryInUse& inUse,
+                        SaveGuard::Settlement settlement) {
+    // The name stays the save's until the work is done: a listing of the
+    // folder meanwhile leaves it alone.
+    auto held = std::make_shared<TemporaryInUse>(std::move(inUse));
+    dispatch::runInBackground([temporary, seen, expectedDigest, held,
+                               settlement = std::move(settlement)] {
+        std::optional<QString> copy;
+        if (FileIdentity::digestOfFile(temporary) == expectedDigest) {
+            ::unlink(temporary.constData());
+        } else if (const auto moved =
+                       ConflictCopy::moveBeside(temporary, seen, QDateTime::currentDateTime())) {
+            copy = QFile::decodeName(*moved);
+        }
+        // Dropped when the application is gone: nothing is left to tell.
+        if (settlement && QCoreApplication::instance()) {
+            dispatch::runOnMainThread([settlement, copy] { settlement(copy); });
+        }
+    });
 }
 
 int exchange(const QByteArray& first, const QByteArray& second) {
@@ -260,13 +302,20 @@ int exchange(const QByteArray& first, const QByteArray& second) {
 
 // After the exchange the temporary name holds what was at target: removed
 // when it is the version the caller saw, else kept as the conflict copy
-// beside seen, the path the caller wrote to. What cannot be kept (not a
-// regular file, or no free name) is swapped back.
+// beside seen, the path the caller wrote to; where its bytes tell, that is
+// decided in the background. What cannot be kept (not a regular file, or no
+// free name) is swapped back.
 int settleDisplaced(const QByteArray& temporary, const QByteArray& target, const QByteArray& seen,
-                    SaveGuard& guard) {
+                    SaveGuard& guard, TemporaryInUse& inUse) {
     struct stat displaced {};
     if (::lstat(temporary.constData(), &displaced) != 0) {
         return 0; // gone already: nothing to keep
+    }
+    const auto& expected = SaveGuardAccess::expected(guard);
+    if (expected && expected->contentDigest && S_ISREG(displaced.st_mode)) {
+        settleInBackground(temporary, seen, *expected->contentDigest, inUse,
+                           SaveGuardAccess::settlement(guard));
+        return 0;
     }
     if (isExpected(guard, temporary, displaced)) {
         ::unlink(temporary.constData());
@@ -285,13 +334,30 @@ int settleDisplaced(const QByteArray& temporary, const QByteArray& target, const
     return restored == 0 ? error : restored;
 }
 
+// Whether the file at target, whose status is given, is the expected version,
+// judged before it is replaced: by the bytes the caller read moments ago
+// while its identity is still the one they were read under, else as
+// isExpected() judges.
+bool isExpectedBeforeRename(const SaveGuard& guard, const QByteArray& target,
+                            const struct stat& status) {
+    const auto& expected = SaveGuardAccess::expected(guard);
+    const auto& onDisk = SaveGuardAccess::versionOnDisk(guard);
+    if (expected && expected->contentDigest && onDisk && onDisk->contentDigest &&
+        S_ISREG(status.st_mode) && FileIdentity::fromStatus(status) == *onDisk) {
+        return onDisk->contentDigest == expected->contentDigest;
+    }
+    return isExpected(guard, target, status);
+}
+
 // Where names cannot be exchanged: the version on disk is compared just
 // before the rename, and linked (or copied) to its conflict copy when it is
 // not the expected one.
 int placeCheckingFirst(const QByteArray& temporary, const QByteArray& target,
                        const QByteArray& seen, SaveGuard& guard) {
+    SaveGuardAccess::recordJudgedBeforeRename(guard);
     struct stat current {};
-    if (::stat(target.constData(), &current) == 0 && !isExpected(guard, target, current)) {
+    if (::stat(target.constData(), &current) == 0 &&
+        !isExpectedBeforeRename(guard, target, current)) {
         const auto copy = ConflictCopy::linkBeside(target, seen, QDateTime::currentDateTime());
         if (!copy) {
             return copy.error();
@@ -302,13 +368,13 @@ int placeCheckingFirst(const QByteArray& temporary, const QByteArray& target,
 }
 
 int placeGuarded(const QByteArray& temporary, const QByteArray& target, const QByteArray& seen,
-                 SaveGuard& guard) {
+                 SaveGuard& guard, TemporaryInUse& inUse) {
     // Each round loses a race to another writer; give up after many.
     constexpr int mostRounds = 100;
     for (int round = 0; round < mostRounds; ++round) {
         const int exchanged = exchange(temporary, target);
         if (exchanged == 0) {
-            return settleDisplaced(temporary, target, seen, guard);
+            return settleDisplaced(temporary, target, seen, guard, inUse);
         }
         if (exchanged == EINVAL || exchanged == ENOSYS || exchanged == ENOTSUP) {
             return placeCheckingFirst(temporary, target, seen, guard);
@@ -372,10 +438,13 @@ std::expected<void, FileError> writeFileAtomically(const QString& path, QByteArr
     const bool checks = guard && SaveGuardAccess::checksVersion(*guard);
     const QByteArray seen = QFile::encodeName(path);
     const Placement place =
-        checks ? Placement([guard, &seen](const QByteArray& from, const QByteArray& to) {
-            return placeGuarded(from, to, seen, *guard);
+        checks ? Placement([guard, &seen](const QByteArray& from, const QByteArray& to,
+                                          TemporaryInUse& inUse) {
+            return placeGuarded(from, to, seen, *guard, inUse);
         })
-               : Placement(replace);
+               : Placement([](const QByteArray& from, const QByteArray& to, TemporaryInUse&) {
+                     return replace(from, to);
+                 });
     const auto written = writeBeside(path, *resolved, bytes, mode.value_or(newFileMode()), place);
     if (!written) {
         return std::unexpected(written.error());
@@ -388,7 +457,10 @@ std::expected<void, FileError> writeFileAtomically(const QString& path, QByteArr
 
 std::expected<void, FileError> createFileAtomically(const QString& path, QByteArrayView bytes) {
     const auto written =
-        writeBeside(path, QFile::encodeName(path), bytes, newFileMode(), placeWithoutReplacing);
+        writeBeside(path, QFile::encodeName(path), bytes, newFileMode(),
+                    [](const QByteArray& from, const QByteArray& to, TemporaryInUse&) {
+                        return placeWithoutReplacing(from, to);
+                    });
     if (!written) {
         return std::unexpected(written.error());
     }
