@@ -436,8 +436,7 @@ void MainViewController::openFileWentMissing() {
     const std::int64_t generation = loadGeneration_;
     QPointer<MainViewController> self(this);
     dispatch::runInBackground([self, folders, version, from, generation] {
-        const auto found = version ? MovedFileSearch::find(folders, version->device, version->inode)
-                                   : std::nullopt;
+        const auto found = version ? MovedFileSearch::find(folders, *version) : std::nullopt;
         dispatch::runOnMainThread([self, from, generation, found] {
             if (self) {
                 self->movedFileSearchFinished(from, generation, found);

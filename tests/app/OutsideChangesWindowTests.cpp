@@ -444,6 +444,78 @@ TEST_F(OutsideChangesWindowTest, ANoteDeletedOrMovedAwayKeepsItsTextAndIsWritten
     EXPECT_EQ(readFile(path), "# moved out of the notes draft!? last");
 }
 
+// ext4 gives the inode number of a deleted note to the next new file. The
+// pane followed the deleted note to a packing list that took the number,
+// wrote the note's text over it and kept the list as a conflict copy; a
+// ".txt" that took it got the pane bound to it and a failed save. A file with
+// other bytes is no note that moved: the note counts as deleted, keeps its
+// text and typing, and says so.
+TEST_F(OutsideChangesWindowTest, ADeletedNoteIsNotFollowedToANewFileThatTookItsInode) {
+    const struct {
+        const char* note;
+        const char* newFile;
+    } rows[] = {{"Plan.md", "Packing.md"}, {"Budget.md", "Packing.txt"}};
+    for (const auto& row : rows) {
+        writeFile(QStringLiteral("Documents/Quillmar/") + row.note, "# Notes\n");
+    }
+    ASSERT_TRUE(QDir().mkpath(notesFolder() + "/Trips"));
+    launch();
+    MainViewController& pane = app().mainViewController();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.newFile);
+        const QString path = notesFolder() + "/" + row.note;
+        const QUrl url = QUrl::fromLocalFile(path);
+        clickInOutline([&](const FileModel& file) { return file.url() == url; });
+        ASSERT_TRUE(waitUntil([&] {
+            return pane.shownNote() && pane.shownNote()->fileModel() &&
+                   pane.shownNote()->fileModel()->url() == url &&
+                   pane.shownNote()->textView()->string() == "# Notes\n";
+        }));
+        NoteTextView* text = pane.shownNote()->textView();
+        clickText(text, text->string().size());
+        QTest::keyClicks(text, "unsaved");
+
+        // Before the window hears of the deletion, new files are made until
+        // one takes the note's number; the ones that do not stay as they are.
+        struct stat note {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &note), 0);
+        ASSERT_EQ(::unlink(QFile::encodeName(path).constData()), 0);
+        const QString newFile = notesFolder() + "/Trips/" + row.newFile;
+        const QByteArray packing = "- boots\n- map\n";
+        bool tookTheNumber = false;
+        for (int attempt = 0; attempt < 64 && !tookTheNumber; ++attempt) {
+            QFile file(newFile);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::NewOnly));
+            file.write(packing);
+            file.close();
+            struct stat made {};
+            ASSERT_EQ(::stat(QFile::encodeName(newFile).constData(), &made), 0);
+            tookTheNumber = made.st_ino == note.st_ino && made.st_dev == note.st_dev;
+            if (!tookTheNumber) {
+                ASSERT_TRUE(QFile::rename(
+                    newFile,
+                    QString("%1/Trips/Filler %2 %3").arg(notesFolder(), row.newFile).arg(attempt)));
+            }
+        }
+        if (!tookTheNumber) {
+            GTEST_SKIP() << "the file system gave the deleted note's inode number to none of 64 "
+                            "new files";
+        }
+
+        ASSERT_TRUE(waitUntil(
+            [&] { return !noticeText(pane).isEmpty() || pane.fileModel()->url() != url; }));
+        EXPECT_EQ(pane.fileModel()->url(), url);
+        EXPECT_TRUE(noticeText(pane).contains(QString(row.note) + "” was deleted or moved away"))
+            << noticeText(pane).toStdString();
+        EXPECT_EQ(text->string(), "# Notes\nunsaved");
+        ASSERT_TRUE(waitUntil([&] { return !pane.shownNote()->hasPendingSave(); }));
+        EXPECT_EQ(readFile(newFile), packing);
+        EXPECT_TRUE(conflictCopies(notesFolder() + "/Trips", row.newFile).isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(path));
+        EXPECT_TRUE(alerts.isEmpty()) << alerts.value(0).second.toStdString();
+    }
+}
+
 // An outside change made while the note had unsaved edits was overwritten
 // without a word at the next save.
 TEST_F(OutsideChangesWindowTest, AnOutsideChangeUnderUnsavedEditsIsKeptAsAConflictCopy) {
