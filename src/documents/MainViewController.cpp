@@ -16,6 +16,7 @@
 #include "storage/Notifications.h"
 #include "storage/OpenFileWatcher.h"
 #include "storage/PathComponents.h"
+#include "storage/PathReturnWatcher.h"
 #include "storage/SectionModel.h"
 #include "storage/Settings.h"
 #include "storage/SystemService.h"
@@ -66,6 +67,7 @@ MainViewController::MainViewController(Environment environment, QObject* parent)
     : ViewController(parent)
     , environment_(std::move(environment))
     , openFileWatcher_(std::make_unique<OpenFileWatcher>([this] { scheduleFileChangeCheck(); }))
+    , pathReturnWatcher_(std::make_unique<PathReturnWatcher>([this] { refreshContentFromDisk(); }))
     , findController_(new ContentFindController(this))
     , draftText_(environment_.draftStore.load()) {
     // Wiki links look in the pane's sources, and "Open" in a link's preview
@@ -88,6 +90,7 @@ MainViewController::~MainViewController() {
     loadCancellation_.cancel();
     fileChangeCheck_.stop();
     openFileWatcher_.reset();
+    pathReturnWatcher_.reset();
 }
 
 QWidget* MainViewController::loadView() {
@@ -375,6 +378,7 @@ void MainViewController::showConflictCopyNotice(const Notification& notification
 
 void MainViewController::watchOpenFile() {
     fileChangeCheck_.stop();
+    pathReturnWatcher_->stop();
     if (fileModel_) {
         // The file was read before the watch began: one check once it is in
         // place catches a change made in between.
@@ -384,6 +388,7 @@ void MainViewController::watchOpenFile() {
 
 void MainViewController::stopWatching() {
     fileChangeCheck_.stop();
+    pathReturnWatcher_->stop();
     openFileWatcher_->stop();
 }
 
@@ -476,6 +481,8 @@ void MainViewController::showFileGoneNotice(NoteViewController& note) {
     showNotice(tr("“%1” was deleted or moved away by another program. Its text is still here; "
                   "nothing is saved until you save it again.")
                    .arg(lastPathComponent(fileModel_->url())));
+    // Restored, written anew, or back with its drive: watching and saving go on.
+    pathReturnWatcher_->watch(fileModel_->url().toLocalFile());
     //: Main pane notice button that writes the open note again where it was deleted from
     QPushButton* saveAgain = notice_->addButton(tr("Save Again"));
     connect(saveAgain, &QPushButton::clicked, this,

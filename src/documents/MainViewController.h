@@ -30,6 +30,7 @@ class FileModel;
 struct Notification;
 class StatusMessageView;
 class OpenFileWatcher;
+class PathReturnWatcher;
 class SectionModel;
 enum class MarkdownInsertItem;
 
@@ -49,7 +50,9 @@ enum class MarkdownInsertItem;
 // leaves its path, the pane follows it to where another program moved it
 // within the sources, as after a move in the sidebar; when it is deleted or
 // moved out of every source, the text stays and a notice offers to save it
-// again where it was, and nothing is written until then. Before the shown item
+// again where it was, and nothing is written until then. When the path holds
+// a file again, watching and saving go on: the note's bytes are the note,
+// other bytes an outside change. Before the shown item
 // goes away (another item, a close, the application's end) its unsaved edits
 // are written, except when its file went to the Trash.
 //
@@ -221,6 +224,8 @@ private:
     QPointer<StatusMessageView> retryView_;
     QPointer<PaneNoticeView> notice_;
     std::unique_ptr<OpenFileWatcher> openFileWatcher_;
+    // Waits for the path of a note whose file is gone to hold a file again.
+    std::unique_ptr<PathReturnWatcher> pathReturnWatcher_;
     QTimer fileChangeCheck_;
     std::optional<std::pair<QUrl, NoteSearchMatch>> pendingSearchMatch_;
     ContentFindController* findController_ = nullptr;

@@ -121,20 +121,28 @@ public:
     // Unmounts (which must succeed: two mounts of one image would corrupt
     // it) and mounts again; an error, empty on success.
     QString remount() {
+        if (const QString failure = unmount(); !failure.isEmpty()) {
+            return failure;
+        }
+        return mount();
+    }
+
+    // As a person who pulls the stick and puts it back; an error, empty on
+    // success.
+    QString unmount() {
         if (const auto unmounted = runProgram("umount", {mountPoint_}); !unmounted) {
             return unmounted.error();
         }
         mounted_ = false;
-        return mount();
+        return {};
     }
-
-private:
     QString mount() {
         const auto mounted = runProgram("mount.exfat-fuse", {loopDevice_, mountPoint_});
         mounted_ = mounted.has_value();
         return mounted ? QString() : mounted.error();
     }
 
+private:
     QString mountPoint_;
     QString loopDevice_;
     QString skipReason_;
@@ -258,6 +266,38 @@ protected:
         EXPECT_TRUE(alerts.isEmpty()) << alerts.value(0).second.toStdString();
     }
 
+    // The open note's file goes from its path and comes back: as the note it
+    // was, or changed elsewhere. The notice that it is gone goes with its
+    // return, and the typing done meanwhile reaches the disk by itself; a
+    // changed file is kept as a conflict copy, as any outside change under
+    // unsaved typing.
+    void seeTheNoteBackAtItsPath(const QUrl& url, const std::function<void()>& goAway,
+                                 const std::function<void()>& comeBack,
+                                 const std::optional<QByteArray>& changedElsewhere) {
+        const QString path = url.toLocalFile();
+        NoteTextView* text = openNote(url);
+        ASSERT_TRUE(text);
+        goAway();
+        ASSERT_TRUE(waitUntil([&] { return noticeText().contains("deleted or moved away"); }));
+        typeAtEnd(text, " while away");
+        NoteViewController* note = app().mainViewController().shownNote();
+        ASSERT_TRUE(waitUntil([&] { return !note->hasPendingSave(); }));
+        comeBack();
+
+        ASSERT_TRUE(waitUntil([&] { return noticeText().isEmpty(); }));
+        ASSERT_TRUE(waitUntil([&] { return readFile(path) == "# Trip\n while away"; }));
+        ASSERT_TRUE(waitForSavesToSettle(notesFolder()));
+        const QStringList copies = copiesOfNote(notesFolder(), "Trip.md");
+        if (changedElsewhere) {
+            ASSERT_EQ(copies.size(), 1);
+            EXPECT_EQ(readFile(notesFolder() + "/" + copies[0]), *changedElsewhere);
+        } else {
+            EXPECT_TRUE(copies.isEmpty());
+        }
+        typeAtEnd(text, ", back");
+        EXPECT_TRUE(waitUntil([&] { return readFile(path) == "# Trip\n while away, back"; }));
+        EXPECT_TRUE(alerts.isEmpty()) << alerts.value(0).second.toStdString();
+    }
 };
 
 // On FAT, exFAT and many shared drives two names cannot be exchanged and hard
@@ -322,6 +362,42 @@ TEST_F(SavingWindowTest, ARewriteWithinOneTickIsShownOrKeptOnAnExfatDrive) {
         GTEST_SKIP() << "no exFAT drive: " << drive.skipReason().toStdString();
     }
     seeEveryRewriteWithinOneTick(writeFile("Documents/Quillmar/Trip.md", "# Trip\nday 1\n"));
+}
+
+// A note deleted or moved away by another program stayed "deleted or moved
+// away", its saves held, for good, even once it was back where it was.
+TEST_F(SavingWindowTest, ANoteMovedBackToItsPathIsWatchedAndSavedAgain) {
+    const QUrl url = writeFile("Documents/Quillmar/Trip.md", "# Trip\n");
+    const QString away = homePath() + "/Trip.md";
+    seeTheNoteBackAtItsPath(
+        url, [&] { ASSERT_TRUE(QFile::rename(url.toLocalFile(), away)); },
+        [&] { ASSERT_TRUE(QFile::rename(away, url.toLocalFile())); }, std::nullopt);
+}
+
+TEST_F(SavingWindowTest, ANoteWrittenAnewAtItsPathIsAnOutsideChange) {
+    const QUrl url = writeFile("Documents/Quillmar/Trip.md", "# Trip\n");
+    seeTheNoteBackAtItsPath(
+        url, [&] { ASSERT_TRUE(QFile::remove(url.toLocalFile())); },
+        [&] { replaceByRename(url.toLocalFile(), "# Trip from the phone\n"); },
+        "# Trip from the phone\n");
+}
+
+TEST_F(SavingWindowTest, ANoteBackWithItsDriveIsWatchedAndSavedAgain) {
+    ExfatDrive drive(homePath() + "/drive.img", notesFolder());
+    if (!drive.skipReason().isEmpty()) {
+        GTEST_SKIP() << "no exFAT drive: " << drive.skipReason().toStdString();
+    }
+    seeTheNoteBackAtItsPath(
+        writeFile("Documents/Quillmar/Trip.md", "# Trip\n"),
+        [&] {
+            const QString failure = drive.unmount();
+            ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+        },
+        [&] {
+            const QString failure = drive.mount();
+            ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+        },
+        std::nullopt);
 }
 
 // A drive that turned read-only: the save fails, the message says what failed
