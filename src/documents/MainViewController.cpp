@@ -478,8 +478,9 @@ void MainViewController::movedFileSearchFinished(const QUrl& from, std::int64_t 
 void MainViewController::showFileGoneNotice(NoteViewController& note) {
     //: Main pane notice when another program deleted the open note or moved it out of every
     //: source; %1 is the note's file name
-    showNotice(tr("“%1” was deleted or moved away by another program. Its text is still here; "
-                  "nothing is saved until you save it again.")
+    showNotice(tr("“%1” was deleted or moved away by another program. Its text is still here and "
+                  "will be written back to its old place when you leave the note or quit, "
+                  "unless you discard it.")
                    .arg(lastPathComponent(fileModel_->url())));
     // Restored, written anew, or back with its drive: watching and saving go on.
     pathReturnWatcher_->watch(fileModel_->url().toLocalFile());
@@ -489,8 +490,24 @@ void MainViewController::showFileGoneNotice(NoteViewController& note) {
             [self = QPointer(this), note = QPointer(&note)] {
                 if (self && note && self->shownNote() == note) {
                     note->saveAgain();
+                    // The button goes with the notice: the keys go back to the note.
+                    self->focusContent();
                 }
             });
+    //: Main pane notice button that closes the open note, deleted by another program,
+    //: without writing its text back
+    QPushButton* discard = notice_->addButton(tr("Discard"));
+    connect(discard, &QPushButton::clicked, this, [self = QPointer(this), note = QPointer(&note)] {
+        if (self && note && self->shownNote() == note && note->isFileGone()) {
+            self->discardGoneFile();
+        }
+    });
+}
+
+void MainViewController::discardGoneFile() {
+    forgetRecentItemAtOrBelow(fileModel_->url());
+    closeCurrentFile(false, false);
+    focusContent();
 }
 
 void MainViewController::openFileSavedAgain() {

@@ -66,7 +66,13 @@ bool MainViewController::flushChild(ViewController& child) {
             return true;
         }
         note->saveSelections();
-        note->saveChanges();
+        // A note that another program deleted or moved away is written back
+        // where it was, as its notice says, unless the person discarded it.
+        if (note->isFileGone()) {
+            note->saveAgain();
+        } else {
+            note->saveChanges();
+        }
         return !note->shouldSaveData();
     }
     if (auto* board = dynamic_cast<KanbanDocumentController*>(&child)) {
@@ -79,6 +85,11 @@ bool MainViewController::flushChildren() {
     bool flushed = true;
     for (const auto& child : childControllers()) {
         flushed = flushChild(*child) && flushed;
+    }
+    // A note whose file is gone and that could not be written back stays,
+    // and so does the choice to discard it.
+    if (NoteViewController* note = shownNote(); !flushed && note && note->isFileGone()) {
+        showFileGoneNotice(*note);
     }
     return flushed;
 }

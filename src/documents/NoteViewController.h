@@ -75,9 +75,9 @@ struct NoteSearchMatch;
 //
 // Nor does a delayed save bring back a file that another program deleted or
 // moved away: it finds nothing at the path, keeps the text and the edits,
-// and tells the host (fileWentMissing), which follows the file or asks the
-// person; only saveAgain(), the Save command or leaving the note with unsaved
-// edits writes it where it was.
+// and tells the host (fileWentMissing), which follows the file or tells the
+// person; only saveAgain() (which the host also calls when the note is left)
+// and the Save command write it where it was.
 //
 // A file whose name is not valid UTF-8 is shown read-only (see
 // FileModel::readOnlyReason()).

@@ -516,6 +516,75 @@ TEST_F(OutsideChangesWindowTest, ADeletedNoteIsNotFollowedToANewFileThatTookItsI
     }
 }
 
+// The notice of a deleted note said "nothing is saved until you save it
+// again", yet leaving the note with typing in it wrote it back. It tells what
+// happens now: the text goes back to its old place when the note is left or
+// the application quits, unless the person discards it; and so it is.
+TEST_F(OutsideChangesWindowTest, ADeletedNoteGoesBackWhenLeftUnlessDiscarded) {
+    const QUrl plan = writeFile("Documents/Quillmar/Plan.md", "# Plan\n");
+    const QUrl other = writeFile("Documents/Quillmar/Other.md", "# Other\n");
+    const QUrl trip = writeFile("Documents/Quillmar/Trips/Trip.md", "# Trip\n");
+    const QString path = plan.toLocalFile();
+    launch();
+    MainViewController& pane = app().mainViewController();
+    const auto open = [&](const QUrl& url, const QString& text) {
+        clickInOutline([&](const FileModel& file) { return file.url() == url; });
+        return waitUntil([&] {
+            return pane.shownNote() && pane.shownNote()->fileModel() &&
+                   pane.shownNote()->fileModel()->url() == url &&
+                   pane.shownNote()->textView()->string() == text;
+        });
+    };
+    const auto deleteAndWaitForNotice = [&] {
+        runFromShell(R"(rm "$1")", {path});
+        return waitUntil([&] { return !noticeText(pane).isEmpty(); });
+    };
+
+    // Left with nothing typed: back where it was, as said.
+    ASSERT_TRUE(open(plan, "# Plan\n"));
+    ASSERT_TRUE(deleteAndWaitForNotice());
+    EXPECT_EQ(noticeText(pane),
+              "“Plan.md” was deleted or moved away by another program. Its text is still here "
+              "and will be written back to its old place when you leave the note or quit, unless "
+              "you discard it.");
+    ASSERT_TRUE(open(other, "# Other\n"));
+    EXPECT_EQ(readFile(path), "# Plan\n");
+
+    // Its folder gone too, it cannot go back: it stays, with its typing and
+    // the choice to discard it, which closes it, and nothing is written, not
+    // even at the quit.
+    SpaceOutline& outline = app().spaceOutline();
+    ASSERT_TRUE(
+        waitUntil([&] { return shownOutlineRow(outline, notesFolder() + "/Trips").isValid(); }));
+    outline.expand(shownOutlineRow(outline, notesFolder() + "/Trips"));
+    ASSERT_TRUE(open(trip, "# Trip\n"));
+    NoteTextView* text = pane.shownNote()->textView();
+    clickText(text, text->string().size());
+    QTest::keyClicks(text, "typed");
+    runFromShell(R"(rm -r "$1")", {notesFolder() + "/Trips"});
+    ASSERT_TRUE(waitUntil([&] { return noticeText(pane).contains("Trip.md"); }));
+    clickInOutline([&](const FileModel& file) { return file.url() == other; });
+    ASSERT_TRUE(waitUntil([&] { return !alerts.isEmpty(); }));
+    EXPECT_EQ(pane.fileModel()->url(), trip);
+    EXPECT_EQ(text->string(), "# Trip\ntyped");
+    ASSERT_TRUE(waitUntil([&] { return noticeText(pane).contains("Trip.md"); }));
+    QPushButton* discard = nullptr;
+    for (QPushButton* button : pane.notice()->findChildren<QPushButton*>()) {
+        if (button->text() == "Discard") {
+            discard = button;
+        }
+    }
+    ASSERT_TRUE(discard);
+    QTest::mouseClick(discard, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !pane.fileModel() && pane.shownNote(); }));
+    EXPECT_TRUE(pane.shownNote()->isDraft());
+    EXPECT_EQ(noticeText(pane), QString());
+    quit();
+    EXPECT_FALSE(QFileInfo::exists(trip.toLocalFile()));
+    EXPECT_TRUE(quitQuestions.isEmpty());
+    EXPECT_EQ(alerts.size(), 1);
+}
+
 // An outside change made while the note had unsaved edits was overwritten
 // without a word at the next save.
 TEST_F(OutsideChangesWindowTest, AnOutsideChangeUnderUnsavedEditsIsKeptAsAConflictCopy) {
