@@ -94,7 +94,10 @@ LoadedFileContent readOtherFile(const FileContentReader::Request& request) {
     if (!text) {
         return GenericFileContent{after};
     }
-    return PlainTextFileContent{std::move(*text), after, version};
+    // As for a note: the digest of the bytes read, taken off the main thread.
+    return PlainTextFileContent{std::move(*text), after,
+                                version ? std::optional(version->withContent(bytes.view))
+                                        : std::nullopt};
 }
 
 QByteArray nativePathOf(const FileContentReader::Request& request) {
