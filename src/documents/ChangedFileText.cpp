@@ -7,17 +7,13 @@ namespace quillmar {
 ChangedFileText ChangedFileText::read(const QByteArray& nativePath, QString shownText,
                                       bool asPlainText) {
     ChangedFileText changed{std::move(shownText), std::nullopt, {}, std::nullopt};
-    // The version is taken before the file is read: a change made while
-    // reading shows as another version at the next check instead of going
-    // unseen.
-    const auto version = FileIdentity::ofNativePath(nativePath);
-    auto text = readUtf8FileAt(nativePath);
-    if (!text || (asPlainText && text->contains(QChar(u'\0')))) {
+    auto read = readVersionedUtf8FileAt(nativePath);
+    if (!read || (asPlainText && read->text.contains(QChar(u'\0')))) {
         return changed;
     }
-    changed.difference = TextDifference::between(changed.shownText, *text);
-    changed.version = version ? std::optional(version->withContent(text->toUtf8())) : std::nullopt;
-    changed.text = std::move(*text);
+    changed.difference = TextDifference::between(changed.shownText, read->text);
+    changed.version = std::move(read->version);
+    changed.text = std::move(read->text);
     return changed;
 }
 

@@ -94,7 +94,10 @@ LoadedFileContent readOtherFile(const FileContentReader::Request& request) {
     if (!text) {
         return GenericFileContent{after};
     }
-    return PlainTextFileContent{std::move(*text), after, version};
+    // As for a note: the digest of the bytes read, taken off the main thread.
+    return PlainTextFileContent{std::move(*text), after,
+                                version ? std::optional(version->withContent(bytes.view))
+                                        : std::nullopt};
 }
 
 QByteArray nativePathOf(const FileContentReader::Request& request) {
@@ -104,24 +107,21 @@ QByteArray nativePathOf(const FileContentReader::Request& request) {
 
 LoadedFileContent readNote(const FileContentReader::Request& request) {
     const QByteArray nativePath = nativePathOf(request);
-    const auto version = FileIdentity::ofNativePath(nativePath);
-    const auto date = modifiedDateOf(version);
     if (isSecretPayload(request.url.toLocalFile())) {
-        return SecretFileContent{date};
+        return SecretFileContent{modifiedDateOf(FileIdentity::ofNativePath(nativePath))};
     }
-    auto text = readUtf8FileAt(nativePath);
-    if (!text) {
+    // The digest of the bytes read lets a save and a change check tell this
+    // version from another by its bytes alone; taken here, off the main
+    // thread, as a long note's costs milliseconds.
+    auto read = readVersionedUtf8FileAt(nativePath);
+    if (!read) {
         return FailedFileContent{FileContentReader::unableToLoadMessage()};
     }
     auto prepared =
-        PreparedMarkdownText::prepare(*text, request.baseAttributes, request.cancellation);
-    // The digest of what was read lets a save tell the same bytes under a new
-    // identity (touched, re-mounted) from a change; taken here, off the main
-    // thread, as a long note's costs tens of milliseconds.
-    const auto readVersion =
-        version ? std::optional(version->withContent(text->toUtf8())) : std::nullopt;
-    return NoteFileContent{std::move(*text), request.selectedRanges, date, std::move(prepared),
-                           readVersion};
+        PreparedMarkdownText::prepare(read->text, request.baseAttributes, request.cancellation);
+    return NoteFileContent{std::move(read->text), request.selectedRanges,
+                           modifiedDateOf(read->version), std::move(prepared),
+                           std::move(read->version)};
 }
 
 LoadedFileContent readChat(const FileContentReader::Request& request) {

@@ -16,6 +16,7 @@
 #include "storage/Notifications.h"
 #include "storage/OpenFileWatcher.h"
 #include "storage/PathComponents.h"
+#include "storage/PathReturnWatcher.h"
 #include "storage/SectionModel.h"
 #include "storage/Settings.h"
 #include "storage/SystemService.h"
@@ -66,6 +67,7 @@ MainViewController::MainViewController(Environment environment, QObject* parent)
     : ViewController(parent)
     , environment_(std::move(environment))
     , openFileWatcher_(std::make_unique<OpenFileWatcher>([this] { scheduleFileChangeCheck(); }))
+    , pathReturnWatcher_(std::make_unique<PathReturnWatcher>([this] { refreshContentFromDisk(); }))
     , findController_(new ContentFindController(this))
     , draftText_(environment_.draftStore.load()) {
     // Wiki links look in the pane's sources, and "Open" in a link's preview
@@ -88,6 +90,7 @@ MainViewController::~MainViewController() {
     loadCancellation_.cancel();
     fileChangeCheck_.stop();
     openFileWatcher_.reset();
+    pathReturnWatcher_.reset();
 }
 
 QWidget* MainViewController::loadView() {
@@ -375,6 +378,7 @@ void MainViewController::showConflictCopyNotice(const Notification& notification
 
 void MainViewController::watchOpenFile() {
     fileChangeCheck_.stop();
+    pathReturnWatcher_->stop();
     if (fileModel_) {
         // The file was read before the watch began: one check once it is in
         // place catches a change made in between.
@@ -384,6 +388,7 @@ void MainViewController::watchOpenFile() {
 
 void MainViewController::stopWatching() {
     fileChangeCheck_.stop();
+    pathReturnWatcher_->stop();
     openFileWatcher_->stop();
 }
 
@@ -436,8 +441,7 @@ void MainViewController::openFileWentMissing() {
     const std::int64_t generation = loadGeneration_;
     QPointer<MainViewController> self(this);
     dispatch::runInBackground([self, folders, version, from, generation] {
-        const auto found = version ? MovedFileSearch::find(folders, version->device, version->inode)
-                                   : std::nullopt;
+        const auto found = version ? MovedFileSearch::find(folders, *version) : std::nullopt;
         dispatch::runOnMainThread([self, from, generation, found] {
             if (self) {
                 self->movedFileSearchFinished(from, generation, found);
@@ -474,17 +478,36 @@ void MainViewController::movedFileSearchFinished(const QUrl& from, std::int64_t 
 void MainViewController::showFileGoneNotice(NoteViewController& note) {
     //: Main pane notice when another program deleted the open note or moved it out of every
     //: source; %1 is the note's file name
-    showNotice(tr("“%1” was deleted or moved away by another program. Its text is still here; "
-                  "nothing is saved until you save it again.")
+    showNotice(tr("“%1” was deleted or moved away by another program. Its text is still here and "
+                  "will be written back to its old place when you leave the note or quit, "
+                  "unless you discard it.")
                    .arg(lastPathComponent(fileModel_->url())));
+    // Restored, written anew, or back with its drive: watching and saving go on.
+    pathReturnWatcher_->watch(fileModel_->url().toLocalFile());
     //: Main pane notice button that writes the open note again where it was deleted from
     QPushButton* saveAgain = notice_->addButton(tr("Save Again"));
     connect(saveAgain, &QPushButton::clicked, this,
             [self = QPointer(this), note = QPointer(&note)] {
                 if (self && note && self->shownNote() == note) {
                     note->saveAgain();
+                    // The button goes with the notice: the keys go back to the note.
+                    self->focusContent();
                 }
             });
+    //: Main pane notice button that closes the open note, deleted by another program,
+    //: without writing its text back
+    QPushButton* discard = notice_->addButton(tr("Discard"));
+    connect(discard, &QPushButton::clicked, this, [self = QPointer(this), note = QPointer(&note)] {
+        if (self && note && self->shownNote() == note && note->isFileGone()) {
+            self->discardGoneFile();
+        }
+    });
+}
+
+void MainViewController::discardGoneFile() {
+    forgetRecentItemAtOrBelow(fileModel_->url());
+    closeCurrentFile(false, false);
+    focusContent();
 }
 
 void MainViewController::openFileSavedAgain() {

@@ -30,6 +30,7 @@ class FileModel;
 struct Notification;
 class StatusMessageView;
 class OpenFileWatcher;
+class PathReturnWatcher;
 class SectionModel;
 enum class MarkdownInsertItem;
 
@@ -48,10 +49,14 @@ enum class MarkdownInsertItem;
 // record the new modification date and so do not). When the open note's file
 // leaves its path, the pane follows it to where another program moved it
 // within the sources, as after a move in the sidebar; when it is deleted or
-// moved out of every source, the text stays and a notice offers to save it
-// again where it was, and nothing is written until then. Before the shown item
-// goes away (another item, a close, the application's end) its unsaved edits
-// are written, except when its file went to the Trash.
+// moved out of every source, the text stays, delayed saves wait, and a notice
+// says that the text goes back to its old place when the note is left or the
+// application quits, and offers to save it there now or to discard it. A file
+// whose bytes are another version is never followed (MovedFileSearch). When
+// the path holds a file again, watching and saving go on: the note's bytes are
+// the note, other bytes an outside change. Before the shown item goes away
+// (another item, a close, the application's end) its unsaved edits are
+// written, except when its file went to the Trash or was discarded.
 //
 // The shell forwards its commands here (save, zoom, find, secret content,
 // the inactivity lock); they reach the shown child through the
@@ -217,6 +222,8 @@ private:
     void movedFileSearchFinished(const QUrl& from, std::int64_t generation,
                                  const std::optional<QString>& found);
     void showFileGoneNotice(NoteViewController& note);
+    // Closes the note whose file is gone without writing it back.
+    void discardGoneFile();
     void openFileSavedAgain();
     void rebindShownChild(const std::shared_ptr<FileModel>& fileModel);
     QList<std::shared_ptr<SectionModel>> sections() const;
@@ -230,6 +237,8 @@ private:
     QPointer<StatusMessageView> retryView_;
     QPointer<PaneNoticeView> notice_;
     std::unique_ptr<OpenFileWatcher> openFileWatcher_;
+    // Waits for the path of a note whose file is gone to hold a file again.
+    std::unique_ptr<PathReturnWatcher> pathReturnWatcher_;
     QTimer fileChangeCheck_;
     std::optional<std::pair<QUrl, NoteSearchMatch>> pendingSearchMatch_;
     ContentFindController* findController_ = nullptr;

@@ -7,6 +7,7 @@
 #include "documents/GenericFileViewController.h"
 #include "documents/MainViewController.h"
 #include "editor/NoteTextView.h"
+#include "platform/core/AtomicWrite.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/UserDefaults.h"
 #include "sidebar/views/ContentFindController.h"
@@ -66,7 +67,13 @@ bool MainViewController::flushChild(ViewController& child) {
             return true;
         }
         note->saveSelections();
-        note->saveChanges();
+        // A note that another program deleted or moved away is written back
+        // where it was, as its notice says, unless the person discarded it.
+        if (note->isFileGone()) {
+            note->saveAgain();
+        } else {
+            note->saveChanges();
+        }
         return !note->shouldSaveData();
     }
     if (auto* board = dynamic_cast<KanbanDocumentController*>(&child)) {
@@ -79,6 +86,11 @@ bool MainViewController::flushChildren() {
     bool flushed = true;
     for (const auto& child : childControllers()) {
         flushed = flushChild(*child) && flushed;
+    }
+    // A note whose file is gone and that could not be written back stays,
+    // and so does the choice to discard it.
+    if (NoteViewController* note = shownNote(); !flushed && note && note->isFileGone()) {
+        showFileGoneNotice(*note);
     }
     return flushed;
 }
@@ -210,6 +222,8 @@ void MainViewController::saveDraftAsNote(NoteViewController& draftController) {
     // "SearchableContentChanged".
     const auto file =
         FileModel::createNew(folder, DraftNoteName::baseName(text), QStringLiteral("md"));
+    // Tells what the save put on disk, digest and all.
+    const SaveGuard guard(file->url().toLocalFile());
     if (const auto written = file->save(text); !written) {
         environment_.note.dialogs.showAlert(
             //: Alert title
@@ -217,7 +231,7 @@ void MainViewController::saveDraftAsNote(NoteViewController& draftController) {
         return;
     }
     fileModel_ = file;
-    draftController.didSaveDraft(fileModel_);
+    draftController.didSaveDraft(fileModel_, guard.written());
     if (!draftText_.isEmpty()) {
         draftText_.clear();
         environment_.draftStore.store(draftText_);

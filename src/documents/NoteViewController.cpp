@@ -218,6 +218,9 @@ void NoteViewController::recordAccess() const {
 
 void NoteViewController::recordReadVersion(std::optional<FileTime> modifiedDate,
                                            std::optional<FileIdentity> readVersion) {
+    // A check under way compares with the version seen before.
+    versionCheck_.cancel();
+    saveAfterCheck_ = SaveAfterCheck::none;
     modifiedDate_ = modifiedDate;
     if (readVersion) {
         seenVersion_ = readVersion;
@@ -230,6 +233,8 @@ void NoteViewController::recordReadVersion(std::optional<FileTime> modifiedDate,
 }
 
 void NoteViewController::recordWrittenVersion(std::optional<FileIdentity> written) {
+    versionCheck_.cancel();
+    saveAfterCheck_ = SaveAfterCheck::none;
     seenVersion_ = written      ? written
                    : fileModel_ ? FileIdentity::ofNativePath(fileModel_->nativePath())
                                 : std::nullopt;
@@ -320,21 +325,19 @@ void NoteViewController::load(std::shared_ptr<FileModel> fileModel) {
 }
 
 void NoteViewController::readAndShow() {
-    // The version is taken before the file is read: a change made while
-    // reading shows as another version at the next check instead of going
-    // unseen.
-    const auto version = FileIdentity::ofNativePath(fileModel_->nativePath());
-    const auto date = version ? std::optional(version->modified) : std::nullopt;
     const auto state = secretStateOf(*fileModel_);
     if (state && state->isSecretPayload) {
-        showLocked(fileModel_, date);
+        const auto version = FileIdentity::ofNativePath(fileModel_->nativePath());
+        showLocked(fileModel_, version ? std::optional(version->modified) : std::nullopt);
         return;
     }
-    const auto text = readUtf8FileAt(fileModel_->nativePath());
-    if (!text) {
+    const auto read = readVersionedUtf8FileAt(fileModel_->nativePath());
+    if (!read) {
         return;
     }
-    show(fileModel_, *text, fileModel_->selectedRanges(), date, nullptr, state, version);
+    const auto& [text, version] = *read;
+    const auto date = version ? std::optional(version->modified) : std::nullopt;
+    show(fileModel_, text, fileModel_->selectedRanges(), date, nullptr, state, version);
 }
 
 void NoteViewController::supersedeReload() {
@@ -445,10 +448,11 @@ void NoteViewController::showDraft(const QString& text, const std::optional<QUrl
     finishLoading(std::nullopt);
 }
 
-void NoteViewController::didSaveDraft(std::shared_ptr<FileModel> fileModel) {
+void NoteViewController::didSaveDraft(std::shared_ptr<FileModel> fileModel,
+                                      std::optional<FileIdentity> written) {
     isDraft_ = false;
     bindFile(std::move(fileModel));
-    recordWrittenVersion(std::nullopt);
+    recordWrittenVersion(std::move(written));
     shouldSaveData_ = false;
     cancelPendingSave();
     recordAccess();
@@ -460,9 +464,56 @@ void NoteViewController::reloadIfFileChanged() {
     if (!fileModel_ || isSealing()) {
         return;
     }
+    if (comparesContent()) {
+        checkVersionOnDisk();
+        return;
+    }
     const auto current = FileIdentity::ofNativePath(fileModel_->nativePath());
     if (current != seenVersion_ && !keepsUnchangedSealedFile()) {
         reload(Reading::inBackground);
+    }
+}
+
+bool NoteViewController::comparesContent() const {
+    return fileModel_ && seenVersion_ && seenVersion_->contentDigest && !isLocked();
+}
+
+void NoteViewController::checkVersionOnDisk() {
+    versionCheck_.start(
+        fileModel_->nativePath(),
+        [this](const std::optional<FileIdentity>& onDisk) { versionOnDiskFound(onDisk); });
+}
+
+void NoteViewController::versionOnDiskFound(const std::optional<FileIdentity>& onDisk) {
+    const SaveAfterCheck save = std::exchange(saveAfterCheck_, SaveAfterCheck::none);
+    const bool isSeenVersion = onDisk && seenVersion_ && onDisk->contentDigest &&
+                               onDisk->contentDigest == seenVersion_->contentDigest;
+    if (isSeenVersion) {
+        // Touched, written back unchanged or re-mounted: the version seen,
+        // under the identity it has now.
+        seenVersion_ = onDisk;
+        modifiedDate_ = onDisk->modified;
+    }
+    switch (save) {
+    case SaveAfterCheck::delayed:
+        // Deleted or moved away while it was read: as when the delayed save
+        // finds nothing at the path.
+        if (!isFileGone_ && !onDisk && posix::isNothingAt(fileModel_->nativePath())) {
+            emit fileWentMissing();
+        } else if (!isFileGone_) {
+            saveChanges(onDisk);
+        }
+        return;
+    case SaveAfterCheck::command:
+        saveChanges(onDisk);
+        return;
+    case SaveAfterCheck::none:
+        // Nothing readable (gone, or changing while it was read) leaves the
+        // next change event to tell.
+        if (onDisk && !isSeenVersion) {
+            reload(Reading::inBackground);
+        }
+        return;
     }
 }
 
@@ -528,6 +579,15 @@ void NoteViewController::saveAfterDelay() {
         emit fileWentMissing();
         return;
     }
+    saveCheckingFirst(true);
+}
+
+void NoteViewController::saveCheckingFirst(bool isDelayedSave) {
+    if (judgesBeforeRename_ && shouldSaveData_ && writesItsFile() && comparesContent()) {
+        saveAfterCheck_ = isDelayedSave ? SaveAfterCheck::delayed : SaveAfterCheck::command;
+        checkVersionOnDisk();
+        return;
+    }
     saveChanges();
 }
 
@@ -551,7 +611,11 @@ void NoteViewController::saveAgain() {
 }
 
 void NoteViewController::saveChanges() {
-    const auto failure = writeChanges();
+    saveChanges(std::nullopt);
+}
+
+void NoteViewController::saveChanges(const std::optional<FileIdentity>& versionOnDisk) {
+    const auto failure = writeChanges(versionOnDisk);
     if (!failure) {
         return;
     }
@@ -563,7 +627,7 @@ void NoteViewController::saveChanges() {
 }
 
 std::optional<UnwrittenEdit> NoteViewController::saveChangesAtTermination() {
-    const auto failure = writeChanges();
+    const auto failure = writeChanges(std::nullopt);
     if (!failure) {
         return std::nullopt;
     }
@@ -577,7 +641,8 @@ std::optional<UnwrittenEdit> NoteViewController::saveChangesAtTermination() {
     return edit;
 }
 
-std::optional<NoteViewController::SaveFailure> NoteViewController::writeChanges() {
+std::optional<NoteViewController::SaveFailure>
+NoteViewController::writeChanges(const std::optional<FileIdentity>& versionOnDisk) {
     if (isPreviewMode_ || !isViewLoaded()) {
         return std::nullopt;
     }
@@ -599,7 +664,11 @@ std::optional<NoteViewController::SaveFailure> NoteViewController::writeChanges(
     const QString path = fileModel_->url().toLocalFile();
     // Whatever layer writes the file, it keeps a version written by others
     // since the last read or write as a conflict copy.
-    const SaveGuard guard(path, seenVersion_);
+    SaveGuard guard(path, seenVersion_);
+    if (versionOnDisk) {
+        guard.setVersionOnDisk(*versionOnDisk);
+    }
+    postLaterConflictCopiesKept(guard, fileModel_->url());
     if (isPlainTextMode_) {
         if (const auto written = writeFileAtomically(path, text.toUtf8()); !written) {
             return SaveFailure{written.error().description, false};
@@ -620,6 +689,7 @@ std::optional<NoteViewController::SaveFailure> NoteViewController::writeChanges(
     }
     recordWrittenVersion(guard.written());
     recordSealedStamp();
+    judgesBeforeRename_ = guard.judgedBeforeRename();
     shouldSaveData_ = false;
     cancelPendingSave();
     if (guard.conflictCopy()) {
@@ -639,7 +709,7 @@ void NoteViewController::saveDocument() {
         return;
     }
     saveSelections();
-    saveChanges();
+    saveCheckingFirst(false);
 }
 
 void NoteViewController::saveSelections() {

@@ -7,6 +7,7 @@
 #include "markdown/MDFileTokenContext.h"
 #include "markdown/MarkdownInsertEdit.h"
 #include "platform/core/Dispatch.h"
+#include "platform/core/FileContentCheck.h"
 #include "platform/core/FileIdentity.h"
 #include "platform/core/FileTime.h"
 #include "platform/core/Range.h"
@@ -67,17 +68,19 @@ struct NoteSearchMatch;
 //
 // Nor does a save replace a version of the file that the note has not seen:
 // the controller keeps the identity of the version it last read or wrote
-// (FileIdentity), and a save that finds another one on disk keeps that
-// version beside the note as a conflict copy and announces it
-// ("ConflictCopyKept"). A change made by others while nothing is unsaved is
-// loaded instead, as one step of the undo history, with the carets and the
-// top line kept in place.
+// (FileIdentity) with the digest of its bytes, and a save that finds other
+// bytes on disk keeps that version beside the note as a conflict copy and
+// announces it ("ConflictCopyKept"). A change made by others while nothing is
+// unsaved is loaded instead, as one step of the undo history, with the carets
+// and the top line kept in place. Which version is on disk is told by its
+// bytes, read off the main thread (FileContentCheck), never by its time,
+// size and inode alone.
 //
 // Nor does a delayed save bring back a file that another program deleted or
 // moved away: it finds nothing at the path, keeps the text and the edits,
-// and tells the host (fileWentMissing), which follows the file or asks the
-// person; only saveAgain(), the Save command or leaving the note with unsaved
-// edits writes it where it was.
+// and tells the host (fileWentMissing), which follows the file or tells the
+// person; only saveAgain() (which the host also calls when the note is left)
+// and the Save command write it where it was.
 //
 // A file whose name is not valid UTF-8 is shown read-only (see
 // FileModel::readOnlyReason()).
@@ -137,7 +140,9 @@ public:
     // The draft, with the URL its media are placed beside.
     void showDraft(const QString& text, const std::optional<QUrl>& noteURL);
     // After the host saved the draft as a file: edits go on in that file.
-    void didSaveDraft(std::shared_ptr<FileModel> fileModel);
+    // written is what the save put there; none looks at the file.
+    void didSaveDraft(std::shared_ptr<FileModel> fileModel,
+                      std::optional<FileIdentity> written = std::nullopt);
     // A read-only preview; text none reads the file.
     void showPreview(std::shared_ptr<FileModel> fileModel, const std::optional<QString>& text,
                      const std::optional<QUrl>& sourceURL, std::optional<FileTime> modifiedDate);
@@ -145,8 +150,11 @@ public:
     // unreadable file changes nothing.
     void load(std::shared_ptr<FileModel> fileModel);
     // Reloads when the file on disk is another version than the one last read
-    // or written (FileIdentity), unless edits are unsaved: they are written at
-    // the next save, which keeps the version on disk as a conflict copy. The
+    // or written, unless edits are unsaved: they are written at the next
+    // save, which keeps the version on disk as a conflict copy. Where the
+    // digest of that version is known, the file's bytes are compared with it
+    // off the main thread and the reload follows once they differ; the same
+    // bytes under a new identity (touched, re-mounted) are that version. The
     // carets, the selections and the line at the top of the view stay where
     // they map in the new text. The file is read and compared with the text
     // shown off the main thread; the change is shown when that is done,
@@ -155,6 +163,8 @@ public:
     // read or written (only touched, or copied back) stays as it is, unlocked
     // or locked, unsaved edits and all.
     void reloadIfFileChanged();
+    // The bytes on disk are being read to tell which version is there.
+    bool isCheckingVersionOnDisk() const { return versionCheck_.isRunning(); }
     // Reads the file again and shows it that way, whatever version it is,
     // before returning; nothing while edits are unsaved.
     void reloadFromDisk();
@@ -180,7 +190,11 @@ public:
     void saveSelections();
     // Starts or restarts the delayed save.
     void scheduleSave();
-    bool hasPendingSave() const { return saveTimer_.isActive(); }
+    // A delayed save waits for its time, or for the check of the version on
+    // disk it needs first.
+    bool hasPendingSave() const {
+        return saveTimer_.isActive() || saveAfterCheck_ != SaveAfterCheck::none;
+    }
     // Whether saves write the note's file: a file is shown editable, not as
     // a draft, a preview, a locked secret or a read-only file.
     bool writesItsFile() const;
@@ -335,7 +349,7 @@ private:
         bool isSecret = false;
     };
     // saveChanges() without showing the failure.
-    std::optional<SaveFailure> writeChanges();
+    std::optional<SaveFailure> writeChanges(const std::optional<FileIdentity>& versionOnDisk);
     // show() with the file's secret state as it was read with the text.
     void show(std::shared_ptr<FileModel> fileModel, const QString& text,
               const std::optional<QList<Range>>& selectedRanges,
@@ -369,6 +383,19 @@ private:
     void supersedeReload();
     // The delayed save: none while the file is gone.
     void saveAfterDelay();
+    // Writes the text; versionOnDisk, when given, is what a check found on
+    // disk just before (SaveGuard::setVersionOnDisk()).
+    void saveChanges(const std::optional<FileIdentity>& versionOnDisk);
+    // Saves at once, or, where the version on disk must be judged before
+    // the rename (the last save found that the file system cannot exchange
+    // names), once a check has read it off the main thread.
+    void saveCheckingFirst(bool isDelayedSave);
+    // Whether the version last read or written is known by its bytes, so
+    // that only the bytes on disk tell whether it is still there.
+    bool comparesContent() const;
+    // Starts reading the file's bytes off the main thread.
+    void checkVersionOnDisk();
+    void versionOnDiskFound(const std::optional<FileIdentity>& onDisk);
     // The file may be read but not written (its name is not valid UTF-8).
     bool isReadOnlyFile() const;
     void setContent(const QString& text, const std::shared_ptr<PreparedMarkdownText>& prepared,
@@ -448,6 +475,15 @@ private:
     bool shouldSaveData_ = false;
     std::optional<FileTime> modifiedDate_;
     std::optional<FileIdentity> seenVersion_;
+    // Reads the version on disk for the change checks and for saves that
+    // wait for it.
+    FileContentCheck versionCheck_;
+    // What follows the running check: none (a change check), a delayed
+    // save or the Save command.
+    enum class SaveAfterCheck { none, delayed, command };
+    SaveAfterCheck saveAfterCheck_ = SaveAfterCheck::none;
+    // The last save had to judge the version on disk before its rename.
+    bool judgesBeforeRename_ = false;
     bool isLoadingContent_ = false;
     std::optional<SecretContentMetadata> secretMetadata_;
     // The file holds the secret marker but its envelope cannot be decoded:

@@ -347,7 +347,9 @@ std::optional<SecretContentFile> SecretContentEnvelope::readFile(const QString& 
     }
     auto read = fileOf(*bytes);
     if (read) {
-        read->version = version;
+        // With the digest of the sealed bytes, the holder tells this version
+        // from another by its bytes, whatever its identity says.
+        read->version = version.withContent(*bytes);
         read->stamp = SecretEnvelopeStamp::of(*bytes);
     }
     return read;

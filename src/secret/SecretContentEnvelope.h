@@ -36,7 +36,8 @@ struct SecretContentFile {
     std::string ciphertext;
     // The text of a file that is not secret.
     QString plainText;
-    // The version read, taken from the opened file before its bytes were read.
+    // The version read, taken from the opened file before its bytes were
+    // read, with the digest of those bytes.
     FileIdentity version;
     SecretEnvelopeStamp stamp;
 };

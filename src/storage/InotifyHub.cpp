@@ -54,7 +54,11 @@ std::optional<int> InotifyHub::subscribe(const QString& path, uint32_t mask, con
     if (instance_ < 0) {
         return std::nullopt;
     }
-    const int descriptor = inotify_add_watch(instance_, QFile::encodeName(path).constData(), mask);
+    // Added to what other subscribers of the same file or folder asked for,
+    // never in place of it: each subscriber is called for every event of its
+    // descriptor anyway.
+    const int descriptor =
+        inotify_add_watch(instance_, QFile::encodeName(path).constData(), mask | IN_MASK_ADD);
     if (descriptor < 0) {
         return std::nullopt;
     }

@@ -1,5 +1,6 @@
 #include "storage/Notifications.h"
 
+#include "platform/core/AtomicWrite.h"
 #include "platform/core/NotificationCenter.h"
 
 namespace quillmar {
@@ -22,6 +23,14 @@ void postConflictCopyKept(const QUrl& file, const QString& copyPath) {
                              QVariant(file),
                              {{notifications::conflictCopyURLKey, QUrl::fromLocalFile(copyPath)}}});
     center.post(QString(notifications::sourceListUpdated));
+}
+
+void postLaterConflictCopiesKept(SaveGuard& guard, const QUrl& file) {
+    guard.setSettlement([file](const std::optional<QString>& copy) {
+        if (copy) {
+            postConflictCopyKept(file, *copy);
+        }
+    });
 }
 
 } // namespace quillmar

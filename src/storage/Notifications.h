@@ -8,6 +8,8 @@
 
 namespace quillmar {
 
+class SaveGuard;
+
 // The application's notification names and user-info keys. Every sender and
 // observer uses these constants; no other spelling of a name may appear.
 namespace notifications {
@@ -75,5 +77,9 @@ QVariantMap settingsChangedUserInfo(const QString& key,
 // "ConflictCopyKept", then "SourceListUpdated" so that the copy shows in the
 // sidebar.
 void postConflictCopyKept(const QUrl& file, const QString& copyPath);
+// The same for each copy that the guard of a save of file keeps after the
+// save returned, once the bytes of the version it displaced were read
+// (SaveGuard::setSettlement()).
+void postLaterConflictCopiesKept(SaveGuard& guard, const QUrl& file);
 
 } // namespace quillmar

@@ -261,6 +261,7 @@ std::expected<void, FileError> SystemService::saveChat(const ChatDocument& chat,
     } else {
         guard.emplace(path);
     }
+    postLaterConflictCopiesKept(*guard, file.url());
     const auto outcome = writeFileTextKeepingSecrets(*text, path, password);
     if (!outcome) {
         Logger::console(outcome.error().description);

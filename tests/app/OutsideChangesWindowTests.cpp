@@ -29,6 +29,7 @@
 #include "storage/ItemNames.h"
 #include "storage/SystemService.h"
 #include "storage/VendorModel.h"
+#include "support/LimitedFileSystem.h"
 
 #include <QApplication>
 #include <QDir>
@@ -248,6 +249,7 @@ TEST_F(OutsideChangesWindowTest, TypingGoesOnWhereItWasAfterAnotherProgramChange
     ASSERT_TRUE(waitUntil(
         [&] { return readFile(path) == "# Shakshuka\n" + lines + "Eggs and tomatoes!\nBread\n"; }));
 
+    ASSERT_TRUE(waitForSavesToSettle(notesFolder()));
     EXPECT_TRUE(conflictCopies(notesFolder(), "Shakshuka.md").isEmpty());
     EXPECT_EQ(noticeText(app().mainViewController()), QString());
 }
@@ -306,6 +308,7 @@ TEST_F(OutsideChangesWindowTest, TypingGoesOnWhereItWasWhenLinesArriveAboveAndBe
     const QByteArray expected = "From the phone\n# Plans\nP1\nP2\nP3\nLater\nAlso from the phone\n";
     EXPECT_EQ(text->string(), QString::fromUtf8(expected));
     EXPECT_TRUE(waitUntil([&] { return readFile(path) == expected; }));
+    ASSERT_TRUE(waitForSavesToSettle(notesFolder()));
     EXPECT_TRUE(conflictCopies(notesFolder(), "Plans.md").isEmpty());
 }
 
@@ -364,6 +367,7 @@ TEST_F(OutsideChangesWindowTest, UndoTakesBackAnOutsideChangeAndThenTheTypingBef
     // What the undo and redo left is saved over the version it came from.
     QTest::keyClicks(text, " and tea");
     EXPECT_TRUE(waitUntil([&] { return readFile(path) == "Bread\nMilk\nEggs and tea\nJam\n"; }));
+    ASSERT_TRUE(waitForSavesToSettle(notesFolder()));
     EXPECT_TRUE(conflictCopies(notesFolder(), "Groceries.md").isEmpty());
 }
 
@@ -462,6 +466,147 @@ TEST_F(OutsideChangesWindowTest, ANoteDeletedOrMovedAwayKeepsItsTextAndIsWritten
     EXPECT_EQ(readFile(path), "# moved out of the notes draft!? last");
 }
 
+// ext4 gives the inode number of a deleted note to the next new file. The
+// pane followed the deleted note to a packing list that took the number,
+// wrote the note's text over it and kept the list as a conflict copy; a
+// ".txt" that took it got the pane bound to it and a failed save. A file with
+// other bytes is no note that moved: the note counts as deleted, keeps its
+// text and typing, and says so.
+TEST_F(OutsideChangesWindowTest, ADeletedNoteIsNotFollowedToANewFileThatTookItsInode) {
+    const struct {
+        const char* note;
+        const char* newFile;
+    } rows[] = {{"Plan.md", "Packing.md"}, {"Budget.md", "Packing.txt"}};
+    for (const auto& row : rows) {
+        writeFile(QStringLiteral("Documents/Quillmar/") + row.note, "# Notes\n");
+    }
+    ASSERT_TRUE(QDir().mkpath(notesFolder() + "/Trips"));
+    launch();
+    MainViewController& pane = app().mainViewController();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.newFile);
+        const QString path = notesFolder() + "/" + row.note;
+        const QUrl url = QUrl::fromLocalFile(path);
+        clickInOutline([&](const FileModel& file) { return file.url() == url; });
+        ASSERT_TRUE(waitUntil([&] {
+            return pane.shownNote() && pane.shownNote()->fileModel() &&
+                   pane.shownNote()->fileModel()->url() == url &&
+                   pane.shownNote()->textView()->string() == "# Notes\n";
+        }));
+        NoteTextView* text = pane.shownNote()->textView();
+        clickText(text, text->string().size());
+        QTest::keyClicks(text, "unsaved");
+
+        // Before the window hears of the deletion, new files are made until
+        // one takes the note's number; the ones that do not stay as they are.
+        struct stat note {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &note), 0);
+        ASSERT_EQ(::unlink(QFile::encodeName(path).constData()), 0);
+        const QString newFile = notesFolder() + "/Trips/" + row.newFile;
+        const QByteArray packing = "- boots\n- map\n";
+        bool tookTheNumber = false;
+        for (int attempt = 0; attempt < 64 && !tookTheNumber; ++attempt) {
+            QFile file(newFile);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::NewOnly));
+            file.write(packing);
+            file.close();
+            struct stat made {};
+            ASSERT_EQ(::stat(QFile::encodeName(newFile).constData(), &made), 0);
+            tookTheNumber = made.st_ino == note.st_ino && made.st_dev == note.st_dev;
+            if (!tookTheNumber) {
+                ASSERT_TRUE(QFile::rename(
+                    newFile,
+                    QString("%1/Trips/Filler %2 %3").arg(notesFolder(), row.newFile).arg(attempt)));
+            }
+        }
+        if (!tookTheNumber) {
+            GTEST_SKIP() << "the file system gave the deleted note's inode number to none of 64 "
+                            "new files";
+        }
+
+        ASSERT_TRUE(waitUntil(
+            [&] { return !noticeText(pane).isEmpty() || pane.fileModel()->url() != url; }));
+        EXPECT_EQ(pane.fileModel()->url(), url);
+        EXPECT_TRUE(noticeText(pane).contains(QString(row.note) + "” was deleted or moved away"))
+            << noticeText(pane).toStdString();
+        EXPECT_EQ(text->string(), "# Notes\nunsaved");
+        ASSERT_TRUE(waitUntil([&] { return !pane.shownNote()->hasPendingSave(); }));
+        EXPECT_EQ(readFile(newFile), packing);
+        EXPECT_TRUE(conflictCopies(notesFolder() + "/Trips", row.newFile).isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(path));
+        EXPECT_TRUE(alerts.isEmpty()) << alerts.value(0).second.toStdString();
+    }
+}
+
+// The notice of a deleted note said "nothing is saved until you save it
+// again", yet leaving the note with typing in it wrote it back. It tells what
+// happens now: the text goes back to its old place when the note is left or
+// the application quits, unless the person discards it; and so it is.
+TEST_F(OutsideChangesWindowTest, ADeletedNoteGoesBackWhenLeftUnlessDiscarded) {
+    const QUrl plan = writeFile("Documents/Quillmar/Plan.md", "# Plan\n");
+    const QUrl other = writeFile("Documents/Quillmar/Other.md", "# Other\n");
+    const QUrl trip = writeFile("Documents/Quillmar/Trips/Trip.md", "# Trip\n");
+    const QString path = plan.toLocalFile();
+    launch();
+    MainViewController& pane = app().mainViewController();
+    const auto open = [&](const QUrl& url, const QString& text) {
+        clickInOutline([&](const FileModel& file) { return file.url() == url; });
+        return waitUntil([&] {
+            return pane.shownNote() && pane.shownNote()->fileModel() &&
+                   pane.shownNote()->fileModel()->url() == url &&
+                   pane.shownNote()->textView()->string() == text;
+        });
+    };
+    const auto deleteAndWaitForNotice = [&] {
+        runFromShell(R"(rm "$1")", {path});
+        return waitUntil([&] { return !noticeText(pane).isEmpty(); });
+    };
+
+    // Left with nothing typed: back where it was, as said.
+    ASSERT_TRUE(open(plan, "# Plan\n"));
+    ASSERT_TRUE(deleteAndWaitForNotice());
+    EXPECT_EQ(noticeText(pane),
+              "“Plan.md” was deleted or moved away by another program. Its text is still here "
+              "and will be written back to its old place when you leave the note or quit, unless "
+              "you discard it.");
+    ASSERT_TRUE(open(other, "# Other\n"));
+    EXPECT_EQ(readFile(path), "# Plan\n");
+
+    // Its folder gone too, it cannot go back: it stays, with its typing and
+    // the choice to discard it, which closes it, and nothing is written, not
+    // even at the quit.
+    SpaceOutline& outline = app().spaceOutline();
+    ASSERT_TRUE(
+        waitUntil([&] { return shownOutlineRow(outline, notesFolder() + "/Trips").isValid(); }));
+    outline.expand(shownOutlineRow(outline, notesFolder() + "/Trips"));
+    ASSERT_TRUE(open(trip, "# Trip\n"));
+    NoteTextView* text = pane.shownNote()->textView();
+    clickText(text, text->string().size());
+    QTest::keyClicks(text, "typed");
+    runFromShell(R"(rm -r "$1")", {notesFolder() + "/Trips"});
+    ASSERT_TRUE(waitUntil([&] { return noticeText(pane).contains("Trip.md"); }));
+    clickInOutline([&](const FileModel& file) { return file.url() == other; });
+    ASSERT_TRUE(waitUntil([&] { return !alerts.isEmpty(); }));
+    EXPECT_EQ(pane.fileModel()->url(), trip);
+    EXPECT_EQ(text->string(), "# Trip\ntyped");
+    ASSERT_TRUE(waitUntil([&] { return noticeText(pane).contains("Trip.md"); }));
+    QPushButton* discard = nullptr;
+    for (QPushButton* button : pane.notice()->findChildren<QPushButton*>()) {
+        if (button->text() == "Discard") {
+            discard = button;
+        }
+    }
+    ASSERT_TRUE(discard);
+    QTest::mouseClick(discard, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !pane.fileModel() && pane.shownNote(); }));
+    EXPECT_TRUE(pane.shownNote()->isDraft());
+    EXPECT_EQ(noticeText(pane), QString());
+    quit();
+    EXPECT_FALSE(QFileInfo::exists(trip.toLocalFile()));
+    EXPECT_TRUE(quitQuestions.isEmpty());
+    EXPECT_EQ(alerts.size(), 1);
+}
+
 // An outside change made while the note had unsaved edits was overwritten
 // without a word at the next save.
 TEST_F(OutsideChangesWindowTest, AnOutsideChangeUnderUnsavedEditsIsKeptAsAConflictCopy) {
@@ -473,13 +618,15 @@ TEST_F(OutsideChangesWindowTest, AnOutsideChangeUnderUnsavedEditsIsKeptAsAConfli
     appendFromShell(path, "\noutside line\n");
 
     ASSERT_TRUE(waitUntil([&] { return readFile(path) == "# Plan\nfirst word"; }));
+    ASSERT_TRUE(waitForSavesToSettle(notesFolder()));
     const QStringList copies = conflictCopies(notesFolder(), "Plan.md");
     ASSERT_EQ(copies.size(), 1);
     EXPECT_EQ(readFile(notesFolder() + "/" + copies[0]), "# Plan\nfirst\noutside line\n");
     EXPECT_EQ(text->string(), "# Plan\nfirst word");
     EXPECT_EQ(text->selectedRange(), Range(17, 0));
     MainViewController& pane = app().mainViewController();
-    EXPECT_TRUE(noticeText(pane).contains(copies[0])) << noticeText(pane).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return noticeText(pane).contains(copies[0]); }))
+        << noticeText(pane).toStdString();
 
     // The copy is the user's to look at: it shows in the sidebar.
     SpaceOutline& outline = app().spaceOutline();
@@ -495,6 +642,7 @@ TEST_F(OutsideChangesWindowTest, AnOutsideChangeUnderUnsavedEditsIsKeptAsAConfli
     // Typing goes on in the note, which saves without a second copy.
     QTest::keyClicks(text, "s");
     ASSERT_TRUE(waitUntil([&] { return readFile(path) == "# Plan\nfirst words"; }));
+    ASSERT_TRUE(waitForSavesToSettle(notesFolder()));
     EXPECT_EQ(conflictCopies(notesFolder(), "Plan.md").size(), 1);
 }
 
@@ -515,6 +663,7 @@ TEST_F(OutsideChangesWindowTest, AChatTakesInAMessageWrittenElsewhereAndKeepsWha
     QTest::keyClicks(input, "ond");
     sendAndWaitForAnswer(*chat, 5);
     EXPECT_EQ(chatOnDisk(), (QStringList{"First", "Seen.", "From the phone", "Second", "Seen."}));
+    ASSERT_TRUE(waitForSavesToSettle(notesFolder()));
     EXPECT_TRUE(conflictCopies(notesFolder(), "Questions.llm").isEmpty());
 
     // Written elsewhere while this chat was about to save: that version is
@@ -524,11 +673,13 @@ TEST_F(OutsideChangesWindowTest, AChatTakesInAMessageWrittenElsewhereAndKeepsWha
     sendAndWaitForAnswer(*chat, 7);
     EXPECT_EQ(chatOnDisk(), (QStringList{"First", "Seen.", "From the phone", "Second", "Seen.",
                                          "Third", "Seen."}));
+    ASSERT_TRUE(waitForSavesToSettle(notesFolder()));
     const QStringList copies = conflictCopies(notesFolder(), "Questions.llm");
     ASSERT_EQ(copies.size(), 1);
     EXPECT_EQ(chatMessages(readFile(notesFolder() + "/" + copies[0])).last(),
               "Also from the phone");
-    EXPECT_TRUE(noticeText(app().mainViewController()).contains(copies[0]));
+    EXPECT_TRUE(
+        waitUntil([&] { return noticeText(app().mainViewController()).contains(copies[0]); }));
 }
 
 // A FIFO or a link to /dev/zero in place of the open chat: reading it again
@@ -727,6 +878,7 @@ TEST_F(OutsideChangesWindowTest, RacingOutsideWritesAgainstTypingAndSavesLosesNo
                          << saved.toStdString();
         after = at + word.size();
     }
+    ASSERT_TRUE(waitForSavesToSettle(notesFolder()));
     QString everything = saved;
     for (const QString& copy : conflictCopies(notesFolder(), "Race.md")) {
         everything += QString::fromUtf8(readFile(notesFolder() + "/" + copy));
@@ -804,6 +956,47 @@ TEST_F(OutsideChangesSecretNoteWindowTest,
     touch();
     ASSERT_TRUE(waitUntil([&] { return decrypted(path, "pw") == "Dear diary, today"; }));
     EXPECT_FALSE(note->isLocked());
+    ASSERT_TRUE(waitForSavesToSettle(notesFolder()));
+    EXPECT_EQ(conflictCopies(notesFolder(), "Diary.md"), QStringList());
+    EXPECT_EQ(noticeText(app().mainViewController()), QString());
+}
+
+// A touch right after the note's own save, before the save recorded what it
+// wrote, locked the note at the next change check; one that the save came
+// before the change check of, as on a slow machine, made the note's own text
+// a conflict copy. Neither is another version: the bytes are the ones the
+// note wrote.
+TEST_F(OutsideChangesSecretNoteWindowTest, ATouchAroundTheNotesOwnSaveIsNoOtherVersion) {
+    const QString path = sealNote("Diary.md", "Dear diary", "pw");
+    NoteViewController* note = openAndUnlock(path, "pw");
+    ASSERT_TRUE(note);
+    int touches = 0;
+    const auto touch = [&] {
+        const struct timespec later[2] = {{0, UTIME_OMIT}, {::time(nullptr) + 60 * ++touches, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), later, 0), 0);
+    };
+    const auto checked = [&] {
+        return waitUntil([&] {
+            return !note->isCheckingVersionOnDisk() &&
+                   note->seenVersion() == FileIdentity::of(path);
+        });
+    };
+    {
+        const test::AfterEachExchange touchAfterTheExchange(notesFolder(), touch);
+        QTest::keyClicks(note->textView(), ", today");
+        app().mainMenu().saveDocument->trigger();
+    }
+    ASSERT_EQ(touches, 1);
+    ASSERT_TRUE(checked());
+    EXPECT_FALSE(note->isLocked());
+
+    QTest::keyClicks(note->textView(), " and tomorrow");
+    touch();
+    app().mainMenu().saveDocument->trigger();
+    ASSERT_TRUE(checked());
+    EXPECT_EQ(decrypted(path, "pw"), "Dear diary, today and tomorrow");
+    EXPECT_FALSE(note->isLocked());
+    ASSERT_TRUE(waitForSavesToSettle(notesFolder()));
     EXPECT_EQ(conflictCopies(notesFolder(), "Diary.md"), QStringList());
     EXPECT_EQ(noticeText(app().mainViewController()), QString());
 }
@@ -833,10 +1026,12 @@ TEST_F(OutsideChangesSecretNoteWindowTest, EditsOverANoteSealedAgainElsewhereAre
 
     ASSERT_TRUE(waitUntil([&] { return decrypted(path, "pw") == "Plans for May"; }));
     EXPECT_FALSE(note->isLocked());
+    ASSERT_TRUE(waitForSavesToSettle(notesFolder()));
     const QStringList copies = conflictCopies(notesFolder(), "Plans.md");
     ASSERT_EQ(copies.size(), 1);
     EXPECT_EQ(readFile(notesFolder() + "/" + copies[0]), theirs);
-    EXPECT_TRUE(noticeText(app().mainViewController()).contains(copies[0]));
+    EXPECT_TRUE(
+        waitUntil([&] { return noticeText(app().mainViewController()).contains(copies[0]); }));
     EXPECT_EQ(modalAlerts, QStringList());
     EXPECT_TRUE(alerts.isEmpty());
 }

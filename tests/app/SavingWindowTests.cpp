@@ -39,10 +39,12 @@ void touchFromShell(const QString& path) {
     ASSERT_EQ(touch.exitCode(), 0);
 }
 
-// The conflict copies of the note called name in folder.
+// The conflict copies of the note called name in folder, with or without the
+// counter a copy made in the same second as another gets.
 QStringList copiesOfNote(const QString& folder, const QString& name) {
     const QFileInfo note(name);
-    return QDir(folder).entryList({note.completeBaseName() + " (conflict *)." + note.suffix()},
+    const QString copy = note.completeBaseName() + " (conflict *)";
+    return QDir(folder).entryList({copy + "." + note.suffix(), copy + ".*." + note.suffix()},
                                   QDir::Files, QDir::Name);
 }
 
@@ -120,20 +122,28 @@ public:
     // Unmounts (which must succeed: two mounts of one image would corrupt
     // it) and mounts again; an error, empty on success.
     QString remount() {
+        if (const QString failure = unmount(); !failure.isEmpty()) {
+            return failure;
+        }
+        return mount();
+    }
+
+    // As a person who pulls the stick and puts it back; an error, empty on
+    // success.
+    QString unmount() {
         if (const auto unmounted = runProgram("umount", {mountPoint_}); !unmounted) {
             return unmounted.error();
         }
         mounted_ = false;
-        return mount();
+        return {};
     }
-
-private:
     QString mount() {
         const auto mounted = runProgram("mount.exfat-fuse", {loopDevice_, mountPoint_});
         mounted_ = mounted.has_value();
         return mounted ? QString() : mounted.error();
     }
 
+private:
     QString mountPoint_;
     QString loopDevice_;
     QString skipReason_;
@@ -206,11 +216,13 @@ protected:
         typeAtEnd(text, ", day two");
         replaceByRename(path, "# Trip\nfrom the other computer\n");
         ASSERT_TRUE(saveAndWaitFor(path, "# Trip\nday one, day two"));
+        ASSERT_TRUE(waitForSavesToSettle(notesFolder()));
         const QStringList copies = copiesOfNote(notesFolder(), "Trip.md");
         ASSERT_EQ(copies.size(), 1);
         EXPECT_EQ(readFile(notesFolder() + "/" + copies[0]), "# Trip\nfrom the other computer\n");
-        EXPECT_TRUE(noticeText().contains(notesFolder() + "/" + copies[0]))
-            << noticeText().toStdString();
+        EXPECT_TRUE(waitUntil([&] {
+            return noticeText().contains(notesFolder() + "/" + copies[0]);
+        })) << noticeText().toStdString();
 
         remount();
         typeAtEnd(text, ", day three");
@@ -219,7 +231,72 @@ protected:
         quit();
 
         EXPECT_EQ(readFile(path), "# Trip\nday one, day two, day three, day four");
+        ASSERT_TRUE(waitForSavesToSettle(notesFolder()));
         EXPECT_EQ(copiesOfNote(notesFolder(), "Trip.md"), copies);
+        EXPECT_TRUE(alerts.isEmpty()) << alerts.value(0).second.toStdString();
+    }
+
+    // Another program rewrites the open note within one tick of the drive's
+    // clock at one length, so that its time, size and inode stay what the
+    // editor saw: with nothing unsaved the editor shows the new text; under
+    // unsaved typing each save keeps the other version as a conflict copy.
+    void seeEveryRewriteWithinOneTick(const QUrl& url) {
+        const QString path = url.toLocalFile();
+        NoteTextView* text = openNote(url);
+        ASSERT_TRUE(text);
+        rewriteWithinOneTick(path, "# Trip\nday 2\n");
+        ASSERT_TRUE(waitUntil([&] { return text->string() == "# Trip\nday 2\n"; }));
+
+        QStringList copies;
+        for (const QString word : {"north", "south"}) {
+            typeAtEnd(text, word);
+            const QByteArray theirs = readFile(path).replace("day", "DAY");
+            rewriteWithinOneTick(path, theirs);
+            ASSERT_TRUE(saveAndWaitFor(path, text->string().toUtf8()));
+            ASSERT_TRUE(waitForSavesToSettle(notesFolder()));
+            const QStringList now = copiesOfNote(notesFolder(), "Trip.md");
+            ASSERT_EQ(now.size(), copies.size() + 1) << word.toStdString();
+            for (const QString& copy : now) {
+                if (!copies.contains(copy)) {
+                    EXPECT_EQ(readFile(notesFolder() + "/" + copy), theirs);
+                    copies.append(copy);
+                }
+            }
+        }
+        EXPECT_EQ(readFile(path), "# Trip\nday 2\nnorthsouth");
+        EXPECT_TRUE(alerts.isEmpty()) << alerts.value(0).second.toStdString();
+    }
+
+    // The open note's file goes from its path and comes back: as the note it
+    // was, or changed elsewhere. The notice that it is gone goes with its
+    // return, and the typing done meanwhile reaches the disk by itself; a
+    // changed file is kept as a conflict copy, as any outside change under
+    // unsaved typing.
+    void seeTheNoteBackAtItsPath(const QUrl& url, const std::function<void()>& goAway,
+                                 const std::function<void()>& comeBack,
+                                 const std::optional<QByteArray>& changedElsewhere) {
+        const QString path = url.toLocalFile();
+        NoteTextView* text = openNote(url);
+        ASSERT_TRUE(text);
+        goAway();
+        ASSERT_TRUE(waitUntil([&] { return noticeText().contains("deleted or moved away"); }));
+        typeAtEnd(text, " while away");
+        NoteViewController* note = app().mainViewController().shownNote();
+        ASSERT_TRUE(waitUntil([&] { return !note->hasPendingSave(); }));
+        comeBack();
+
+        ASSERT_TRUE(waitUntil([&] { return noticeText().isEmpty(); }));
+        ASSERT_TRUE(waitUntil([&] { return readFile(path) == "# Trip\n while away"; }));
+        ASSERT_TRUE(waitForSavesToSettle(notesFolder()));
+        const QStringList copies = copiesOfNote(notesFolder(), "Trip.md");
+        if (changedElsewhere) {
+            ASSERT_EQ(copies.size(), 1);
+            EXPECT_EQ(readFile(notesFolder() + "/" + copies[0]), *changedElsewhere);
+        } else {
+            EXPECT_TRUE(copies.isEmpty());
+        }
+        typeAtEnd(text, ", back");
+        EXPECT_TRUE(waitUntil([&] { return readFile(path) == "# Trip\n while away, back"; }));
         EXPECT_TRUE(alerts.isEmpty()) << alerts.value(0).second.toStdString();
     }
 };
@@ -261,8 +338,67 @@ TEST_F(SavingWindowTest, TouchingTheNoteWhileTypingMakesNoConflictCopy) {
     touchFromShell(path);
     ASSERT_TRUE(saveAndWaitFor(path, "# Plan\nfirst second"));
 
+    ASSERT_TRUE(waitForSavesToSettle(notesFolder()));
     EXPECT_TRUE(copiesOfNote(notesFolder(), "Plan.md").isEmpty());
     EXPECT_TRUE(noticeText().isEmpty()) << noticeText().toStdString();
+}
+
+// On exFAT, FAT and FUSE file systems, whose times are coarse or cached, a
+// note rewritten in place by another program kept the time, size and inode
+// the editor had seen: the change was never shown, and the next save wrote
+// over it without a copy.
+TEST_F(SavingWindowTest, ARewriteWithinOneTickIsShownOrKeptOnAnOrdinaryDrive) {
+    seeEveryRewriteWithinOneTick(writeFile("Documents/Quillmar/Trip.md", "# Trip\nday 1\n"));
+}
+
+TEST_F(SavingWindowTest, ARewriteWithinOneTickIsShownOrKeptOnADriveWithoutExchange) {
+    const QUrl url = writeFile("Documents/Quillmar/Trip.md", "# Trip\nday 1\n");
+    const LimitedFileSystem drive(notesFolder());
+    seeEveryRewriteWithinOneTick(url);
+}
+
+TEST_F(SavingWindowTest, ARewriteWithinOneTickIsShownOrKeptOnAnExfatDrive) {
+    ExfatDrive drive(homePath() + "/drive.img", notesFolder());
+    if (!drive.skipReason().isEmpty()) {
+        GTEST_SKIP() << "no exFAT drive: " << drive.skipReason().toStdString();
+    }
+    seeEveryRewriteWithinOneTick(writeFile("Documents/Quillmar/Trip.md", "# Trip\nday 1\n"));
+}
+
+// A note deleted or moved away by another program stayed "deleted or moved
+// away", its saves held, for good, even once it was back where it was.
+TEST_F(SavingWindowTest, ANoteMovedBackToItsPathIsWatchedAndSavedAgain) {
+    const QUrl url = writeFile("Documents/Quillmar/Trip.md", "# Trip\n");
+    const QString away = homePath() + "/Trip.md";
+    seeTheNoteBackAtItsPath(
+        url, [&] { ASSERT_TRUE(QFile::rename(url.toLocalFile(), away)); },
+        [&] { ASSERT_TRUE(QFile::rename(away, url.toLocalFile())); }, std::nullopt);
+}
+
+TEST_F(SavingWindowTest, ANoteWrittenAnewAtItsPathIsAnOutsideChange) {
+    const QUrl url = writeFile("Documents/Quillmar/Trip.md", "# Trip\n");
+    seeTheNoteBackAtItsPath(
+        url, [&] { ASSERT_TRUE(QFile::remove(url.toLocalFile())); },
+        [&] { replaceByRename(url.toLocalFile(), "# Trip from the phone\n"); },
+        "# Trip from the phone\n");
+}
+
+TEST_F(SavingWindowTest, ANoteBackWithItsDriveIsWatchedAndSavedAgain) {
+    ExfatDrive drive(homePath() + "/drive.img", notesFolder());
+    if (!drive.skipReason().isEmpty()) {
+        GTEST_SKIP() << "no exFAT drive: " << drive.skipReason().toStdString();
+    }
+    seeTheNoteBackAtItsPath(
+        writeFile("Documents/Quillmar/Trip.md", "# Trip\n"),
+        [&] {
+            const QString failure = drive.unmount();
+            ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+        },
+        [&] {
+            const QString failure = drive.mount();
+            ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+        },
+        std::nullopt);
 }
 
 // A drive that turned read-only: the save fails, the message says what failed

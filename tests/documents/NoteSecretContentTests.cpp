@@ -179,6 +179,7 @@ TEST_F(NoteSecretContentTests, TouchingTheSealedNoteWhileTypingMakesNoConflictCo
     ASSERT_EQ(
         ::utimensat(AT_FDCWD, QFile::encodeName(sourcePath("Secret.md")).constData(), later, 0), 0);
     ASSERT_TRUE(waitUntil([this] { return decrypted("pw") == "text!?"; }));
+    ASSERT_TRUE(waitForSavesToSettle(source.path()));
     EXPECT_EQ(QDir(source.path()).entryList(QDir::Files), QStringList{"Secret.md"});
     EXPECT_FALSE(note()->isLocked());
 }
@@ -285,6 +286,7 @@ TEST_F(NoteSecretContentTests, AFileTouchedWithoutChangeLeavesTheNoteAsItIs) {
     EXPECT_FALSE(note()->isLocked());
     EXPECT_EQ(textView()->string(), "text!");
     ASSERT_TRUE(waitUntil([this] { return decrypted("pw") == "text!"; }));
+    ASSERT_TRUE(waitForSavesToSettle(source.path()));
     EXPECT_EQ(conflictCopies(), QStringList());
 
     ASSERT_TRUE(pane->lockSecretContent());
@@ -307,11 +309,13 @@ TEST_F(NoteSecretContentTests, SavesOverAVersionSealedElsewhereUnderAnotherPassw
     ASSERT_TRUE(waitUntil([this] { return decrypted("pw") == "mine and more"; }));
     EXPECT_EQ(secretAlerts, QStringList());
     EXPECT_FALSE(note()->isLocked());
+    ASSERT_TRUE(waitForSavesToSettle(source.path()));
     const QStringList copies = conflictCopies();
     ASSERT_EQ(copies.size(), 1);
     EXPECT_EQ(bytes(copies[0]), theirs);
-    ASSERT_TRUE(pane->notice());
-    EXPECT_TRUE(pane->notice()->messageLabel()->text().contains(copies[0]));
+    ASSERT_TRUE(waitUntil([&] {
+        return pane->notice() && pane->notice()->messageLabel()->text().contains(copies[0]);
+    }));
 }
 
 } // namespace

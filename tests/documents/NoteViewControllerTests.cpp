@@ -6,6 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace quillmar::test {
 namespace {
@@ -31,11 +34,15 @@ TEST_F(NoteViewControllerTests, TypingWhileAChangedFileIsReadWinsOverTheChange) 
     textView()->setSelectedRange(Range(4, 0));
     source.write("Plan.md", "theirs");
     note()->reloadIfFileChanged();
-    ASSERT_TRUE(note()->isReloading());
+    // The bytes on disk are compared first, then the changed text is read.
+    const auto isReading = [this] {
+        return note()->isCheckingVersionOnDisk() || note()->isReloading();
+    };
+    ASSERT_TRUE(isReading());
     EXPECT_EQ(textView()->string(), "mine");
     // The read's result can reach the window only once the test waits.
     type("+");
-    ASSERT_TRUE(waitUntil([this] { return !note()->isReloading(); }));
+    ASSERT_TRUE(waitUntil([&] { return !isReading(); }));
     EXPECT_EQ(textView()->string(), "mine+");
     ASSERT_TRUE(waitForFile("Plan.md", "mine+"));
     const QStringList copies = QDir(source.path()).entryList({"Plan (conflict *"}, QDir::Files);
@@ -49,13 +56,41 @@ TEST_F(NoteViewControllerTests, PlainTextThatGainedAZeroByteIsNotReloaded) {
     ASSERT_TRUE(note()->isPlainTextMode());
     ASSERT_TRUE(writeFileAtomically(sourcePath("notes.txt"), QByteArray("bin\0ary", 7)));
     note()->reloadIfFileChanged();
-    ASSERT_TRUE(waitUntil([this] { return !note()->isReloading(); }));
+    ASSERT_TRUE(
+        waitUntil([this] { return !note()->isCheckingVersionOnDisk() && !note()->isReloading(); }));
     EXPECT_EQ(textView()->string(), "plain");
 
     source.write("notes.txt", "edited elsewhere");
     note()->reloadIfFileChanged();
-    EXPECT_TRUE(waitUntil([this] { return textView()->string() == "edited elsewhere"; }));
+    ASSERT_TRUE(waitUntil([this] { return textView()->string() == "edited elsewhere"; }));
     EXPECT_TRUE(note()->isPlainTextMode());
+}
+
+// A note that starts with a byte-order mark, touched by a sync tool while the
+// person typed, was taken for another version at the save: its own bytes
+// were kept as a conflict copy. The version read is the bytes on disk, mark
+// and all, also after a reload.
+TEST_F(NoteViewControllerTests, ANoteWithAByteOrderMarkIsTheVersionOnDisk) {
+    for (const char* step : {"opened", "reloaded"}) {
+        SCOPED_TRACE(step);
+        if (QByteArrayView(step) == "opened") {
+            source.write("Plan.md", "\xEF\xBB\xBF# Plan\n");
+            openFile("Plan.md");
+        } else {
+            source.write("Plan.md", "\xEF\xBB\xBF# Plan again\n");
+            pane->refreshContentFromDisk();
+            ASSERT_TRUE(waitUntil([this] { return textView()->string() == "# Plan again\n"; }));
+        }
+        const struct timespec later[2] = {{0, UTIME_OMIT}, {std::time(nullptr) + 3600, 0}};
+        ASSERT_EQ(
+            ::utimensat(AT_FDCWD, QFile::encodeName(sourcePath("Plan.md")).constData(), later, 0),
+            0);
+        textView()->setSelectedRange(Range(textView()->string().size(), 0));
+        type("typed");
+        ASSERT_TRUE(waitUntil([this] { return source.read("Plan.md").endsWith("typed"); }));
+        ASSERT_TRUE(waitForSavesToSettle(source.path()));
+        EXPECT_EQ(QDir(source.path()).entryList(QDir::Files), QStringList{"Plan.md"});
+    }
 }
 
 TEST_F(NoteViewControllerTests, SelectionsComeBackWhenTheSameModelReopens) {

@@ -31,10 +31,9 @@ TEST(MovedFileSearch, FindsAMovedFileBelowTheFoldersOnly) {
     };
     write(notes.filePath("Other.md"));
     write(notes.filePath("Plan.md"));
-    const struct stat plan = statusOf(notes.filePath("Plan.md"));
-    const auto find = [&] {
-        return MovedFileSearch::find({notes.path()}, plan.st_dev, plan.st_ino);
-    };
+    const FileIdentity plan =
+        FileIdentity::fromStatus(statusOf(notes.filePath("Plan.md"))).withContent("# Plan\n");
+    const auto find = [&] { return MovedFileSearch::find({notes.path()}, plan); };
 
     const QString archived = notes.filePath("Archive/2024/Plan (old).md");
     ASSERT_TRUE(QFile::rename(notes.filePath("Plan.md"), archived));
@@ -49,6 +48,28 @@ TEST(MovedFileSearch, FindsAMovedFileBelowTheFoldersOnly) {
                         QFile::encodeName(notes.filePath("Linked")).constData()),
               0);
     EXPECT_EQ(find(), std::nullopt);
+}
+
+// ext4 gives the inode of a deleted note to the next new file: a packing list
+// that took it is no note that moved, nor is any file when the version's
+// bytes are unknown. The same bytes under the inode are the note, moved.
+TEST(MovedFileSearch, FollowsOnlyTheBytesLastSeenUnderTheInode) {
+    QTemporaryDir notes;
+    ASSERT_TRUE(QDir(notes.path()).mkpath("Trips"));
+    const QString packing = notes.filePath("Trips/Packing.md");
+    QFile file(packing);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("- boots\n");
+    file.close();
+    // The deleted note's version as the editor knew it, under the number the
+    // packing list now has.
+    const FileIdentity packingStatus = FileIdentity::fromStatus(statusOf(packing));
+    const FileIdentity deletedNote = packingStatus.withContent("# Plan\n");
+
+    EXPECT_EQ(MovedFileSearch::find({notes.path()}, deletedNote), std::nullopt);
+    EXPECT_EQ(MovedFileSearch::find({notes.path()}, packingStatus), std::nullopt);
+    EXPECT_EQ(MovedFileSearch::find({notes.path()}, packingStatus.withContent("- boots\n")),
+              packing);
 }
 
 } // namespace

@@ -58,4 +58,10 @@ void giveNewInode(const QString& path);
 // Another editor's save: a new file with the bytes renamed over path.
 void replaceByRename(const QString& path, const QByteArray& bytes);
 
+// Another program's write in place, twice within one tick of a coarse clock
+// (FAT, exFAT) or behind a FUSE file system's cached attributes: the file at
+// path holds bytes, which must be of its length, under the time, size and
+// inode it had.
+void rewriteWithinOneTick(const QString& path, const QByteArray& bytes);
+
 } // namespace quillmar::test

@@ -74,6 +74,14 @@ bool waitForTimersDueWithin(std::chrono::milliseconds delay) {
     return waitUntil([fired] { return *fired; }) && waitForNextTurn();
 }
 
+bool waitForSavesToSettle(const QString& folder) {
+    return waitUntil([&] {
+        return QDir(folder)
+            .entryList({QStringLiteral(".*.write-*")}, QDir::Files | QDir::Hidden | QDir::System)
+            .isEmpty();
+    });
+}
+
 StandardOutputCapture::StandardOutputCapture() {
     std::fflush(stdout);
     if (!file_.open()) {

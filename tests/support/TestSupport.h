@@ -52,6 +52,12 @@ bool waitForTimersDueWithin(std::chrono::milliseconds delay);
 // unknown.
 qint64 bytesRead(const char* io);
 
+// Runs the event loop until no save's temporary file (".<name>.write-<hex>")
+// is left in folder: every save there has put its text in place and removed
+// the version it displaced, or kept it as a conflict copy, which a save whose
+// caller knows the bytes it last saw does in the background after it returned.
+bool waitForSavesToSettle(const QString& folder);
+
 // What the process writes to standard output (the Logger's lines) while the
 // capture lives, readable at any moment, so a test can wait for a line.
 class StandardOutputCapture {

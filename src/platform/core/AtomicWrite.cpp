@@ -1,6 +1,7 @@
 #include "platform/core/AtomicWrite.h"
 
 #include "platform/core/ConflictCopy.h"
+#include "platform/core/Dispatch.h"
 #include "platform/core/PosixFile.h"
 
 #include <QCoreApplication>
@@ -18,6 +19,7 @@
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace quillmar {
 
@@ -27,9 +29,16 @@ struct SaveGuardAccess {
     static const std::optional<FileIdentity>& expected(const SaveGuard& guard) {
         return guard.expected_;
     }
+    static const std::optional<FileIdentity>& versionOnDisk(const SaveGuard& guard) {
+        return guard.versionOnDisk_;
+    }
+    static const SaveGuard::Settlement& settlement(const SaveGuard& guard) {
+        return guard.settlement_;
+    }
     static void recordConflictCopy(SaveGuard& guard, const QByteArray& copy) {
         guard.conflictCopy_ = QFile::decodeName(copy);
     }
+    static void recordJudgedBeforeRename(SaveGuard& guard) { guard.judgedBeforeRename_ = true; }
     // A later write in the same guard expects what this one wrote.
     static void recordWrite(SaveGuard& guard, const FileIdentity& written) {
         guard.written_ = written;
@@ -118,9 +127,17 @@ mode_t newFileMode() {
 // of a write under way leaves it alone whatever its age: after the exchange
 // of names it holds the version it displaced, with that version's own older
 // time. Names carry 64 random bits, so the name alone tells them apart.
+//
+// It also keeps open a descriptor of the written file that carries the mark
+// for other processes (markInUse()), so that a displaced version still being
+// checked in the background stays marked until it is settled.
 class TemporaryInUse {
 public:
     TemporaryInUse() = default;
+    TemporaryInUse(TemporaryInUse&& other) noexcept
+        : name_(std::exchange(other.name_, QByteArray())),
+          marked_(std::exchange(other.marked_, -1)) {}
+    TemporaryInUse& operator=(TemporaryInUse&&) = delete;
     TemporaryInUse(const TemporaryInUse&) = delete;
     TemporaryInUse& operator=(const TemporaryInUse&) = delete;
     ~TemporaryInUse() { release(); }
@@ -132,6 +149,14 @@ public:
         names().insert(name_);
     }
 
+    // Keeps the mark of the open file description behind fd until the
+    // write has settled.
+    void keepMarked(int fd) {
+        if (marked_ < 0 && fd >= 0) {
+            marked_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        }
+    }
+
     static bool isHeld(QByteArrayView name) {
         const std::lock_guard lock(mutex());
         return names().contains(name.toByteArray());
@@ -139,6 +164,9 @@ public:
 
 private:
     void release() {
+        if (marked_ >= 0) {
+            ::close(std::exchange(marked_, -1));
+        }
         if (!name_.isEmpty()) {
             const std::lock_guard lock(mutex());
             names().remove(name_);
@@ -155,6 +183,7 @@ private:
     }
 
     QByteArray name_;
+    int marked_ = -1;
 };
 
 // Marks the open file as part of a save under way for other processes too
@@ -216,8 +245,11 @@ void removeIfWritten(const QByteArray& temporaryName, const struct stat& written
     }
 }
 
-// Puts the written temporary file in place of target; 0 or an errno.
-using Placement = std::function<int(const QByteArray& temporary, const QByteArray& target)>;
+// Puts the written temporary file in place of target; 0 or an errno. A
+// placement that leaves something under the temporary name for later takes
+// over inUse.
+using Placement = std::function<int(const QByteArray& temporary, const QByteArray& target,
+                                    TemporaryInUse& inUse)>;
 
 // Why a file could not be made beside the one to write: the folder refuses
 // new entries to this process (its permissions, an immutable folder), though
@@ -259,6 +291,7 @@ std::expected<FileIdentity, FileError> writeBeside(const QString& path, const QB
     const int keeper = ::open(temporaryName.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (keeper >= 0) {
         markInUse(keeper);
+        inUse.keepMarked(keeper);
     }
     struct stat written {};
     const bool complete =
@@ -267,7 +300,7 @@ std::expected<FileIdentity, FileError> writeBeside(const QString& path, const QB
     // fsync() has reported any error of the content already.
     ::close(fd);
     if (error == 0) {
-        error = place(temporaryName, target);
+        error = place(temporaryName, target, inUse);
     }
     if (error == 0) {
         // The content is in place; a file left private by a failure here
@@ -297,10 +330,37 @@ int placeWithoutReplacing(const QByteArray& from, const QByteArray& to) {
 }
 
 // Whether the file at path is the version the guard's caller last read or
-// wrote: the same identity, or the same bytes under a new one.
+// wrote (FileIdentity::sameVersionAs()).
 bool isExpected(const SaveGuard& guard, const QByteArray& path, const struct stat& status) {
     const auto& expected = SaveGuardAccess::expected(guard);
     return expected && expected->sameVersionAs(path, status);
+}
+
+// Settles, off the saving thread, a displaced version whose bytes must be
+// read: removed when they are the expected ones, else kept as the conflict
+// copy beside seen. One that cannot be moved stays under its temporary name,
+// which the next listing of the folder keeps as a conflict copy, since its
+// bytes are not the file's.
+void settleInBackground(const QByteArray& temporary, const QByteArray& seen,
+                        const QByteArray& expectedDigest, TemporaryInUse& inUse,
+                        SaveGuard::Settlement settlement) {
+    // The name stays the save's until the work is done: a listing of the
+    // folder meanwhile leaves it alone.
+    auto held = std::make_shared<TemporaryInUse>(std::move(inUse));
+    dispatch::runInBackground([temporary, seen, expectedDigest, held,
+                               settlement = std::move(settlement)] {
+        std::optional<QString> copy;
+        if (FileIdentity::digestOfFile(temporary) == expectedDigest) {
+            ::unlink(temporary.constData());
+        } else if (const auto moved =
+                       ConflictCopy::moveBeside(temporary, seen, QDateTime::currentDateTime())) {
+            copy = QFile::decodeName(*moved);
+        }
+        // Dropped when the application is gone: nothing is left to tell.
+        if (settlement && QCoreApplication::instance()) {
+            dispatch::runOnMainThread([settlement, copy] { settlement(copy); });
+        }
+    });
 }
 
 int exchange(const QByteArray& first, const QByteArray& second) {
@@ -312,13 +372,20 @@ int exchange(const QByteArray& first, const QByteArray& second) {
 
 // After the exchange the temporary name holds what was at target: removed
 // when it is the version the caller saw, else kept as the conflict copy
-// beside seen, the path the caller wrote to. What cannot be kept (not a
-// regular file, or no free name) is swapped back.
+// beside seen, the path the caller wrote to; where its bytes tell, that is
+// decided in the background. What cannot be kept (not a regular file, or no
+// free name) is swapped back.
 int settleDisplaced(const QByteArray& temporary, const QByteArray& target, const QByteArray& seen,
-                    SaveGuard& guard) {
+                    SaveGuard& guard, TemporaryInUse& inUse) {
     struct stat displaced {};
     if (::lstat(temporary.constData(), &displaced) != 0) {
         return 0; // gone already: nothing to keep
+    }
+    const auto& expected = SaveGuardAccess::expected(guard);
+    if (expected && expected->contentDigest && S_ISREG(displaced.st_mode)) {
+        settleInBackground(temporary, seen, *expected->contentDigest, inUse,
+                           SaveGuardAccess::settlement(guard));
+        return 0;
     }
     if (isExpected(guard, temporary, displaced)) {
         ::unlink(temporary.constData());
@@ -337,13 +404,30 @@ int settleDisplaced(const QByteArray& temporary, const QByteArray& target, const
     return restored == 0 ? error : restored;
 }
 
+// Whether the file at target, whose status is given, is the expected version,
+// judged before it is replaced: by the bytes the caller read moments ago
+// while its identity is still the one they were read under, else as
+// isExpected() judges.
+bool isExpectedBeforeRename(const SaveGuard& guard, const QByteArray& target,
+                            const struct stat& status) {
+    const auto& expected = SaveGuardAccess::expected(guard);
+    const auto& onDisk = SaveGuardAccess::versionOnDisk(guard);
+    if (expected && expected->contentDigest && onDisk && onDisk->contentDigest &&
+        S_ISREG(status.st_mode) && FileIdentity::fromStatus(status) == *onDisk) {
+        return onDisk->contentDigest == expected->contentDigest;
+    }
+    return isExpected(guard, target, status);
+}
+
 // Where names cannot be exchanged: the version on disk is compared just
 // before the rename, and linked (or copied) to its conflict copy when it is
 // not the expected one.
 int placeCheckingFirst(const QByteArray& temporary, const QByteArray& target,
                        const QByteArray& seen, SaveGuard& guard) {
+    SaveGuardAccess::recordJudgedBeforeRename(guard);
     struct stat current {};
-    if (::stat(target.constData(), &current) == 0 && !isExpected(guard, target, current)) {
+    if (::stat(target.constData(), &current) == 0 &&
+        !isExpectedBeforeRename(guard, target, current)) {
         const auto copy = ConflictCopy::linkBeside(target, seen, QDateTime::currentDateTime());
         if (!copy) {
             return copy.error();
@@ -354,13 +438,13 @@ int placeCheckingFirst(const QByteArray& temporary, const QByteArray& target,
 }
 
 int placeGuarded(const QByteArray& temporary, const QByteArray& target, const QByteArray& seen,
-                 SaveGuard& guard) {
+                 SaveGuard& guard, TemporaryInUse& inUse) {
     // Each round loses a race to another writer; give up after many.
     constexpr int mostRounds = 100;
     for (int round = 0; round < mostRounds; ++round) {
         const int exchanged = exchange(temporary, target);
         if (exchanged == 0) {
-            return settleDisplaced(temporary, target, seen, guard);
+            return settleDisplaced(temporary, target, seen, guard, inUse);
         }
         if (exchanged == EINVAL || exchanged == ENOSYS || exchanged == ENOTSUP) {
             return placeCheckingFirst(temporary, target, seen, guard);
@@ -496,10 +580,13 @@ std::expected<void, FileError> writeFileAtomically(const QString& path, QByteArr
     const bool checks = guard && SaveGuardAccess::checksVersion(*guard);
     const QByteArray seen = QFile::encodeName(path);
     const Placement place =
-        checks ? Placement([guard, &seen](const QByteArray& from, const QByteArray& to) {
-            return placeGuarded(from, to, seen, *guard);
+        checks ? Placement([guard, &seen](const QByteArray& from, const QByteArray& to,
+                                          TemporaryInUse& inUse) {
+            return placeGuarded(from, to, seen, *guard, inUse);
         })
-               : Placement(replace);
+               : Placement([](const QByteArray& from, const QByteArray& to, TemporaryInUse&) {
+                     return replace(from, to);
+                 });
     // A document, whose save is guarded, that is there already but has a
     // folder allowing no file beside it is written in place.
     const WriteWithoutTemporary inPlace =
@@ -520,7 +607,11 @@ std::expected<void, FileError> writeFileAtomically(const QString& path, QByteArr
 
 std::expected<void, FileError> createFileAtomically(const QString& path, QByteArrayView bytes) {
     const auto written =
-        writeBeside(path, QFile::encodeName(path), bytes, newFileMode(), placeWithoutReplacing, {});
+        writeBeside(path, QFile::encodeName(path), bytes, newFileMode(),
+                    [](const QByteArray& from, const QByteArray& to, TemporaryInUse&) {
+                        return placeWithoutReplacing(from, to);
+                    },
+                    {});
     if (!written) {
         return std::unexpected(written.error());
     }

@@ -8,6 +8,7 @@
 #include <QString>
 #include <chrono>
 #include <expected>
+#include <functional>
 #include <optional>
 
 namespace quillmar {
@@ -40,10 +41,22 @@ std::expected<void, FileError> createFileAtomically(const QString& path, QByteAr
 // wrote; none when it saw no file), the displaced version is kept beside the
 // file as a conflict copy (ConflictCopy), byte for byte, instead of being
 // removed. Nothing written by others in the meantime is lost, however late it
-// came before the swap; should the copy not be possible, the old version is
-// swapped back and the write fails. Where the file system cannot exchange two
-// names, the version on disk is compared (and linked to its copy) just before
-// the rename instead.
+// came before the swap.
+//
+// Where `expected` carries the digest of its bytes, only the bytes tell
+// (FileIdentity::sameVersionAs()), and reading them is left to the
+// background pool so that the saving thread's share does not grow with the
+// file: the displaced version waits under the write's temporary name, which
+// nothing else touches, until it is removed or kept, and the outcome reaches
+// the settlement handler on the main thread. Without a digest the identity
+// decides at once. A displaced item that is no regular file is swapped back
+// and the write fails, as does a copy made at once that is not possible.
+//
+// Where the file system cannot exchange two names (FAT, exFAT, many FUSE
+// file systems), the version on disk is judged just before the rename
+// instead, and linked (or copied) to its conflict copy when it is not the
+// expected one. Its bytes are then read on the saving thread, unless the
+// caller read them itself moments before (setVersionOnDisk()).
 //
 // A guarded file that is there already but whose folder allows no new file
 // (a shared folder the person may only write the files of) is written in
@@ -58,6 +71,11 @@ std::expected<void, FileError> createFileAtomically(const QString& path, QByteAr
 // innermost one for a path applies.
 class SaveGuard {
 public:
+    // Called on the main thread once a displaced version left to the
+    // background is removed (none) or kept as the conflict copy at the path
+    // given.
+    using Settlement = std::function<void(const std::optional<QString>& conflictCopy)>;
+
     SaveGuard(const QString& path, std::optional<FileIdentity> expected);
     // A guard that expects nothing in particular: its writes replace whatever
     // is there, as unguarded ones do, and it only reports what they wrote.
@@ -66,11 +84,22 @@ public:
     SaveGuard(const SaveGuard&) = delete;
     SaveGuard& operator=(const SaveGuard&) = delete;
 
-    // The conflict copy a guarded write made; none when the version on disk
-    // was the expected one.
+    // The conflict copy a guarded write made at once; none when the version
+    // on disk was the expected one, or is judged in the background.
     const std::optional<QString>& conflictCopy() const { return conflictCopy_; }
     // What the last guarded write put at the path; none before one succeeded.
     const std::optional<FileIdentity>& written() const { return written_; }
+
+    // Receives the outcome of each displaced version left to the background.
+    void setSettlement(Settlement settlement) { settlement_ = std::move(settlement); }
+    // The version the caller found on disk just before the save, with the
+    // digest of its bytes (FileIdentity::ofContentAt(), off the main thread).
+    // Where the version on disk must be judged before the rename, it is taken
+    // to hold those bytes while its identity is still this one.
+    void setVersionOnDisk(FileIdentity onDisk) { versionOnDisk_ = std::move(onDisk); }
+    // Whether a write had to judge the version on disk before the rename: the
+    // file system cannot exchange names.
+    bool judgedBeforeRename() const { return judgedBeforeRename_; }
 
     // The innermost guard of this thread for path; none outside of one.
     static SaveGuard* active(const QString& path);
@@ -82,8 +111,11 @@ private:
     QString path_;
     bool checksVersion_;
     std::optional<FileIdentity> expected_;
+    std::optional<FileIdentity> versionOnDisk_;
     std::optional<QString> conflictCopy_;
     std::optional<FileIdentity> written_;
+    Settlement settlement_;
+    bool judgedBeforeRename_ = false;
     SaveGuard* outer_;
 };
 

@@ -1,9 +1,11 @@
 #include "platform/core/FileIdentity.h"
 
-#include <QCryptographicHash>
 #include <QFile>
+#include <array>
 #include <cerrno>
 #include <fcntl.h>
+#include <memory>
+#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,10 +13,42 @@ namespace quillmar {
 
 namespace {
 
+// SHA-256 through OpenSSL, which uses the processor's SHA instructions where
+// there are any: a long note is hashed at several times the speed of Qt's
+// own implementation, and every save and change check hashes one.
+class Sha256 {
+public:
+    Sha256()
+        : context_(EVP_MD_CTX_new(), &EVP_MD_CTX_free) {
+        // It fails only when the library cannot allocate, which leaves no way on.
+        if (!context_ || EVP_DigestInit_ex(context_.get(), EVP_sha256(), nullptr) != 1) {
+            qFatal("SHA-256 digest failed");
+        }
+    }
+
+    void add(const char* bytes, size_t length) {
+        if (EVP_DigestUpdate(context_.get(), bytes, length) != 1) {
+            qFatal("SHA-256 digest failed");
+        }
+    }
+
+    QByteArray result() {
+        std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+        unsigned int length = 0;
+        if (EVP_DigestFinal_ex(context_.get(), digest.data(), &length) != 1) {
+            qFatal("SHA-256 digest failed");
+        }
+        return QByteArray(reinterpret_cast<const char*>(digest.data()), int(length));
+    }
+
+private:
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context_;
+};
+
 // The digest of the bytes read through the descriptor; none when a read
 // fails.
 std::optional<QByteArray> digestOfDescriptor(int fd) {
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    Sha256 hash;
     char buffer[64 * 1024];
     for (;;) {
         const ssize_t length = ::read(fd, buffer, sizeof buffer);
@@ -27,7 +61,7 @@ std::optional<QByteArray> digestOfDescriptor(int fd) {
         if (length == 0) {
             return hash.result();
         }
-        hash.addData(QByteArrayView(buffer, length));
+        hash.add(buffer, size_t(length));
     }
 }
 
@@ -60,7 +94,9 @@ std::optional<FileIdentity> FileIdentity::asRead(const QString& path,
 }
 
 QByteArray FileIdentity::digestOf(QByteArrayView bytes) {
-    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+    Sha256 hash;
+    hash.add(bytes.data(), size_t(bytes.size()));
+    return hash.result();
 }
 
 FileIdentity FileIdentity::withContent(QByteArrayView bytes) const {
@@ -73,10 +109,10 @@ bool FileIdentity::sameVersionAs(const QByteArray& nativePath, const struct stat
     if (!S_ISREG(status.st_mode)) {
         return false;
     }
-    if (fromStatus(status) == *this) {
-        return true;
+    if (contentDigest) {
+        return digestOfFile(nativePath) == contentDigest;
     }
-    return contentDigest && digestOfFile(nativePath) == contentDigest;
+    return fromStatus(status) == *this;
 }
 
 std::optional<QByteArray> FileIdentity::digestOfFile(const QByteArray& nativePath) {
@@ -90,6 +126,28 @@ std::optional<QByteArray> FileIdentity::digestOfFile(const QByteArray& nativePat
                                                                        : std::nullopt;
     ::close(fd);
     return digest;
+}
+
+std::optional<FileIdentity> FileIdentity::ofContentAt(const QByteArray& nativePath) {
+    const int fd = ::open(nativePath.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    struct stat before {};
+    struct stat after {};
+    std::optional<FileIdentity> identity;
+    if (::fstat(fd, &before) == 0 && S_ISREG(before.st_mode)) {
+        const auto digest = digestOfDescriptor(fd);
+        // A write under way shows in the time or the size (the bytes read
+        // then may be half of each version): the writer's own change event
+        // brings another look once it is done.
+        if (digest && ::fstat(fd, &after) == 0 && fromStatus(after) == fromStatus(before)) {
+            identity = fromStatus(before);
+            identity->contentDigest = *digest;
+        }
+    }
+    ::close(fd);
+    return identity;
 }
 
 } // namespace quillmar

@@ -22,9 +22,13 @@ namespace quillmar {
 // A different identity need not be different bytes, though: `touch`, a sync
 // tool that writes a file back unchanged, and a re-mount of a file system
 // whose inode numbers are not stable (FAT, exFAT, some network file systems)
-// all give the same bytes a new identity. So an identity may carry the digest
-// of the bytes its holder read or wrote, which tells such a version apart
-// from a real change (see sameVersionAs()).
+// all give the same bytes a new identity. Nor does an equal identity prove
+// equal bytes: FAT and exFAT keep times to the second or two, FUSE file
+// systems hand out cached attributes, and a program that rewrites a file in
+// place twice within one tick, at one length, leaves the identity as it was.
+// So an identity may carry the digest of the bytes its holder read or wrote,
+// and where it does, only the bytes tell one version from another (see
+// sameVersionAs()).
 struct FileIdentity {
     FileTime modified;
     std::int64_t size = 0;
@@ -48,6 +52,13 @@ struct FileIdentity {
     static std::optional<FileIdentity> asRead(const QString& path,
                                               const std::optional<FileTime>& modified);
 
+    // The identity of the regular file at nativePath (links followed) with
+    // the digest of all its bytes, both through one descriptor: which version
+    // is on disk now. None when nothing readable is there, it is no regular
+    // file, or it changed while it was read. Reads the whole file: off the
+    // main thread.
+    static std::optional<FileIdentity> ofContentAt(const QByteArray& nativePath);
+
     // The digest contentDigest holds for bytes.
     static QByteArray digestOf(QByteArrayView bytes);
     // The digest of the bytes of the regular file at nativePath (a link is
@@ -57,8 +68,9 @@ struct FileIdentity {
     FileIdentity withContent(QByteArrayView bytes) const;
 
     // Whether the regular file at nativePath (links not followed), whose
-    // status is given, is this version: the same identity, or, where this
-    // one carries a digest, the same bytes.
+    // status is given, is this version: where this one carries a digest, the
+    // same bytes (read here, whatever the identity says); without one, the
+    // same identity.
     bool sameVersionAs(const QByteArray& nativePath, const struct stat& status) const;
 
     friend bool operator==(const FileIdentity& a, const FileIdentity& b) {

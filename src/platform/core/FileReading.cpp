@@ -155,4 +155,18 @@ std::expected<QString, FileError> readUtf8FileAt(const QByteArray& nativePath) {
     return std::move(*text);
 }
 
+std::expected<VersionedText, FileError> readVersionedUtf8FileAt(const QByteArray& nativePath) {
+    const auto version = FileIdentity::ofNativePath(nativePath);
+    const auto bytes = readFileBytesAt(nativePath);
+    if (!bytes) {
+        return std::unexpected(bytes.error());
+    }
+    auto text = decodeStrictUtf8(*bytes, InitialByteOrderMark::drop);
+    if (!text) {
+        return std::unexpected(readError(EILSEQ, QFile::decodeName(nativePath)));
+    }
+    return VersionedText{std::move(*text),
+                         version ? std::optional(version->withContent(*bytes)) : std::nullopt};
+}
+
 } // namespace quillmar

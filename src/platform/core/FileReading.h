@@ -1,11 +1,13 @@
 #pragma once
 
 #include "platform/core/FileError.h"
+#include "platform/core/FileIdentity.h"
 
 #include <QByteArray>
 #include <QString>
 #include <expected>
 #include <limits>
+#include <optional>
 
 namespace quillmar {
 
@@ -63,5 +65,16 @@ readFileBytesAt(const QByteArray& nativePath,
 // with EILSEQ.
 std::expected<QString, FileError> readUtf8File(const QString& path);
 std::expected<QString, FileError> readUtf8FileAt(const QByteArray& nativePath);
+
+// A file's text with the version it was read from.
+struct VersionedText {
+    QString text;
+    // The identity taken before the read, so that a change made while
+    // reading shows as another version later, with the digest of the very
+    // bytes read (a byte-order mark and all); none when it could not be taken.
+    std::optional<FileIdentity> version;
+};
+// The file's text as readUtf8FileAt() reads it, and its version.
+std::expected<VersionedText, FileError> readVersionedUtf8FileAt(const QByteArray& nativePath);
 
 } // namespace quillmar

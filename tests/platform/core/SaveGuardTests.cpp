@@ -1,6 +1,7 @@
 #include "UnprivilegedFileAccess.h"
 #include "platform/core/AtomicWrite.h"
 #include "platform/core/ConflictCopy.h"
+#include "platform/core/Dispatch.h"
 #include "platform/core/FileIdentity.h"
 #include "support/LimitedFileSystem.h"
 #include "support/TestSupport.h"
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <expected>
@@ -30,7 +32,9 @@ using test::AfterEachExchange;
 using test::giveNewInode;
 using test::LimitedFileSystem;
 using test::replaceByRename;
+using test::rewriteWithinOneTick;
 using test::TemporaryFolder;
+using test::waitForSavesToSettle;
 
 // The file systems a guarded save meets: one that exchanges two names and has
 // hard links (ext4, btrfs, tmpfs), and one that has neither (FAT, exFAT and
@@ -64,6 +68,14 @@ void appendInPlace(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::Append));
     ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+void setAge(const QString& path, int seconds) {
+    struct timeval times[2]{};
+    gettimeofday(&times[0], nullptr);
+    times[0].tv_sec -= seconds;
+    times[1] = times[0];
+    ASSERT_EQ(::lutimes(QFile::encodeName(path).constData(), times), 0);
 }
 
 TEST(SaveGuard, TheVersionTheCallerSawIsReplacedWithoutACopy) {
@@ -172,14 +184,81 @@ TEST(SaveGuard, TheSameBytesUnderANewIdentityAreNoConflict) {
                 EXPECT_FALSE(guard.conflictCopy());
                 seen = guard.written();
             }
+            ASSERT_TRUE(waitForSavesToSettle(folder.path()));
+            EXPECT_EQ(entriesOf(folder.path()), QStringList{"Note.md"});
             row.change(path);
             const SaveGuard guard(path, seen);
             ASSERT_TRUE(writeFileAtomically(path, "second save"));
             EXPECT_FALSE(guard.conflictCopy());
+            ASSERT_TRUE(waitForSavesToSettle(folder.path()));
             EXPECT_EQ(folder.read("Note.md"), "second save");
             EXPECT_EQ(entriesOf(folder.path()), QStringList{"Note.md"});
         }
     }
+}
+
+// Two writes within one tick of the clock at one length leave the identity
+// the caller saw: the time, size and inode of the note are the same, its
+// bytes are not. They are kept as a conflict copy, not taken for the version
+// the caller read.
+TEST(SaveGuard, OtherBytesUnderTheSameIdentityAreKeptAsAConflictCopy) {
+    for (const FileSystem fileSystem : fileSystems) {
+        SCOPED_TRACE(nameOf(fileSystem));
+        TemporaryFolder folder;
+        std::optional<LimitedFileSystem> limited;
+        limit(limited, fileSystem, folder);
+        const QString path = folder.write("Note.md", "read earlier");
+        const auto seen = FileIdentity::of(path)->withContent("read earlier");
+        rewriteWithinOneTick(path, "their change");
+
+        const SaveGuard guard(path, seen);
+        ASSERT_TRUE(writeFileAtomically(path, "mine"));
+        ASSERT_TRUE(waitForSavesToSettle(folder.path()));
+        const QStringList copies = entriesOf(folder.path()).filter(" (conflict ");
+        ASSERT_EQ(copies.size(), 1);
+        EXPECT_EQ(folder.read(copies[0]), "their change");
+        EXPECT_EQ(folder.read("Note.md"), "mine");
+        EXPECT_EQ(entriesOf(folder.path()), (QStringList{copies[0], "Note.md"}));
+    }
+}
+
+// Keeps the application's background pool busy until opened: more work
+// waits in front of anything queued meanwhile than the pool has threads.
+class BackgroundPoolHold {
+public:
+    BackgroundPoolHold() {
+        for (int work = 0; work < heldWork; ++work) {
+            dispatch::runInBackground([gate = gate_] { gate->acquire(); });
+        }
+    }
+    ~BackgroundPoolHold() { gate_->release(heldWork); }
+
+private:
+    static constexpr int heldWork = 1024;
+    std::shared_ptr<QSemaphore> gate_ = std::make_shared<QSemaphore>();
+};
+
+// However long the note, the saving thread does not read the version its
+// save displaced: the write returns while the background pool is held, with
+// that version waiting under the write's temporary name, where a listing of
+// the folder leaves it alone, and it goes once the pool runs.
+TEST(SaveGuard, TheDisplacedBytesAreReadInTheBackground) {
+    TemporaryFolder folder;
+    const QString path = folder.write("Note.md", "read earlier");
+    {
+        const BackgroundPoolHold hold;
+        const SaveGuard guard(path, FileIdentity::of(path)->withContent("read earlier"));
+        ASSERT_TRUE(writeFileAtomically(path, "mine"));
+        EXPECT_EQ(folder.read("Note.md"), "mine");
+        const QStringList waiting = entriesOf(folder.path()).filter(".write-");
+        ASSERT_EQ(waiting.size(), 1);
+        EXPECT_EQ(folder.read(waiting[0]), "read earlier");
+        setAge(folder.filePath(waiting[0]), 2 * int(staleWriteTemporaryAge.count()));
+        removeStaleWriteTemporaries(QFile::encodeName(folder.path()));
+        EXPECT_EQ(entriesOf(folder.path()), (QStringList{waiting[0], "Note.md"}));
+    }
+    ASSERT_TRUE(waitForSavesToSettle(folder.path()));
+    EXPECT_EQ(entriesOf(folder.path()), QStringList{"Note.md"});
 }
 
 // The copy of a note reached through a symbolic link goes into the folder the
@@ -344,14 +423,6 @@ TEST(ConflictCopy, AnUnsavedCopyIsANewFile) {
     EXPECT_EQ(folder.read("Plan (unsaved 2026-01-05 142233).md"), "kept earlier");
     EXPECT_EQ(folder.read("Plan (unsaved 2026-01-05 142233).1.md"), "kept now");
     EXPECT_FALSE(QFileInfo::exists(folder.filePath("Plan.md")));
-}
-
-void setAge(const QString& path, int seconds) {
-    struct timeval times[2]{};
-    gettimeofday(&times[0], nullptr);
-    times[0].tv_sec -= seconds;
-    times[1] = times[0];
-    ASSERT_EQ(::lutimes(QFile::encodeName(path).constData(), times), 0);
 }
 
 // What a killed save left behind is cleared away once it is old enough to

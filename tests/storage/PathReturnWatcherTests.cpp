@@ -1,0 +1,78 @@
+#include "storage/PathReturnWatcher.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace quillmar {
+namespace {
+
+using test::TemporaryFolder;
+using test::waitUntil;
+
+// A note deleted or moved away comes back: restored beside where it was,
+// moved back from elsewhere, or with its folder made again. The owner hears
+// of it once, when the note is there, and not of other names that appear.
+TEST(PathReturnWatcher, TellsOnceWhenSomethingIsAtThePathAgain) {
+    struct Row {
+        const char* name;
+        std::function<void(const TemporaryFolder& folder)> goAway;
+        std::function<void(const TemporaryFolder& folder)> comeBack;
+    };
+    const auto remove = [](const TemporaryFolder& folder) {
+        ASSERT_TRUE(QFile::remove(folder.filePath("Notes/Plan.md")));
+    };
+    const Row rows[] = {
+        {"restored", remove,
+         [](const TemporaryFolder& folder) { folder.write("Notes/Plan.md", "# Plan\n"); }},
+        {"moved back",
+         [](const TemporaryFolder& folder) {
+             ASSERT_TRUE(QFile::rename(folder.filePath("Notes/Plan.md"),
+                                       folder.filePath("Plan (away).md")));
+         },
+         [](const TemporaryFolder& folder) {
+             ASSERT_TRUE(QFile::rename(folder.filePath("Plan (away).md"),
+                                       folder.filePath("Notes/Plan.md")));
+         }},
+        {"its folder made again",
+         [](const TemporaryFolder& folder) {
+             ASSERT_TRUE(QDir(folder.filePath("Notes")).removeRecursively());
+         },
+         [](const TemporaryFolder& folder) { folder.write("Notes/Plan.md", "# Plan\n"); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TemporaryFolder folder;
+        const QString path = folder.write("Notes/Plan.md", "# Plan\n");
+        row.goAway(folder);
+        int calls = 0;
+        bool wasThere = false;
+        PathReturnWatcher watcher([&] {
+            ++calls;
+            wasThere = QFileInfo::exists(path);
+        });
+        watcher.watch(path);
+        folder.write("Notes/Other.md", "other\n");
+        folder.write("Plan.md", "not the note\n");
+        row.comeBack(folder);
+        ASSERT_TRUE(waitUntil([&] { return calls > 0; }));
+        EXPECT_TRUE(wasThere);
+
+        // A later name, and the note itself changing, tell nothing more; a
+        // second wait, on a name made after both, shows they were handled.
+        folder.write("Notes/Later.md", "later\n");
+        folder.write("Notes/Plan.md", "# Plan, changed\n");
+        bool sentinel = false;
+        PathReturnWatcher second([&] { sentinel = true; });
+        second.watch(folder.filePath("Notes/Last.md"));
+        folder.write("Notes/Last.md", "last\n");
+        ASSERT_TRUE(waitUntil([&] { return sentinel; }));
+        EXPECT_EQ(calls, 1);
+    }
+}
+
+} // namespace
+} // namespace quillmar
