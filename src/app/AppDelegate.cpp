@@ -158,6 +158,9 @@ AppDelegate::AppDelegate(Options options)
 
 AppDelegate::~AppDelegate() {
     NotificationCenter::defaultCenter().removeObserver(this);
+    // The panes and the window, with the menus, go before the QObject base
+    // would drop this connection, while the focus still moves among them.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
 }
 
 SpaceOutline& AppDelegate::spaceOutline() const {

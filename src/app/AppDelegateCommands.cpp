@@ -3,6 +3,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/ApplicationVersion.h"
+#include "app/FocusedEditCommand.h"
 #include "app/HubToolbar.h"
 #include "app/MainMenu.h"
 #include "app/MainToolbar.h"
@@ -16,8 +17,6 @@
 #include "hub/views/HubContentViewController.h"
 #include "hub/views/HubFeedViewController.h"
 #include "markdown/MarkdownInsertEdit.h"
-#include "platform/text/TextView.h"
-#include "platform/text/UndoManager.h"
 #include "settings/Preferencer.h"
 #include "sidebar/outline/LeftSidebarViewController.h"
 #include "sidebar/outline/SpaceOutline.h"
@@ -28,60 +27,17 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
-#include <QKeyEvent>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPlainTextEdit>
-#include <QTextEdit>
 
 namespace quillmar {
 
 namespace {
 
-// The Edit menu's undo, clipboard and select-all items act on the focused
-// widget exactly as their keys do there: each widget (the note editor, a
-// field, the outline) already answers those keys in its own way. A menu
-// shortcut fires only when the focused widget left the key to the window,
-// so replaying it reaches that widget as a plain key press.
-void sendStandardKey(QKeySequence::StandardKey key) {
-    QWidget* target = QApplication::focusWidget();
-    const QList<QKeySequence> bindings = QKeySequence::keyBindings(key);
-    if (!target || bindings.isEmpty()) {
-        return;
-    }
-    const QKeyCombination combination = bindings.first()[0];
-    QKeyEvent press(QEvent::KeyPress, combination.key(), combination.keyboardModifiers());
-    QCoreApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, combination.key(), combination.keyboardModifiers());
-    QCoreApplication::sendEvent(target, &release);
-}
-
-// Whether Undo and Redo would do something where they act, the focused
-// widget: text views and fields answer from their histories. Any other
-// widget keeps both, since it answers the keys in its own way.
-std::pair<bool, bool> focusedUndoAndRedo() {
-    QWidget* focus = QApplication::focusWidget();
-    if (!focus) {
-        return {false, false};
-    }
-    // A scroll area's viewport takes the focus for the view around it.
-    auto* area = qobject_cast<QAbstractScrollArea*>(focus->parentWidget());
-    QWidget* target = area && area->viewport() == focus ? area : focus;
-    if (auto* text = qobject_cast<TextView*>(target)) {
-        return {text->undoManager()->canUndo(), text->undoManager()->canRedo()};
-    }
-    if (auto* field = qobject_cast<QLineEdit*>(target)) {
-        return {field->isUndoAvailable(), field->isRedoAvailable()};
-    }
-    if (auto* edit = qobject_cast<QTextEdit*>(target)) {
-        return {edit->document()->isUndoAvailable(), edit->document()->isRedoAvailable()};
-    }
-    if (auto* edit = qobject_cast<QPlainTextEdit*>(target)) {
-        return {edit->document()->isUndoAvailable(), edit->document()->isRedoAvailable()};
-    }
-    return {true, true};
+// The Edit menu's undo, clipboard and select-all items carry their command.
+QKeySequence::StandardKey editingCommand(const QAction* item) {
+    return static_cast<QKeySequence::StandardKey>(item->data().toInt());
 }
 
 } // namespace
@@ -124,9 +80,8 @@ void AppDelegate::connectCommands() {
         insertMarkdown(static_cast<MarkdownInsertItem>(item->data().toInt()));
     });
     for (QAction* item : menu.editingItems()) {
-        connect(item, &QAction::triggered, this, [item] {
-            sendStandardKey(static_cast<QKeySequence::StandardKey>(item->data().toInt()));
-        });
+        connect(item, &QAction::triggered, this,
+                [item] { FocusedEditCommand::perform(editingCommand(item)); });
     }
     for (QAction* item : menu.findItems()) {
         connect(item, &QAction::triggered, this,
@@ -138,6 +93,15 @@ void AppDelegate::connectCommands() {
     for (QMenu* menu : window_->menuBar()->findChildren<QMenu*>()) {
         connect(menu, &QMenu::aboutToShow, this, &AppDelegate::validateCommands);
     }
+    // The editing items follow the keyboard from widget to widget, so that
+    // an item disabled there leaves its key to the widget (the sidebar's own
+    // copy). Whether an undo history has a step is asked when the menu
+    // shows: it changes with every edit.
+    connect(qApp, &QApplication::focusChanged, this, [this] {
+        for (QAction* item : mainMenu_->editingItems()) {
+            item->setEnabled(FocusedEditCommand::hasTarget(editingCommand(item)));
+        }
+    });
 }
 
 MainToolbar* AppDelegate::makeToolbar() {
@@ -208,9 +172,9 @@ void AppDelegate::validateCommands() {
     menu.navigateBack->setEnabled(notes && navigationHistory_.canGoBack());
     menu.navigateForward->setEnabled(notes && navigationHistory_.canGoForward());
     menu.saveDocument->setEnabled(notes && pane.isShowingNote());
-    const auto [canUndo, canRedo] = focusedUndoAndRedo();
-    menu.undo->setEnabled(canUndo);
-    menu.redo->setEnabled(canRedo);
+    for (QAction* item : menu.editingItems()) {
+        item->setEnabled(FocusedEditCommand::isAvailable(editingCommand(item)));
+    }
     menu.zoomIn->setEnabled(notes && pane.canZoomIn());
     menu.zoomOut->setEnabled(notes && pane.canZoomOut());
     menu.toggleSecretContent->setEnabled(notes && pane.canToggleSecretContent());

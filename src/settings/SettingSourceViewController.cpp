@@ -24,11 +24,14 @@ namespace quillmar {
 SettingSourceViewController::SettingSourceViewController(QObject* parent)
     : SettingsPageViewController(parent)
     , editor_(SourceService::shared())
-    , folderChooser_([](const QString& start) -> std::optional<QString> {
-        //: Settings > Source
+    , folderChooser_([this](const QString& start) -> std::optional<QString> {
+        // The dialog belongs to the settings window, which stays above the
+        // other windows: only so does it show in front of it.
         const QString chosen = QFileDialog::getExistingDirectory(
-            nullptr, QCoreApplication::translate("SettingSourceViewController", "Choose folder..."),
-            start, QFileDialog::ShowDirsOnly);
+            view()->window(),
+            //: Settings > Source
+            QCoreApplication::translate("SettingSourceViewController", "Choose folder..."), start,
+            QFileDialog::ShowDirsOnly);
         return chosen.isEmpty() ? std::nullopt : std::optional(chosen);
     })
     , alertPresenter_(showAlert) {}

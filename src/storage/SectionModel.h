@@ -43,6 +43,9 @@ public:
     // The source's root folder, created unloaded on first use and then kept.
     // A legacy "meta.json" in the folder is converted first.
     std::shared_ptr<FolderModel> rootFolder();
+    // Drops the root folder, so that the next rootFolder() lists the folder
+    // afresh: a listed folder keeps what it listed.
+    void forgetRootFolder() { rootFolder_.reset(); }
 
 private:
     QString id_;

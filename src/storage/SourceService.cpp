@@ -95,6 +95,12 @@ QList<std::shared_ptr<SectionModel>> SourceService::filteredSections(const QStri
     return filtered;
 }
 
+void SourceService::forgetFolderContents() {
+    for (const auto& section : defaultSections_ + sections_) {
+        section->forgetRootFolder();
+    }
+}
+
 std::optional<qsizetype> SourceService::moveSection(qsizetype from, qsizetype to) {
     auto ordered = orderedSections();
     if (from < 0 || from >= ordered.size() || to < 0 || to > ordered.size()) {

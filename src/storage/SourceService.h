@@ -36,6 +36,10 @@ public:
     // place before which it lands) and saves the order; returns its new
     // position, or none when a position is out of range.
     std::optional<qsizetype> moveSection(qsizetype from, qsizetype to);
+    // Drops what every source's folders listed, so that the next filtering
+    // and lookup list them afresh: for a change of the sources' files, as
+    // "SourceListUpdated" announces one.
+    void forgetFolderContents();
 
     // The user's sources, in their saved order. The sources page edits this
     // list and saves it through the Settings savers.

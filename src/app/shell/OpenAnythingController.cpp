@@ -13,6 +13,7 @@
 #include "storage/ItemNames.h"
 #include "storage/Notifications.h"
 #include "storage/Settings.h"
+#include "storage/SourceService.h"
 #include "theme/DynamicThemeColor.h"
 #include "theme/FileViewerReveal.h"
 #include "theme/InterfaceFonts.h"
@@ -165,6 +166,11 @@ void OpenAnythingController::viewDidLoad() {
     applyFonts();
     NotificationCenter::defaultCenter().addObserver(
         this, notifications::settingsChanged, [this](const Notification&) { settingsDidChange(); });
+    // The search lists what the sidebar lists: after each change the sidebar
+    // follows, the next search lists the folders afresh.
+    NotificationCenter::defaultCenter().addObserver(
+        this, notifications::sourceListUpdated,
+        [](const Notification&) { SourceService::shared().forgetFolderContents(); });
     ViewController::viewDidLoad();
 }
 

@@ -97,6 +97,38 @@ TEST_F(SidebarSelectionTest, NotesOpenedFromQuickOpenAndALinkShowChosenInTheSide
     expectChosenAndInView(lisbon);
 }
 
+// Quick open has listed the notes once; then a note is carried into a folder
+// and another one made and named, both in the window: quick open finds each
+// where it is now and opens it there.
+TEST_F(SidebarSelectionTest, QuickOpenFindsNotesMovedOrMadeSinceItListedThem) {
+    const QString trips = notesFolder() + "/Trips";
+    const QString lisbon = notesFolder() + "/Lisbon.md";
+    writeFile("Documents/Quillmar/Trips/Porto.md", "# Porto\n");
+    writeFile("Documents/Quillmar/Lisbon.md", "# Lisbon\n");
+    launchShown({trips, lisbon});
+    openQuickly("Lisbon");
+    expectChosenAndInView(lisbon);
+
+    ASSERT_TRUE(hand.drag(*outline().viewport(), outline().visualRect(rowAt(lisbon)).center(),
+                          {{outline().viewport(), outline().visualRect(rowAt(trips)).center(),
+                            [&] { return outline().isExpanded(rowAt(trips)); }}}));
+    const QString moved = trips + "/Lisbon.md";
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(moved); }));
+    ASSERT_TRUE(waitUntil([&] { return openedPath() == moved; }));
+    ASSERT_TRUE(pressKeys({"ctrl+n"}));
+    ASSERT_TRUE(waitUntil([&] { return renameField() != nullptr; }));
+    ASSERT_TRUE(typeText("Madrid"));
+    ASSERT_TRUE(pressKeys({"Return"}));
+    const QString made = trips + "/Madrid.md";
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(made) && renameField() == nullptr; }));
+
+    openQuickly("Lisbon");
+    expectChosenAndInView(moved);
+    EXPECT_TRUE(waitUntil([&] { return shownText() && shownText()->string() == "# Lisbon\n"; }));
+    openQuickly("Madrid");
+    expectChosenAndInView(made);
+}
+
 // A folder made far down the list is named in a field the person sees.
 TEST_F(SidebarSelectionTest, ANewFolderFarDownIsNamedInView) {
     writeManyFolders();
