@@ -19,21 +19,6 @@
 namespace quillmar::test {
 namespace {
 
-// The bytes this process (/proc/self) or this thread (/proc/thread-self)
-// has read from files so far.
-qint64 bytesRead(const char* io) {
-    QFile file(QString::fromLatin1(io));
-    if (!file.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        if (line.startsWith("rchar:")) {
-            return line.mid(6).trimmed().toLongLong();
-        }
-    }
-    return -1;
-}
-
 class NoteSecretContentTests : public NotePaneFixture {
 protected:
     QByteArray bytes(const QString& name) const { return source.read(name); }

@@ -39,6 +39,19 @@ QByteArray TemporaryFolder::read(const QString& name) const {
     return file.readAll();
 }
 
+qint64 bytesRead(const char* io) {
+    QFile file(QString::fromLatin1(io));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.startsWith("rchar:")) {
+            return line.mid(6).trimmed().toLongLong();
+        }
+    }
+    return -1;
+}
+
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs) {
     const QDeadlineTimer deadline(timeoutMs);
     // Wakes the loop now and then for conditions no event of this thread

@@ -47,6 +47,11 @@ bool waitForNextTurn();
 // machine runs them. Shows that such a timer did nothing.
 bool waitForTimersDueWithin(std::chrono::milliseconds delay);
 
+// The bytes this process ("/proc/self/io") or this thread
+// ("/proc/thread-self/io") has read from files so far; -1 when the kernel
+// does not tell.
+qint64 bytesRead(const char* io);
+
 // What the process writes to standard output (the Logger's lines) while the
 // capture lives, readable at any moment, so a test can wait for a line.
 class StandardOutputCapture {
