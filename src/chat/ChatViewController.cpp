@@ -476,8 +476,8 @@ void ChatViewController::saveChat(ChatModel& chat) {
 }
 
 void ChatViewController::reloadIfFileChanged() {
-    // A chat being read gets the version on disk anyway.
-    if (!fileModel_ || isLoading_)
+    // A chat being read, or unlocked, gets the version on disk anyway.
+    if (!fileModel_ || isLoading_ || isUnlocking_)
         return;
     const auto disk = FileIdentity::ofNativePath(fileModel_->nativePath());
     if (disk == seenVersion())

@@ -17,7 +17,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <ctime>
 #include <deque>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace quillmar::test {
 namespace {
@@ -158,6 +161,22 @@ TEST_F(ChatSecretContentTest, ALongChatOpensLockedAndUnlocksFromOneReadOffTheMai
     EXPECT_EQ(chat().messages.last()->content, record->messages.last()->content);
     EXPECT_LT(bytesRead("/proc/thread-self/io") - mainThreadBefore, size / 4);
     EXPECT_LT(bytesRead("/proc/self/io") - processBefore, size + size / 2);
+}
+
+// The window's change check (on activation, after the watcher's event) comes
+// while the unlock reads the file: the unlock ends, with the chat as read.
+TEST_F(ChatSecretContentTest, AChangeCheckWhileUnlockingLetsTheUnlockEnd) {
+    setUpSecret("secret");
+    ASSERT_TRUE(pane->lockSecretContent());
+    const timespec times[2] = {{0, UTIME_OMIT}, {std::time(nullptr) + 3600, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(url.toLocalFile()).constData(), times, 0), 0);
+    QTest::keyClicks(lockScreen().passwordField(), "secret");
+    QTest::keyClick(lockScreen().passwordField(), Qt::Key_Return);
+    ASSERT_TRUE(pane->isUnlocking());
+    pane->reloadIfFileChanged();
+    ASSERT_TRUE(waitUntil([this] { return !pane->isUnlocking(); }));
+    EXPECT_FALSE(pane->isLocked());
+    EXPECT_EQ(chat().messages.size(), 2);
 }
 
 TEST_F(ChatSecretContentTest, TurningOffWritesThePlainChatBackAndNeedsThePasswordInMemory) {
