@@ -52,10 +52,10 @@ bool writeSealedNote(const QString& path, const QString& note) {
            file.write(SecretContentEnvelope::encode({metadata, *sealed}).toUtf8()) >= 0;
 }
 
-qsizetype openInOneDecode(const QString& path) {
+QByteArray decryptInOneDecode(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        return -1;
+        return {};
     }
     const QByteArray envelope = file.readAll();
     const QByteArray body = fromBase64(envelope.mid(25));
@@ -81,7 +81,12 @@ qsizetype openInOneDecode(const QString& path) {
     EVP_CIPHER_CTX_ctrl(context, EVP_CTRL_GCM_SET_TAG, 16, tag.data());
     const bool opened = EVP_DecryptFinal_ex(context, nullptr, &written) == 1;
     EVP_CIPHER_CTX_free(context);
-    return opened ? QString::fromUtf8(plain).size() : -1;
+    return opened ? plain : QByteArray();
+}
+
+qsizetype openInOneDecode(const QString& path) {
+    const QByteArray plain = decryptInOneDecode(path);
+    return plain.isEmpty() ? -1 : QString::fromUtf8(plain).size();
 }
 
 } // namespace quillmar::bench

@@ -22,7 +22,10 @@ bool writeSealedNote(const QString& path, const QString& note);
 // One read of the sealed file and one decode of each layer: Base64 of the
 // envelope, its JSON, Base64 of the sealed box, one key derivation and one
 // AES-GCM decryption, without the checks that tell one failure from another.
-// The length of the note in UTF-16 units, or -1.
+// The plain bytes, empty when they do not decrypt.
+QByteArray decryptInOneDecode(const QString& path);
+// The same, with the bytes decoded as the note's text: its length in UTF-16
+// units, or -1.
 qsizetype openInOneDecode(const QString& path);
 
 } // namespace quillmar::bench

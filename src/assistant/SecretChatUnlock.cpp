@@ -2,6 +2,7 @@
 
 #include "assistant/ChatModel.h"
 #include "assistant/ChatModelCodec.h"
+#include "secret/SecretContentService.h"
 #include "secret/SecretContentUnlock.h"
 
 #include <QCoreApplication>
@@ -9,8 +10,8 @@
 namespace quillmar {
 
 std::expected<SecretChatUnlock::Unlocked, SecretChatUnlock::Refusal>
-SecretChatUnlock::unlock(const SecretContentService& service, const QString& path,
-                         const QString& password) {
+SecretChatUnlock::open(const SecretContentService& service, const QString& path,
+                       const QString& password) {
     std::shared_ptr<ChatModel> chat;
     const auto decode = [&](const QString& text) {
         if (text.isEmpty()) {
@@ -20,18 +21,15 @@ SecretChatUnlock::unlock(const SecretContentService& service, const QString& pat
         }
         return chat != nullptr;
     };
-    auto unlocked = SecretContentUnlock::unlock(service, path, password, decode);
-    if (unlocked) {
-        return Unlocked{std::move(chat), password, std::move(unlocked->state)};
+    auto opened = SecretContentUnlock::open(service, path, password, decode);
+    if (opened) {
+        return Unlocked{std::move(chat), password, std::move(opened->state), opened->version};
     }
-    switch (unlocked.error().reason) {
+    switch (opened.error().reason) {
     case SecretContentUnlock::Refusal::Reason::unavailable:
-        return std::unexpected(Refusal{.description = unlocked.error().error->description()});
+        return std::unexpected(Refusal{.description = opened.error().error->description()});
     case SecretContentUnlock::Refusal::Reason::incorrectPassword:
-        return std::unexpected(Refusal{.incorrectPassword = true,
-                                       //: Secret content lock screen
-                                       .description = QCoreApplication::translate(
-                                           "ChatViewController", "Incorrect password.")});
+        return std::unexpected(incorrectPasswordRefusal());
     case SecretContentUnlock::Refusal::Reason::unopenable:
         break;
     }
@@ -39,6 +37,17 @@ SecretChatUnlock::unlock(const SecretContentService& service, const QString& pat
                                    //: Secret content alert
                                    .description = QCoreApplication::translate(
                                        "ChatViewController", "Unable to open this content.")});
+}
+
+void SecretChatUnlock::remember(const SecretContentService& service, const Unlocked& unlocked) {
+    service.rememberPassword(unlocked.password, unlocked.state);
+}
+
+SecretChatUnlock::Refusal SecretChatUnlock::incorrectPasswordRefusal() {
+    return Refusal{.incorrectPassword = true,
+                   //: Secret content lock screen
+                   .description =
+                       QCoreApplication::translate("ChatViewController", "Incorrect password.")};
 }
 
 } // namespace quillmar

@@ -23,8 +23,9 @@ public:
     struct Unlocked {
         std::shared_ptr<ChatModel> chat;
         QString password;
-        // The file's state as it was read for the unlock.
+        // The file's state and version as they were read for the unlock.
         SecretContentState state;
+        FileIdentity version;
     };
     struct Refusal {
         // A wrong password, as opposed to a file that failed.
@@ -36,10 +37,14 @@ public:
     };
 
     // Checks the password, then decrypts and decodes the chat, all from one
-    // read of the file; remembers the password (for biometric unlock) only
-    // when all of it succeeded. Empty content is an empty chat.
-    static std::expected<Unlocked, Refusal> unlock(const SecretContentService& service,
-                                                   const QString& path, const QString& password);
+    // read of the file. Empty content is an empty chat. It touches no shared
+    // state, so that a long chat is opened off the main thread.
+    static std::expected<Unlocked, Refusal> open(const SecretContentService& service,
+                                                 const QString& path, const QString& password);
+    // Remembers the password of a chat that opened (for biometric unlock).
+    static void remember(const SecretContentService& service, const Unlocked& unlocked);
+    // A wrong password, as told on the lock screen.
+    static Refusal incorrectPasswordRefusal();
 };
 
 } // namespace quillmar

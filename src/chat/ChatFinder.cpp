@@ -183,11 +183,9 @@ void ChatFinder::decorateMatches(MessageTextView* textView, int row) {
 void ChatFinder::repaintRows() {
     if (!tableView_)
         return;
-    // Our table keeps every row's view, so every row is brought up to date:
-    // a row scrolled into view later shows the same highlights.
-    for (int row = 0; row < tableView_->numberOfRows(); ++row) {
-        RowChatCell* cell = tableView_->cellAt(row);
-        if (cell && cell->message() && cell->message()->kind != u"file")
+    // The rows without a cell are decorated when the pane makes their cells.
+    for (const auto& [row, cell] : tableView_->builtCells()) {
+        if (cell->message() && cell->message()->kind != u"file")
             decorateMatches(cell->textView(), row);
     }
 }

@@ -2,8 +2,10 @@
 
 #include "chat/RowChatCell.h"
 
-#include <QResizeEvent>
+#include <QEvent>
 #include <QScrollBar>
+#include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace quillmar {
@@ -19,180 +21,385 @@ void discard(RowChatCell* cell) {
     }
 }
 
+// The passes of one update that measure newly built rows and scroll again;
+// each pass builds at least one row, so a few suffice for any view.
+constexpr int MaximumMeasurePasses = 16;
+// Cells are released only this many margins away, so that scrolling back
+// and forth does not build the same rows again and again.
+constexpr double ReleaseMargins = 2.0;
+
 } // namespace
 
 ChatTableView::ChatTableView(QWidget* parent)
-    : QScrollArea(parent)
-    , content_(new QWidget) {
+    : QAbstractScrollArea(parent) {
     setObjectName(QStringLiteral("chatTableView"));
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setWidgetResizable(false);
-    content_->setAutoFillBackground(false);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setAutoFillBackground(false);
-    setWidget(content_);
+    verticalScrollBar()->setSingleStep(20);
+    tops_.push_back(0);
+    marginTimer_.setSingleShot(true);
+    marginTimer_.setInterval(0);
+    connect(&marginTimer_, &QTimer::timeout, this, &ChatTableView::buildMarginRow);
 }
 
 ChatTableView::~ChatTableView() = default;
 
 RowChatCell* ChatTableView::cellAt(int row) const {
-    return row >= 0 && row < numberOfRows() ? rows_[static_cast<size_t>(row)] : nullptr;
+    return row >= 0 && row < numberOfRows() ? rows_[size_t(row)].cell : nullptr;
 }
 
+std::vector<std::pair<int, RowChatCell*>> ChatTableView::builtCells() const {
+    std::vector<std::pair<int, RowChatCell*>> cells;
+    for (int row = 0; row < numberOfRows(); ++row) {
+        if (RowChatCell* cell = rows_[size_t(row)].cell)
+            cells.emplace_back(row, cell);
+    }
+    return cells;
+}
+
+int ChatTableView::rowTop(int row) const {
+    return tops_[size_t(std::clamp(row, 0, numberOfRows()))];
+}
+
+int ChatTableView::rowHeight(int row) const {
+    return row >= 0 && row < numberOfRows() ? rows_[size_t(row)].height : 0;
+}
+
+// --- Rows ------------------------------------------------------------------------------
+
 void ChatTableView::reloadData() {
-    for (RowChatCell* cell : rows_)
-        discard(cell);
+    for (int row = 0; row < numberOfRows(); ++row)
+        releaseCell(row);
     rows_.clear();
+    followsEnd_ = false;
+    revealedRow_ = -1;
+    setScrollValue(0);
     noteNumberOfRowsChanged();
 }
 
 void ChatTableView::noteNumberOfRowsChanged() {
     const int count = source_.numberOfRows ? std::max(0, source_.numberOfRows()) : 0;
     while (numberOfRows() > count) {
-        discard(rows_.back());
+        releaseCell(numberOfRows() - 1);
         rows_.pop_back();
     }
-    const int first = numberOfRows();
+    // A row that shows another item now (rows removed, then added) is made
+    // again.
+    for (int row = 0; row < numberOfRows(); ++row) {
+        Row& entry = rows_[size_t(row)];
+        const void* key = source_.rowKey ? source_.rowKey(row) : nullptr;
+        if (entry.key == key)
+            continue;
+        entry.key = key;
+        if (entry.cell)
+            configureRow(row);
+        else
+            estimateRow(row);
+    }
     while (numberOfRows() < count) {
-        RowChatCell* cell =
-            source_.cellForRow ? source_.cellForRow(numberOfRows(), nullptr) : nullptr;
-        if (cell) {
-            cell->setParent(content_);
-            watchHeight(cell);
-            cell->show();
-        }
-        rows_.push_back(cell);
+        rows_.push_back({});
+        const int row = numberOfRows() - 1;
+        rows_.back().key = source_.rowKey ? source_.rowKey(row) : nullptr;
+        estimateRow(row);
     }
-    // A row whose message is another one now (rows removed, then added) gets
-    // configured again too.
-    for (int row = 0; row < std::min(first, count); ++row) {
-        RowChatCell* cell = rows_[static_cast<size_t>(row)];
-        RowChatCell* fresh = source_.cellForRow ? source_.cellForRow(row, cell) : nullptr;
-        if (fresh != cell) {
-            discard(cell);
-            if (fresh) {
-                fresh->setParent(content_);
-                watchHeight(fresh);
-                fresh->show();
-            }
-            rows_[static_cast<size_t>(row)] = fresh;
-        }
-    }
-    layoutRows(0);
-}
-
-void ChatTableView::reloadAllRows() {
-    if (!source_.cellForRow)
-        return;
-    for (int row = 0; row < numberOfRows(); ++row)
-        reconfigureRow(row);
-    layoutRows(0);
+    updateRows();
 }
 
 void ChatTableView::reloadRow(int row) {
-    if (row < 0 || row >= numberOfRows() || !source_.cellForRow)
+    if (row < 0 || row >= numberOfRows())
         return;
-    reconfigureRow(row);
-    layoutRows(row);
+    if (rows_[size_t(row)].cell)
+        configureRow(row);
+    else
+        estimateRow(row);
+    updateRows();
 }
 
-void ChatTableView::reconfigureRow(int row) {
-    RowChatCell* cell = rows_[static_cast<size_t>(row)];
-    RowChatCell* fresh = source_.cellForRow(row, cell);
-    if (fresh != cell) {
-        discard(cell);
-        if (fresh) {
-            fresh->setParent(content_);
-            watchHeight(fresh);
-            fresh->show();
+void ChatTableView::reloadAllRows() {
+    for (int row = 0; row < numberOfRows(); ++row) {
+        if (rows_[size_t(row)].cell)
+            configureRow(row);
+        else
+            estimateRow(row);
+    }
+    updateRows();
+}
+
+void ChatTableView::configureRow(int row) {
+    Row& entry = rows_[size_t(row)];
+    RowChatCell* fresh = source_.cellForRow ? source_.cellForRow(row, entry.cell) : nullptr;
+    if (fresh != entry.cell)
+        setCell(row, fresh);
+    entry.measured = false;
+}
+
+void ChatTableView::estimateRow(int row) {
+    Row& entry = rows_[size_t(row)];
+    entry.height = source_.estimatedHeightForRow
+                       ? std::max(0, source_.estimatedHeightForRow(row, viewport()->width()))
+                       : 0;
+    entry.measured = false;
+}
+
+void ChatTableView::setCell(int row, RowChatCell* cell) {
+    Row& entry = rows_[size_t(row)];
+    discard(std::exchange(entry.cell, cell));
+    if (!cell)
+        return;
+    cell->setParent(viewport());
+    connect(cell, &RowChatCell::heightChanged, this, [this, cell] { rowHeightChanged(cell); });
+    cell->show();
+}
+
+void ChatTableView::releaseCell(int row) {
+    if (rows_[size_t(row)].cell)
+        setCell(row, nullptr);
+}
+
+bool ChatTableView::measureRow(int row) {
+    Row& entry = rows_[size_t(row)];
+    const int height = entry.cell ? entry.cell->heightForWidth(width_) : 0;
+    entry.measured = true;
+    return std::exchange(entry.height, height) != height;
+}
+
+void ChatTableView::rowHeightChanged(RowChatCell* cell) {
+    // The layout measures every row it places; a change it causes itself
+    // is already in hand.
+    if (isLayingOut_)
+        return;
+    for (Row& entry : rows_) {
+        if (entry.cell == cell) {
+            entry.measured = false;
+            updateRows();
+            return;
         }
-        rows_[static_cast<size_t>(row)] = fresh;
     }
 }
 
-void ChatTableView::watchHeight(RowChatCell* cell) {
-    connect(cell, &RowChatCell::heightChanged, this, [this, cell] {
-        if (isLayingOut_)
-            return;
-        const auto found = std::find(rows_.begin(), rows_.end(), cell);
-        if (found != rows_.end())
-            layoutRows(static_cast<int>(found - rows_.begin()));
-    });
+// --- Geometry --------------------------------------------------------------------------
+
+void ChatTableView::recomputeTops() {
+    tops_.resize(rows_.size() + 1);
+    int top = 0;
+    for (size_t row = 0; row < rows_.size(); ++row) {
+        tops_[row] = top;
+        top += rows_[row].height;
+    }
+    tops_.back() = top;
 }
 
-void ChatTableView::layoutRows(int from) {
-    const bool wasLayingOut = std::exchange(isLayingOut_, true);
-    const int width = viewport()->width();
-    int y = 0;
-    if (from > 0) {
-        // Rows above keep their places.
-        for (int row = from - 1; row >= 0; --row) {
-            if (RowChatCell* cell = rows_[static_cast<size_t>(row)]) {
-                y = cell->geometry().bottom() + 1;
-                break;
+int ChatTableView::contentHeight() const {
+    return tops_.back();
+}
+
+int ChatTableView::rowAtContentY(int y) const {
+    if (rows_.empty())
+        return 0;
+    // The last row whose top is at or above y.
+    const auto after = std::upper_bound(tops_.begin(), tops_.end() - 1, y);
+    return std::clamp(int(after - tops_.begin()) - 1, 0, numberOfRows() - 1);
+}
+
+std::pair<int, int> ChatTableView::rowsBetween(int top, int bottom) const {
+    if (rows_.empty() || bottom <= top || top >= contentHeight() || bottom <= 0)
+        return {0, 0};
+    return {rowAtContentY(top), rowAtContentY(bottom - 1) + 1};
+}
+
+std::pair<int, int> ChatTableView::visibleRowRange() const {
+    const int top = verticalScrollBar()->value();
+    return rowsBetween(top, top + viewport()->height());
+}
+
+void ChatTableView::updateScrollRange() {
+    QScrollBar* bar = verticalScrollBar();
+    const int height = viewport()->height();
+    bar->setPageStep(std::max(1, height));
+    bar->setRange(0, std::max(0, contentHeight() - height));
+}
+
+void ChatTableView::setScrollValue(int value) {
+    QScrollBar* bar = verticalScrollBar();
+    bar->setValue(std::clamp(value, bar->minimum(), bar->maximum()));
+}
+
+// --- Layout ----------------------------------------------------------------------------
+
+void ChatTableView::updateRows() {
+    if (isLayingOut_) {
+        needsUpdate_ = true;
+        return;
+    }
+    isLayingOut_ = true;
+    do {
+        needsUpdate_ = false;
+        if (const int width = viewport()->width(); width != width_) {
+            width_ = width;
+            for (int row = 0; row < numberOfRows(); ++row) {
+                if (rows_[size_t(row)].cell)
+                    rows_[size_t(row)].measured = false;
+                else
+                    estimateRow(row);
             }
         }
+        // The row at the top of the view and how far the view is into it, as
+        // the rows were placed last: heights found since then above it must
+        // not move what the person reads.
+        const int anchorRow = rowAtContentY(verticalScrollBar()->value());
+        const int anchorOffset = verticalScrollBar()->value() - tops_[size_t(anchorRow)];
+        recomputeTops();
+        updateScrollRange();
+        const auto wantedValue = [&] {
+            const int height = viewport()->height();
+            if (followsEnd_)
+                return contentHeight() - height;
+            if (revealedRow_ >= 0 && revealedRow_ < numberOfRows()) {
+                const int top = tops_[size_t(revealedRow_)];
+                const int bottom = top + rows_[size_t(revealedRow_)].height;
+                const int value = verticalScrollBar()->value();
+                if (top < value || bottom - top > height)
+                    return top;
+                return bottom > value + height ? bottom - height : value;
+            }
+            return tops_[size_t(anchorRow)] + anchorOffset;
+        };
+        setScrollValue(wantedValue());
+        for (int pass = 0; pass < MaximumMeasurePasses; ++pass) {
+            const int top = verticalScrollBar()->value();
+            const auto [first, end] = rowsBetween(top, top + viewport()->height());
+            bool changed = false;
+            for (int row = first; row < end; ++row) {
+                Row& entry = rows_[size_t(row)];
+                if (!entry.cell && !entry.measured)
+                    configureRow(row);
+                if (!entry.measured)
+                    changed = measureRow(row) || changed;
+            }
+            if (!changed)
+                break;
+            recomputeTops();
+            updateScrollRange();
+            setScrollValue(wantedValue());
+        }
+        // Cells far from the view go; the margin is built a row at a time.
+        const int value = verticalScrollBar()->value();
+        const int height = viewport()->height();
+        const int release = int(std::ceil(height * (BuildMargin + ReleaseMargins)));
+        const auto [keptFirst, keptEnd] = rowsBetween(value - release, value + height + release);
+        bool marginMissing = false;
+        const int margin = int(std::ceil(height * BuildMargin));
+        const auto [marginFirst, marginEnd] = rowsBetween(value - margin, value + height + margin);
+        for (int row = 0; row < numberOfRows(); ++row) {
+            Row& entry = rows_[size_t(row)];
+            if (entry.cell && (row < keptFirst || row >= keptEnd) && !entry.cell->keepsItsState()) {
+                releaseCell(row);
+                entry.measured = false;
+            }
+            if (row >= marginFirst && row < marginEnd && !entry.cell && !entry.measured)
+                marginMissing = true;
+            if (RowChatCell* cell = entry.cell) {
+                const QRect frame(0, tops_[size_t(row)] - value, width_, entry.height);
+                if (cell->geometry() != frame)
+                    cell->setGeometry(frame);
+                const QRect exposed(0, -margin, width_, height + 2 * margin);
+                cell->setExposedRect(exposed.intersected(frame).translated(0, -frame.top()));
+            }
+        }
+        if (marginMissing)
+            marginTimer_.start();
+    } while (needsUpdate_);
+    isLayingOut_ = false;
+}
+
+void ChatTableView::buildMarginRow() {
+    const int value = verticalScrollBar()->value();
+    const int height = viewport()->height();
+    const int margin = int(std::ceil(height * BuildMargin));
+    const auto [first, end] = rowsBetween(value - margin, value + height + margin);
+    const auto [visibleFirst, visibleEnd] = rowsBetween(value, value + height);
+    // The nearest row below the view first, then above it.
+    std::optional<int> next;
+    for (int row = visibleEnd; row < end && !next; ++row) {
+        if (!rows_[size_t(row)].cell && !rows_[size_t(row)].measured)
+            next = row;
     }
-    for (int row = from; row < numberOfRows(); ++row) {
-        RowChatCell* cell = rows_[static_cast<size_t>(row)];
-        if (!cell)
-            continue;
-        const int height = cell->heightForWidth(width);
-        const QRect frame(0, y, width, height);
-        if (cell->geometry() != frame)
-            cell->setGeometry(frame);
-        y += height;
+    for (int row = visibleFirst - 1; row >= first && !next; --row) {
+        if (!rows_[size_t(row)].cell && !rows_[size_t(row)].measured)
+            next = row;
     }
-    const bool atEnd = verticalScrollBar()->value() >= verticalScrollBar()->maximum();
-    content_->resize(width, y);
-    if (atEnd && from > 0)
-        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
-    isLayingOut_ = wasLayingOut;
+    if (!next)
+        return;
+    isLayingOut_ = true;
+    configureRow(*next);
+    measureRow(*next);
+    isLayingOut_ = false;
+    updateRows();
 }
 
 void ChatTableView::scrollRowToVisible(int row) {
-    if (RowChatCell* cell = cellAt(row))
-        ensureVisible(0, cell->geometry().bottom(), 0, 0);
+    if (row < 0 || row >= numberOfRows())
+        return;
+    followsEnd_ = row == numberOfRows() - 1;
+    revealedRow_ = row;
+    updateRows();
+    revealedRow_ = -1;
 }
 
 void ChatTableView::keepingTopRow(const std::function<void()>& reload,
                                   const std::function<int(int)>& mapRow) {
     const auto [top, end] = visibleRowRange();
-    const RowChatCell* topCell = top < end ? cellAt(top) : nullptr;
-    if (!topCell) {
+    if (top >= end) {
         reload();
         return;
     }
-    const int offset = verticalScrollBar()->value() - topCell->geometry().top();
+    const int offset = verticalScrollBar()->value() - tops_[size_t(top)];
+    const bool followed = followsEnd_;
     reload();
-    if (const RowChatCell* cell = cellAt(std::clamp(mapRow(top), 0, numberOfRows() - 1))) {
-        verticalScrollBar()->setValue(cell->geometry().top() + offset);
-    }
-}
-
-std::pair<int, int> ChatTableView::visibleRowRange() const {
-    const QRect visible(0, verticalScrollBar()->value(), viewport()->width(), viewport()->height());
-    std::optional<int> first;
-    int end = 0;
-    for (int row = 0; row < numberOfRows(); ++row) {
-        const RowChatCell* cell = rows_[static_cast<size_t>(row)];
-        if (cell && cell->geometry().intersects(visible)) {
-            if (!first)
-                first = row;
-            end = row + 1;
-        }
-    }
-    return first ? std::pair(*first, end) : std::pair(0, 0);
+    if (numberOfRows() == 0)
+        return;
+    followsEnd_ = followed;
+    const int row = std::clamp(mapRow(top), 0, numberOfRows() - 1);
+    // The row is placed at the top first; measuring it and the rows around
+    // it then keeps it there.
+    updateScrollRange();
+    setScrollValue(tops_[size_t(row)] + offset);
+    updateRows();
 }
 
 void ChatTableView::scrollRectToVisible(const QWidget* rowWidget, const QRect& rect) {
-    const QRect inContent(rowWidget->mapTo(content_, rect.topLeft()), rect.size());
-    ensureVisible(inContent.center().x(), inContent.center().y(), 0, inContent.height() / 2 + 10);
+    const int value = verticalScrollBar()->value();
+    const int top = rowWidget->mapTo(viewport(), rect.topLeft()).y() + value;
+    const int center = top + rect.height() / 2;
+    const int margin = rect.height() / 2 + 10;
+    const int height = viewport()->height();
+    int wanted = value;
+    if (center - margin < value)
+        wanted = center - margin;
+    else if (center + margin > value + height)
+        wanted = center + margin - height;
+    followsEnd_ = false;
+    setScrollValue(wanted);
+    updateRows();
 }
 
-void ChatTableView::resizeEvent(QResizeEvent* event) {
-    QScrollArea::resizeEvent(event);
-    layoutRows(0);
+void ChatTableView::scrollContentsBy(int, int) {
+    if (isLayingOut_)
+        return;
+    // The person scrolled: the view follows the end only when it is there.
+    const QScrollBar* bar = verticalScrollBar();
+    followsEnd_ = bar->maximum() > 0 && bar->value() >= bar->maximum();
+    updateRows();
+}
+
+bool ChatTableView::viewportEvent(QEvent* event) {
+    const bool handled = QAbstractScrollArea::viewportEvent(event);
+    // Also when the scroll bar comes or goes, which only the viewport feels.
+    if (event->type() == QEvent::Resize)
+        updateRows();
+    return handled;
 }
 
 } // namespace quillmar

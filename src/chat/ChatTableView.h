@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QScrollArea>
+#include <QAbstractScrollArea>
+#include <QTimer>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -10,17 +11,33 @@ namespace quillmar {
 class RowChatCell;
 
 // The message rows, one column, each row as tall as its cell asks for its
-// width. Rows are made by the data source on demand and kept while their
-// index still shows the same cell; a streamed answer reloads only the last
-// row, and only the rows below a row that changed height move. Main thread.
-class ChatTableView : public QScrollArea {
+// width. The table is virtual, so that a chat of thousands of long messages
+// opens and scrolls as fast as a short one: only the rows on screen and a
+// margin around them have cells; the other rows are known by their height
+// alone, measured when their cell last showed or estimated by the data
+// source. The rows on screen are built before the table paints; the margin
+// is built one row per turn of the event loop. A cell whose row leaves the
+// margin goes, unless it holds something of the person's own (focus, edits;
+// RowChatCell::keepsItsState()).
+//
+// When a row's height turns out other than estimated, the row at the top of
+// the view stays where it is, and a table scrolled to its end stays at its
+// end. A streamed answer reloads only the last row, and only the rows below
+// a row that changed height move. Main thread.
+class ChatTableView : public QAbstractScrollArea {
     Q_OBJECT
 
 public:
     struct DataSource {
         std::function<int()> numberOfRows;
-        // The configured cell of a row; none leaves the row empty.
+        // The configured cell of a row; none leaves the row empty. reusable
+        // is the cell that showed the row so far, if any.
         std::function<RowChatCell*(int row, RowChatCell* reusable)> cellForRow;
+        // A height for a row without a cell, at the table's width.
+        std::function<int(int row, int width)> estimatedHeightForRow;
+        // What the row shows (its message): a row whose key changed shows
+        // another item, and its cell and height are made again.
+        std::function<const void*(int row)> rowKey;
     };
 
     explicit ChatTableView(QWidget* parent = nullptr);
@@ -29,16 +46,24 @@ public:
     void setDataSource(DataSource source) { source_ = std::move(source); }
 
     int numberOfRows() const { return static_cast<int>(rows_.size()); }
-    // The row's cell; none outside the rows or for an empty row.
+    // The row's cell; none outside the rows, for an empty row, or for a row
+    // that has no cell now (far from the view).
     RowChatCell* cellAt(int row) const;
-    // Asks the data source for every row again.
+    // The rows that have cells now, in order, with their cells.
+    std::vector<std::pair<int, RowChatCell*>> builtCells() const;
+    // Asks the data source for every row again; the view goes to the top.
     void reloadData();
-    // The number of rows changed: rows past the new end go, new rows are made.
+    // The number of rows changed: rows past the new end go, new rows are
+    // added, and a row that shows another item now is made again.
     void noteNumberOfRowsChanged();
-    // Configures the row's cell again.
+    // Configures the row's cell again, or estimates the row again when it
+    // has none.
     void reloadRow(int row);
-    // Configures every row's cell again, then places all rows at their new heights.
+    // Configures every cell again and measures or estimates every row again.
     void reloadAllRows();
+    // Scrolls the least so that the row shows whole, or its top when it is
+    // taller than the view; the end of the table for the last row, which the
+    // table then follows as it grows.
     void scrollRowToVisible(int row);
     // Runs reload (which may replace every row) and scrolls so that the row
     // at the top of the view stays there as mapRow maps it into the new rows.
@@ -48,20 +73,59 @@ public:
     std::pair<int, int> visibleRowRange() const;
     // Scrolls so that rect, in the coordinates of a row's widget, shows.
     void scrollRectToVisible(const QWidget* rowWidget, const QRect& rect);
+    // The top of the row in the table's content, and its height.
+    int rowTop(int row) const;
+    int rowHeight(int row) const;
+
+    // How far above and below the view rows keep cells, in view heights.
+    static constexpr double BuildMargin = 1.0;
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
-    // Sets the heights and places the rows from row on.
-    void layoutRows(int from);
-    void reconfigureRow(int row);
-    void watchHeight(RowChatCell* cell);
+    struct Row {
+        const void* key = nullptr;
+        RowChatCell* cell = nullptr;
+        int height = 0;
+        // The height is the cell's own at the current width, not an estimate.
+        bool measured = false;
+    };
+
+    // Builds and measures the rows on screen, keeps the view where it is
+    // (or at its end, or on the row to reveal), releases the cells far away
+    // and places the others. The margin is built later, a row at a time.
+    void updateRows();
+    void buildMarginRow();
+    void setCell(int row, RowChatCell* cell);
+    void releaseCell(int row);
+    void configureRow(int row);
+    void estimateRow(int row);
+    // Measures the row's cell; true when its height changed.
+    bool measureRow(int row);
+    void recomputeTops();
+    void updateScrollRange();
+    void setScrollValue(int value);
+    int rowAtContentY(int y) const;
+    // The rows within the view and within the view and its margin.
+    std::pair<int, int> rowsBetween(int top, int bottom) const;
+    int contentHeight() const;
+    void rowHeightChanged(RowChatCell* cell);
 
     DataSource source_;
-    QWidget* content_;
-    std::vector<RowChatCell*> rows_;
+    std::vector<Row> rows_;
+    // tops_[row] is the row's top; tops_[rows] the content's height.
+    std::vector<int> tops_;
+    int width_ = 0;
     bool isLayingOut_ = false;
+    bool needsUpdate_ = false;
+    // The view stays at the end of the table as rows grow or come.
+    bool followsEnd_ = false;
+    // The row scrollRowToVisible() asked for, kept in view while rows are
+    // measured.
+    int revealedRow_ = -1;
+    QTimer marginTimer_;
 };
 
 } // namespace quillmar

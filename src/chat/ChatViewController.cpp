@@ -11,10 +11,10 @@
 #include "platform/core/ChangedStretch.h"
 #include "platform/core/Dispatch.h"
 #include "platform/core/FileReading.h"
-#include "platform/core/StrictJson.h"
 #include "platform/core/StrictUtf8.h"
 #include "secret/SecretContentEnvelope.h"
 #include "secret/views/SecretContentViewController.h"
+#include "storage/ChatDocumentCodec.h"
 #include "storage/FileModel.h"
 #include "storage/Global.h"
 #include "storage/OpenChatRegistry.h"
@@ -71,21 +71,24 @@ private:
 
 namespace {
 
+// The secret state of a chat file as its header tells it: a large secret
+// chat shows locked without its sealed box being read.
 std::optional<SecretContentState> secretState(const std::shared_ptr<FileModel>& file) {
-    return file ? SecretContentEnvelope::readSecretPayload(file->url().toLocalFile())
-                : std::nullopt;
+    if (!file)
+        return std::nullopt;
+    const auto header = SecretContentEnvelope::readHeader(file->url().toLocalFile());
+    return header ? std::optional(header->state) : std::nullopt;
+}
+
+// The chat already open on the file, by this or another pane.
+ChatPointer openChatOf(const FileModel& file) {
+    if (auto chat = std::dynamic_pointer_cast<ChatModel>(file.chatModel()))
+        return chat;
+    return std::dynamic_pointer_cast<ChatModel>(OpenChatRegistry::registeredChat(file.url()));
 }
 
 std::optional<QString> pathOf(const std::shared_ptr<FileModel>& file) {
     return file ? std::optional(file->url().toLocalFile()) : std::nullopt;
-}
-
-std::optional<FileTime> modificationDateOf(const std::shared_ptr<FileModel>& file) {
-    if (!file) {
-        return std::nullopt;
-    }
-    const auto identity = FileIdentity::ofNativePath(file->nativePath());
-    return identity ? std::optional(identity->modified) : std::nullopt;
 }
 
 // What makes a message row the same row for a reload.
@@ -111,33 +114,44 @@ std::optional<QString> standardizedPath(const std::optional<QUrl>& url) {
 
 } // namespace
 
-// A chat file as a reload read it, off the main thread.
+// A chat file as read off the main thread, to open it or to read it again.
 struct ChatViewController::ReadChatFile {
     // Taken before the read.
     std::optional<FileIdentity> version;
+    // The file is UTF-8 text, as opposed to one that could not be read.
+    bool isText = false;
     bool isSecretPayload = false;
-    // The parsed record; none when the file could not be read or parsed.
-    std::optional<nlohmann::json> record;
+    // The file's chat; none when the file holds no chat record.
+    ChatPointer chat;
+
+    std::optional<FileTime> date() const {
+        return version ? std::optional(version->modified) : std::nullopt;
+    }
 
     // Reads through the reader for documents: regular files only, so a FIFO
     // or a device in place of the chat fails at once, and never more bytes
-    // than the file had when it was opened.
+    // than the file had when it was opened. The chat is decoded here too:
+    // for a long chat, that is most of the work of opening it.
     static ReadChatFile read(const QByteArray& nativePath) {
         ReadChatFile read;
         read.version = FileIdentity::ofNativePath(nativePath);
         const auto bytes = readFileBytesAt(nativePath);
-        if (!bytes) {
+        // The text is not kept: a long chat is held as bytes and as a chat,
+        // not a third time.
+        if (!bytes || !decodeStrictUtf8(*bytes, InitialByteOrderMark::keep)) {
             return read;
         }
-        const auto text = decodeStrictUtf8(*bytes, InitialByteOrderMark::keep);
-        if (!text) {
+        read.isText = true;
+        const QLatin1StringView prefix = SecretContentEnvelope::prefix;
+        read.isSecretPayload = bytes->startsWith(QByteArrayView(prefix.data(), prefix.size()));
+        if (read.isSecretPayload) {
             return read;
         }
-        read.isSecretPayload = SecretContentEnvelope::stateOf(*text).isSecretPayload;
-        if (!read.isSecretPayload) {
-            if (auto parsed = parseJsonStrictly(*bytes)) {
-                read.record = std::move(*parsed);
-            }
+        if (auto decoded = ChatModelCodec::decode(QByteArrayView(*bytes))) {
+            read.chat = std::move(*decoded);
+        } else if (ChatDocumentCodec::isBlankChatFile(
+                       decodeStrictUtf8(*bytes, InitialByteOrderMark::keep).value_or(QString()))) {
+            read.chat = ChatModel::make();
         }
         return read;
     }
@@ -179,6 +193,11 @@ QWidget* ChatViewController::loadView() {
     chatTableView_->setDataSource({
         .numberOfRows = [this] { return static_cast<int>(chatModel_->messages.size()); },
         .cellForRow = [this](int row, RowChatCell* reusable) { return cellForRow(row, reusable); },
+        .estimatedHeightForRow = [this](int row,
+                                        int width) { return estimatedHeightForRow(row, width); },
+        .rowKey = [this](int row) -> const void* {
+            return row < chatModel_->messages.size() ? chatModel_->messages.at(row).get() : nullptr;
+        },
     });
     layout->addWidget(chatTableView_, 1);
 
@@ -314,39 +333,73 @@ void ChatViewController::installChatModel(ChatPointer chat) {
 // --- Chat files ------------------------------------------------------------------------
 
 void ChatViewController::load(std::shared_ptr<FileModel> fileModel) {
+    const auto previousPath = pathOf(fileModel_);
+    const auto previousMetadata = secretMetadata_;
+    cancelUnlock();
     setFileModel(fileModel);
-    const auto state = secretState(fileModel);
-    if (state && state->isSecretPayload) {
-        open(fileModel, modificationDateOf(fileModel));
-        return;
-    }
-    if (auto loaded = fileModel->loadChatModel()) {
-        if (auto chat = std::dynamic_pointer_cast<ChatModel>(*loaded))
-            open(fileModel, chat, modificationDateOf(fileModel));
-    }
-    updateInputBar();
+    secretMetadata_.reset();
+    isSecretUnlocked_ = true;
+    secretPassword_.reset();
+    isLoading_ = true;
+    updateInputControls();
+    readChat(previousPath, previousMetadata);
+}
+
+void ChatViewController::readChat(const std::optional<QString>& previousPath,
+                                  const std::optional<SecretContentMetadata>& previousMetadata) {
+    const std::shared_ptr<FileModel> read = fileModel_;
+    readInBackground(read, [this, read, previousPath, previousMetadata](ReadChatFile chatFile) {
+        // A rename meanwhile binds the same chat file under its new name; a
+        // read that missed it is made again there.
+        const std::shared_ptr<FileModel> file = fileModel_;
+        if (!file)
+            return;
+        if (!chatFile.isText && file != read) {
+            isLoading_ = true;
+            readChat(previousPath, previousMetadata);
+            return;
+        }
+        if (chatFile.isSecretPayload) {
+            open(file, chatFile.date());
+            return;
+        }
+        // Known to be text only now: a file that was secret before forgets
+        // its remembered password.
+        environment_.secretService.forgetReplacedPassword(
+            previousPath, *pathOf(file), previousMetadata,
+            chatFile.isText ? std::optional(SecretContentState()) : std::nullopt);
+        if (chatFile.chat) {
+            ChatPointer chat = openChatOf(*file);
+            if (!chat) {
+                chat = chatFile.chat;
+                chat->setFileVersion(chatFile.version);
+            }
+            open(file, chat, chatFile.date(), SecretContentState());
+        }
+        updateInputBar();
+        updateLockScreen();
+    });
 }
 
 void ChatViewController::open(std::shared_ptr<FileModel> fileModel, std::optional<FileTime> date) {
     const auto state = secretState(fileModel);
-    environment_.secretService.forgetReplacedPassword(pathOf(fileModel_), *pathOf(fileModel),
-                                                      secretMetadata_, state);
-    if (!state || state->isSecretPayload) {
-        setFileModel(fileModel);
-        secretMetadata_ = state ? state->metadata : std::nullopt;
-        isSecretUnlocked_ = !(secretMetadata_ && secretMetadata_->isSecret);
-        secretPassword_.reset();
-        installChatModel(ChatModel::make());
-        recordReadVersion(date);
-        updateInputBar();
-        clearLockScreenPassword();
-        updateLockScreen();
+    if (state && !state->isSecretPayload) {
+        load(std::move(fileModel));
         return;
     }
-    secretMetadata_.reset();
-    isSecretUnlocked_ = true;
+    environment_.secretService.forgetReplacedPassword(pathOf(fileModel_), *pathOf(fileModel),
+                                                      secretMetadata_, state);
+    cancelRead();
+    cancelUnlock();
+    setFileModel(fileModel);
+    secretMetadata_ = state ? state->metadata : std::nullopt;
+    isSecretUnlocked_ = !(secretMetadata_ && secretMetadata_->isSecret);
     secretPassword_.reset();
-    load(std::move(fileModel));
+    installChatModel(ChatModel::make());
+    recordReadVersion(date);
+    updateInputBar();
+    clearLockScreenPassword();
+    updateLockScreen();
 }
 
 void ChatViewController::open(std::shared_ptr<FileModel> fileModel, ChatPointer chat,
@@ -360,6 +413,7 @@ void ChatViewController::open(std::shared_ptr<FileModel> fileModel, ChatPointer 
                               const std::optional<SecretContentState>& state) {
     environment_.secretService.forgetReplacedPassword(pathOf(fileModel_), *pathOf(fileModel),
                                                       secretMetadata_, state);
+    cancelRead();
     setFileModel(fileModel);
     secretMetadata_ = state ? state->metadata : std::nullopt;
     if (isLocked()) {
@@ -400,8 +454,9 @@ void ChatViewController::saveChat(ChatModel& chat) {
             historyStore().saveActiveChat(chat, *noteAssistantFileURL_);
         return;
     }
-    // A chat file deleted on disk is never written again from here.
-    if (!fileModel_ || !QFileInfo::exists(fileModel_->url().toLocalFile()))
+    // A chat file deleted on disk is never written again from here, nor one
+    // whose chat is still being read.
+    if (!fileModel_ || isLoading_ || !QFileInfo::exists(fileModel_->url().toLocalFile()))
         return;
     const QUrl url = fileModel_->url();
     chat.setFileUrl(url);
@@ -413,8 +468,7 @@ void ChatViewController::saveChat(ChatModel& chat) {
         password = secretPassword_;
     }
     // A reload read before this save would take the chat back.
-    ++reloadGeneration_;
-    isReloading_ = false;
+    cancelRead();
     // A version written by others since the chat's last read or write is
     // kept as a conflict copy; a failed write changes nothing on disk.
     if (SystemService::saveChat(chat, *fileModel_, password) && chat.fileVersion())
@@ -422,7 +476,8 @@ void ChatViewController::saveChat(ChatModel& chat) {
 }
 
 void ChatViewController::reloadIfFileChanged() {
-    if (!fileModel_)
+    // A chat being read, or unlocked, gets the version on disk anyway.
+    if (!fileModel_ || isLoading_ || isUnlocking_)
         return;
     const auto disk = FileIdentity::ofNativePath(fileModel_->nativePath());
     if (disk == seenVersion())
@@ -442,39 +497,52 @@ void ChatViewController::reloadFromDisk() {
     // The file model keeps the chat it loaded first (and the registry shares
     // it), so an outside write is read here past both.
     const std::shared_ptr<FileModel> file = fileModel_;
-    const std::uint64_t generation = ++reloadGeneration_;
     isReloading_ = true;
-    dispatch::runInBackground([self = QPointer(this), file, generation, path = file->nativePath()] {
-        ReadChatFile read = ReadChatFile::read(path);
-        dispatch::runOnMainThread([self, file, generation, read = std::move(read)]() mutable {
-            if (self && generation == self->reloadGeneration_) {
-                self->isReloading_ = false;
-                if (self->fileModel_ == file)
-                    self->applyReload(file, std::move(read));
-            }
-        });
+    readInBackground(file, [this, file](ReadChatFile read) {
+        if (fileModel_ == file)
+            applyReload(file, std::move(read));
     });
 }
 
+void ChatViewController::readInBackground(const std::shared_ptr<FileModel>& file,
+                                          std::function<void(ReadChatFile)> apply) {
+    const std::uint64_t generation = ++readGeneration_;
+    dispatch::runInBackground([self = QPointer(this), generation, path = file->nativePath(),
+                               apply = std::move(apply)]() mutable {
+        ReadChatFile read = ReadChatFile::read(path);
+        dispatch::runOnMainThread(
+            [self, generation, read = std::move(read), apply = std::move(apply)]() mutable {
+                if (!self || generation != self->readGeneration_)
+                    return;
+                self->isLoading_ = false;
+                self->isReloading_ = false;
+                apply(std::move(read));
+            });
+    });
+}
+
+void ChatViewController::cancelRead() {
+    ++readGeneration_;
+    isLoading_ = false;
+    isReloading_ = false;
+}
+
 void ChatViewController::applyReload(const std::shared_ptr<FileModel>& file, ReadChatFile read) {
-    const auto date = read.version ? std::optional(read.version->modified) : std::nullopt;
     if (read.isSecretPayload) {
-        open(file, date);
+        open(file, read.date());
         return;
     }
-    if (!read.record)
+    if (!read.chat)
         return;
-    auto decoded = ChatModelCodec::decode(*read.record);
-    if (!decoded)
-        return;
-    (*decoded)->setFileVersion(read.version);
+    const ChatPointer decoded = read.chat;
+    decoded->setFileVersion(read.version);
     chatModel_->stopStreaming(false);
-    file->setChatModel(*decoded);
+    file->setChatModel(decoded);
     // The message at the top of the view stays there, mapped into the new
     // list of messages.
-    const ChangedStretch change = ChangedStretch::betweenSequences(rowKeys(chatModel_->messages),
-                                                                   rowKeys((*decoded)->messages));
-    const auto reopen = [&] { open(file, *decoded, date); };
+    const ChangedStretch change =
+        ChangedStretch::betweenSequences(rowKeys(chatModel_->messages), rowKeys(decoded->messages));
+    const auto reopen = [&] { open(file, decoded, read.date(), SecretContentState()); };
     if (chatTableView_)
         chatTableView_->keepingTopRow(reopen,
                                       [&](int row) { return int(change.mapLocation(row)); });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "assistant/ChatModel.h"
+#include "assistant/SecretChatUnlock.h"
 #include "chat/ChatInputTextView.h"
 #include "chat/ChatTableView.h"
 #include "chat/ChatTitleField.h"
@@ -97,10 +98,13 @@ public:
     ~ChatViewController() override;
 
     // --- Opening, saving and reloading -------------------------------------------------
-    // Reads a chat file from disk and shows it; a file that cannot be read
-    // as a chat leaves the shown chat.
+    // Binds a chat file and shows its chat once it has been read and decoded
+    // off the main thread (isLoading() meanwhile, when the input takes no
+    // text and nothing is saved); a file that cannot be read as a chat
+    // leaves the shown chat.
     void load(std::shared_ptr<FileModel> fileModel);
-    // Shows a chat file that may be secret; a secret one is bound locked.
+    // Shows a chat file that may be secret; a secret one is bound locked,
+    // from its header alone. A plain one is load()ed.
     void open(std::shared_ptr<FileModel> fileModel, std::optional<FileTime> date) override;
     // Shows a chat file with a chat already decoded.
     void open(std::shared_ptr<FileModel> fileModel, ChatPointer chat, std::optional<FileTime> date);
@@ -111,6 +115,8 @@ public:
     // Reads the chat file again, in the background, when the version on disk
     // is not the one the chat last read or wrote, unless an answer streams in.
     void reloadIfFileChanged() override;
+    // The chat file is being read in the background to open it.
+    bool isLoading() const { return isLoading_; }
     // A reload is being read in the background.
     bool isReloading() const { return isReloading_; }
     void stopStreaming() override;
@@ -183,8 +189,11 @@ public:
     bool lockSecretContent() override;
     void secretContentViewControllerDidProvidePassword(SecretContentViewController* controller,
                                                        const QString& password) override;
-    // Tries the password on the locked chat file.
+    // Tries the password on the locked chat file: a wrong one is told at
+    // once from the file's header; the right one opens the chat from one
+    // read and decode off the main thread (isUnlocking() meanwhile).
     void unlockSecretContent(const QString& password);
+    bool isUnlocking() const { return isUnlocking_; }
     SecretContentViewController* secretContentViewController() const { return lockScreen_; }
     // Configures the lock screen for the current secret state.
     void updateLockScreen();
@@ -236,12 +245,22 @@ private:
                        const std::shared_ptr<LLMClient>& client);
     void requestAuthTokenThenSend(const std::shared_ptr<VendorModel>& vendor);
     RowChatCell* cellForRow(int row, RowChatCell* reusable);
+    int estimatedHeightForRow(int row, int width) const;
     void bindChat();
     QString currentContextBlock() const;
     NoteAssistantHistoryStore& historyStore() const;
     // Re-reads the chat record from disk, past the chat kept by the file model.
     void reloadFromDisk();
     struct ReadChatFile;
+    // Reads the bound chat file off the main thread and shows its chat;
+    // previousPath and previousMetadata are the binding before load().
+    void readChat(const std::optional<QString>& previousPath,
+                  const std::optional<SecretContentMetadata>& previousMetadata);
+    // Reads and decodes the file off the main thread, then applies what was
+    // read unless another read or a save came first.
+    void readInBackground(const std::shared_ptr<FileModel>& file,
+                          std::function<void(ReadChatFile)> apply);
+    void cancelRead();
     void applyReload(const std::shared_ptr<FileModel>& file, ReadChatFile read);
     // Gives a chat that does not know the version of its file the one its
     // text was read from, modifiedDate having been taken before the read.
@@ -253,6 +272,12 @@ private:
 
     void installLockScreen();
     void clearLockScreenPassword();
+    // Drops an unlock under way.
+    void cancelUnlock();
+    void finishUnlock(std::uint64_t generation,
+                      std::expected<SecretChatUnlock::Unlocked, SecretChatUnlock::Refusal> opened);
+    // Shows why the password did not unlock the chat and asks again.
+    void refuseUnlock(const SecretChatUnlock::Refusal& refusal);
     void setUpSecretContent();
     void turnOffSecretContent();
     // Stores the zoomed note font size; false when it is at its limit.
@@ -267,10 +292,15 @@ private:
     ChatPointer chatModel_;
     std::shared_ptr<FileModel> fileModel_;
     std::optional<FileTime> modifiedDate_;
-    // Counts reloads started; a save moves it on too, so that a reload read
+    // Counts reads started; a save moves it on too, so that a reload read
     // before the save is dropped.
-    std::uint64_t reloadGeneration_ = 0;
+    std::uint64_t readGeneration_ = 0;
+    bool isLoading_ = false;
     bool isReloading_ = false;
+    // Counts unlocks started, so that one overtaken by another binding is
+    // dropped.
+    std::uint64_t unlockGeneration_ = 0;
+    bool isUnlocking_ = false;
     std::optional<SecretContentMetadata> secretMetadata_;
     bool isSecretUnlocked_ = true;
     std::optional<QString> secretPassword_;

@@ -2,12 +2,12 @@
 // plain again, the lock screen over a locked chat, unlocking it with the
 // password the lock screen hands over, and locking it again.
 
-#include "assistant/SecretChatUnlock.h"
 #include "chat/ChatInputTextView.h"
 #include "chat/ChatViewController.h"
+#include "platform/core/Dispatch.h"
+#include "secret/SecretContentCrypto.h"
 #include "secret/views/SecretContentViewController.h"
 #include "storage/FileModel.h"
-#include "storage/SystemService.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -26,12 +26,13 @@ bool ChatViewController::isSecretContentUnlocked() const {
 
 bool ChatViewController::canToggleSecretContent() const {
     const bool loading = !chatModel_->messages.isEmpty() && chatModel_->messages.last()->loading;
-    return !isNoteAssistant_ && fileModel_ && !isLocked() && !loading;
+    return !isNoteAssistant_ && fileModel_ && !isLocked() && !loading && !isLoading_;
 }
 
 void ChatViewController::setSecretContentEnabled(bool enabled) {
     const bool loading = !chatModel_->messages.isEmpty() && chatModel_->messages.last()->loading;
-    if (isNoteAssistant_ || !fileModel_ || loading || isLocked() || enabled == isSecretContent()) {
+    if (isNoteAssistant_ || !fileModel_ || loading || isLoading_ || isLocked() ||
+        enabled == isSecretContent()) {
         updateLockScreen();
         return;
     }
@@ -83,37 +84,71 @@ void ChatViewController::secretContentViewControllerDidProvidePassword(SecretCon
 }
 
 void ChatViewController::unlockSecretContent(const QString& password) {
-    if (!fileModel_ || !isLocked())
+    // A second password while the first one's read runs waits for its answer.
+    if (!fileModel_ || !isLocked() || isUnlocking_)
         return;
-    // The chat counts as unlocked only with its messages in hand: a file that
-    // cannot be opened leaves it locked with no password held.
-    auto unlocked = SecretChatUnlock::unlock(environment_.secretService,
-                                             fileModel_->url().toLocalFile(), password);
-    if (unlocked) {
-        isSecretUnlocked_ = true;
-        secretPassword_ = unlocked->password;
-        open(fileModel_, unlocked->chat, SystemService::modificationDate(fileModel_->url()),
-             unlocked->state);
-        if (QWidget* focused = QApplication::focusWidget();
-            focused && view()->isAncestorOf(focused))
-            focused->clearFocus();
-        clearLockScreenPassword();
+    // The verifier is in the header shown: a wrong password is told at once,
+    // without the file being read. The read checks the right one again
+    // against the file as it is then.
+    if (!SecretContentCrypto::passwordMatches(password, *secretMetadata_)) {
+        refuseUnlock(SecretChatUnlock::incorrectPasswordRefusal());
         return;
     }
-    if (unlocked.error().unreadableContent) {
+    isUnlocking_ = true;
+    const std::uint64_t generation = ++unlockGeneration_;
+    dispatch::runInBackground([self = QPointer(this), service = environment_.secretService,
+                               path = fileModel_->url().toLocalFile(), password, generation] {
+        auto opened = SecretChatUnlock::open(service, path, password);
+        dispatch::runOnMainThread([self, generation, opened = std::move(opened)]() mutable {
+            if (self)
+                self->finishUnlock(generation, std::move(opened));
+        });
+    });
+}
+
+void ChatViewController::finishUnlock(
+    std::uint64_t generation,
+    std::expected<SecretChatUnlock::Unlocked, SecretChatUnlock::Refusal> opened) {
+    if (generation != unlockGeneration_)
+        return;
+    isUnlocking_ = false;
+    if (!fileModel_ || !isLocked())
+        return;
+    if (!opened) {
+        refuseUnlock(opened.error());
+        return;
+    }
+    // The chat counts as unlocked only with its messages in hand: a file that
+    // cannot be opened leaves it locked with no password held.
+    isSecretUnlocked_ = true;
+    secretPassword_ = opened->password;
+    SecretChatUnlock::remember(environment_.secretService, *opened);
+    open(fileModel_, opened->chat, opened->version.modified, opened->state);
+    if (QWidget* focused = QApplication::focusWidget(); focused && view()->isAncestorOf(focused))
+        focused->clearFocus();
+    clearLockScreenPassword();
+}
+
+void ChatViewController::refuseUnlock(const SecretChatUnlock::Refusal& refusal) {
+    if (refusal.unreadableContent) {
         // The password was right: the lock screen stays over the empty chat,
         // and the alert says why.
         clearLockScreenPassword();
-        environment_.dialogs.showSecretContentAlert(unlocked.error().description);
+        environment_.dialogs.showSecretContentAlert(refusal.description);
         return;
     }
     lockScreen_->setUsingPassword(true);
     lockScreen_->updateUnlockControls();
-    lockScreen_->passwordErrorLabel()->setText(unlocked.error().description);
+    lockScreen_->passwordErrorLabel()->setText(refusal.description);
     lockScreen_->passwordErrorLabel()->show();
-    if (unlocked.error().incorrectPassword)
+    if (refusal.incorrectPassword)
         lockScreen_->passwordField()->selectAll();
     lockScreen_->resumeUnlock();
+}
+
+void ChatViewController::cancelUnlock() {
+    ++unlockGeneration_;
+    isUnlocking_ = false;
 }
 
 bool ChatViewController::lockSecretContent() {

@@ -191,7 +191,7 @@ void ChatViewController::updateInputControls() {
         setStopButtonVisible(!isLocked());
     } else {
         setStopButtonVisible(false);
-        enabled = !isLocked() && (!isNoteAssistant_ || noteAssistantInputEnabled_);
+        enabled = !isLocked() && !isLoading_ && (!isNoteAssistant_ || noteAssistantInputEnabled_);
     }
     chatTextView_->setEditable(enabled);
     contextButton_->setEnabled(enabled);
@@ -260,6 +260,17 @@ RowChatCell* ChatViewController::cellForRow(int row, RowChatCell* reusable) {
     if (chatFinder_ && message->kind != u"file")
         chatFinder_->decorateMatches(cell->textView(), row);
     return cell;
+}
+
+int ChatViewController::estimatedHeightForRow(int row, int width) const {
+    if (row < 0 || row >= chatModel_->messages.size())
+        return 0;
+    const MessageModel& message = *chatModel_->messages.at(row);
+    if (message.role == u"user")
+        return RowChatUserCell::estimatedHeight(message, width);
+    if (message.role == u"system")
+        return RowChatSystemCell::estimatedHeight(message, width);
+    return 0;
 }
 
 void ChatViewController::deleteMessage(const MessagePointer& message) {

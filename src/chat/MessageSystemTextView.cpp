@@ -191,16 +191,58 @@ void MessageSystemTextView::layoutAttachmentViews() {
     if (isUpdatingContent_ || isUpdatingFrame_ || isPaintingAttachments_ || !hasRenderedContent_)
         return;
     withFlag(isPaintingAttachments_, [&] {
-        updateCodeBlockViews();
-        updateSeparatorViews();
-        updateCheckboxViews();
-        updateTableViews();
+        const QList<MessageAttachmentPointer> exposed = exposedAttachments();
+        updateCodeBlockViews(exposed);
+        updateSeparatorViews(exposed);
+        updateCheckboxViews(exposed);
+        updateTableViews(exposed);
         if (parentWidget())
             placeAttachmentViews();
     });
 }
 
-void MessageSystemTextView::updateCodeBlockViews() {
+void MessageSystemTextView::setExposedRect(const std::optional<QRect>& rect) {
+    if (rect == exposedRect_)
+        return;
+    exposedRect_ = rect;
+    // Only a change of the exposed text changes the widgets: scrolling moves
+    // the row with its widgets.
+    if (hasRenderedContent_ && exposedAttachmentRange() != exposedCharacters_)
+        layoutAttachmentViews();
+}
+
+Range MessageSystemTextView::exposedAttachmentRange() {
+    if (!exposedRect_)
+        return Range(0, textStorage()->length());
+    if (exposedRect_->isEmpty() || !layoutManager())
+        return Range(0, 0);
+    // The text never scrolls inside the view: its viewport shows all of it.
+    const QRectF inContainer =
+        QRectF(exposedRect_->translated(-viewport()->pos())).translated(-textContainerOrigin());
+    const Range glyphs = layoutManager()->glyphRangeForBoundingRect(inContainer, textContainer());
+    return layoutManager()->characterRangeForGlyphRange(glyphs);
+}
+
+QList<MessageAttachmentPointer> MessageSystemTextView::exposedAttachments() {
+    const Range characters = exposedAttachmentRange();
+    exposedCharacters_ = characters;
+    if (!exposedRect_)
+        return attachments.entries();
+    QList<MessageAttachmentPointer> exposed;
+    if (characters.length < 1)
+        return exposed;
+    // Attachments are in text order; one that begins above the exposed text
+    // (a long code block) may still reach into it.
+    qsizetype index = attachments.firstAtOrAfter(characters.location);
+    while (index > 0 && attachments[index - 1]->range().end() > characters.location)
+        --index;
+    for (; index < attachments.size() && attachments[index]->range().location < characters.end();
+         ++index)
+        exposed.append(attachments[index]);
+    return exposed;
+}
+
+void MessageSystemTextView::updateCodeBlockViews(const QList<MessageAttachmentPointer>& exposed) {
     QHash<std::pair<qint64, qint64>, MDCodeBlockViewController*> byRange;
     const auto drop = [this](MDCodeBlockViewController* block) {
         if (codeblockActionController &&
@@ -221,7 +263,7 @@ void MessageSystemTextView::updateCodeBlockViews() {
     }
     QList<MDCodeBlockViewController*> kept;
     for (const MessageAttachmentPointer& attachment :
-         completedAttachments(attachments.entries(), MessageAttachmentType::codeBlock)) {
+         completedAttachments(exposed, MessageAttachmentType::codeBlock)) {
         MDCodeBlockViewController* block = byRange.take(rangeKey(*attachment));
         if (!block) {
             block = new MDCodeBlockViewController(this);
@@ -236,7 +278,7 @@ void MessageSystemTextView::updateCodeBlockViews() {
     codeBlockViews = kept;
 }
 
-void MessageSystemTextView::updateSeparatorViews() {
+void MessageSystemTextView::updateSeparatorViews(const QList<MessageAttachmentPointer>& exposed) {
     QHash<std::pair<qint64, qint64>, MDSeparatorView*> byRange;
     for (MDSeparatorView* rule : std::as_const(separatorViews)) {
         const auto key = rangeKey(*rule->attachment);
@@ -245,7 +287,7 @@ void MessageSystemTextView::updateSeparatorViews() {
     }
     QList<MDSeparatorView*> kept;
     for (const MessageAttachmentPointer& attachment :
-         completedAttachments(attachments.entries(), MessageAttachmentType::separator)) {
+         completedAttachments(exposed, MessageAttachmentType::separator)) {
         MDSeparatorView* rule = byRange.take(rangeKey(*attachment));
         if (!rule)
             rule = new MDSeparatorView;
@@ -256,7 +298,7 @@ void MessageSystemTextView::updateSeparatorViews() {
     separatorViews = kept;
 }
 
-void MessageSystemTextView::updateCheckboxViews() {
+void MessageSystemTextView::updateCheckboxViews(const QList<MessageAttachmentPointer>& exposed) {
     QHash<std::pair<qint64, qint64>, MDCheckboxViewController*> byRange;
     for (MDCheckboxViewController* checkbox : std::as_const(checkboxViews)) {
         const auto key = rangeKey(*checkbox->attachment());
@@ -265,7 +307,7 @@ void MessageSystemTextView::updateCheckboxViews() {
     }
     QList<MDCheckboxViewController*> kept;
     for (const MessageAttachmentPointer& attachment :
-         completedAttachments(attachments.entries(), MessageAttachmentType::checkbox)) {
+         completedAttachments(exposed, MessageAttachmentType::checkbox)) {
         MDCheckboxViewController* checkbox = byRange.take(rangeKey(*attachment));
         if (!checkbox) {
             checkbox = new MDCheckboxViewController(this);
@@ -279,7 +321,7 @@ void MessageSystemTextView::updateCheckboxViews() {
     checkboxViews = kept;
 }
 
-void MessageSystemTextView::updateTableViews() {
+void MessageSystemTextView::updateTableViews(const QList<MessageAttachmentPointer>& exposed) {
     QHash<std::pair<qint64, qint64>, TableWidgetController*> byRange;
     for (TableWidgetController* table : std::as_const(tableViews)) {
         const auto key = rangeKey(*table->attachment);
@@ -288,7 +330,7 @@ void MessageSystemTextView::updateTableViews() {
     }
     QList<TableWidgetController*> kept;
     for (const MessageAttachmentPointer& attachment :
-         completedAttachments(attachments.entries(), MessageAttachmentType::table)) {
+         completedAttachments(exposed, MessageAttachmentType::table)) {
         TableWidgetController* table = byRange.take(rangeKey(*attachment));
         if (!table) {
             // No text view is handed to the table: without a host it stays

@@ -37,6 +37,11 @@ public:
     void layoutText(const QRect& rect) override;
     // Places the widgets in the parent widget over their text.
     void layoutAttachmentViews();
+    // The part of the view on screen or near it, in its own coordinates:
+    // widgets are made and kept only for the attachments there, so a long
+    // answer with hundreds of checkboxes has views for a screenful. None
+    // (the default) stands for the whole text.
+    void setExposedRect(const std::optional<QRect>& rect);
 
     // The row's one copy button, shared by all code blocks of the text.
     QPointer<MDCodeBlockActionController> codeblockActionController;
@@ -58,12 +63,16 @@ private:
     bool appendStreamedText(const QString& content);
     Attributes plainTextAttributes() const;
     void renderMarkdown();
-    // Brings each kind's widget list up to the attachments, reusing widgets
-    // by range.
-    void updateCodeBlockViews();
-    void updateSeparatorViews();
-    void updateCheckboxViews();
-    void updateTableViews();
+    // The characters of the exposed part of the text.
+    Range exposedAttachmentRange();
+    // The attachments of the exposed part of the text, in text order.
+    QList<MessageAttachmentPointer> exposedAttachments();
+    // Brings each kind's widget list up to the exposed attachments, reusing
+    // widgets by range.
+    void updateCodeBlockViews(const QList<MessageAttachmentPointer>& exposed);
+    void updateSeparatorViews(const QList<MessageAttachmentPointer>& exposed);
+    void updateCheckboxViews(const QList<MessageAttachmentPointer>& exposed);
+    void updateTableViews(const QList<MessageAttachmentPointer>& exposed);
     // The attachment's text rectangle in the parent widget; none when it
     // cannot be placed.
     std::optional<QRectF> attachmentRect(const MessageAttachment& attachment);
@@ -71,6 +80,10 @@ private:
 
     MDMarkdownParser parser_;
     MDCodeBlockViewController* hoveredCodeBlock_ = nullptr;
+    std::optional<QRect> exposedRect_;
+    // The characters whose attachments have widgets now; none before the
+    // first placement.
+    std::optional<Range> exposedCharacters_;
     bool error_ = false;
     bool renderedAsMarkdown_ = false;
     bool hasRenderedContent_ = false;

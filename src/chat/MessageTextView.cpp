@@ -5,6 +5,7 @@
 #include "textkit/QMTextSystem.h"
 #include "theme/InterfaceFonts.h"
 
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -42,6 +43,16 @@ int MessageTextView::fittedHeight(std::optional<int> width) {
     if (TextStorage* storage = textStorage(); storage && storage->length() > 0)
         layoutManager()->ensureLayoutForCharacterRange(Range(0, storage->length()));
     return static_cast<int>(std::ceil(documentHeight()));
+}
+
+int MessageTextView::estimatedTextHeight(const QString& text, int width) {
+    const QFontMetricsF metrics(interfaceFont(Settings::interfaceFontOption(),
+                                              Settings::noteBaseFontSize(), QFont::Normal));
+    // Each line break starts a line, and long paragraphs wrap.
+    const double unitsPerLine = std::max(1.0, width / std::max(1.0, metrics.averageCharWidth()));
+    const double lines =
+        double(text.count(QLatin1Char('\n')) + 1) + double(text.size()) / unitsPerLine;
+    return static_cast<int>(std::ceil(lines * (metrics.lineSpacing() + DefaultLineSpacing)));
 }
 
 void MessageTextView::sizeToText() {

@@ -28,6 +28,9 @@ public:
     virtual void layoutText(const QRect& rect);
     // The height the text needs at width (the view's own width when none).
     int fittedHeight(std::optional<int> width = std::nullopt);
+    // A quick guess of fittedHeight() for text in the body font, from its
+    // length and its line breaks, without laying it out.
+    static int estimatedTextHeight(const QString& text, int width);
 
     // The modifiers of the last key press, read by a delegate deciding
     // what Return does.

@@ -8,6 +8,7 @@
 #include "widgets/MDCodeBlockActionController.h"
 #include "widgets/MDCodeBlockViewController.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QToolButton>
@@ -66,6 +67,11 @@ RowChatCell::RowChatCell(QWidget* parent)
 
 RowChatCell::~RowChatCell() {
     NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+bool RowChatCell::keepsItsState() const {
+    const QWidget* focused = QApplication::focusWidget();
+    return focused && isAncestorOf(focused);
 }
 
 void RowChatCell::deleteAction() {

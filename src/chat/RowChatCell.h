@@ -37,6 +37,13 @@ public:
     virtual MessageTextView* textView() const = 0;
     // The row's height at width, for the text it shows.
     virtual int heightForWidth(int width) const override = 0;
+    // Whether the cell holds something of the person's that its message
+    // does not (the focus, say): the table keeps such a cell while its row
+    // is far from the view.
+    virtual bool keepsItsState() const;
+    // The part of the row on screen or near it, in the row's coordinates:
+    // its text's widgets are made there only.
+    virtual void setExposedRect(const QRect& rect) { Q_UNUSED(rect); }
 
     QWidget* actionView() const { return actionView_; }
     QToolButton* copyButton() const { return copyButton_; }

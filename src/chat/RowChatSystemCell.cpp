@@ -28,6 +28,8 @@ RowChatSystemCell::RowChatSystemCell(QWidget* parent)
     copyAction->hide();
     setAlphaValue(copyAction, 0.0);
     textView_->codeblockActionController = codeblockActionController_;
+    // Nothing is on screen until the table places the row.
+    textView_->setExposedRect(QRect());
     connect(textView_, &MessageTextView::fittedHeightChanged, this, &RowChatCell::heightChanged);
 }
 
@@ -53,6 +55,15 @@ MessageTextView* RowChatSystemCell::textView() const {
 
 int RowChatSystemCell::heightForWidth(int width) const {
     return textView_->fittedHeight(std::max(1, width - 2 * SystemTextMargin)) +
+           SystemRowExtraHeight;
+}
+
+void RowChatSystemCell::setExposedRect(const QRect& rect) {
+    textView_->setExposedRect(rect.translated(-textView_->pos()).intersected(textView_->rect()));
+}
+
+int RowChatSystemCell::estimatedHeight(const MessageModel& message, int width) {
+    return MessageTextView::estimatedTextHeight(message.content, width - 2 * SystemTextMargin) +
            SystemRowExtraHeight;
 }
 

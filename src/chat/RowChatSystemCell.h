@@ -26,6 +26,9 @@ public:
         return codeblockActionController_;
     }
     int heightForWidth(int width) const override;
+    void setExposedRect(const QRect& rect) override;
+    // A height for the row of message at width, without a cell.
+    static int estimatedHeight(const MessageModel& message, int width);
 
     // Copies the message's markdown source.
     void copyAction(QToolButton* sender) override;

@@ -53,6 +53,15 @@ int RowChatUserCell::heightForWidth(int width) const {
     return textView_->fittedHeight(std::max(1, width - 2 * UserTextMargin)) + UserRowExtraHeight;
 }
 
+bool RowChatUserCell::keepsItsState() const {
+    return RowChatCell::keepsItsState() || (message() && textView_->string() != message()->content);
+}
+
+int RowChatUserCell::estimatedHeight(const MessageModel& message, int width) {
+    return MessageTextView::estimatedTextHeight(message.content, width - 2 * UserTextMargin) +
+           UserRowExtraHeight;
+}
+
 void RowChatUserCell::copyAction(QToolButton* sender) {
     Global::copyToPasteboard(textView_->string());
     showCopiedFeedback(sender);

@@ -20,6 +20,10 @@ public:
     MessageTextView* textView() const override;
     MessageUserTextView* userTextView() const { return textView_; }
     int heightForWidth(int width) const override;
+    // Also while the text holds edits not sent yet.
+    bool keepsItsState() const override;
+    // A height for the row of message at width, without a cell.
+    static int estimatedHeight(const MessageModel& message, int width);
 
     // Copies the shown text, unsent edits included.
     void copyAction(QToolButton* sender) override;

@@ -25,6 +25,11 @@ public:
     // that are not JSON or JSON that is not a chat record.
     virtual std::expected<std::shared_ptr<ChatDocument>, QString>
     decodeChat(QByteArrayView json) const = 0;
+
+    // Whether a chat file's text holds no chat yet, which opens as an empty
+    // chat: a new chat file is empty, and saving nothing writes an empty
+    // JSON object.
+    static bool isBlankChatFile(const QString& text);
 };
 
 } // namespace quillmar

@@ -5,7 +5,6 @@
 #include "platform/core/FileIdentity.h"
 #include "platform/core/FileReading.h"
 #include "platform/core/NotificationCenter.h"
-#include "platform/core/StrictJson.h"
 #include "storage/ChatDocument.h"
 #include "storage/ChatDocumentCodec.h"
 #include "storage/ChatFileWriter.h"
@@ -75,16 +74,6 @@ FileError noChatCodecError(const QString& path) {
         //: Error description when chats cannot be opened because the chat support is missing;
         //: %1 is the file's path
         QCoreApplication::translate("FileModel", "Chats cannot be opened here: “%1”."));
-}
-
-// A new chat file: saving nothing writes an empty JSON object, and an empty
-// file is what a chat file is before its first save.
-bool isBlankChatFile(const QString& text) {
-    if (text.trimmed().isEmpty()) {
-        return true;
-    }
-    const auto parsed = parseJsonStrictly(text.toUtf8());
-    return parsed && parsed->is_object() && parsed->empty();
 }
 
 } // namespace
@@ -222,7 +211,7 @@ std::expected<std::shared_ptr<ChatDocument>, FileError> FileModel::loadChatModel
     auto decoded = codec->decodeChat(text->toUtf8());
     if (decoded) {
         chatModel_ = std::move(*decoded);
-    } else if (isBlankChatFile(*text)) {
+    } else if (ChatDocumentCodec::isBlankChatFile(*text)) {
         chatModel_ = codec->makeEmptyChat();
     } else {
         Logger::error(decoded.error(), "loadChatModel()", __LINE__);

@@ -102,7 +102,7 @@ void QMTextView::awakeFromNib() {
 void QMTextView::setUp() {
     updateHiddenMarkupFont();
     ParagraphStyle style;
-    style.lineSpacing = 5.0;
+    style.lineSpacing = DefaultLineSpacing;
     setDefaultParagraphStyle(style);
     if (!observesTheme_) {
         observesTheme_ = true;

@@ -40,6 +40,8 @@ public:
     // Zoom limits of the body font, in points.
     static constexpr double MinimumBaseFontSize = 9.0;
     static constexpr double MaximumBaseFontSize = 34.0;
+    // The line spacing of the default paragraph style.
+    static constexpr double DefaultLineSpacing = 5.0;
 
     // The body font starts as the interface font at the note base font size.
     // Views made in code are set up by their owner, which calls setUp().

@@ -2,6 +2,7 @@
 // the note assistant in the right sidebar, against the npm mock vendor and a
 // loopback vendor that shows what each request carried.
 #include "ApplicationFixture.h"
+#include "LargeChat.h"
 #include "LoopbackHttpServer.h"
 #include "MockLlmServer.h"
 #include "app/MainMenu.h"
@@ -36,6 +37,7 @@
 #include "storage/Settings.h"
 #include "storage/VendorModel.h"
 #include "support/LimitedFileSystem.h"
+#include "support/MainThreadStallWatch.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -54,6 +56,7 @@
 #include <QTimer>
 #include <array>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 namespace quillmar::test {
 namespace {
@@ -130,14 +133,14 @@ protected:
     }
 
     // Launches and opens the chat file from the outline; the chat the main
-    // pane shows, none when it shows none in time.
+    // pane shows once its file has been read, none when it shows none in time.
     ChatViewController* launchAndOpenChat(const QUrl& url) {
         launch();
         clickInOutline(url);
         ChatViewController* chat = nullptr;
         waitUntil([&] {
             chat = dynamic_cast<ChatViewController*>(app().mainViewController().shownChild());
-            return chat != nullptr;
+            return chat != nullptr && !chat->isLoading();
         });
         return chat;
     }
@@ -449,10 +452,74 @@ TEST_F(ChatWindowTest, AChatFileMadeSecretLocksAndOpensWithItsPassword) {
     lockScreen->passwordField()->clear();
     QTest::keyClicks(lockScreen->passwordField(), "secret");
     QTest::keyClick(lockScreen->passwordField(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !chat->isUnlocking(); }));
     ASSERT_FALSE(chat->isLocked());
     EXPECT_FALSE(lockScreen->view()->isVisible());
     ASSERT_EQ(chat->chatTableView()->numberOfRows(), 2);
     EXPECT_EQ(chat->chatTableView()->cellAt(0)->textView()->string(), "The plaintext-marker");
+    EXPECT_TRUE(alerts.isEmpty());
+}
+
+// A chat of 21 MB, 405 questions and answers of 48 KB with long checklists,
+// as people keep them: it opens, turns secret, is left for a note, opens
+// locked, unlocks and takes keys, and the window never stops painting for
+// long (besides the set-up's modal step, which seals the file): the rows are
+// built only around the view, the file is read and decoded off the main
+// thread, and the main thread reads no more of the sealed file than its ends.
+TEST_F(ChatWindowTest, ALongChatOpensTurnsSecretUnlocksAndTakesKeysWhileTheWindowPaints) {
+    // Far beyond the processor time a step takes, far below the minutes that
+    // laying out every row, or removing each widget's observers, took.
+    constexpr std::chrono::milliseconds longestAllowedStall(10'000);
+    const auto record = makeReportedLargeChat();
+    const QUrl url = writeFile("Documents/Quillmar/Long.llm", chatFileBytes(*record));
+    const QUrl other = writeFile("Documents/Quillmar/Other.md", "# Other\n");
+    const qint64 size = QFileInfo(url.toLocalFile()).size();
+    launch();
+    std::optional<MainThreadStallWatch> stalls;
+    stalls.emplace();
+    const auto shownChat = [&] {
+        return dynamic_cast<ChatViewController*>(app().mainViewController().shownChild());
+    };
+
+    clickInOutline(url);
+    ASSERT_TRUE(waitUntil([&] { return shownChat() && !shownChat()->isLoading(); }));
+    ChatViewController* chat = shownChat();
+    ASSERT_EQ(chat->chatTableView()->numberOfRows(), record->messages.size());
+    EXPECT_LT(chat->chatTableView()->builtCells().size(), 8u);
+    EXPECT_LT(stalls->longestBusyStretch(), longestAllowedStall) << "opening";
+
+    // The set-up seals the file in its modal step, with the dialog's answer.
+    answerNextDialog({"secret", "secret"});
+    app().mainMenu().toggleSecretContent->trigger();
+    ASSERT_TRUE(chat->isSecretContentUnlocked());
+
+    stalls.emplace();
+    clickInOutline(other);
+    ASSERT_TRUE(waitUntil([&] { return app().mainViewController().shownNote() != nullptr; }));
+    EXPECT_LT(stalls->longestBusyStretch(), longestAllowedStall) << "leaving";
+
+    stalls.emplace();
+    const qint64 mainThreadBefore = bytesRead("/proc/thread-self/io");
+    clickInOutline(url);
+    ASSERT_TRUE(waitUntil([&] { return shownChat() && shownChat()->isLocked(); }));
+    chat = shownChat();
+    SecretContentViewController* lockScreen = chat->secretContentViewController();
+    EXPECT_TRUE(lockScreen->view()->isVisible());
+    QTest::keyClicks(lockScreen->passwordField(), "secret");
+    QTest::keyClick(lockScreen->passwordField(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !chat->isUnlocking(); }));
+    ASSERT_FALSE(chat->isLocked());
+    EXPECT_LT(bytesRead("/proc/thread-self/io") - mainThreadBefore, size / 4);
+    ASSERT_EQ(chat->chatTableView()->numberOfRows(), record->messages.size());
+    EXPECT_EQ(chat->chatTableView()->cellAt(0)->textView()->string(),
+              record->messages.first()->content);
+    EXPECT_LT(stalls->longestBusyStretch(), longestAllowedStall) << "opening locked and unlocking";
+
+    stalls.emplace();
+    QTest::mouseClick(chat->inputTextView()->viewport(), Qt::LeftButton);
+    QTest::keyClicks(chat->inputTextView(), "One more question");
+    EXPECT_EQ(chat->inputTextView()->string(), "One more question");
+    EXPECT_LT(stalls->longestBusyStretch(), longestAllowedStall) << "typing";
     EXPECT_TRUE(alerts.isEmpty());
 }
 

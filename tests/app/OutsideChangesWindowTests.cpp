@@ -160,7 +160,7 @@ protected:
     }
 
     // Launches and opens a chat file whose vendor answers "Seen." to every
-    // question.
+    // question; the chat once its file has been read.
     ChatViewController* openChat(const QString& name) {
         server = std::make_unique<LoopbackHttpServer>([](const auto& exchange) {
             exchange->sendHead(200, {{"Content-Type", "text/event-stream"}});
@@ -189,7 +189,7 @@ protected:
         ChatViewController* chat = nullptr;
         waitUntil([&] {
             chat = dynamic_cast<ChatViewController*>(app().mainViewController().shownChild());
-            return chat != nullptr;
+            return chat != nullptr && !chat->isLoading();
         });
         return chat;
     }

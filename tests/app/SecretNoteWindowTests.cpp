@@ -2,7 +2,7 @@
 // by another writer, and a large note opened and sealed without the window
 // stopping.
 #include "ApplicationFixture.h"
-#include "MainThreadStallWatch.h"
+#include "support/MainThreadStallWatch.h"
 #include "WindowInput.h"
 #include "app/MainMenu.h"
 #include "documents/MainViewController.h"

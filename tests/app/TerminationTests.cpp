@@ -1,3 +1,4 @@
+#include "LargeChat.h"
 #include "LoopbackHttpServer.h"
 #include "QuillmarProcess.h"
 #include "platform/core/ApplicationIdentity.h"
@@ -102,6 +103,31 @@ TEST(Termination, ANoteWithPictureLinksToSpecialFilesStillEndsNormally) {
     ASSERT_FALSE(quillmar.finished());
     ASSERT_TRUE(waitUntil([&] { return quillmarIsRunning() || quillmar.finished(); }));
     EXPECT_TRUE(quillmarAnswers());
+
+    ::kill(static_cast<pid_t>(quillmar.process.processId()), SIGTERM);
+    ASSERT_TRUE(waitUntil([&] { return quillmar.finished(); }));
+    EXPECT_EQ(quillmar.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(quillmar.process.exitCode(), 0);
+}
+
+// quillmar starts again with the chat of 21 MB it showed last, and the
+// desktop ends it while it opens the chat: it answers while the chat is read,
+// and it ends normally instead of finishing the chat first.
+TEST(Termination, SigtermWhileALongChatOpensEnds) {
+    TemporaryFolder home;
+    const QString chat =
+        home.write("Documents/Quillmar/Long.llm", chatFileBytes(*makeReportedLargeChat()));
+    {
+        UserDefaults defaults(home.filePath(".config/" + QString(ApplicationIdentity::identifier) +
+                                            "/defaults.json"));
+        ASSERT_TRUE(defaults.setObject(QString(Settings::Key::recentItem), chat));
+    }
+    OpenWatch opened(chat);
+    QuillmarProcess quillmar(home);
+    quillmar.start();
+    ASSERT_TRUE(waitUntil([&] { return opened.opened() || quillmar.finished(); }));
+    ASSERT_TRUE(waitUntil([&] { return quillmarIsRunning() || quillmar.finished(); }));
+    ASSERT_TRUE(quillmarAnswers());
 
     ::kill(static_cast<pid_t>(quillmar.process.processId()), SIGTERM);
     ASSERT_TRUE(waitUntil([&] { return quillmar.finished(); }));

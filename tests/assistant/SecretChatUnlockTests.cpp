@@ -37,12 +37,12 @@ TEST_F(SecretChatUnlockTests, TheRightPasswordGivesTheChatAndThePassword) {
     const QString path =
         sealedChat(QByteArray::fromStdString(ChatModelCodec::encode(*chat).dump()));
 
-    const auto wrong = SecretChatUnlock::unlock(service, path, "nope");
+    const auto wrong = SecretChatUnlock::open(service, path, "nope");
     ASSERT_FALSE(wrong);
     EXPECT_TRUE(wrong.error().incorrectPassword);
     EXPECT_EQ(wrong.error().description, "Incorrect password.");
 
-    const auto unlocked = SecretChatUnlock::unlock(service, path, "pw");
+    const auto unlocked = SecretChatUnlock::open(service, path, "pw");
     ASSERT_TRUE(unlocked);
     EXPECT_EQ(unlocked->password, "pw");
     ASSERT_EQ(unlocked->chat->messages.size(), 1);
@@ -54,7 +54,7 @@ TEST_F(SecretChatUnlockTests, TheRightPasswordGivesTheChatAndThePassword) {
 TEST_F(SecretChatUnlockTests, ContentThatIsNoChatStaysLocked) {
     const QString path = sealedChat("not a chat record");
     const QByteArray before = folder.read("Talk.llm");
-    const auto refused = SecretChatUnlock::unlock(service, path, "pw");
+    const auto refused = SecretChatUnlock::open(service, path, "pw");
     ASSERT_FALSE(refused);
     EXPECT_FALSE(refused.error().incorrectPassword);
     EXPECT_TRUE(refused.error().unreadableContent);
@@ -63,7 +63,7 @@ TEST_F(SecretChatUnlockTests, ContentThatIsNoChatStaysLocked) {
 }
 
 TEST_F(SecretChatUnlockTests, EmptyContentIsAnEmptyChat) {
-    const auto unlocked = SecretChatUnlock::unlock(service, sealedChat(""), "pw");
+    const auto unlocked = SecretChatUnlock::open(service, sealedChat(""), "pw");
     ASSERT_TRUE(unlocked);
     EXPECT_TRUE(unlocked->chat->messages.isEmpty());
 }

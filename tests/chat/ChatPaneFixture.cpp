@@ -54,6 +54,7 @@ QUrl ChatPaneFixture::writeChat(const QString& name,
 
 void ChatPaneFixture::openChat(const QUrl& url) {
     pane->open(FileModel::create(url), SystemService::modificationDate(url));
+    ASSERT_TRUE(waitUntil([this] { return !pane->isLoading(); }));
 }
 
 ChatPointer ChatPaneFixture::readChat(const QUrl& url) const {

@@ -33,7 +33,8 @@ protected:
     // Writes a chat file bound to the test vendor holding the messages
     // (role, content pairs).
     QUrl writeChat(const QString& name, const QList<std::pair<QString, QString>>& messages);
-    // Opens the chat file in the pane, as the main pane does.
+    // Opens the chat file in the pane, as the main pane does, and waits for
+    // its chat to be read.
     void openChat(const QUrl& url);
     // The chat file's record as read back from disk.
     ChatPointer readChat(const QUrl& url) const;

@@ -2,6 +2,7 @@
 // it off, the lock screen, unlocking with the password and locking again,
 // with the real keyring and files on disk.
 #include "ChatPaneFixture.h"
+#include "LargeChat.h"
 #include "secret/BiometricContext.h"
 #include "secret/BiometricError.h"
 #include "secret/SecretContentService.h"
@@ -11,11 +12,15 @@
 #include "support/FileOpenCounter.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <ctime>
 #include <deque>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace quillmar::test {
 namespace {
@@ -60,12 +65,14 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
     SecretContentViewController& lockScreen() const { return *pane->secretContentViewController(); }
-    // Types the password into the lock screen and presses Return.
+    // Types the password into the lock screen, presses Return and waits for
+    // the unlock's read of the file to end.
     void typeIntoLockScreen(const QString& password) {
         QLineEdit* field = lockScreen().passwordField();
         field->clear();
         QTest::keyClicks(field, password);
         QTest::keyClick(field, Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([this] { return !pane->isUnlocking(); }));
     }
     void setUpSecret(const QString& password) {
         answers.push_back({password, password});
@@ -129,6 +136,47 @@ TEST_F(ChatSecretContentTest, UnlockingReadsTheFileOnce) {
     ASSERT_FALSE(pane->isLocked());
     EXPECT_EQ(chat().messages.size(), 2);
     EXPECT_EQ(counter.opens(), 1);
+}
+
+// A long secret chat shows locked from its header and unlocks from one read
+// and decode, which run off the main thread: the main thread reads no more
+// than the ends of the file, and the process reads it whole once.
+TEST_F(ChatSecretContentTest, ALongChatOpensLockedAndUnlocksFromOneReadOffTheMainThread) {
+    const auto record = makeLargeChat(40, 2048, 48 * 1024);
+    const QString path = folder.write("Long.llm", chatFileBytes(*record));
+    ASSERT_TRUE(SecretContentService().enableSecretContent(path, "secret"));
+    const qint64 size = QFileInfo(path).size();
+
+    const qint64 mainThreadBefore = bytesRead("/proc/thread-self/io");
+    const qint64 processBefore = bytesRead("/proc/self/io");
+    openChat(QUrl::fromLocalFile(path));
+    ASSERT_TRUE(pane->isLocked());
+    EXPECT_TRUE(lockScreen().view()->isVisible());
+    QTest::keyClicks(lockScreen().passwordField(), "secret");
+    QTest::keyClick(lockScreen().passwordField(), Qt::Key_Return);
+    EXPECT_TRUE(pane->isUnlocking());
+    ASSERT_TRUE(waitUntil([this] { return !pane->isUnlocking(); }));
+    ASSERT_FALSE(pane->isLocked());
+    ASSERT_EQ(chat().messages.size(), record->messages.size());
+    EXPECT_EQ(chat().messages.last()->content, record->messages.last()->content);
+    EXPECT_LT(bytesRead("/proc/thread-self/io") - mainThreadBefore, size / 4);
+    EXPECT_LT(bytesRead("/proc/self/io") - processBefore, size + size / 2);
+}
+
+// The window's change check (on activation, after the watcher's event) comes
+// while the unlock reads the file: the unlock ends, with the chat as read.
+TEST_F(ChatSecretContentTest, AChangeCheckWhileUnlockingLetsTheUnlockEnd) {
+    setUpSecret("secret");
+    ASSERT_TRUE(pane->lockSecretContent());
+    const timespec times[2] = {{0, UTIME_OMIT}, {std::time(nullptr) + 3600, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(url.toLocalFile()).constData(), times, 0), 0);
+    QTest::keyClicks(lockScreen().passwordField(), "secret");
+    QTest::keyClick(lockScreen().passwordField(), Qt::Key_Return);
+    ASSERT_TRUE(pane->isUnlocking());
+    pane->reloadIfFileChanged();
+    ASSERT_TRUE(waitUntil([this] { return !pane->isUnlocking(); }));
+    EXPECT_FALSE(pane->isLocked());
+    EXPECT_EQ(chat().messages.size(), 2);
 }
 
 TEST_F(ChatSecretContentTest, TurningOffWritesThePlainChatBackAndNeedsThePasswordInMemory) {

@@ -157,7 +157,9 @@ TEST_F(ChatPaneTest, AnswerFromTheMockVendorIsSavedAndShownAgainOnReopening) {
 
     ChatViewController reopened;
     reopened.view()->resize(600, 800);
+    reopened.view()->show();
     reopened.open(FileModel::create(url), SystemService::modificationDate(url));
+    ASSERT_TRUE(waitUntil([&] { return !reopened.isLoading(); }));
     ASSERT_EQ(reopened.chatTableView()->numberOfRows(), 2);
     auto* userRow = dynamic_cast<RowChatUserCell*>(reopened.chatTableView()->cellAt(0));
     ASSERT_NE(userRow, nullptr);
@@ -341,6 +343,37 @@ TEST_F(ChatPaneTest, OnlyAnOutsideWriteReloadsTheChat) {
     ASSERT_EQ(chat().messages.size(), 2);
     EXPECT_EQ(chat().messages.last()->content, "From elsewhere");
     EXPECT_EQ(pane->chatTableView()->numberOfRows(), 2);
+}
+
+// The chat file is read off the main thread. Meanwhile the input takes no
+// text and nothing is saved over the file; a rename meanwhile shows the chat
+// under its new name.
+TEST_F(ChatPaneTest, AChatBeingReadIsNeverSavedOverAndFollowsARename) {
+    const QUrl url = writeChat("Read.llm", {{"user", "First"}, {"system", "One"}});
+    QFile file(url.toLocalFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+
+    pane->open(FileModel::create(url), SystemService::modificationDate(url));
+    ASSERT_TRUE(pane->isLoading());
+    EXPECT_FALSE(pane->inputTextView()->isEditable());
+    EXPECT_FALSE(pane->canToggleSecretContent());
+    pane->saveChat(chat());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+    file.close();
+
+    const QUrl renamed = QUrl::fromLocalFile(folder.filePath("Renamed.llm"));
+    ASSERT_TRUE(QFile::rename(url.toLocalFile(), renamed.toLocalFile()));
+    pane->setFileModel(FileModel::create(renamed));
+    ASSERT_TRUE(waitUntil([&] { return !pane->isLoading(); }));
+    ASSERT_EQ(chat().messages.size(), 2);
+    EXPECT_EQ(pane->fileModel()->url(), renamed);
+    EXPECT_TRUE(pane->inputTextView()->isEditable());
+    pane->chatTableView()->cellAt(1)->deleteAction();
+    EXPECT_EQ(readChat(renamed)->messages.size(), 1);
+    EXPECT_FALSE(QFile::exists(url.toLocalFile()));
 }
 
 TEST_F(ChatPaneTest, AChatFileDeletedOnDiskIsNotWrittenAgain) {

@@ -34,6 +34,8 @@ struct AnswerRow {
             cell.setMessage(cell.message());
         }
         cell.resize(600, cell.heightForWidth(600));
+        // All of the row shows, as the table tells a row on screen.
+        cell.setExposedRect(cell.rect());
     }
     MessageSystemTextView& view() { return *cell.systemTextView(); }
     QColor colourAt(qsizetype index) {

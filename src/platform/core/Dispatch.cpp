@@ -11,9 +11,12 @@
 namespace quillmar::dispatch {
 
 void runOnMainThread(Work work) {
-    QCoreApplication* application = QCoreApplication::instance();
-    Q_ASSERT(application);
-    QMetaObject::invokeMethod(application, std::move(work), Qt::QueuedConnection);
+    // The end of the application waits for the background pool, whose last
+    // work may hand its result back once there is no main thread to take
+    // it: the result is dropped.
+    if (QCoreApplication* application = QCoreApplication::instance()) {
+        QMetaObject::invokeMethod(application, std::move(work), Qt::QueuedConnection);
+    }
 }
 
 void runOnMainThreadAfter(std::chrono::milliseconds delay, Work work) {

@@ -17,7 +17,7 @@ namespace quillmar::dispatch {
 using Work = std::function<void()>;
 
 // Runs work on the main thread at its next event-loop turn. Callable from any
-// thread; needs a QCoreApplication.
+// thread; dropped once the QCoreApplication is gone.
 void runOnMainThread(Work work);
 // Runs work on the main thread once delay has passed.
 void runOnMainThreadAfter(std::chrono::milliseconds delay, Work work);

@@ -2,45 +2,62 @@
 
 #include "platform/core/Dispatch.h"
 
-#include <QHash>
 #include <QMutex>
 #include <QObject>
+#include <list>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 namespace quillmar {
 
 namespace {
 
+struct Observer;
+// The observers of one name, in registration order.
+using ObserverList = std::list<std::shared_ptr<Observer>>;
+
 struct Observer {
     QObject* owner = nullptr;
     QString name;
     QVariant object;
     NotificationCenter::Handler handler;
+    // Its place in the list of its name, so that it leaves in constant time.
+    ObserverList::iterator position;
     // Held while the handler runs; recursive so that a handler may remove its
     // own observer (or destroy its owner) on the delivering thread.
     std::recursive_mutex deliveryMutex;
     bool removed = false; // guarded by deliveryMutex
 };
 
-using ObserverList = std::vector<std::shared_ptr<Observer>>;
+// An owner's observers and its one destroyed() connection, dropped with its
+// last observer.
+struct OwnerEntry {
+    std::vector<std::shared_ptr<Observer>> observers;
+    QMetaObject::Connection connection;
+};
 
 } // namespace
 
+// Observers are kept by name and by owner, so that posting looks only at the
+// observers of the name, and removing an owner's observers costs as many
+// steps as it has, however many others there are: a chat that closes with
+// thousands of widgets, each removing itself, must not take quadratic time.
 struct NotificationCenter::State {
     QMutex mutex;
-    ObserverList observers;
-    // One destroyed() connection per owner, dropped with its last observer.
-    QHash<QObject*, QMetaObject::Connection> ownerConnections;
+    std::unordered_map<QString, ObserverList> observersByName;
+    std::unordered_map<QObject*, OwnerEntry> owners;
 
     void deliver(const Notification& notification) {
-        ObserverList matching;
+        std::vector<std::shared_ptr<Observer>> matching;
         {
             QMutexLocker locker(&mutex);
-            for (const auto& observer : observers) {
-                if (observer->name == notification.name &&
-                    (!observer->object.isValid() || observer->object == notification.object)) {
-                    matching.push_back(observer);
+            const auto found = observersByName.find(notification.name);
+            if (found != observersByName.end()) {
+                for (const auto& observer : found->second) {
+                    if (!observer->object.isValid() || observer->object == notification.object) {
+                        matching.push_back(observer);
+                    }
                 }
             }
         }
@@ -56,23 +73,28 @@ struct NotificationCenter::State {
     // Takes out the owner's observers (all of them, or those for name) and
     // waits for deliveries to them running on other threads.
     void remove(QObject* owner, const QString* name) {
-        ObserverList taken;
+        std::vector<std::shared_ptr<Observer>> taken;
         {
             QMutexLocker locker(&mutex);
-            bool ownerStillObserves = false;
-            std::erase_if(observers, [&](const std::shared_ptr<Observer>& observer) {
-                if (observer->owner != owner) {
+            const auto entry = owners.find(owner);
+            if (entry == owners.end()) {
+                return;
+            }
+            std::erase_if(entry->second.observers, [&](const std::shared_ptr<Observer>& observer) {
+                if (name && observer->name != *name) {
                     return false;
                 }
-                if (name && observer->name != *name) {
-                    ownerStillObserves = true;
-                    return false;
+                const auto list = observersByName.find(observer->name);
+                list->second.erase(observer->position);
+                if (list->second.empty()) {
+                    observersByName.erase(list);
                 }
                 taken.push_back(observer);
                 return true;
             });
-            if (!ownerStillObserves) {
-                QObject::disconnect(ownerConnections.take(owner));
+            if (entry->second.observers.empty()) {
+                QObject::disconnect(entry->second.connection);
+                owners.erase(entry);
             }
         }
         for (const auto& observer : taken) {
@@ -87,8 +109,8 @@ NotificationCenter::NotificationCenter()
 
 NotificationCenter::~NotificationCenter() {
     QMutexLocker locker(&state_->mutex);
-    for (const auto& connection : std::as_const(state_->ownerConnections)) {
-        QObject::disconnect(connection);
+    for (const auto& [owner, entry] : state_->owners) {
+        QObject::disconnect(entry.connection);
     }
 }
 
@@ -107,18 +129,20 @@ void NotificationCenter::addObserver(QObject* owner, const QString& name, Handle
     observer->handler = std::move(handler);
 
     QMutexLocker locker(&state_->mutex);
-    state_->observers.push_back(std::move(observer));
-    if (!state_->ownerConnections.contains(owner)) {
+    ObserverList& list = state_->observersByName[name];
+    observer->position = list.insert(list.end(), observer);
+    OwnerEntry& entry = state_->owners[owner];
+    if (entry.observers.empty()) {
         // The owner's QObject base emits destroyed() last in its destruction;
         // the weak reference keeps a center that went first out of it.
         std::weak_ptr<State> weakState = state_;
-        state_->ownerConnections.insert(
-            owner, QObject::connect(owner, &QObject::destroyed, [weakState, owner] {
-                if (const auto state = weakState.lock()) {
-                    state->remove(owner, nullptr);
-                }
-            }));
+        entry.connection = QObject::connect(owner, &QObject::destroyed, [weakState, owner] {
+            if (const auto state = weakState.lock()) {
+                state->remove(owner, nullptr);
+            }
+        });
     }
+    entry.observers.push_back(std::move(observer));
 }
 
 void NotificationCenter::removeObserver(QObject* owner) {

@@ -92,6 +92,27 @@ TEST(NotificationCenter, ExplicitRemovalByNameKeepsTheOwnersOtherObservers) {
     EXPECT_EQ(recorder.received.size(), 1u);
 }
 
+// Owners leave from anywhere in the order; the others keep theirs, and an
+// owner observing again is called last.
+TEST(NotificationCenter, OwnersLeavingKeepTheOrderOfTheOthers) {
+    NotificationCenter center;
+    std::vector<std::unique_ptr<QObject>> owners;
+    std::vector<int> calls;
+    for (int index = 0; index < 6; ++index) {
+        owners.push_back(std::make_unique<QObject>());
+        center.addObserver(owners.back().get(), "Theme",
+                           [&calls, index](const Notification&) { calls.push_back(index); });
+    }
+    owners[0].reset();
+    center.removeObserver(owners[3].get());
+    owners[5].reset();
+    center.removeObserver(owners[2].get(), "Theme");
+    center.addObserver(owners[2].get(), "Theme",
+                       [&calls](const Notification&) { calls.push_back(2); });
+    center.post("Theme");
+    EXPECT_EQ(calls, std::vector<int>({1, 4, 2}));
+}
+
 TEST(NotificationCenter, HandlerMayDestroyItsOwnerWhileBeingCalled) {
     NotificationCenter center;
     auto* owner = new QObject;

@@ -1,4 +1,4 @@
-#include "MainThreadStallWatch.h"
+#include "support/MainThreadStallWatch.h"
 
 #include <QCoreApplication>
 #include <algorithm>
