@@ -21,6 +21,7 @@
 #include "hub/HubService.h"
 #include "hub/views/HubContentViewController.h"
 #include "kanban/views/KanbanViewController.h"
+#include "platform/core/BackgroundFileWriter.h"
 #include "platform/core/Dispatch.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/UserDefaults.h"
@@ -263,8 +264,10 @@ void AppDelegate::applicationWillTerminate() {
         mainViewController_->saveContentAtTermination();
     }
     saveWindowState();
-    // Pin changes are written in the background; none is cut off by the quit.
+    // Pin changes, settings and interface state are written in the
+    // background; none is cut off by the quit.
     SectionSettingsStore::waitForEdits();
+    BackgroundFileWriter::shared().flush();
 }
 
 bool AppDelegate::prepareToQuit() {

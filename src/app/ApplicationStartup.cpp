@@ -6,6 +6,7 @@
 #include "app/SingleInstance.h"
 #include "app/TerminationSignal.h"
 #include "platform/core/ApplicationIdentity.h"
+#include "platform/core/BackgroundFileWriter.h"
 #include "platform/core/UserDefaults.h"
 #include "storage/SourceSectionSettings.h"
 
@@ -88,7 +89,11 @@ int run(QApplication& application) {
 
 void connectTermination(QApplication& application, AppDelegate& delegate) {
     QObject::connect(&application, &QGuiApplication::commitDataRequest, &delegate,
-                     [&delegate](QSessionManager&) { delegate.saveContent(); });
+                     [&delegate](QSessionManager&) {
+                         delegate.saveContent();
+                         // The session may end the process without a quit.
+                         BackgroundFileWriter::shared().flush();
+                     });
     QObject::connect(&application, &QCoreApplication::aboutToQuit, &delegate,
                      [&delegate] { delegate.applicationWillTerminate(); });
 }

@@ -5,10 +5,12 @@
 #include "assistant/LLMService.h"
 #include "assistant/PlainHttpKeyConsent.h"
 #include "kanban/KanbanStorePackageCreator.h"
+#include "platform/core/UserDefaults.h"
 #include "secret/SecretContentFileAccess.h"
 #include "settings/CopilotAuthToken.h"
 #include "settings/Preferencer.h"
 #include "storage/InstalledService.h"
+#include "storage/Logger.h"
 #include "storage/VendorModel.h"
 #include "theme/Alert.h"
 
@@ -80,6 +82,11 @@ bool askToSendKeyOverPlainHttp(const VendorModel& vendor, const QString& host) {
 } // namespace
 
 void installServices() {
+    // The preferences are written in the background, where no caller hears
+    // of a failure; the log does.
+    UserDefaults::setWriteFailureReporter([](const UserDefaultsError& error) {
+        Logger::error(error.description, "save()", __LINE__);
+    });
     InstalledService<SecretContentAccess>::install(std::make_shared<SecretContentFileAccess>());
     InstalledService<KanbanPackageCreator>::install(std::make_shared<KanbanStorePackageCreator>());
     installChatOrchestrationServices();

@@ -297,7 +297,7 @@ bool NoteAssistantHistoryStore::isSecretItem(const QUrl& item) const {
     const QString path = QFileInfo(item.toLocalFile()).isDir()
                              ? QDir(item.toLocalFile()).filePath(QStringLiteral("main.json"))
                              : item.toLocalFile();
-    const auto state = secrets->readSecretPayload(path);
+    const auto state = secrets->readSecretHeader(path);
     return state && (state->isSecretPayload || state->metadataIsSecret.value_or(false));
 }
 

@@ -11,8 +11,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <cstring>
+#include <QStringDecoder>
 
 namespace quillmar {
 
@@ -25,41 +24,24 @@ bool isSecretPayload(const QString& path) {
     return header && header->state.isSecretPayload;
 }
 
-// The bytes of a regular file, mapped when the system allows it so that a
-// large file that is not text is not copied before it is recognised. None
-// for anything that is not a regular file (a FIFO would block the read) or
-// cannot be read.
-struct FileBytes {
-    QFile file;
-    QByteArray copy;
-    QByteArrayView view;
-};
+// Whether a file that is no note is text is mostly told by its first bytes:
+// a zero byte there, or bytes that are not UTF-8, send it to the preview
+// without the rest being read, however large it is. Only a file that may
+// still be text is read whole.
+constexpr qsizetype kindCheckLength = 64 * 1024;
 
-bool readRegularFile(const QString& path, FileBytes& bytes) {
-    const QFileInfo info(path);
-    if (!info.isFile()) {
+// Whether bytes may start UTF-8 text: no zero byte, and nothing that is not
+// UTF-8 but a character cut off at the end, which the rest may complete.
+bool mayStartText(QByteArrayView head) {
+    if (head.contains('\0')) {
         return false;
     }
-    bytes.file.setFileName(path);
-    if (!bytes.file.open(QIODevice::ReadOnly)) {
-        return false;
-    }
-    const qint64 size = bytes.file.size();
-    if (size == 0) {
-        bytes.view = {};
-        return true;
-    }
-    if (uchar* mapped = bytes.file.map(0, size)) {
-        bytes.view = QByteArrayView(reinterpret_cast<const char*>(mapped), size);
-        return true;
-    }
-    auto copy = readFileBytes(path);
-    if (!copy) {
-        return false;
-    }
-    bytes.copy = std::move(*copy);
-    bytes.view = bytes.copy;
-    return true;
+    // Without the stateless flag, the decoder keeps a cut-off character
+    // pending instead of calling it an error.
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    // It decodes when its result is taken as text.
+    [[maybe_unused]] const QString decoded = decoder.decode(head);
+    return !decoder.hasError();
 }
 
 std::optional<FileTime> modifiedDateOf(const std::optional<FileIdentity>& version) {
@@ -74,8 +56,16 @@ LoadedFileContent readOtherFile(const FileContentReader::Request& request) {
     if (needsICloudDownload(url)) {
         return FailedFileContent{FileContentReader::unableToLoadMessage()};
     }
-    FileBytes bytes;
-    if (!readRegularFile(path, bytes)) {
+    const auto file = RegularFile::open(path);
+    if (!file) {
+        return GenericFileContent{before};
+    }
+    auto bytes = file->read(kindCheckLength);
+    const bool mayBeText = bytes && mayStartText(*bytes);
+    if (mayBeText && bytes->size() < file->size()) {
+        bytes = file->read();
+    }
+    if (!bytes) {
         return GenericFileContent{before};
     }
     if (request.didReadOtherFile) {
@@ -85,12 +75,10 @@ LoadedFileContent readOtherFile(const FileContentReader::Request& request) {
     if (before != after) {
         return FailedFileContent{FileContentReader::changedWhileLoadingMessage()};
     }
-    // An empty file maps no bytes: memchr must not see its null pointer.
-    if (!bytes.view.empty() &&
-        std::memchr(bytes.view.data(), 0, size_t(bytes.view.size())) != nullptr) {
+    if (!mayBeText || bytes->contains('\0')) {
         return GenericFileContent{after};
     }
-    auto text = decodeStrictUtf8(bytes.view, InitialByteOrderMark::keep);
+    auto text = decodeStrictUtf8(*bytes, InitialByteOrderMark::keep);
     if (!text) {
         return GenericFileContent{after};
     }

@@ -23,7 +23,8 @@ namespace quillmar {
 //   a file that cannot be read, or is not a regular file, goes to the
 //   preview; one that changed while it was read fails with "The file changed
 //   while it was loading. Try again."; UTF-8 without zero bytes is plain
-//   text; the rest goes to the preview.
+//   text; the rest goes to the preview. A file whose first bytes already
+//   tell that it is not text is not read further.
 class FileContentReader {
 public:
     struct Request {

@@ -29,7 +29,7 @@ bool NoteViewController::isSecretContentUnlocked() const {
 }
 
 bool NoteViewController::canToggleSecretContent() const {
-    if (isPreviewMode_ || isPlainTextMode_ || !fileModel_ || isSealing()) {
+    if (isPreviewMode_ || isPlainTextMode_ || !fileModel_ || isTogglingSecretContent()) {
         return false;
     }
     return !isSecretContent() || isSecretContentUnlocked();
@@ -40,18 +40,19 @@ void NoteViewController::setSecretContentEnabled(bool enabled) {
         updateSecretContentPresentation();
         return;
     }
-    if (!enabled) {
-        presentTurnOffSecretContent();
-        return;
-    }
-    // The envelope seals what is on disk, so pending edits must get there
-    // first; when they cannot, the note stays plain and keeps them.
+    // The file is sealed or written back plain from what is on disk, so
+    // pending edits must get there first; when they cannot, the note stays
+    // as it is and keeps them.
     saveChanges();
     if (shouldSaveData_) {
         updateSecretContentPresentation();
         return;
     }
-    presentSecretContentSetup();
+    if (enabled) {
+        presentSecretContentSetup();
+    } else {
+        presentTurnOffSecretContent();
+    }
 }
 
 void NoteViewController::presentSecretContentSetup() {
@@ -62,29 +63,45 @@ void NoteViewController::presentSecretContentSetup() {
     updateSecretContentPresentation();
 }
 
-void NoteViewController::sealFile(const QString& password) {
-    //: Note pane notice while Secret Content is being turned on for the note shown
-    auto* notice = new PaneNoticeView(tr("Encrypting this note…"));
-    notice->closeButton()->hide();
-    static_cast<QGridLayout*>(view()->layout())->addWidget(notice, 0, 0, Qt::AlignBottom);
-    notice->show();
-    sealingNotice_ = notice;
-    // A large note takes seconds to read, encrypt and write.
-    dispatch::runInBackground([self = QPointer(this), service = environment_.secretService,
-                               path = fileModel_->url().toLocalFile(), password] {
-        auto enabled = service.enableSecretContent(path, password);
-        dispatch::runOnMainThread([self, password, enabled = std::move(enabled)] {
-            if (self) {
-                self->finishSealing(password, enabled);
+void NoteViewController::toggleSecretContentInBackground(
+    const QString& notice, std::function<SecretContentToggleEnd()> work) {
+    auto* shown = new PaneNoticeView(notice);
+    shown->closeButton()->hide();
+    static_cast<QGridLayout*>(view()->layout())->addWidget(shown, 0, 0, Qt::AlignBottom);
+    shown->show();
+    secretContentNotice_ = shown;
+    dispatch::runInBackground([self = QPointer(this), work = std::move(work)] {
+        auto end = work();
+        dispatch::runOnMainThread([self, end = std::move(end)] {
+            if (!self) {
+                return;
+            }
+            delete self->secretContentNotice_.data();
+            end(*self);
+            // Edits held back meanwhile go to the file as it is now.
+            if (self && self->shouldSaveData_) {
+                self->scheduleSave();
             }
         });
+    });
+}
+
+void NoteViewController::sealFile(const QString& password) {
+    //: Note pane notice while Secret Content is being turned on for the note shown
+    const QString notice = tr("Encrypting this note…");
+    toggleSecretContentInBackground(notice, [service = environment_.secretService,
+                                             path = fileModel_->url().toLocalFile(), password] {
+        auto enabled = service.enableSecretContent(path, password);
+        return SecretContentToggleEnd(
+            [password, enabled = std::move(enabled)](NoteViewController& note) {
+                note.finishSealing(password, enabled);
+            });
     });
 }
 
 void NoteViewController::finishSealing(
     const QString& password,
     const std::expected<SecretContentMetadata, SecretContentError>& enabled) {
-    delete sealingNotice_.data();
     if (!enabled) {
         environment_.dialogs.showSecretContentAlert(enabled.error().description());
         presentSecretContentSetup();
@@ -103,20 +120,35 @@ void NoteViewController::presentTurnOffSecretContent() {
     const NoteDialogs& dialogs = environment_.dialogs;
     if (dialogs.confirmTurnOffSecretContent(view()->window())) {
         if (secretPassword_) {
-            const auto disabled = environment_.secretService.disableSecretContent(
-                fileModel_->url().toLocalFile(), *secretPassword_);
-            if (!disabled) {
-                dialogs.showSecretContentAlert(disabled.error().description());
-            } else {
-                clearSecretState();
-                recordWrittenVersion(std::nullopt);
-            }
+            unsealFile(*secretPassword_);
         } else {
             //: Secret content alert
             dialogs.showSecretContentAlert(QCoreApplication::translate(
                 "NoteViewController",
                 "Unlock this content again before turning off Secret Content."));
         }
+    }
+    updateSecretContentPresentation();
+}
+
+void NoteViewController::unsealFile(const QString& password) {
+    //: Note pane notice while Secret Content is being turned off for the note shown
+    const QString notice = tr("Decrypting this note…");
+    toggleSecretContentInBackground(notice, [service = environment_.secretService,
+                                             path = fileModel_->url().toLocalFile(), password] {
+        auto disabled = service.disableSecretContent(path, password);
+        return SecretContentToggleEnd([disabled = std::move(disabled)](NoteViewController& note) {
+            note.finishUnsealing(disabled);
+        });
+    });
+}
+
+void NoteViewController::finishUnsealing(const std::expected<void, SecretContentError>& disabled) {
+    if (!disabled) {
+        environment_.dialogs.showSecretContentAlert(disabled.error().description());
+    } else {
+        clearSecretState();
+        recordWrittenVersion(std::nullopt);
     }
     updateSecretContentPresentation();
 }
@@ -160,7 +192,8 @@ void NoteViewController::showLocked(std::shared_ptr<FileModel> fileModel,
 
 bool NoteViewController::lockSecretContent() {
     bool locked = false;
-    if (isSecretContentUnlocked()) {
+    // The text being written back plain is the note's once that ends.
+    if (isSecretContentUnlocked() && !isTogglingSecretContent()) {
         saveSelections();
         saveChanges();
         if (shouldSaveData_) {
@@ -342,7 +375,8 @@ void NoteViewController::updateSecretContentPresentation() {
         return;
     }
     const bool locked = isLocked();
-    textView_->setEditable(!isPreviewMode_ && !locked && !isReadOnlyFile() && !isSealing());
+    textView_->setEditable(!isPreviewMode_ && !locked && !isReadOnlyFile() &&
+                           !isTogglingSecretContent());
     textView_->setSelectable(!locked);
     const bool biometrics =
         secretMetadata_ &&

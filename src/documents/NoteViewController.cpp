@@ -460,8 +460,9 @@ void NoteViewController::didSaveDraft(std::shared_ptr<FileModel> fileModel,
 }
 
 void NoteViewController::reloadIfFileChanged() {
-    // The seal under way replaces the file; its end takes that version as seen.
-    if (!fileModel_ || isSealing()) {
+    // Secret content turned on or off replaces the file; its end takes that
+    // version as seen.
+    if (!fileModel_ || isTogglingSecretContent()) {
         return;
     }
     if (comparesContent()) {
@@ -565,7 +566,7 @@ void NoteViewController::scheduleSave() {
 
 bool NoteViewController::writesItsFile() const {
     return fileModel_ && !isDraft_ && !isPreviewMode_ && !isLocked() && !isReadOnlyFile() &&
-           !isSealing();
+           !isTogglingSecretContent();
 }
 
 void NoteViewController::saveAfterDelay() {
@@ -657,7 +658,10 @@ NoteViewController::writeChanges(const std::optional<FileIdentity>& versionOnDis
         }
         return std::nullopt;
     }
-    if (!shouldSaveData_ || isLocked() || !fileModel_ || isReadOnlyFile()) {
+    // Edits made while secret content is turned on or off (as by the
+    // assistant) wait for its end, which writes the file meanwhile.
+    if (!shouldSaveData_ || isLocked() || !fileModel_ || isReadOnlyFile() ||
+        isTogglingSecretContent()) {
         return std::nullopt;
     }
     const QString text = textView_->string();

@@ -227,10 +227,11 @@ public:
     // The secret note's text is hidden behind the lock screen.
     bool isLocked() const;
     bool hasSecretPassword() const { return secretPassword_.has_value(); }
-    // Secret content is being turned on: the note's file is sealed off the
-    // main thread, the text is read-only and a notice says so meanwhile.
-    bool isSealing() const { return sealingNotice_ != nullptr; }
-    PaneNoticeView* sealingNotice() const { return sealingNotice_; }
+    // Secret content is being turned on or off: the note's file is sealed or
+    // written back plain off the main thread; meanwhile the text is
+    // read-only, nothing is saved, reloaded or locked, and a notice says so.
+    bool isTogglingSecretContent() const { return secretContentNotice_ != nullptr; }
+    PaneNoticeView* secretContentNotice() const { return secretContentNotice_; }
 
     // Set by the host: the draft's text at every save of the draft, and the
     // Save command in draft mode.
@@ -428,12 +429,22 @@ private:
     // last read or written.
     void recordSealedStamp();
     void presentSecretContentSetup();
-    // Seals the file under the password off the main thread; the setup is
-    // asked again when that fails.
+    // What the main thread does with the result of work on the note's file.
+    using SecretContentToggleEnd = std::function<void(NoteViewController&)>;
+    // Runs work that turns the note's file secret or plain off the main
+    // thread, behind a notice with the text; a large note takes seconds to
+    // read, encrypt or decrypt, and write.
+    void toggleSecretContentInBackground(const QString& notice,
+                                         std::function<SecretContentToggleEnd()> work);
+    // Seals the file under the password; the setup is asked again when that
+    // fails.
     void sealFile(const QString& password);
     void finishSealing(const QString& password,
                        const std::expected<SecretContentMetadata, SecretContentError>& enabled);
     void presentTurnOffSecretContent();
+    // Writes the file back plain, decrypted with the password.
+    void unsealFile(const QString& password);
+    void finishUnsealing(const std::expected<void, SecretContentError>& disabled);
     void adjustZoom(double delta);
     QList<std::shared_ptr<SectionModel>> sections() const;
     void showLinkedFileAutocomplete(const MDFileTokenContext& context, bool force);
@@ -501,8 +512,8 @@ private:
     bool isReloading_ = false;
     // Raised to stop the preparation of the running unlock; none without one.
     std::optional<dispatch::CancellationFlag> pendingUnlock_;
-    // Shown while the file is sealed; none otherwise.
-    QPointer<PaneNoticeView> sealingNotice_;
+    // Shown while the file is sealed or written back plain; none otherwise.
+    QPointer<PaneNoticeView> secretContentNotice_;
     bool isPreviewMode_ = false;
     bool isPlainTextMode_ = false;
     bool isDraft_ = false;

@@ -7,24 +7,31 @@ namespace quillmar {
 SecretContentFileAccess::SecretContentFileAccess(SecretContentService service)
     : service_(std::move(service)) {}
 
-std::optional<SecretPayloadState>
-SecretContentFileAccess::readSecretPayload(const QString& path) const {
-    // A secret file is told by its header, so that asking about a large one
-    // (as the assistant's sidebar does for the note shown) decodes no box; a
-    // file without the marker is read whole to tell whether it is text.
-    const auto header = SecretContentEnvelope::readHeader(path);
-    const auto state = header && header->state.isSecretPayload
-                           ? std::optional(header->state)
-                           : SecretContentEnvelope::readSecretPayload(path);
-    if (!state) {
-        return std::nullopt;
-    }
+namespace {
+
+SecretPayloadState payloadStateOf(const SecretContentState& state) {
     SecretPayloadState payload;
-    payload.isSecretPayload = state->isSecretPayload;
-    if (state->metadata) {
-        payload.metadataIsSecret = state->metadata->isSecret;
+    payload.isSecretPayload = state.isSecretPayload;
+    if (state.metadata) {
+        payload.metadataIsSecret = state.metadata->isSecret;
     }
     return payload;
+}
+
+} // namespace
+
+std::optional<SecretPayloadState>
+SecretContentFileAccess::readSecretPayload(const QString& path) const {
+    const auto state = SecretContentEnvelope::readSecretPayload(path);
+    return state ? std::optional(payloadStateOf(*state)) : std::nullopt;
+}
+
+std::optional<SecretPayloadState>
+SecretContentFileAccess::readSecretHeader(const QString& path) const {
+    // Asking about a large secret file (as the assistant's sidebar does for
+    // the note shown) decodes no sealed box.
+    const auto header = SecretContentEnvelope::readHeader(path);
+    return header ? std::optional(payloadStateOf(header->state)) : std::nullopt;
 }
 
 std::expected<void, FileError>

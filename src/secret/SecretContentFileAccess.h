@@ -13,9 +13,11 @@ class SecretContentFileAccess : public SecretContentAccess {
 public:
     explicit SecretContentFileAccess(SecretContentService service = SecretContentService());
 
-    // The state of a secret file as its header tells it
-    // (SecretContentEnvelope::readHeader()).
+    // The state of the whole envelope (SecretContentEnvelope::readSecretPayload()).
     std::optional<SecretPayloadState> readSecretPayload(const QString& path) const override;
+    // The state as the file's header tells it (SecretContentEnvelope::readHeader());
+    // a file without the secret marker is not secret, whether or not it is text.
+    std::optional<SecretPayloadState> readSecretHeader(const QString& path) const override;
     // The service's write; a failure carries its translated description.
     std::expected<void, FileError> writeContent(const QString& text, const QString& path,
                                                 const QString& password) const override;

@@ -1,7 +1,7 @@
 #include "storage/ApplicationStateStore.h"
 
 #include "platform/core/ApplicationIdentity.h"
-#include "platform/core/AtomicWrite.h"
+#include "platform/core/BackgroundFileWriter.h"
 #include "platform/core/FileMove.h"
 #include "platform/core/FileReading.h"
 #include "platform/core/StrictJson.h"
@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QSet>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -31,7 +32,8 @@ const QString sourceStatesFileName = QStringLiteral("source_states.json");
 struct Store {
     std::mutex mutex;
     std::optional<FileStates> fileStates;
-    bool lastFileStatesWriteFailed = false;
+    // Set by the writer's thread too, when a write of the file states ends.
+    std::atomic<bool> lastFileStatesWriteFailed = false;
     std::optional<SourceState> sourceState;
     // State files found but not parsed, by name: each is moved aside before
     // the first write, so its content is kept.
@@ -184,8 +186,9 @@ SourceState& loadSourceState(Store& state) {
     return *state.sourceState;
 }
 
-// Writes the encoded state to the file in the cache folder; whether it worked.
-// Call with the lock held.
+// Asks for the encoded state to be written to the file in the cache folder,
+// off the calling thread; false when it cannot be. A write that fails is
+// logged. Call with the lock held, so the writes follow the changes.
 bool save(Store& state, const json& value, const QString& name) {
     const auto folder = ApplicationStateStore::cacheDirectoryPath();
     if (!folder || state.unreadableFiles.contains(name)) {
@@ -200,12 +203,16 @@ bool save(Store& state, const json& value, const QString& name) {
         state.unparsableFiles.remove(name);
     }
     const std::string text = value.dump(2, ' ', false, json::error_handler_t::replace);
-    const auto written =
-        writeFileAtomically(path, QByteArrayView(text.data(), qsizetype(text.size())));
-    if (!written) {
-        Logger::error(written.error().description, "save(_:to:)", __LINE__);
-        return false;
-    }
+    BackgroundFileWriter::shared().write(
+        path, QByteArray::fromStdString(text),
+        [&state, name](const std::expected<void, FileError>& written) {
+            if (!written) {
+                Logger::error(written.error().description, "save(_:to:)", __LINE__);
+            }
+            if (name == fileStatesFileName) {
+                state.lastFileStatesWriteFailed = !written;
+            }
+        });
     return true;
 }
 
@@ -372,6 +379,8 @@ void ApplicationStateStore::saveSourceState(const QHash<QString, bool>& sourceEx
 }
 
 void ApplicationStateStore::discardCachedState() {
+    // The next read sees what was stored.
+    BackgroundFileWriter::shared().flush();
     Store& state = store();
     const std::lock_guard lock(state.mutex);
     state.fileStates.reset();

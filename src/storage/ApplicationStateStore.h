@@ -13,8 +13,10 @@ namespace quillmar {
 // note with the time it was last shown ("file_states.json"), and which
 // sidebar sections and folders are expanded ("source_states.json"). Both live
 // in the application's "Cache" folder as pretty-printed JSON with sorted keys,
-// written atomically. Each file is read at most once per process; changes made
-// to them by others meanwhile are overwritten by the next write.
+// written atomically off the calling thread (BackgroundFileWriter::shared()):
+// the state in memory is the truth at once, and the files follow it. Each
+// file is read at most once per process; changes made to them by others
+// meanwhile are overwritten by the next write.
 //
 // Files and folders are keyed by the standardized path of their URL. Any
 // thread may call any operation; one process-wide lock guards the state and
@@ -74,8 +76,8 @@ public:
     static void saveSourceState(const QHash<QString, bool>& sourceExpansion,
                                 const QHash<QString, bool>& folderExpansion);
 
-    // Drops the state held in memory; the next use reads the files again, as
-    // a new process does.
+    // Drops the state held in memory once the writes asked for have landed;
+    // the next use reads the files again, as a new process does.
     static void discardCachedState();
 };
 

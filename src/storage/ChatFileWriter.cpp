@@ -49,7 +49,13 @@ std::expected<void, FileError> writeFileTextKeepingSecrets(const QString& text, 
                       .arg(path)));
     }
     if (secrets) {
-        const auto state = secrets->readSecretPayload(path);
+        // A plain file is told by its first bytes. A secret one is decided
+        // by its whole envelope, not its header: one damaged anywhere is
+        // refused rather than sealed over.
+        auto state = secrets->readSecretHeader(path);
+        if (state && state->isSecretPayload) {
+            state = secrets->readSecretPayload(path);
+        }
         if (state && state->metadataIsSecret.value_or(false)) {
             if (!password) {
                 //: Error description when a locked secret note or chat is saved; %1 is the
@@ -62,7 +68,7 @@ std::expected<void, FileError> writeFileTextKeepingSecrets(const QString& text, 
             return secrets->writeContent(text, path, *password);
         }
         if (state && state->isSecretPayload) {
-            //: Error description when a secret file's header is damaged; %1 is the file's path
+            //: Error description when a secret file's envelope is damaged; %1 is the file's path
             return std::unexpected(plainError(
                 path, QCoreApplication::translate(
                           "ChatFileWriter",

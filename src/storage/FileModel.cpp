@@ -189,7 +189,7 @@ std::expected<std::shared_ptr<ChatDocument>, FileError> FileModel::loadChatModel
         return std::unexpected(noChatCodecError(path));
     }
     if (const auto secrets = InstalledService<SecretContentAccess>::get()) {
-        const auto state = secrets->readSecretPayload(path);
+        const auto state = secrets->readSecretHeader(path);
         if (state && state->isSecretPayload) {
             return codec->makeEmptyChat();
         }

@@ -27,10 +27,18 @@ class SecretContentAccess {
 public:
     virtual ~SecretContentAccess() = default;
 
-    // None when the file cannot be read as UTF-8 text; never fails otherwise.
-    // A secret file may be told by its header alone, without its sealed box
-    // being read.
+    // The state of the whole file: the metadata counts only when the whole
+    // envelope decodes, so a save that decides by it never writes over a
+    // secret file damaged anywhere. None when the file cannot be read as
+    // UTF-8 text; never fails otherwise.
     virtual std::optional<SecretPayloadState> readSecretPayload(const QString& path) const = 0;
+    // Whether the file is secret, for a query that only needs to know that:
+    // an implementation may tell it by the file's header, without reading its
+    // sealed box, so a secret file damaged in the middle may still show
+    // metadata here. Never the ground for writing over the file.
+    virtual std::optional<SecretPayloadState> readSecretHeader(const QString& path) const {
+        return readSecretPayload(path);
+    }
 
     // Writes text to the file atomically: sealed again under password when the
     // file holds secret metadata, else as plain UTF-8. A failure leaves the

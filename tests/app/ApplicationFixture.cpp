@@ -3,6 +3,7 @@
 #include "app/ApplicationStartup.h"
 #include "hub/HubServerAddress.h"
 #include "hub/HubService.h"
+#include "platform/core/BackgroundFileWriter.h"
 #include "storage/SourceService.h"
 #include "theme/ThemeService.h"
 
@@ -72,6 +73,8 @@ void ApplicationFixture::TearDown() {
         quit();
         app_.reset();
     }
+    // What was asked to be written lands in this home folder before it goes.
+    BackgroundFileWriter::shared().flush();
     for (const auto& [name, value] : savedEnvironment_) {
         if (value) {
             qputenv(name.constData(), *value);

@@ -364,6 +364,28 @@ TEST_F(MediaWindowTest, APdfPastThePictureSizeLimitShowsInTheNoteAndThePreview) 
     EXPECT_EQ(pages->pageCount(), 1);
 }
 
+// A large file that is not text, chosen in the sidebar, shows its icon once
+// its first bytes have told so. One without a zero byte to stop at was read
+// and decoded whole first.
+TEST_F(MediaWindowTest, ALargeBinaryShowsItsIconOnceItsFirstBytesAreRead) {
+    constexpr qint64 megabyte = 1024 * 1024;
+    const QUrl blob =
+        writeFile("Documents/Quillmar/media/blob.bin", QByteArray(32 * megabyte, '\x81'));
+    // A small one first, so that what the first preview sets up is in.
+    const QUrl small = writeFile("Documents/Quillmar/media/small.bin", "\x81\x82");
+    launch();
+    qint64 before = 0;
+    for (const QUrl& url : {small, blob}) {
+        before = bytesTakenIn(IoScope::process);
+        app().spaceOutline().revealItem(url);
+        ASSERT_TRUE(waitUntil([&] { return preview() && preview()->previewItem() == url; }));
+        EXPECT_EQ(preview()->shownKind(), FilePreviewKind::other);
+        EXPECT_NE(qobject_cast<FileIconPreviewWidget*>(preview()->contentView()), nullptr);
+    }
+    // Half of the file, well above what choosing and showing the preview takes.
+    EXPECT_LT(bytesTakenIn(IoScope::process) - before, 16 * megabyte);
+}
+
 // A damaged or half-downloaded PDF makes its reader look for its objects in
 // every byte, which for a large one took seconds on the main thread when the
 // sidebar chose it. Each shows "Loading PDF" while it loads off the main

@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <nlohmann/json.hpp>
 
 namespace quillmar::test {
@@ -56,6 +57,23 @@ protected:
         QTest::keyClicks(field, password);
         QTest::keyClick(field, Qt::Key_Return);
     }
+    // Answers the dialog that comes up showing the button, as a person does:
+    // types the password into each of its fields, runs beforeClick, then
+    // clicks the button.
+    void answerDialog(const QString& button, std::function<void()> beforeClick) {
+        answerer_.callOnTimeout([this, button, beforeClick = std::move(beforeClick)] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            QPushButton* shown = dialog ? shownButton(*dialog, button) : nullptr;
+            if (!shown)
+                return;
+            answerer_.stop();
+            for (QLineEdit* field : dialog->findChildren<QLineEdit*>())
+                QTest::keyClicks(field, password);
+            beforeClick();
+            QTest::mouseClick(shown, Qt::LeftButton);
+        });
+        answerer_.start(10);
+    }
     // A markdown note of about bytes UTF-16 units.
     static QString longNote(qsizetype bytes) {
         const QString line = QStringLiteral("- [ ] a line of a long secret note with some words\n");
@@ -66,6 +84,19 @@ protected:
         }
         return note;
     }
+    // Waits until the note's own work on its text has ended: its outline
+    // built in the background, then the text around the caret styled in
+    // steps.
+    static bool waitUntilSettled(NoteViewController* note) {
+        NoteTextView* shown = note->textView();
+        return waitUntil([&] {
+            return !shown->editorOutline().isBuilding() && shown->isFormatted() &&
+                   !shown->hasScheduledChunk();
+        });
+    }
+
+private:
+    QTimer answerer_;
 };
 
 // Another writer's note whose salt is longer than the ends of the file that
@@ -155,38 +186,21 @@ TEST_F(SecretNoteWindowTest, ALongNoteIsSealedWithoutStoppingTheWindow) {
         return pane.shownNote() && pane.shownNote()->textView()->string().size() == text.size();
     }));
     NoteViewController* note = pane.shownNote();
-    // The plain note's own work ends first: its outline built in the
-    // background, then the text around the caret styled in steps.
-    NoteTextView* shown = note->textView();
-    ASSERT_TRUE(waitUntil([&] {
-        return !shown->editorOutline().isBuilding() && shown->isFormatted() &&
-               !shown->hasScheduledChunk();
-    }));
+    ASSERT_TRUE(waitUntilSettled(note));
 
-    // The setup asks for the password as a person answers it.
     std::optional<MainThreadStallWatch> watch;
     qint64 readBefore = 0;
-    QTimer answerer;
-    QObject::connect(&answerer, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        QPushButton* save = dialog ? shownButton(*dialog, "Save") : nullptr;
-        if (!save)
-            return;
-        answerer.stop();
-        for (QLineEdit* field : dialog->findChildren<QLineEdit*>())
-            QTest::keyClicks(field, password);
+    answerDialog("Save", [&] {
         readBefore = bytesRead("/proc/thread-self/io");
         watch.emplace();
-        QTest::mouseClick(save, Qt::LeftButton);
     });
-    answerer.start(10);
     app().mainMenu().toggleSecretContent->trigger();
     ASSERT_TRUE(watch);
-    EXPECT_TRUE(note->isSealing());
-    EXPECT_TRUE(note->sealingNotice() && note->sealingNotice()->isVisible());
+    EXPECT_TRUE(note->isTogglingSecretContent());
+    EXPECT_TRUE(note->secretContentNotice() && note->secretContentNotice()->isVisible());
     EXPECT_FALSE(note->textView()->isEditable());
 
-    ASSERT_TRUE(waitUntil([&] { return !note->isSealing(); }));
+    ASSERT_TRUE(waitUntil([&] { return !note->isTogglingSecretContent(); }));
     EXPECT_LT(watch->longestBusyStretch(), busyBound);
     // The main thread did not read the note to encrypt it.
     EXPECT_LT(bytesRead("/proc/thread-self/io") - readBefore, text.size() / 8);
@@ -195,6 +209,46 @@ TEST_F(SecretNoteWindowTest, ALongNoteIsSealedWithoutStoppingTheWindow) {
     EXPECT_EQ(
         SecretContentService(SecretPasswordMemory(nullptr, nullptr)).decryptContent(path, password),
         text);
+    EXPECT_TRUE(alerts.isEmpty());
+}
+
+// Turning Secret Content off for a 20 MB note decrypted it and wrote it back
+// on the main thread, which stopped the window for seconds. That happens off
+// the main thread behind a notice too, the text read-only meanwhile.
+TEST_F(SecretNoteWindowTest, ALongNoteIsWrittenBackPlainWithoutStoppingTheWindow) {
+    const QString text = longNote(longNoteLength);
+    const QString path = writeFile("Documents/Quillmar/Long.md", {}).toLocalFile();
+    ASSERT_TRUE(SecretContentService(SecretPasswordMemory(nullptr, nullptr))
+                    .sealNewContent(text, path, password));
+    launch();
+    clickInSidebar(path);
+    NoteViewController* note = lockedNote(path);
+    ASSERT_TRUE(note);
+    enterPassword(note);
+    ASSERT_TRUE(waitUntil(
+        [&] { return !note->isLocked() && note->textView()->string().size() == text.size(); }));
+    ASSERT_TRUE(waitUntilSettled(note));
+
+    std::optional<MainThreadStallWatch> watch;
+    qint64 readBefore = 0;
+    answerDialog("Turn Off", [&] {
+        readBefore = bytesRead("/proc/thread-self/io");
+        watch.emplace();
+    });
+    app().mainMenu().toggleSecretContent->trigger();
+    ASSERT_TRUE(watch);
+    EXPECT_TRUE(note->isTogglingSecretContent());
+    ASSERT_TRUE(note->secretContentNotice() && note->secretContentNotice()->isVisible());
+    EXPECT_EQ(note->secretContentNotice()->messageLabel()->text(), "Decrypting this note…");
+    EXPECT_FALSE(note->textView()->isEditable());
+
+    ASSERT_TRUE(waitUntil([&] { return !note->isTogglingSecretContent(); }));
+    EXPECT_LT(watch->longestBusyStretch(), busyBound);
+    // The main thread did not read the note to decrypt it.
+    EXPECT_LT(bytesRead("/proc/thread-self/io") - readBefore, text.size() / 8);
+    EXPECT_FALSE(note->isSecretContent());
+    EXPECT_TRUE(note->textView()->isEditable());
+    EXPECT_EQ(readFile(path), text.toUtf8());
     EXPECT_TRUE(alerts.isEmpty());
 }
 

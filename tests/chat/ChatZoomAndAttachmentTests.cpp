@@ -6,6 +6,7 @@
 #include "chat/MessageUserTextView.h"
 #include "chat/RowChatAttachmentCell.h"
 #include "chat/RowChatSystemCell.h"
+#include "platform/core/BackgroundFileWriter.h"
 #include "platform/core/UserDefaults.h"
 #include "storage/Settings.h"
 
@@ -33,8 +34,10 @@ TEST_F(ChatZoomTest, ZoomChangesTheSharedNoteFontSizeWithinItsLimits) {
         EXPECT_EQ(test.zoomIn ? pane->canZoomIn() : pane->canZoomOut(), test.writes);
         // A write shows as the defaults file coming back.
         const QString defaultsFile = UserDefaults::standard()->filePath();
+        BackgroundFileWriter::shared().flush();
         ASSERT_TRUE(QFile::remove(defaultsFile));
         test.zoomIn ? pane->zoomIn() : pane->zoomOut();
+        BackgroundFileWriter::shared().flush();
         EXPECT_EQ(QFile::exists(defaultsFile), test.writes);
         EXPECT_EQ(Settings::noteBaseFontSize(), test.expected);
         auto* answer = dynamic_cast<RowChatSystemCell*>(pane->chatTableView()->cellAt(1));

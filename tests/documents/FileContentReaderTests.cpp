@@ -59,6 +59,37 @@ TEST(FileContentReaderTests, ClassifiesByExactExtensionAndContent) {
     }
 }
 
+// A large file that is no note goes to the preview once its first bytes tell
+// that it is not text; a damaged PDF of 400 MB or a binary was read whole
+// before. Only a file whose start is text is read on.
+TEST(FileContentReaderTests, AFileThatIsNotTextIsToldByItsFirstBytes) {
+    constexpr qint64 megabyte = 1024 * 1024;
+    TemporaryFolder folder;
+    const QString damagedPdf = folder.write("damaged.pdf", "%PDF-1.7\n");
+    ASSERT_TRUE(QFile::resize(damagedPdf, 400 * megabyte));
+    const QByteArray textHead(64 * 1024 - 1, 'x');
+    const struct {
+        QString path;
+        const char* kind;
+        bool readsWhole;
+    } rows[] = {
+        {damagedPdf, "generic", false},
+        // Not UTF-8 from the first byte on, with no zero byte to stop at.
+        {folder.write("blob.bin", QByteArray(32 * megabyte, '\x81')), "generic", false},
+        {folder.write("late zero.txt", textHead + QByteArray("more\0", 5)), "generic", true},
+        // A character cut at the end of the first bytes, whole in the file.
+        {folder.write("cut.txt", textHead + "\xc3\xa9 end"), "plainText", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.path.toStdString());
+        const qint64 before = test::bytesTakenIn(test::IoScope::thread);
+        EXPECT_STREQ(kindName(readAt(row.path)), row.kind);
+        if (!row.readsWhole) {
+            EXPECT_LT(test::bytesTakenIn(test::IoScope::thread) - before, 2 * megabyte);
+        }
+    }
+}
+
 TEST(FileContentReaderTests, NoteCarriesTextSelectionsAndDate) {
     TemporaryFolder folder;
     FileContentReader::Request request;

@@ -127,7 +127,7 @@ void NotePaneFixture::type(const QString& text) {
 
 void NotePaneFixture::enableSecretContent() {
     pane->setSecretContentEnabled(true);
-    ASSERT_TRUE(waitUntil([this] { return !note()->isSealing(); }));
+    ASSERT_TRUE(waitUntil([this] { return !note()->isTogglingSecretContent(); }));
 }
 
 bool NotePaneFixture::waitForFile(const QString& relativePath, const QByteArray& bytes) const {

@@ -240,6 +240,7 @@ TEST_F(NoteSecretContentTests, TurningOffWritesThePlainText) {
     openSecretNote("plain again");
     turnOffAnswer = true;
     pane->setSecretContentEnabled(false);
+    ASSERT_TRUE(waitUntil([this] { return !note()->isTogglingSecretContent(); }));
     EXPECT_FALSE(pane->isSecretContent());
     EXPECT_EQ(bytes("Secret.md"), "plain again");
 }

@@ -5,6 +5,7 @@
 #include "storage/FileModel.h"
 #include "storage/SystemService.h"
 
+#include <functional>
 #include <nlohmann/json.hpp>
 
 namespace quillmar {
@@ -85,6 +86,43 @@ TEST_F(SecretContentFileAccessTest, SavingASecretChatThroughItsFileModelKeepsItS
     const auto plain = service(false).decryptContent(file->url().toLocalFile(), chatPassword);
     ASSERT_TRUE(plain);
     EXPECT_EQ(nlohmann::json::parse(plain->toStdString()), (nlohmann::json{{"old", true}}));
+}
+
+// A long secret chat or note whose sealed box was damaged in the middle
+// still shows its metadata at both ends of the file. A save refuses to write
+// over it, with or without the password, and says why: sealing over it would
+// lose what a repair could still save.
+TEST_F(SecretContentFileAccessTest, ASaveNeverWritesOverASecretFileDamagedInTheMiddle) {
+    QString longText;
+    while (longText.size() < 200'000) {
+        longText += QStringLiteral("a line of a long secret text\n");
+    }
+    const struct {
+        const char* name;
+        std::function<std::expected<void, FileError>(FileModel&)> save;
+    } saves[] = {
+        {"talk.llm",
+         [this](FileModel& file) { return SystemService::saveChat(chat, file, chatPassword); }},
+        {"note.md", [](FileModel& file) { return file.save(QStringLiteral("new text")); }},
+    };
+    for (const auto& save : saves) {
+        SCOPED_TRACE(save.name);
+        const QString path = folder_.write(save.name, longText.toUtf8());
+        ASSERT_TRUE(service(false).enableSecretContent(path, chatPassword));
+        QByteArray damaged = folder_.read(save.name);
+        damaged[damaged.size() / 2] = '!';
+        folder_.write(save.name, damaged);
+        const auto header = InstalledService<SecretContentAccess>::get()->readSecretHeader(path);
+        ASSERT_TRUE(header);
+        EXPECT_EQ(header->metadataIsSecret, true);
+
+        const auto saved = save.save(*FileModel::create(QUrl::fromLocalFile(path)));
+        ASSERT_FALSE(saved);
+        EXPECT_EQ(saved.error().description,
+                  QStringLiteral("The secret file “%1” cannot be read, so it was not overwritten.")
+                      .arg(path));
+        EXPECT_EQ(folder_.read(save.name), damaged);
+    }
 }
 
 TEST_F(SecretContentFileAccessTest, ReportsTheEnvelopeStateOfFiles) {

@@ -1,4 +1,5 @@
 #include "IsolatedState.h"
+#include "platform/core/BackgroundFileWriter.h"
 #include "storage/ApplicationStateStore.h"
 #include "support/TestSupport.h"
 
@@ -16,7 +17,11 @@ using Store = ApplicationStateStore;
 
 class StateStore : public testing::Test {
 protected:
-    QString statePath(const QString& name) const { return state.cachePath() + u'/' + name; }
+    // The state files once the writes asked for so far have landed.
+    QString statePath(const QString& name) const {
+        BackgroundFileWriter::shared().flush();
+        return state.cachePath() + u'/' + name;
+    }
     bool stateFileExists(const QString& name) const { return QFile::exists(statePath(name)); }
     QByteArray stateFile(const QString& name) const {
         QFile file(statePath(name));
@@ -167,6 +172,7 @@ TEST_F(StateStore, DamagedOrSpecialFilesAreNeverReplaced) {
 TEST_F(StateStore, AFailedWriteIsRetriedByTheNextChange) {
     Store::setHeaderFolded(true, "h1", "/n/a.md");
     // A file where the cache folder should be makes every write fail.
+    BackgroundFileWriter::shared().flush();
     ASSERT_TRUE(QDir(state.cachePath()).removeRecursively());
     QFile blocker(state.cachePath());
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));

@@ -1,3 +1,4 @@
+#include "platform/core/BackgroundFileWriter.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/UserDefaults.h"
 #include "storage/Notifications.h"
@@ -29,6 +30,8 @@ protected:
     // A new standard instance reading the file again, as at the next launch.
     void restart() { UserDefaults::setStandard(std::make_shared<UserDefaults>(path())); }
     void writeFile(const QByteArray& json) {
+        // After the writes asked for so far, as another program's would come.
+        BackgroundFileWriter::shared().flush();
         folder.write("defaults.json", json);
         restart();
     }

@@ -1,3 +1,4 @@
+#include "platform/core/BackgroundFileWriter.h"
 #include "platform/core/UserDefaults.h"
 #include "storage/AIVendorSettings.h"
 #include "storage/Global.h"
@@ -26,6 +27,8 @@ std::shared_ptr<VendorModel> configuredVendor(const QString& id, const QString& 
 class VendorFixture : public testing::Test {
 protected:
     void SetUp() override {
+        // The instance before lands its writes as it goes, ahead of the removal.
+        UserDefaults::setStandard(nullptr);
         QFile::remove(defaultsPath());
         UserDefaults::setStandard(std::make_shared<UserDefaults>(defaultsPath()));
         Global::configuredVendors() = {
@@ -158,6 +161,7 @@ TEST_F(VendorFixture, ConfiguredVendorsRoundTripWithoutTheirSecrets) {
     agent->tmpAuthKey = QStringLiteral("copilot-token");
     Global::configuredVendors().append(agent);
     Settings::saveAIVendors();
+    BackgroundFileWriter::shared().flush();
 
     QFile file(defaultsPath());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));

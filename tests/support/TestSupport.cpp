@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <memory>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace quillmar::test {
@@ -50,6 +51,14 @@ qint64 bytesRead(const char* io) {
         }
     }
     return -1;
+}
+
+qint64 bytesTakenIn(IoScope scope) {
+    const bool process = scope == IoScope::process;
+    rusage usage{};
+    ::getrusage(process ? RUSAGE_SELF : RUSAGE_THREAD, &usage);
+    return bytesRead(process ? "/proc/self/io" : "/proc/thread-self/io") +
+           usage.ru_minflt * ::sysconf(_SC_PAGESIZE);
 }
 
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs) {

@@ -51,6 +51,11 @@ bool waitForTimersDueWithin(std::chrono::milliseconds delay);
 // ("/proc/thread-self/io") has read through system calls so far; -1 when
 // unknown.
 qint64 bytesRead(const char* io);
+// The bytes the process or the calling thread has taken in so far: those it
+// read through system calls (as bytesRead() counts them) and the pages it
+// touched, where a file mapped into memory and decoded shows as well.
+enum class IoScope { process, thread };
+qint64 bytesTakenIn(IoScope scope);
 
 // Runs the event loop until no save's temporary file (".<name>.write-<hex>")
 // is left in folder: every save there has put its text in place and removed

@@ -1,7 +1,7 @@
 #include "platform/core/UserDefaults.h"
 
 #include "platform/core/ApplicationIdentity.h"
-#include "platform/core/AtomicWrite.h"
+#include "platform/core/BackgroundFileWriter.h"
 #include "platform/core/FileMove.h"
 #include "platform/core/FileReading.h"
 #include "platform/core/StrictJson.h"
@@ -174,13 +174,27 @@ UserDefaultsError writeFailed(const QString& path, const QString& reason) {
             .arg(path, reason)};
 }
 
+// Before the standard instance, so that they outlive it: its end waits for
+// its writes, which may fail.
+std::mutex reporterMutex;
+std::function<void(const UserDefaultsError&)> writeFailureReporter;
+
 std::mutex standardMutex;
 std::shared_ptr<UserDefaults> standardInstance;
+
+void reportWriteFailure(const UserDefaultsError& error) {
+    const std::lock_guard guard(reporterMutex);
+    if (writeFailureReporter) {
+        writeFailureReporter(error);
+    }
+}
 
 } // namespace
 
 UserDefaults::UserDefaults(QString filePath)
     : filePath_(std::move(filePath)) {
+    // What this process stored in the file before is there to read.
+    BackgroundFileWriter::shared().flush();
     const auto bytes = readFileBytes(filePath_);
     if (!bytes && bytes.error().code == ENOENT) {
         return;
@@ -210,6 +224,10 @@ UserDefaults::UserDefaults(QString filePath)
     }
 }
 
+UserDefaults::~UserDefaults() {
+    BackgroundFileWriter::shared().flush();
+}
+
 std::shared_ptr<UserDefaults> UserDefaults::standard() {
     std::lock_guard guard(standardMutex);
     if (!standardInstance) {
@@ -222,6 +240,11 @@ std::shared_ptr<UserDefaults> UserDefaults::standard() {
 void UserDefaults::setStandard(std::shared_ptr<UserDefaults> defaults) {
     std::lock_guard guard(standardMutex);
     standardInstance = std::move(defaults);
+}
+
+void UserDefaults::setWriteFailureReporter(std::function<void(const UserDefaultsError&)> reporter) {
+    const std::lock_guard guard(reporterMutex);
+    writeFailureReporter = std::move(reporter);
 }
 
 std::optional<UserDefaultsError> UserDefaults::loadError() const {
@@ -263,7 +286,8 @@ std::expected<void, UserDefaultsError> UserDefaults::removeObject(const QString&
     return save();
 }
 
-// Called with mutex_ held, so the file always follows the order of changes.
+// Called with mutex_ held, so the writes are asked for in the order of the
+// changes.
 std::expected<void, UserDefaultsError> UserDefaults::save() {
     if (loadError_ && loadError_->kind == UserDefaultsError::Kind::UnreadableFile) {
         return std::unexpected(*loadError_);
@@ -281,11 +305,13 @@ std::expected<void, UserDefaultsError> UserDefaults::save() {
         document[toUtf8(it.key())] = *jsonFromVariant(it.value());
     }
     const std::string text = document.dump(2, ' ', false, Json::error_handler_t::replace) + '\n';
-    if (auto written =
-            writeFileAtomically(filePath_, QByteArrayView(text.data(), qsizetype(text.size())));
-        !written) {
-        return std::unexpected(writeFailed(filePath_, written.error().description));
-    }
+    BackgroundFileWriter::shared().write(
+        filePath_, QByteArray::fromStdString(text),
+        [path = filePath_](const std::expected<void, FileError>& written) {
+            if (!written) {
+                reportWriteFailure(writeFailed(path, written.error().description));
+            }
+        });
     return {};
 }
 

@@ -11,6 +11,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -29,7 +30,12 @@ struct UserDefaultsError {
 };
 
 // Preferences as typed values in one JSON file, read once at construction and
-// written atomically after each change. Values keep their JSON type: a stored
+// written atomically after each change, off the calling thread
+// (BackgroundFileWriter::shared()): the values in memory are the truth at
+// once, and the file follows them. A write that fails is reported to the
+// write-failure reporter; the change stays in memory. A new instance reads
+// the file once the process's own writes have landed, and an instance that
+// goes waits for them. Values keep their JSON type: a stored
 // double reads back as a double even when it has no fraction, an integer as an
 // integer, a string as a string. Kinds of value and their QVariant forms:
 //   bool -> Bool;  integer -> LongLong (ULongLong above its range);
@@ -47,6 +53,9 @@ struct UserDefaultsError {
 class UserDefaults {
 public:
     explicit UserDefaults(QString filePath);
+    ~UserDefaults();
+    UserDefaults(const UserDefaults&) = delete;
+    UserDefaults& operator=(const UserDefaults&) = delete;
 
     // The process-wide instance on ApplicationIdentity::userDefaultsFilePath(),
     // created on first use.
@@ -54,6 +63,9 @@ public:
     // Replaces the process-wide instance (tests); nullptr returns to the
     // default one at the next call of standard().
     static void setStandard(std::shared_ptr<UserDefaults> defaults);
+    // Receives every write of any instance that failed, on the writer's
+    // thread; none drops them.
+    static void setWriteFailureReporter(std::function<void(const UserDefaultsError&)> reporter);
 
     QString filePath() const { return filePath_; }
     // What went wrong reading the file at construction, if anything.
@@ -61,10 +73,12 @@ public:
 
     // An invalid QVariant when the key is absent.
     QVariant objectForKey(const QString& key) const;
-    // Stores value and writes the file. QStringList, QVariantHash, int and
-    // float are accepted too and kept in the forms above (a QStringList reads
-    // back as a QVariantList), as a restart would give them. An invalid
-    // QVariant removes the key. On a failed write the change stays in memory.
+    // Stores value and asks for the file to be written. QStringList,
+    // QVariantHash, int and float are accepted too and kept in the forms
+    // above (a QStringList reads back as a QVariantList), as a restart would
+    // give them. An invalid QVariant removes the key. Fails when the file may
+    // not be written (unreadable, or unparsable and not to be moved aside);
+    // the change stays in memory then too.
     std::expected<void, UserDefaultsError> setObject(const QString& key, const QVariant& value);
     std::expected<void, UserDefaultsError> removeObject(const QString& key);
 

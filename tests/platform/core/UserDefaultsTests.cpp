@@ -1,4 +1,6 @@
+#include "platform/core/BackgroundFileWriter.h"
 #include "platform/core/UserDefaults.h"
+#include "support/BackgroundPoolGate.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -6,10 +8,13 @@
 #include <QStandardPaths>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <thread>
 
+using quillmar::BackgroundFileWriter;
 using quillmar::UserDefaults;
 using quillmar::UserDefaultsError;
+using quillmar::test::BackgroundPoolGate;
 using quillmar::test::TemporaryFolder;
 
 namespace {
@@ -153,6 +158,33 @@ TEST_F(UserDefaultsTest, ConcurrentWritersAllLand) {
             EXPECT_EQ(reread.integerForKey(QStringLiteral("k%1_%2").arg(thread).arg(index)), index);
         }
     }
+}
+
+// A change holds in memory at once while its file is written in the
+// background; a write that fails there is reported, and the value stays.
+TEST_F(UserDefaultsTest, AChangeHoldsAtOnceAndAFailedWriteIsReported) {
+    std::mutex mutex;
+    std::vector<UserDefaultsError> reported;
+    UserDefaults::setWriteFailureReporter([&](const UserDefaultsError& error) {
+        const std::lock_guard lock(mutex);
+        reported.push_back(error);
+    });
+    UserDefaults defaults(path());
+    {
+        const BackgroundPoolGate busy(BackgroundFileWriter::shared().threadPool());
+        ASSERT_TRUE(defaults.setObject("a", 1));
+        EXPECT_EQ(defaults.integerForKey("a"), 1);
+        EXPECT_FALSE(QFile::exists(path()));
+        // The folder gives way to a file before the write comes.
+        ASSERT_TRUE(QDir(folder.filePath("config")).removeRecursively());
+        folder.write("config", "not a folder");
+    }
+    BackgroundFileWriter::shared().flush();
+    UserDefaults::setWriteFailureReporter(nullptr);
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0].kind, UserDefaultsError::Kind::WriteFailed);
+    EXPECT_TRUE(reported[0].description.contains(path()));
+    EXPECT_EQ(defaults.integerForKey("a"), 1);
 }
 
 TEST(UserDefaultsStandard, LivesInTheConfigFolderAndCanBeReplaced) {

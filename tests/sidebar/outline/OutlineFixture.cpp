@@ -1,5 +1,6 @@
 #include "OutlineFixture.h"
 
+#include "platform/core/BackgroundFileWriter.h"
 #include "platform/core/UserDefaults.h"
 #include "sidebar/outline/SpaceOutlineModel.h"
 #include "storage/ApplicationStateStore.h"
@@ -46,6 +47,8 @@ void resetState() {
     static_cast<void>(
         UserDefaults::standard()->removeObject(QString(Settings::Key::interfaceBaseFontSize)));
     if (const auto cache = ApplicationStateStore::cacheDirectoryPath()) {
+        // No write asked for before brings the file back.
+        BackgroundFileWriter::shared().flush();
         QFile::remove(QDir(*cache).filePath(QStringLiteral("source_states.json")));
     }
     ApplicationStateStore::discardCachedState();
