@@ -381,6 +381,13 @@ public:
         return activity;
     }
 
+    FolderActivity() {
+        // The application's end waits for the accesses under way, their lock
+        // waits cut short, while it still takes the results they hand to the
+        // main thread (a queued call to an application that is gone fails).
+        qAddPostRoutine([] { SectionSettingsStore::waitForEdits(std::chrono::milliseconds(0)); });
+    }
+
     void began() {
         const std::lock_guard lock(mutex_);
         ++busyFolders_;

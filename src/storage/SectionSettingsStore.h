@@ -94,7 +94,8 @@ public:
     // up. Waits for folder locks end once longest has passed, so that the
     // quit, which waits here, never waits longer, however many edits there
     // are: what could not be written by then is logged and kept in the
-    // application's data, for resumeKeptEdits() at the next start.
+    // application's data, for resumeKeptEdits() at the next start. The
+    // application's end waits here too, with no time for the locks.
     static void waitForEdits(std::chrono::milliseconds longest = std::chrono::milliseconds::max());
     // Asks again for the edits kept at the last quit (logged); they stay kept
     // until written or given up.

@@ -1,4 +1,5 @@
 #include "IsolatedState.h"
+#include "platform/core/Dispatch.h"
 #include "platform/core/NotificationCenter.h"
 #include "storage/Notifications.h"
 #include "storage/SectionSettingsStore.h"
@@ -622,6 +623,41 @@ TEST(SectionSettingsStore, TwoProcessesPinningLoseNothing) {
         delete child;
     }
     EXPECT_EQ(pinPaths(settingsOf(source)).size(), 120);
+}
+
+// Run only as a child process by the test below: asks for the pins of a
+// folder whose lock the parent keeps, handing them to the main thread as the
+// window does, and ends while the read waits.
+TEST(SectionSettingsStoreChild, DISABLED_EndsWhileAReadWaits) {
+    SettingsStore::setFolderLockTimeout(std::chrono::hours(1));
+    SettingsStore::pinnedItems(QUrl::fromLocalFile(qEnvironmentVariable("QUILLMAR_PIN_FOLDER")),
+                               [](const QList<SettingsStore::PinnedItem>& items) {
+                                   dispatch::runOnMainThread([items] { (void)items; });
+                               });
+}
+
+// The application ends while a read of the pins waits for a folder lock that
+// another program keeps: the wait is cut short and the read ends before the
+// application does, so its result never goes to an application that is gone.
+TEST(SectionSettingsStore, TheApplicationsEndCutsAWaitingReadShort) {
+    TemporaryFolder source;
+    HeldFolderLock holder(source.path());
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QUILLMAR_PIN_FOLDER", source.path());
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_also_run_disabled_tests",
+                 "--gtest_filter=SectionSettingsStoreChild.DISABLED_EndsWhileAReadWaits"});
+    const bool endedWhileLocked = child.waitForFinished(test::hangGuardMs);
+    if (!endedWhileLocked) {
+        child.kill();
+        child.waitForFinished(-1);
+    }
+    ASSERT_TRUE(endedWhileLocked);
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0);
 }
 
 } // namespace
