@@ -48,9 +48,18 @@ $(SANITIZER_DIR)/build.ninja:
 	cmake -S . -B $(SANITIZER_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUILLMAR_BUILD_BENCHMARKS=OFF \
 		-DCMAKE_CXX_FLAGS="$(SANITIZER_FLAGS)" -DCMAKE_EXE_LINKER_FLAGS="$(SANITIZER_FLAGS)"
 
+# intercept_tls_get_addr=0: GCC 12's sanitizer runtime tracks the thread-local
+# storage that glibc allocates for libraries loaded with dlopen (those of Qt's
+# image and media plugins, libjpeg among them), and takes a block that starts
+# 16 bytes past a page boundary for one laid out by glibc itself: it reads
+# AddressSanitizer's own chunk header in front of the block as glibc's start
+# and size. LeakSanitizer then scans that made-up range at the end of the
+# process, and its tracer dies of a segmentation fault after every test has
+# passed. Without the interception these blocks are neither misread nor
+# scanned, and the suite still runs without a leak report.
 check-sanitizers: deps $(SANITIZER_DIR)/build.ninja
 	cmake --build $(SANITIZER_DIR) -j $(JOBS)
-	ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=0:suppressions=$(CURDIR)/scripts/asan-suppressions.txt \
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=0:intercept_tls_get_addr=0:suppressions=$(CURDIR)/scripts/asan-suppressions.txt \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan-suppressions.txt:print_suppressions=0 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=$(CURDIR)/scripts/ubsan-suppressions.txt \
 		bash scripts/test-session.sh ctest --test-dir $(SANITIZER_DIR) --output-on-failure -j $(JOBS)

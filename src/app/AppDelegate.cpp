@@ -57,6 +57,11 @@ namespace {
 // quick switches between applications reload the tree once.
 constexpr std::chrono::milliseconds activationRefreshDelay{150};
 
+// The longest the quit waits for pin changes that another program's lock on
+// a source folder holds up, however many there are: what is still unwritten
+// then is written at the next start.
+constexpr std::chrono::seconds longestWaitForPinChanges{2};
+
 bool askToQuitWithoutSaving(const QString& message, const QString& informativeText) {
     QMessageBox question(QApplication::activeWindow());
     question.setIcon(QMessageBox::Warning);
@@ -179,6 +184,8 @@ void AppDelegate::applicationWillFinishLaunching() {
 }
 
 void AppDelegate::applicationDidFinishLaunching() {
+    // Before the outline reads the pins, so that it shows them.
+    SectionSettingsStore::resumeKeptEdits();
     SecretPasswordMemory().purgeExpiredStoredPasswords(
         static_cast<double>(QDateTime::currentSecsSinceEpoch()));
     ApplicationStateStore::pruneFileStates(QDateTime::currentDateTimeUtc());
@@ -265,8 +272,10 @@ void AppDelegate::applicationWillTerminate() {
     }
     saveWindowState();
     // Pin changes, settings and interface state are written in the
-    // background; none is cut off by the quit.
-    SectionSettingsStore::waitForEdits();
+    // background; none is cut off by the quit. The window goes first rather
+    // than stand unpainted while they end.
+    window_->hide();
+    SectionSettingsStore::waitForEdits(longestWaitForPinChanges);
     BackgroundFileWriter::shared().flush();
 }
 

@@ -7,18 +7,19 @@
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/StrictJson.h"
 #include "storage/ItemNames.h"
+#include "storage/KeptPinChanges.h"
 #include "storage/Logger.h"
 #include "storage/Notifications.h"
+#include "storage/PinJson.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
-#include <QTimeZone>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <fcntl.h>
 #include <future>
 #include <map>
@@ -37,71 +38,27 @@ namespace {
 
 using json = nlohmann::json;
 using Pin = SectionSettingsStore::Pin;
-
-// One serial queue per source folder for its edits. A queue is made on the
-// first edit of its folder and kept: there are only a few sources.
-class EditQueues {
-public:
-    static EditQueues& shared() {
-        static EditQueues queues;
-        return queues;
-    }
-
-    dispatch::SerialQueue& of(const QString& folder) {
-        const std::lock_guard lock(mutex_);
-        auto& queue = queues_[folder];
-        if (!queue) {
-            queue = std::make_unique<dispatch::SerialQueue>(
-                QStringLiteral("com.corvantis.quillmar.source-settings"));
-        }
-        return *queue;
-    }
-
-    // Returns once the edits queued for folder before the call have ended.
-    void waitForEarlierEdits(const QString& folder) {
-        dispatch::SerialQueue* queue = nullptr;
-        {
-            const std::lock_guard lock(mutex_);
-            const auto found = queues_.find(folder);
-            if (found == queues_.end()) {
-                return;
-            }
-            queue = found->second.get();
-        }
-        waitForQueue(*queue);
-    }
-
-    void waitForAll() {
-        std::vector<dispatch::SerialQueue*> queues;
-        {
-            const std::lock_guard lock(mutex_);
-            for (const auto& [folder, queue] : queues_) {
-                queues.push_back(queue.get());
-            }
-        }
-        for (dispatch::SerialQueue* queue : queues) {
-            waitForQueue(*queue);
-        }
-    }
-
-private:
-    // A queue runs its work in order: a marker put at its end runs once
-    // everything before it has.
-    static void waitForQueue(dispatch::SerialQueue& queue) {
-        auto reached = std::make_shared<std::promise<void>>();
-        std::future<void> done = reached->get_future();
-        queue.async([reached] { reached->set_value(); });
-        done.wait();
-    }
-
-    std::mutex mutex_;
-    std::map<QString, std::unique_ptr<dispatch::SerialQueue>> queues_;
-};
+using Clock = std::chrono::steady_clock;
 
 std::atomic<std::chrono::milliseconds::rep>& folderLockTimeout() {
     static std::atomic<std::chrono::milliseconds::rep> timeout =
         SectionSettingsStore::defaultFolderLockTimeout.count();
     return timeout;
+}
+
+// When waits for folder locks end however long they have been: set while the
+// quit waits for the edits, never otherwise.
+std::atomic<Clock::rep>& lockWaitCutOff() {
+    static std::atomic<Clock::rep> cutOff = Clock::time_point::max().time_since_epoch().count();
+    return cutOff;
+}
+
+Clock::time_point lockWaitsEnd() {
+    return Clock::time_point(Clock::duration(lockWaitCutOff().load()));
+}
+
+bool lockWaitsAreCutShort() {
+    return lockWaitsEnd() != Clock::time_point::max();
 }
 
 // Tells a lock waiter when a handle on the folder itself is closed. Every
@@ -164,7 +121,7 @@ private:
 // the wait goes on, since a busy or loaded machine must not cost an edit, but
 // never past longestWaitInTimeOuts time-outs: a close of the folder may also
 // be a listing of it (a file manager, a sync client), which goes on beside a
-// hung holder.
+// hung holder. The quit may cut every wait short (lockWaitsEnd).
 class FolderLock {
 public:
     static constexpr std::chrono::milliseconds retryPeriod{10};
@@ -201,7 +158,7 @@ public:
             // Past the deadline, closes already queued still count: the wait
             // itself may have been kept from running.
             const auto now = std::chrono::steady_clock::now();
-            if (now >= lastChance) {
+            if (now >= lastChance || now >= lockWaitsEnd()) {
                 return;
             }
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
@@ -246,67 +203,17 @@ void reportSaveFailure(const QString& folder, const FileError& error) {
           {QString(notifications::reasonKey), error.description}}});
 }
 
-// A pin names an item inside its source, never one outside it.
-bool isConfinedPath(const QString& path) {
-    if (path.isEmpty() || path.startsWith(u'/')) {
-        return false;
-    }
-    for (const QStringView component : QStringView(path).split(u'/')) {
-        if (component.isEmpty() || component == u"." || component == u"..") {
-            return false;
-        }
-    }
-    return true;
-}
-
-QDateTime distantPast() {
-    return QDateTime(QDate(1, 1, 1), QTime(0, 0), QTimeZone::utc());
-}
-
-// Internet date-time: with or without fractional seconds, always with a zone.
-std::optional<QDateTime> parsedDate(const json& value) {
-    static const QRegularExpression internetDateTime(
-        QStringLiteral(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d+)?(Z|[+-]\d\d:\d\d)$)"));
-    if (!value.is_string()) {
-        return std::nullopt;
-    }
-    const QString text = QString::fromStdString(value.get<std::string>());
-    if (!internetDateTime.match(text).hasMatch()) {
-        return std::nullopt;
-    }
-    const QDateTime date = QDateTime::fromString(text, Qt::ISODateWithMs);
-    return date.isValid() ? std::optional(date) : std::nullopt;
-}
-
-std::string formattedDate(const QDateTime& date) {
-    return date.toUTC().toString(Qt::ISODateWithMs).toStdString();
+FileError folderLockHeldElsewhere(const QString& folder) {
+    //: Why a change of the pins was not saved: another program (or another copy of the
+    //: application) kept the source folder's settings file locked
+    return {EWOULDBLOCK, settingsPath(folder),
+            QCoreApplication::translate("SectionSettingsStore",
+                                        "Another program holds the lock of the source folder.")};
 }
 
 QList<Pin> decodedPins(const json& settings) {
     const auto pinned = settings.find("pinned");
-    if (pinned == settings.end() || !pinned->is_array() ||
-        !std::all_of(pinned->begin(), pinned->end(),
-                     [](const json& element) { return element.is_object(); })) {
-        return {};
-    }
-    QList<Pin> pins;
-    for (const json& element : *pinned) {
-        const auto path = element.find("path");
-        if (path == element.end() || !path->is_string()) {
-            continue;
-        }
-        const QString relative = QString::fromStdString(path->get<std::string>());
-        if (!isConfinedPath(relative) ||
-            std::any_of(pins.begin(), pins.end(),
-                        [&](const Pin& earlier) { return earlier.path == relative; })) {
-            continue;
-        }
-        const auto date = element.find("pinned_at");
-        pins.append(
-            {relative,
-             (date == element.end() ? std::nullopt : parsedDate(*date)).value_or(distantPast())});
-    }
-    return pins;
+    return pinned == settings.end() ? QList<Pin>() : pin_json::decoded(*pinned);
 }
 
 // Why a settings file gave no settings.
@@ -367,20 +274,68 @@ std::optional<QString> pinSuffix(const QString& pinPath, const QString& movedPat
     return std::nullopt;
 }
 
-// Runs edit on the pins of the source at folder under the folder's lock and
-// writes the file when they changed.
-std::expected<void, FileError> applyEdit(const QString& folder,
-                                         const std::function<void(QList<Pin>&)>& edit) {
-    const QString path = settingsPath(folder);
-    const FolderLock folderLock(folder, LOCK_EX);
-    if (!folderLock.isHeldOrUnneeded()) {
-        //: Why a change of the pins was not saved: another program (or another copy of the
-        //: application) kept the source folder's settings file locked
-        return std::unexpected(FileError{
-            EWOULDBLOCK, path,
-            QCoreApplication::translate("SectionSettingsStore",
-                                        "Another program holds the lock of the source folder.")});
+// An edit asked for and not yet ended.
+struct QueuedEdit {
+    std::function<void(QList<Pin>&)> edit;
+    // Told once the edit has ended: whether it was carried out (written,
+    // found to change nothing, or kept for the next start) or given up.
+    std::function<void(bool carriedOut)> ended;
+    // The pins another folder's edit hands over, which this edit takes in.
+    std::optional<std::shared_future<QList<Pin>>> awaits;
+    // Kept at the last quit and asked for again at this start.
+    bool resumed = false;
+
+    bool isWaitingForAnotherFolder() const {
+        return awaits && awaits->wait_for(std::chrono::seconds(0)) != std::future_status::ready;
     }
+};
+
+QList<Pin> editedPins(QList<Pin> pins, const QList<QueuedEdit>& edits) {
+    for (const QueuedEdit& queued : edits) {
+        queued.edit(pins);
+    }
+    return pins;
+}
+
+// The first edits of a batch run on the pins as seen without the lock.
+struct TrialRun {
+    QList<Pin> seen;
+    QList<Pin> edited;
+    qsizetype editCount = 0;
+};
+
+// What edits make of pins. The edits of a trial run on the same pins are not
+// run again: each edit runs once unless another program changed the pins in
+// between.
+QList<Pin> editedPins(const QList<Pin>& pins, const QList<QueuedEdit>& edits,
+                      const std::optional<TrialRun>& trial) {
+    if (trial && trial->seen == pins) {
+        return editedPins(trial->edited, edits.mid(trial->editCount));
+    }
+    return editedPins(pins, edits);
+}
+
+bool holdsResumedEdits(const QList<QueuedEdit>& edits) {
+    return std::any_of(edits.begin(), edits.end(),
+                       [](const QueuedEdit& queued) { return queued.resumed; });
+}
+
+// The pins as the file holds them, read without the folder lock: the file is
+// only ever replaced whole, so the read sees one whole version. None when the
+// file cannot be read; a file that holds no settings has no pins.
+std::optional<QList<Pin>> pinsSeenWithoutLock(const QString& folder) {
+    const auto settings = readSettings(settingsPath(folder));
+    if (settings) {
+        return decodedPins(*settings);
+    }
+    return settings.error().unparsable ? std::optional(QList<Pin>()) : std::nullopt;
+}
+
+// Runs edits on the pins of the source at folder and writes the file when
+// they changed. The caller holds the folder lock.
+std::expected<void, FileError> writeEdits(const QString& folder, const QList<QueuedEdit>& edits,
+                                          const std::optional<TrialRun>& trial) {
+    const QString path = settingsPath(folder);
     auto settings = readSettings(path);
     const bool unparsable = !settings && settings.error().unparsable;
     if (!settings && !unparsable) {
@@ -390,8 +345,7 @@ std::expected<void, FileError> applyEdit(const QString& folder,
         settings = json::object();
     }
     const QList<Pin> pins = decodedPins(*settings);
-    QList<Pin> edited = pins;
-    edit(edited);
+    const QList<Pin> edited = editedPins(pins, edits, trial);
     if (edited == pins) {
         return {};
     }
@@ -405,12 +359,7 @@ std::expected<void, FileError> applyEdit(const QString& folder,
         }
         kept = std::move(*moved);
     }
-    json pinned = json::array();
-    for (const Pin& pin : edited) {
-        pinned.push_back(
-            {{"path", pin.path.toStdString()}, {"pinned_at", formattedDate(pin.pinnedAt)}});
-    }
-    (*settings)["pinned"] = std::move(pinned);
+    (*settings)["pinned"] = pin_json::encoded(edited);
     const std::string text = settings->dump(2, ' ', false, json::error_handler_t::replace);
     const auto written =
         writeFileAtomically(path, QByteArrayView(text.data(), qsizetype(text.size())));
@@ -423,11 +372,227 @@ std::expected<void, FileError> applyEdit(const QString& folder,
     return {};
 }
 
-// An edit's whole run on its folder's queue: a failure is reported.
-void runEdit(const QString& folder, const std::function<void(QList<Pin>&)>& edit) {
-    if (const auto edited = applyEdit(folder, edit); !edited) {
-        reportSaveFailure(folder, edited.error());
+// Counts the folders whose edits or reads are under way, for a wait for all
+// of them to end.
+class FolderActivity {
+public:
+    static FolderActivity& shared() {
+        static FolderActivity activity;
+        return activity;
     }
+
+    FolderActivity() {
+        // The application's end waits for the accesses under way, their lock
+        // waits cut short, while it still takes the results they hand to the
+        // main thread (a queued call to an application that is gone fails).
+        qAddPostRoutine([] { SectionSettingsStore::waitForEdits(std::chrono::milliseconds(0)); });
+    }
+
+    void began() {
+        const std::lock_guard lock(mutex_);
+        ++busyFolders_;
+    }
+    void ended() {
+        const std::lock_guard lock(mutex_);
+        if (--busyFolders_ == 0) {
+            allIdle_.notify_all();
+        }
+    }
+    void waitUntilIdle() {
+        std::unique_lock lock(mutex_);
+        allIdle_.wait(lock, [this] { return busyFolders_ == 0; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable allIdle_;
+    int busyFolders_ = 0;
+};
+
+// The edits and reads of one source folder's settings file. They run on a
+// thread of the folder's own, so that a wait for the folder's lock, which
+// another program may keep for long, holds up neither the background pool
+// (where notes load) nor the other sources. The edits asked for meanwhile
+// are merged and written under one lock, so that a held lock costs one wait
+// however many edits come; edits that change nothing take no lock at all.
+// Reads come after the edits asked for before them, so that a read after an
+// edit sees it; all reads waiting share one look at the file.
+class FolderSettingsWorker {
+public:
+    using Reader = std::function<void(QList<SectionSettingsStore::PinnedItem>)>;
+
+    explicit FolderSettingsWorker(QString folder)
+        : folder_(std::move(folder))
+        , queue_(QStringLiteral("com.corvantis.quillmar.source-settings")) {}
+
+    void ask(QueuedEdit edit) {
+        const std::lock_guard lock(mutex_);
+        edits_.append(std::move(edit));
+        startIfIdle();
+    }
+
+    void read(Reader done) {
+        const std::lock_guard lock(mutex_);
+        readers_.append(std::move(done));
+        startIfIdle();
+    }
+
+private:
+    // Called with mutex_ held.
+    void startIfIdle() {
+        if (!running_) {
+            running_ = true;
+            FolderActivity::shared().began();
+            queue_.async([this] { run(); });
+        }
+    }
+
+    void run() {
+        std::unique_lock lock(mutex_);
+        while (true) {
+            if (!edits_.isEmpty() && edits_.constFirst().isWaitingForAnotherFolder()) {
+                // The pins a move hands over: that folder's edit ends, carried
+                // out or given up, within its own bounded wait.
+                const std::shared_future<QList<Pin>> awaited = *edits_.constFirst().awaits;
+                lock.unlock();
+                awaited.wait();
+            } else if (!edits_.isEmpty()) {
+                lock.unlock();
+                runEdits();
+            } else if (!readers_.isEmpty()) {
+                const QList<Reader> readers = std::exchange(readers_, {});
+                lock.unlock();
+                serve(readers);
+            } else {
+                running_ = false;
+                FolderActivity::shared().ended();
+                return;
+            }
+            lock.lock();
+        }
+    }
+
+    // The edits in order up to the first that waits for another folder.
+    QList<QueuedEdit> takeReadyEdits() {
+        const std::lock_guard lock(mutex_);
+        const auto waiting =
+            std::find_if(edits_.begin(), edits_.end(), [](const QueuedEdit& queued) {
+                return queued.isWaitingForAnotherFolder();
+            });
+        const qsizetype count = waiting - edits_.begin();
+        QList<QueuedEdit> ready = edits_.first(count);
+        edits_.remove(0, count);
+        return ready;
+    }
+
+    void runEdits() {
+        QList<QueuedEdit> edits = takeReadyEdits();
+        std::optional<TrialRun> trial;
+        if (auto seen = pinsSeenWithoutLock(folder_)) {
+            QList<Pin> edited = editedPins(*seen, edits);
+            if (edited == *seen) {
+                finish(edits, true);
+                return;
+            }
+            trial = TrialRun{std::move(*seen), std::move(edited), edits.size()};
+        }
+        const FolderLock folderLock(folder_, LOCK_EX);
+        // Edits asked for during the wait are written under the same lock.
+        edits.append(takeReadyEdits());
+        if (!folderLock.isHeldOrUnneeded()) {
+            if (!lockWaitsAreCutShort() || !keepForNextStart(edits, trial)) {
+                reportSaveFailure(folder_, folderLockHeldElsewhere(folder_));
+                finish(edits, false);
+            }
+            return;
+        }
+        const auto written = writeEdits(folder_, edits, trial);
+        if (!written) {
+            reportSaveFailure(folder_, written.error());
+        }
+        finish(edits, written.has_value());
+    }
+
+    // The quit waits no longer for the lock: what the edits make of the pins
+    // as they are now is kept and written at the next start. False when the
+    // file cannot be read to tell.
+    bool keepForNextStart(const QList<QueuedEdit>& edits, const std::optional<TrialRun>& trial) {
+        const auto before = pinsSeenWithoutLock(folder_);
+        if (!before) {
+            return false;
+        }
+        const QList<Pin> after = editedPins(*before, edits, trial);
+        if (after == *before) {
+            finish(edits, true);
+            return true;
+        }
+        KeptPinChanges::keep({folder_, *before, after}, holdsResumedEdits(edits));
+        Logger::console(QStringLiteral("Kept the pin changes of ") + settingsPath(folder_) +
+                        QStringLiteral(" for the next start: another program holds the lock of "
+                                       "the source folder."));
+        tellEnded(edits, true);
+        return true;
+    }
+
+    static void tellEnded(const QList<QueuedEdit>& edits, bool carriedOut) {
+        for (const QueuedEdit& queued : edits) {
+            if (queued.ended) {
+                queued.ended(carriedOut);
+            }
+        }
+    }
+
+    // Edits that ended here rather than being kept: resumed ones are kept no
+    // longer.
+    void finish(const QList<QueuedEdit>& edits, bool carriedOut) {
+        tellEnded(edits, carriedOut);
+        if (holdsResumedEdits(edits)) {
+            KeptPinChanges::forget(folder_);
+        }
+    }
+
+    void serve(const QList<Reader>& readers) {
+        QList<Pin> pins;
+        {
+            // Without the lock the file is still read: it is only ever
+            // replaced whole, so a reader sees the old or the new one.
+            const FolderLock folderLock(folder_, LOCK_SH);
+            pins = decodedPins(readSettings(settingsPath(folder_)).value_or(json::object()));
+        }
+        QList<SectionSettingsStore::PinnedItem> items;
+        for (const Pin& pin : pins) {
+            const QString path = folder_ + u'/' + pin.path;
+            if (QFileInfo::exists(path)) {
+                items.append({QUrl::fromLocalFile(path), pin.pinnedAt});
+            }
+        }
+        for (const Reader& done : readers) {
+            done(items);
+        }
+    }
+
+    const QString folder_;
+    std::mutex mutex_;
+    QList<QueuedEdit> edits_;
+    QList<Reader> readers_;
+    bool running_ = false;
+    // Last, so that it goes first, waiting for a run under way.
+    dispatch::SerialQueue queue_;
+};
+
+// One worker per source folder, made on the first access of its folder and
+// kept: there are only a few sources.
+FolderSettingsWorker& workerOf(const QString& folder) {
+    // Made first so that it goes last: the workers' runs report to it.
+    [[maybe_unused]] static const FolderActivity& activity = FolderActivity::shared();
+    static std::mutex mutex;
+    static std::map<QString, std::unique_ptr<FolderSettingsWorker>> workers;
+    const std::lock_guard lock(mutex);
+    auto& worker = workers[folder];
+    if (!worker) {
+        worker = std::make_unique<FolderSettingsWorker>(folder);
+    }
+    return *worker;
 }
 
 } // namespace
@@ -436,24 +601,9 @@ void SectionSettingsStore::setFolderLockTimeout(std::chrono::milliseconds timeou
     folderLockTimeout() = timeout.count();
 }
 
-QList<SectionSettingsStore::PinnedItem> SectionSettingsStore::pinnedItems(const QUrl& folder) {
-    const QString root = standardizedPath(folder);
-    EditQueues::shared().waitForEarlierEdits(root);
-    QList<Pin> pins;
-    {
-        // Without the lock the file is still read: it is only ever replaced
-        // whole, so a reader sees the old or the new one.
-        const FolderLock folderLock(root, LOCK_SH);
-        pins = decodedPins(readSettings(settingsPath(root)).value_or(json::object()));
-    }
-    QList<PinnedItem> items;
-    for (const Pin& pin : pins) {
-        const QString path = root + u'/' + pin.path;
-        if (QFileInfo::exists(path)) {
-            items.append({QUrl::fromLocalFile(path), pin.pinnedAt});
-        }
-    }
-    return items;
+void SectionSettingsStore::pinnedItems(const QUrl& folder,
+                                       std::function<void(QList<PinnedItem>)> done) {
+    workerOf(standardizedPath(folder)).read(std::move(done));
 }
 
 void SectionSettingsStore::setPinned(bool pinned, const QString& path, QList<Pin>& pins) {
@@ -467,8 +617,7 @@ void SectionSettingsStore::setPinned(bool pinned, const QString& path, QList<Pin
 }
 
 void SectionSettingsStore::update(const QUrl& folder, std::function<void(QList<Pin>&)> edit) {
-    const QString root = standardizedPath(folder);
-    EditQueues::shared().of(root).async([root, edit = std::move(edit)] { runEdit(root, edit); });
+    workerOf(standardizedPath(folder)).ask({std::move(edit)});
 }
 
 void SectionSettingsStore::moveItem(const QUrl& from, const QUrl& to, const QList<QUrl>& roots) {
@@ -487,43 +636,44 @@ void SectionSettingsStore::moveItem(const QUrl& from, const QUrl& to, const QLis
     const bool sameSource = destination && destinationRoot == sourceRoot;
     const bool carried = newPath && !newPath->isEmpty();
 
-    // The pins that leave for another source. That source's edit is queued
-    // at once, so that its reads and later edits come after it, and waits
-    // there for the pins this edit takes out.
-    auto taken = std::make_shared<std::promise<QList<Pin>>>();
-    const std::shared_future<QList<Pin>> arriving = taken->get_future().share();
-    EditQueues::shared().of(sourceRoot).async([=, moved = *movedPath] {
-        QList<Pin> leaving;
-        runEdit(sourceRoot, [&](QList<Pin>& pins) {
-            QList<Pin> kept;
-            for (const Pin& pin : pins) {
-                const auto suffix = pinSuffix(pin.path, moved);
-                if (!suffix) {
-                    kept.append(pin);
-                } else if (carried) {
-                    (sameSource ? kept : leaving).append({*newPath + *suffix, pin.pinnedAt});
-                }
-            }
-            pins = std::move(kept);
-        });
-        taken->set_value(leaving);
-    });
+    // The pins that leave for another source, handed over once the source's
+    // edit has ended. That source's edit is asked for at once, so that its
+    // reads and later edits come after it, and takes them in then.
+    auto leaving = std::make_shared<QList<Pin>>();
+    auto handedOver = std::make_shared<std::promise<QList<Pin>>>();
+    const std::shared_future<QList<Pin>> arriving = handedOver->get_future().share();
+    workerOf(sourceRoot)
+        .ask({[=, moved = *movedPath](QList<Pin>& pins) {
+                  // An edit may run more than once; each run starts afresh.
+                  leaving->clear();
+                  QList<Pin> kept;
+                  for (const Pin& pin : pins) {
+                      const auto suffix = pinSuffix(pin.path, moved);
+                      if (!suffix) {
+                          kept.append(pin);
+                      } else if (carried) {
+                          (sameSource ? kept : *leaving).append({*newPath + *suffix, pin.pinnedAt});
+                      }
+                  }
+                  pins = std::move(kept);
+              },
+              [leaving, handedOver](bool carriedOut) {
+                  handedOver->set_value(carriedOut ? *leaving : QList<Pin>());
+              }});
     if (!destination || sameSource || !carried) {
         return;
     }
-    EditQueues::shared().of(destinationRoot).async([destinationRoot, arriving] {
-        const QList<Pin>& arrived = arriving.get();
-        if (arrived.isEmpty()) {
-            return;
-        }
-        runEdit(destinationRoot, [&](QList<Pin>& pins) {
-            pins.removeIf([&](const Pin& pin) {
-                return std::any_of(arrived.begin(), arrived.end(),
-                                   [&](const Pin& other) { return other.path == pin.path; });
-            });
-            pins.append(arrived);
-        });
-    });
+    workerOf(destinationRoot)
+        .ask({[arriving](QList<Pin>& pins) {
+                  const QList<Pin>& arrived = arriving.get();
+                  pins.removeIf([&](const Pin& pin) {
+                      return std::any_of(arrived.begin(), arrived.end(),
+                                         [&](const Pin& other) { return other.path == pin.path; });
+                  });
+                  pins.append(arrived);
+              },
+              {},
+              arriving});
 }
 
 void SectionSettingsStore::removeItem(const QUrl& url, const QList<QUrl>& roots) {
@@ -540,8 +690,21 @@ void SectionSettingsStore::removeItem(const QUrl& url, const QList<QUrl>& roots)
     });
 }
 
-void SectionSettingsStore::waitForEdits() {
-    EditQueues::shared().waitForAll();
+void SectionSettingsStore::waitForEdits(std::chrono::milliseconds longest) {
+    if (longest != std::chrono::milliseconds::max()) {
+        lockWaitCutOff() = (Clock::now() + longest).time_since_epoch().count();
+    }
+    FolderActivity::shared().waitUntilIdle();
+    lockWaitCutOff() = Clock::time_point::max().time_since_epoch().count();
+}
+
+void SectionSettingsStore::resumeKeptEdits() {
+    for (const KeptPinChange& change : KeptPinChanges::all()) {
+        Logger::console(QStringLiteral("Writing the pin changes kept at the last quit to ") +
+                        settingsPath(change.folder));
+        workerOf(change.folder)
+            .ask({[change](QList<Pin>& pins) { change.applyTo(pins); }, {}, std::nullopt, true});
+    }
 }
 
 std::optional<QUrl> SectionSettingsStore::rootUrl(const QUrl& item, const QList<QUrl>& roots) {

@@ -19,9 +19,12 @@ namespace quillmar {
 // A source may be shared with other copies of the application, so every
 // access holds an advisory lock (flock) on the source folder: shared to read,
 // exclusive across a whole read-change-write. Another copy may keep that lock
-// for long, so edits never run on their caller's thread: each source folder's
-// edits run in the background one after another, in the order they were
-// asked for, and an edit held up by one folder's lock holds up nothing else.
+// for long, so accesses never run on their caller's thread, nor in the
+// background pool where notes load: each source folder's accesses run on a
+// thread of the folder's own, one after another, in the order they were
+// asked for, and an access held up by one folder's lock holds up nothing
+// else. Edits asked for while one waits for the lock are written with it,
+// under the same lock; an edit that changes nothing takes no lock.
 // A pin path is always relative and stays inside its source: absolute paths
 // and paths with an empty, "." or ".." component are ignored.
 class SectionSettingsStore {
@@ -50,12 +53,13 @@ public:
     // Tests shorten the wait.
     static void setFolderLockTimeout(std::chrono::milliseconds timeout);
 
-    // The pins of the source at folder whose items exist, in pinning order. A
-    // missing or unreadable file, or one that is not exactly one JSON object,
-    // has none. Blocks: it first waits for the edits of that folder asked for
-    // before it (so that a read after an edit sees it), then for the folder
-    // lock; it keeps no lock that an edit waits for meanwhile.
-    static QList<PinnedItem> pinnedItems(const QUrl& folder);
+    // Reads the pins of the source at folder whose items exist, in pinning
+    // order, and hands them to done on the folder's own thread; returns at
+    // once. A missing or unreadable file, or one that is not exactly one JSON
+    // object, has none. The read comes after the edits of that folder asked
+    // for before it (so that a read after an edit sees it), then waits for
+    // the folder lock, and keeps no lock that an edit waits for meanwhile.
+    static void pinnedItems(const QUrl& folder, std::function<void(QList<PinnedItem>)> done);
 
     // Pins path (appended, dated now) or unpins it in pins; pinning a pinned
     // path or unpinning an unpinned one changes nothing.
@@ -71,7 +75,10 @@ public:
     // "SourceSettingsFileKeptAside" is posted. An edit that cannot be
     // written is logged and posted as "SourceSettingsNotSaved", for the
     // window to tell the user. edit runs on another thread and must not call
-    // the store.
+    // the store. It runs first on the pins as read without the lock, which
+    // tells whether it changes anything; should another program change them
+    // before the write, it runs again on the pins as read then, so it must
+    // set whatever it reports anew on each run.
     static void update(const QUrl& folder, std::function<void(QList<Pin>&)> edit);
 
     // Carries the pins of the item moved from from to to, and of everything
@@ -83,9 +90,16 @@ public:
     // background.
     static void removeItem(const QUrl& url, const QList<QUrl>& roots);
 
-    // Blocks until every edit asked for so far has ended, written or given
-    // up: the application's quit waits here so that none is cut off.
-    static void waitForEdits();
+    // Blocks until every access asked for so far has ended, written or given
+    // up. Waits for folder locks end once longest has passed, so that the
+    // quit, which waits here, never waits longer, however many edits there
+    // are: what could not be written by then is logged and kept in the
+    // application's data, for resumeKeptEdits() at the next start. The
+    // application's end waits here too, with no time for the locks.
+    static void waitForEdits(std::chrono::milliseconds longest = std::chrono::milliseconds::max());
+    // Asks again for the edits kept at the last quit (logged); they stay kept
+    // until written or given up.
+    static void resumeKeptEdits();
 
     // The root that is or holds the item: the longest such root, the first
     // one on ties; none when no root holds it.

@@ -380,6 +380,45 @@ TEST_F(LeftSidebarWindowTest, APinHeldUpByAFolderLockNeitherFreezesTheWindowNorV
     EXPECT_TRUE(alerts.isEmpty());
 }
 
+// Another copy keeps the notes folder's lock while a person pins a note over
+// and over (more times than the background pool has threads). Each pin and
+// each reload of the Pinned section after it waits for the lock, yet none
+// holds a thread that notes load on: another note still opens. Once the lock
+// is free the pin is saved and shown.
+TEST_F(LeftSidebarWindowTest, PinsWaitingForAFolderLockLeaveNotesLoading) {
+    const QString a = standardizedPath(writeFile("Documents/Quillmar/a.md", "# A\n"));
+    const QString b = standardizedPath(writeFile("Documents/Quillmar/b.md", "# B\n"));
+    launch();
+    window().show();
+    ASSERT_TRUE(waitForRow(a) && waitForRow(b));
+    const int holder =
+        ::open(QFile::encodeName(notesFolder()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    const auto restoreTimeout = qScopeGuard([] {
+        SectionSettingsStore::setFolderLockTimeout(SectionSettingsStore::defaultFolderLockTimeout);
+    });
+    // Past the hang guard: the pins wait for as long as the test holds the lock.
+    SectionSettingsStore::setFolderLockTimeout(std::chrono::hours(1));
+
+    for (int pin = 0; pin < 40; ++pin) {
+        chooseFromContextMenu(rowAt(a), {"Pin"});
+    }
+    click(rowAt(b));
+    const bool opened = waitUntil([&] {
+        NoteViewController* note = app().mainViewController().shownNote();
+        return note && note->textView()->string() == "# B\n";
+    });
+    ::close(holder);
+    EXPECT_TRUE(opened);
+    ASSERT_TRUE(waitUntil([&] { return outline().pinnedPaths().contains(a); }));
+    QFile file(notesFolder() + "/.quillmar.json");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const auto pinned = nlohmann::json::parse(file.readAll().toStdString())["pinned"];
+    ASSERT_EQ(pinned.size(), 1u);
+    EXPECT_EQ(pinned[0]["path"], "a.md");
+}
+
 // A right click opens the menu of the row under the pointer without choosing
 // that row: the open note and the selection stay, and the command acts on the
 // clicked row alone.

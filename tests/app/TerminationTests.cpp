@@ -13,10 +13,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QStandardPaths>
 #include <csignal>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/capability.h>
+#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -438,6 +443,86 @@ TEST(Termination, SigtermWhenASecretNoteCannotBeSavedKeepsItsTextSealedAndEnds) 
     const QString log = QString::fromUtf8(quillmar.process.readAll());
     EXPECT_TRUE(log.contains(note) && log.contains(copy)) << log.toStdString();
     EXPECT_FALSE(log.contains("unsaved words")) << log.toStdString();
+}
+
+// The note quillmar has open, as its defaults remember it.
+QString rememberedNote(const TemporaryFolder& home) {
+    QFile file(
+        home.filePath(".config/" + QString(ApplicationIdentity::identifier) + "/defaults.json"));
+    return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll())
+                                                .object()
+                                                .value(QString(Settings::Key::recentItem))
+                                                .toString()
+                                          : QString();
+}
+
+// Another program keeps the notes folder's lock while it moves the open,
+// pinned note twice, and quillmar follows both moves. Then the person types
+// and quits with Ctrl+Q: quillmar ends within a few seconds instead of
+// waiting for the lock once per move, the typed words are in the note, and
+// the next start carries the pin to the note's new name once the lock is
+// free.
+TEST(Termination, AQuitBesideAHeldFolderLockEndsSoonAndTheNextStartSavesThePin) {
+    VirtualDisplay display;
+    ASSERT_FALSE(display.name().isEmpty());
+    TemporaryFolder home;
+    const QString folder = home.filePath("Documents/Quillmar");
+    const QString plan = home.write("Documents/Quillmar/Plan.md", "# Plan\n");
+    home.write("Documents/Quillmar/.quillmar.json",
+               R"({"pinned": [{"path": "Plan.md", "pinned_at": "2024-01-31T08:05:09.120Z"}]})");
+    QuillmarProcess quillmar(home);
+    quillmar.useDisplay(display.name());
+    quillmar.start({plan});
+    ASSERT_TRUE(waitUntil([&] { return quillmarIsRunning() || quillmar.finished(); }, 60000));
+    ASSERT_TRUE(quillmarAnswers());
+    ASSERT_TRUE(waitUntil([&] { return rememberedNote(home) == plan; }));
+
+    const int holder =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    const QString trip = folder + "/Trip.md";
+    const QString journey = folder + "/Journey.md";
+    ASSERT_TRUE(QFile::rename(plan, trip));
+    ASSERT_TRUE(waitUntil([&] { return rememberedNote(home) == trip; }));
+    ASSERT_TRUE(QFile::rename(trip, journey));
+    ASSERT_TRUE(waitUntil([&] { return rememberedNote(home) == journey; }));
+
+    const auto typed =
+        xdotool(display.name(), {"search", "--sync", "--onlyvisible", "--name", "^Quillmar$",
+                                 "windowfocus", "--sync", "mousemove", "--window", "%1", "700",
+                                 "300", "click", "1", "type", "--delay", "20", "typed words"});
+    ASSERT_FALSE(typed) << typed->toStdString();
+    // The keys are in once quillmar answers a call made after them.
+    ASSERT_TRUE(quillmarAnswers());
+    const auto quit = xdotool(display.name(), {"key", "ctrl+q"});
+    ASSERT_FALSE(quit) << quit->toStdString();
+    // Far more than the quit takes; one wait for the lock per move took
+    // longer.
+    const bool endedSoon = quillmar.process.waitForFinished(6000);
+    ASSERT_TRUE(waitUntil([&] { return quillmar.finished(); }));
+    EXPECT_TRUE(endedSoon);
+    EXPECT_EQ(quillmar.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_TRUE(home.read("Documents/Quillmar/Journey.md").contains("typed words"))
+        << home.read("Documents/Quillmar/Journey.md").toStdString();
+    EXPECT_TRUE(home.read("Documents/Quillmar/.quillmar.json").contains("\"Plan.md\""));
+
+    ::close(holder);
+    QuillmarProcess next(home);
+    next.useDisplay(display.name());
+    next.start();
+    ASSERT_TRUE(waitUntil([&] { return quillmarIsRunning() || next.finished(); }, 60000));
+    EXPECT_TRUE(waitUntil([&] {
+        return QJsonDocument::fromJson(home.read("Documents/Quillmar/.quillmar.json"))
+                   .object()
+                   .value("pinned")
+                   .toArray()
+                   .at(0)
+                   .toObject()
+                   .value("path") == "Journey.md";
+    })) << home.read("Documents/Quillmar/.quillmar.json").toStdString();
+    ::kill(static_cast<pid_t>(next.process.processId()), SIGTERM);
+    ASSERT_TRUE(waitUntil([&] { return next.finished(); }));
 }
 
 } // namespace

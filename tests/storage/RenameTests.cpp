@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QObject>
+#include <future>
 
 namespace quillmar {
 namespace {
@@ -183,8 +184,11 @@ TEST_F(Rename, FolderRenameCarriesEveryRecordBeforeAnnouncing) {
                     .value_or("")
              << QString::number(chat->moves.size()) << QString::number(history->moves.size())
              << chat->fileUrl().value_or(QUrl()).toLocalFile();
-        for (const auto& item :
-             SectionSettingsStore::pinnedItems(QUrl::fromLocalFile(first.path()))) {
+        std::promise<QList<SectionSettingsStore::PinnedItem>> pins;
+        SectionSettingsStore::pinnedItems(
+            QUrl::fromLocalFile(first.path()),
+            [&](const QList<SectionSettingsStore::PinnedItem>& items) { pins.set_value(items); });
+        for (const auto& item : pins.get_future().get()) {
             seen << item.url.toLocalFile();
         }
         return seen;

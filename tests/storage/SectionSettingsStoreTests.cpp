@@ -1,3 +1,5 @@
+#include "IsolatedState.h"
+#include "platform/core/Dispatch.h"
 #include "platform/core/NotificationCenter.h"
 #include "storage/Notifications.h"
 #include "storage/SectionSettingsStore.h"
@@ -11,9 +13,11 @@
 #include <chrono>
 #include <fcntl.h>
 #include <functional>
+#include <future>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -46,6 +50,14 @@ QStringList pinPaths(const json& settings) {
 void edit(const QUrl& root, const std::function<void(QList<SettingsStore::Pin>&)>& change) {
     SettingsStore::update(root, change);
     SettingsStore::waitForEdits();
+}
+
+// Reads the pins of the source at root and waits for them.
+QList<SettingsStore::PinnedItem> pinnedItemsOf(const QUrl& root) {
+    std::promise<QList<SettingsStore::PinnedItem>> pins;
+    SettingsStore::pinnedItems(
+        root, [&](const QList<SettingsStore::PinnedItem>& items) { pins.set_value(items); });
+    return pins.get_future().get();
 }
 
 void pin(const TemporaryFolder& folder, const QString& path) {
@@ -87,6 +99,39 @@ public:
 
 private:
     int fd_;
+};
+
+// Counts the times a file of the folder is put in place (created or renamed
+// to its name) from now on.
+class FilePlacements {
+public:
+    FilePlacements(const QString& folder, QByteArray name)
+        : fd_(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK))
+        , name_(std::move(name)) {
+        EXPECT_GE(::inotify_add_watch(fd_, QFile::encodeName(folder).constData(),
+                                      IN_CREATE | IN_MOVED_TO),
+                  0);
+    }
+    ~FilePlacements() { ::close(fd_); }
+    FilePlacements(const FilePlacements&) = delete;
+    FilePlacements& operator=(const FilePlacements&) = delete;
+
+    int count() {
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t length; (length = ::read(fd_, buffer, sizeof buffer)) > 0;) {
+            for (ssize_t offset = 0; offset < length;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
+                count_ += event->len > 0 && name_ == event->name ? 1 : 0;
+                offset += ssize_t(sizeof(inotify_event)) + event->len;
+            }
+        }
+        return count_;
+    }
+
+private:
+    int fd_;
+    QByteArray name_;
+    int count_ = 0;
 };
 
 TEST(SectionSettingsStore, FirstPinCreatesTheFileAndRepeatsWriteNothing) {
@@ -133,7 +178,7 @@ TEST(SectionSettingsStore, MalformedAndEscapingPinsAreSkippedAndForeignKeysKept)
             {"path": "gone.md", "pinned_at": "2025-01-31T08:05:09.120+01:00"}
         ]})");
 
-    const auto items = SettingsStore::pinnedItems(QUrl::fromLocalFile(source.path()));
+    const auto items = pinnedItemsOf(QUrl::fromLocalFile(source.path()));
     ASSERT_EQ(items.size(), 2);
     EXPECT_EQ(items[0].url, urlIn(source, "a.md"));
     EXPECT_EQ(items[0].pinnedAt.date(), QDate(1, 1, 1));
@@ -172,7 +217,7 @@ TEST(SectionSettingsStore, UnparsableFilesAreKeptAsideForANewOne) {
         TemporaryFolder source;
         source.write("a.md", "");
         source.write(".quillmar.json", row.content);
-        EXPECT_TRUE(SettingsStore::pinnedItems(QUrl::fromLocalFile(source.path())).isEmpty());
+        EXPECT_TRUE(pinnedItemsOf(QUrl::fromLocalFile(source.path())).isEmpty());
         edit(QUrl::fromLocalFile(source.path()), [](QList<SettingsStore::Pin>& pins) {
             SettingsStore::setPinned(false, "a.md", pins);
         });
@@ -215,7 +260,7 @@ TEST(SectionSettingsStore, UnreadableOrSpecialFilesAreNeverReplaced) {
     ASSERT_TRUE(QFile::link("/dev/zero", device.filePath(".quillmar.json")));
     for (const TemporaryFolder* source : {&folder, &fifo, &device}) {
         source->write("a.md", "");
-        EXPECT_TRUE(SettingsStore::pinnedItems(QUrl::fromLocalFile(source->path())).isEmpty());
+        EXPECT_TRUE(pinnedItemsOf(QUrl::fromLocalFile(source->path())).isEmpty());
         pin(*source, "a.md");
         pin(*source, "a.md");
     }
@@ -312,7 +357,7 @@ TEST(SectionSettingsStore, AFolderLockHeldElsewhereIsWaitedForABoundedTime) {
                   std::string::npos)
             << output;
         EXPECT_EQ(pinPaths(settingsOf(source)), QStringList{"note.md"});
-        EXPECT_EQ(SettingsStore::pinnedItems(QUrl::fromLocalFile(source.path())).size(), 1);
+        EXPECT_EQ(pinnedItemsOf(QUrl::fromLocalFile(source.path())).size(), 1);
     }
     ASSERT_TRUE(test::waitUntil([&] { return !notSaved.isEmpty(); }));
     EXPECT_EQ(notSaved, QStringList{"Another program holds the lock of the source folder."});
@@ -341,26 +386,144 @@ TEST(SectionSettingsStore, AnEditWaitingForAFolderLockHoldsUpNothingElse) {
     SettingsStore::update(lockedRoot, [](QList<SettingsStore::Pin>& pins) {
         SettingsStore::setPinned(true, "a.md", pins);
     });
-    std::atomic<bool> readEnded = false;
-    QList<SettingsStore::PinnedItem> readPins;
-    std::thread reader([&] {
-        readPins = SettingsStore::pinnedItems(lockedRoot);
-        readEnded = true;
+    std::promise<QList<SettingsStore::PinnedItem>> lockedPins;
+    SettingsStore::pinnedItems(lockedRoot, [&](const QList<SettingsStore::PinnedItem>& items) {
+        lockedPins.set_value(items);
     });
+    std::future<QList<SettingsStore::PinnedItem>> read = lockedPins.get_future();
     SettingsStore::update(otherRoot, [](QList<SettingsStore::Pin>& pins) {
         SettingsStore::setPinned(true, "b.md", pins);
     });
-    const auto otherPins = SettingsStore::pinnedItems(otherRoot);
+    const auto otherPins = pinnedItemsOf(otherRoot);
     ASSERT_EQ(otherPins.size(), 1);
     EXPECT_EQ(otherPins[0].url, urlIn(other, "b.md"));
-    EXPECT_FALSE(readEnded);
+    EXPECT_NE(read.wait_for(std::chrono::seconds(0)), std::future_status::ready);
     EXPECT_FALSE(QFile::exists(locked.filePath(".quillmar.json")));
 
     holder.release();
-    reader.join();
+    const QList<SettingsStore::PinnedItem> readPins = read.get();
     ASSERT_EQ(readPins.size(), 1);
     EXPECT_EQ(readPins[0].url, urlIn(locked, "a.md"));
     EXPECT_EQ(pinPaths(settingsOf(locked)), QStringList{"a.md"});
+}
+
+// Another program keeps the folder locked for good. Edits that change
+// nothing there (pinning the pinned, unpinning the unpinned, moving or
+// removing items without pins) end without waiting for it.
+TEST(SectionSettingsStore, EditsThatChangeNothingTakeNoLock) {
+    TemporaryFolder source;
+    TemporaryFolder other;
+    source.write(".quillmar.json",
+                 R"({"pinned": [{"path": "a.md", "pinned_at": "2025-01-31T08:05:09.120Z"}]})");
+    const QByteArray before = source.read(".quillmar.json");
+    const QUrl root = QUrl::fromLocalFile(source.path());
+    const QList<QUrl> roots{root, QUrl::fromLocalFile(other.path())};
+    // Past the hang guard: an edit that waited for the lock would hang.
+    const FolderLockTimeout timeout(std::chrono::hours(1));
+    HeldFolderLock holder(source.path());
+
+    SettingsStore::update(root, [](QList<SettingsStore::Pin>& pins) {
+        SettingsStore::setPinned(true, "a.md", pins);
+    });
+    SettingsStore::update(root, [](QList<SettingsStore::Pin>& pins) {
+        SettingsStore::setPinned(false, "b.md", pins);
+    });
+    SettingsStore::moveItem(urlIn(source, "b.md"), urlIn(source, "c.md"), roots);
+    SettingsStore::moveItem(urlIn(source, "Work"), urlIn(other, "Work"), roots);
+    SettingsStore::removeItem(urlIn(source, "Gone"), roots);
+    std::atomic<bool> ended = false;
+    std::thread waiter([&] {
+        SettingsStore::waitForEdits();
+        ended = true;
+    });
+    const bool endedWhileLocked = test::waitUntil([&] { return ended.load(); });
+    holder.release();
+    waiter.join();
+    EXPECT_TRUE(endedWhileLocked);
+    EXPECT_EQ(source.read(".quillmar.json"), before);
+    EXPECT_FALSE(QFileInfo::exists(other.filePath(".quillmar.json")));
+}
+
+// Edits asked for while one waits for the folder lock are written with it,
+// in the order asked for, under the same lock: one write for them all.
+TEST(SectionSettingsStore, EditsAskedForDuringALockWaitAreWrittenWithIt) {
+    TemporaryFolder source;
+    const QUrl root = QUrl::fromLocalFile(source.path());
+    const FolderLockTimeout timeout(std::chrono::hours(1));
+    HeldFolderLock holder(source.path());
+    QStringList expected;
+    for (int index = 0; index < 20; ++index) {
+        const QString path = QString("note-%1.md").arg(index);
+        SettingsStore::update(root, [path](QList<SettingsStore::Pin>& pins) {
+            SettingsStore::setPinned(true, path, pins);
+        });
+        expected.append(index == 3 ? "renamed.md" : path);
+    }
+    SettingsStore::moveItem(urlIn(source, "note-3.md"), urlIn(source, "renamed.md"), {root});
+    FilePlacements writes(source.path(), ".quillmar.json");
+
+    holder.release();
+    SettingsStore::waitForEdits();
+    EXPECT_EQ(pinPaths(settingsOf(source)), expected);
+    EXPECT_EQ(writes.count(), 1);
+}
+
+// Another program keeps a source's folder locked while the application
+// quits. The quit waits for it a bounded time however many edits wait (each
+// would wait far past the hang guard on its own); what is still unwritten is
+// logged and kept, pins arriving in an unlocked source are written, and the
+// next start writes the kept edits once the lock is free, over what the
+// other program changed meanwhile.
+TEST(SectionSettingsStore, EditsHeldUpAtTheQuitAreWrittenAtTheNextStart) {
+    const test::IsolatedState state;
+    TemporaryFolder locked;
+    TemporaryFolder other;
+    locked.write(".quillmar.json", R"({"theme": 1, "pinned": [
+        {"path": "Work/Ideas.md", "pinned_at": "2020-01-01T00:00:00.000Z"},
+        {"path": "Old.md", "pinned_at": "2021-01-01T00:00:00.000Z"}]})");
+    const QByteArray before = locked.read(".quillmar.json");
+    const QUrl root = QUrl::fromLocalFile(locked.path());
+    const QList<QUrl> roots{root, QUrl::fromLocalFile(other.path())};
+    const FolderLockTimeout timeout(std::chrono::hours(1));
+    HeldFolderLock holder(locked.path());
+    QStringList added;
+    for (int index = 0; index < 40; ++index) {
+        const QString path = QString("note-%1.md").arg(index);
+        SettingsStore::update(root, [path](QList<SettingsStore::Pin>& pins) {
+            SettingsStore::setPinned(true, path, pins);
+        });
+        added.append(path);
+    }
+    SettingsStore::moveItem(urlIn(locked, "Work"), urlIn(locked, "Jobs"), roots);
+    SettingsStore::moveItem(urlIn(locked, "Old.md"), urlIn(other, "Old.md"), roots);
+
+    const test::StandardOutputCapture output;
+    SettingsStore::waitForEdits(std::chrono::milliseconds(200));
+    EXPECT_EQ(locked.read(".quillmar.json"), before);
+    EXPECT_EQ(pinPaths(settingsOf(other)), QStringList{"Old.md"});
+    EXPECT_TRUE(output.text().contains("Kept the pin changes of " +
+                                       QFile::encodeName(locked.filePath(".quillmar.json")) +
+                                       " for the next start"))
+        << output.text().toStdString();
+
+    // Meanwhile another copy pins an item of its own.
+    holder.release();
+    json theirs = settingsOf(locked);
+    theirs["pinned"].push_back({{"path", "theirs.md"}, {"pinned_at", "2022-01-01T00:00:00.000Z"}});
+    locked.write(".quillmar.json", QByteArray::fromStdString(theirs.dump()));
+    SettingsStore::resumeKeptEdits();
+    SettingsStore::waitForEdits();
+    const json after = settingsOf(locked);
+    EXPECT_EQ(pinPaths(after), QStringList({"theirs.md", "Jobs/Ideas.md"}) + added);
+    EXPECT_EQ(after["pinned"][1]["pinned_at"], "2020-01-01T00:00:00.000Z");
+    EXPECT_EQ(after["theme"], 1);
+    EXPECT_TRUE(output.text().contains("Writing the pin changes kept at the last quit"));
+
+    // Written once: the next start has nothing left to write.
+    locked.write(".quillmar.json", "{}");
+    SettingsStore::resumeKeptEdits();
+    SettingsStore::waitForEdits();
+    EXPECT_EQ(locked.read(".quillmar.json"), "{}");
 }
 
 // Listings of the folder close handles on it as a lock holder letting go
@@ -460,6 +623,41 @@ TEST(SectionSettingsStore, TwoProcessesPinningLoseNothing) {
         delete child;
     }
     EXPECT_EQ(pinPaths(settingsOf(source)).size(), 120);
+}
+
+// Run only as a child process by the test below: asks for the pins of a
+// folder whose lock the parent keeps, handing them to the main thread as the
+// window does, and ends while the read waits.
+TEST(SectionSettingsStoreChild, DISABLED_EndsWhileAReadWaits) {
+    SettingsStore::setFolderLockTimeout(std::chrono::hours(1));
+    SettingsStore::pinnedItems(QUrl::fromLocalFile(qEnvironmentVariable("QUILLMAR_PIN_FOLDER")),
+                               [](const QList<SettingsStore::PinnedItem>& items) {
+                                   dispatch::runOnMainThread([items] { (void)items; });
+                               });
+}
+
+// The application ends while a read of the pins waits for a folder lock that
+// another program keeps: the wait is cut short and the read ends before the
+// application does, so its result never goes to an application that is gone.
+TEST(SectionSettingsStore, TheApplicationsEndCutsAWaitingReadShort) {
+    TemporaryFolder source;
+    HeldFolderLock holder(source.path());
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QUILLMAR_PIN_FOLDER", source.path());
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_also_run_disabled_tests",
+                 "--gtest_filter=SectionSettingsStoreChild.DISABLED_EndsWhileAReadWaits"});
+    const bool endedWhileLocked = child.waitForFinished(test::hangGuardMs);
+    if (!endedWhileLocked) {
+        child.kill();
+        child.waitForFinished(-1);
+    }
+    ASSERT_TRUE(endedWhileLocked);
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0);
 }
 
 } // namespace

@@ -20,8 +20,14 @@ TEST(SystemAppearanceTests, ReadsThePortalPreferenceAtStart) {
         SystemAppearance appearance(nullptr, std::chrono::milliseconds(test::hangGuardMs));
         QSignalSpy changes(&appearance, &SystemAppearance::appearanceChanged);
         QSignalSpy answers(appearance.findChild<PortalSetting*>(), &PortalSetting::valueChanged);
-        // Light until the answer; the two start-up reads change it once.
-        ASSERT_TRUE(test::waitUntil([&] { return answers.size() == 2; }))
+        // Light until the answer; the two start-up reads change it once. A
+        // third read may come too: while a portal setting of an earlier test
+        // lives on (the shared theme service's), the bus tells this process
+        // of each fake portal's arrival, and when that news is handled after
+        // this setting began to watch for the portal, it reads again. That
+        // answer may come in the same turn of the loop as the second, so the
+        // wait is for at least two.
+        ASSERT_TRUE(test::waitUntil([&] { return answers.size() >= 2; }))
             << "color-scheme " << scheme;
         EXPECT_EQ(appearance.appearance(), expected) << "color-scheme " << scheme;
         EXPECT_EQ(changes.size(), expected == Appearance::dark ? 1 : 0)

@@ -28,6 +28,8 @@ void runOnMainThreadAfter(std::chrono::milliseconds delay, Work work) {
 
 namespace {
 
+void waitForBackgroundWorkLast();
+
 // Background work here may wait a long time: for a folder lock, a file on a
 // slow drive, another process. Qt's global pool also runs the pieces of the
 // image conversions the main thread waits for while it paints, so work of
@@ -43,15 +45,29 @@ public:
         setMaxThreadCount(std::max(QThread::idealThreadCount(), threadLimit));
         // As with Qt's own pool, the end of the application waits for the
         // work under way, once the application has taken down its windows
-        // and whatever they started.
-        if (const QCoreApplication* application = QCoreApplication::instance()) {
-            QObject::connect(application, &QObject::destroyed, [this] { waitForDone(); });
-        }
+        // and whatever they started. It waits among the application's
+        // clean-up routines, while the application still exists, so that
+        // work handing its result to the main thread at the last moment can
+        // still queue it there; and after the other routines, which release
+        // work that waits for the main thread (a tool's hop).
+        qAddPostRoutine(&waitForBackgroundWorkLast);
     }
 };
 
 // Lives until the process ends; afterwards there is none.
 Q_GLOBAL_STATIC(BackgroundPool, backgroundPool)
+
+void waitForBackgroundWork() {
+    if (QThreadPool* pool = backgroundPool()) {
+        pool->waitForDone();
+    }
+}
+
+// Routines added while the routines run come in a round of their own, after
+// all the others.
+void waitForBackgroundWorkLast() {
+    qAddPostRoutine(&waitForBackgroundWork);
+}
 
 } // namespace
 

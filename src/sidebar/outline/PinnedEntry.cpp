@@ -6,6 +6,8 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <memory>
+#include <mutex>
 
 namespace quillmar {
 
@@ -19,16 +21,48 @@ void sortPinnedEntries(QList<PinnedEntry>& entries) {
                      });
 }
 
-QList<PinnedEntry> loadPinnedEntries(const QList<QUrl>& sourceRoots) {
-    QList<PinnedEntry> entries;
-    for (const QUrl& root : sourceRoots) {
-        for (const auto& pin : SectionSettingsStore::pinnedItems(root)) {
-            const QUrl url = QUrl::fromLocalFile(standardizedPath(pin.url));
-            entries.append({url, pin.pinnedAt, QFileInfo(url.toLocalFile()).isDir()});
-        }
+void loadPinnedEntries(const QList<QUrl>& sourceRoots,
+                       std::function<void(QList<PinnedEntry>)> done) {
+    if (sourceRoots.isEmpty()) {
+        done({});
+        return;
     }
-    sortPinnedEntries(entries);
-    return entries;
+    // The sources answer in any order, each on its own thread; the last one
+    // puts them together in source order.
+    struct Gathering {
+        std::mutex mutex;
+        QList<QList<PinnedEntry>> perSource;
+        qsizetype missing = 0;
+        std::function<void(QList<PinnedEntry>)> done;
+    };
+    auto gathering = std::make_shared<Gathering>();
+    gathering->perSource.resize(sourceRoots.size());
+    gathering->missing = sourceRoots.size();
+    gathering->done = std::move(done);
+    for (qsizetype index = 0; index < sourceRoots.size(); ++index) {
+        SectionSettingsStore::pinnedItems(
+            sourceRoots[index],
+            [gathering, index](const QList<SectionSettingsStore::PinnedItem>& pins) {
+                QList<PinnedEntry> entries;
+                for (const auto& pin : pins) {
+                    const QUrl url = QUrl::fromLocalFile(standardizedPath(pin.url));
+                    entries.append({url, pin.pinnedAt, QFileInfo(url.toLocalFile()).isDir()});
+                }
+                QList<PinnedEntry> all;
+                {
+                    const std::lock_guard lock(gathering->mutex);
+                    gathering->perSource[index] = std::move(entries);
+                    if (--gathering->missing > 0) {
+                        return;
+                    }
+                    for (const QList<PinnedEntry>& source : gathering->perSource) {
+                        all.append(source);
+                    }
+                }
+                sortPinnedEntries(all);
+                gathering->done(std::move(all));
+            });
+    }
 }
 
 } // namespace quillmar

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QUrl>
+#include <functional>
 
 namespace quillmar {
 
@@ -17,8 +18,10 @@ struct PinnedEntry {
 // Sorts pins oldest first; equal dates by path in the natural name order.
 void sortPinnedEntries(QList<PinnedEntry>& entries);
 
-// The pins of every source whose item still exists, of all sources
-// together, sorted. Reads the settings files: called off the main thread.
-QList<PinnedEntry> loadPinnedEntries(const QList<QUrl>& sourceRoots);
+// Reads the pins of every source whose item still exists, of all sources
+// together, sorted, and hands them to done off the main thread (on the
+// thread of the last source read); returns at once.
+void loadPinnedEntries(const QList<QUrl>& sourceRoots,
+                       std::function<void(QList<PinnedEntry>)> done);
 
 } // namespace quillmar

@@ -10,7 +10,6 @@
 
 #include <QAction>
 #include <QContextMenuEvent>
-#include <QCoreApplication>
 #include <QPointer>
 #include <algorithm>
 
@@ -122,18 +121,14 @@ void SpaceOutline::setPinned(bool pinned, const QList<QUrl>& urls) {
 // applied.
 void SpaceOutline::reloadPins() {
     const qint64 generation = ++pinReloadGeneration_;
-    const QList<QUrl> roots = sourceRoots();
-    dispatch::runInBackground([outline = QPointer(this), roots, generation] {
-        const QList<PinnedEntry> entries = loadPinnedEntries(roots);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [outline, entries, generation] {
-                if (outline && outline->pinReloadGeneration_ == generation) {
-                    outline->applyPins(entries);
-                }
-            },
-            Qt::QueuedConnection);
-    });
+    loadPinnedEntries(sourceRoots(),
+                      [outline = QPointer(this), generation](const QList<PinnedEntry>& entries) {
+                          dispatch::runOnMainThread([outline, entries, generation] {
+                              if (outline && outline->pinReloadGeneration_ == generation) {
+                                  outline->applyPins(entries);
+                              }
+                          });
+                      });
 }
 
 void SpaceOutline::applyPins(const QList<PinnedEntry>& entries) {

@@ -2,10 +2,13 @@
 #include "support/TestSupport.h"
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
+#include <QProcess>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QThread>
 #include <QThreadPool>
 #include <future>
@@ -93,6 +96,38 @@ TEST(Dispatch, WaitingBackgroundWorkLeavesPaintingFree) {
     EXPECT_FALSE(gaveUp.load()) << "the painting waited for the background work";
     gate.set_value();
     ASSERT_TRUE(waitUntil([&] { return ended.load() == waiting; }));
+}
+
+// Run only as a child process by the test below. Background work that the
+// application's end finds under way hands results to the main thread, many
+// times over, as work that finishes at the last moment does.
+TEST(DispatchChild, DISABLED_EndsWhileBackgroundWorkHandsOverResults) {
+    static QSemaphore ending;
+    const int workers = QThread::idealThreadCount();
+    for (int worker = 0; worker < workers; ++worker) {
+        dispatch::runInBackground([] {
+            ending.acquire();
+            for (int result = 0; result < 10000; ++result) {
+                dispatch::runOnMainThread([] {});
+            }
+        });
+    }
+    // Registered after the pool was made, so it runs before the pool's own
+    // clean-up: the work starts handing over once the application ends.
+    qAddPostRoutine([] { ending.release(QThread::idealThreadCount()); });
+}
+
+// The application's end waits for the background work under way while the
+// application still takes the results that work hands to the main thread.
+TEST(Dispatch, TheApplicationsEndTakesTheLastResultsOfBackgroundWork) {
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_also_run_disabled_tests",
+                 "--gtest_filter=DispatchChild.DISABLED_EndsWhileBackgroundWorkHandsOverResults"});
+    ASSERT_TRUE(child.waitForFinished(test::hangGuardMs));
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0);
 }
 
 TEST(Dispatch, SerialQueueRunsTasksInOrderOneAtATimeOffTheMainThread) {

@@ -8,6 +8,7 @@
 #include "storage/FolderModel.h"
 #include "storage/ItemNames.h"
 #include "storage/SectionModel.h"
+#include "storage/SectionSettingsStore.h"
 #include "storage/Settings.h"
 
 #include <QApplication>
@@ -17,6 +18,7 @@
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
+#include <future>
 
 namespace quillmar::test {
 
@@ -103,6 +105,18 @@ QString OutlineTest::sourcePath(const QString& relativePath) const {
     const QString root =
         standardizedPath(QUrl::fromLocalFile(folder_.filePath(QStringLiteral("Notes"))));
     return relativePath.isEmpty() ? root : root + QLatin1Char('/') + relativePath;
+}
+
+QStringList OutlineTest::pinPathsOnDisk() const {
+    std::promise<QList<SectionSettingsStore::PinnedItem>> read;
+    SectionSettingsStore::pinnedItems(
+        QUrl::fromLocalFile(sourcePath()),
+        [&](const QList<SectionSettingsStore::PinnedItem>& items) { read.set_value(items); });
+    QStringList paths;
+    for (const auto& pin : read.get_future().get()) {
+        paths.append(standardizedPath(pin.url));
+    }
+    return paths;
 }
 
 QString OutlineTest::write(const QString& relativePath, const QByteArray& bytes) {

@@ -37,6 +37,9 @@ protected:
     QString write(const QString& relativePath, const QByteArray& bytes = "text");
     QString makeFolder(const QString& relativePath);
     QString sourcePath(const QString& relativePath = {}) const;
+    // The paths of the source's pins whose items exist, as the settings
+    // store reads them once the pin edits asked for have ended.
+    QStringList pinPathsOnDisk() const;
 
     // Makes the outline, sets it up and waits until the source has loaded.
     SpaceOutline& start();

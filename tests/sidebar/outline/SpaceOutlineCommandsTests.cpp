@@ -9,7 +9,6 @@
 #include "storage/KanbanPackageCreator.h"
 #include "storage/Notifications.h"
 #include "storage/SectionModel.h"
-#include "storage/SectionSettingsStore.h"
 #include "storage/Settings.h"
 #include "theme/EmojiChooser.h"
 
@@ -79,15 +78,6 @@ protected:
             }
         }
         return nullptr;
-    }
-
-    QStringList pinPaths() const {
-        QStringList paths;
-        for (const auto& pin :
-             SectionSettingsStore::pinnedItems(QUrl::fromLocalFile(sourcePath()))) {
-            paths.append(standardizedPath(pin.url));
-        }
-        return paths;
     }
 
     QList<int> confirmations;
@@ -210,7 +200,7 @@ TEST_F(OutlineCommandsTest, DeleteTrashesOneItemAtOnceAndSeveralOnlyAfterConfirm
     EXPECT_TRUE(confirmations.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(a));
     EXPECT_TRUE(trashRecords(a));
-    EXPECT_EQ(pinPaths(), QStringList{b});
+    EXPECT_EQ(pinPathsOnDisk(), QStringList{b});
     EXPECT_EQ(delegate_.calls, QStringList{"trash:" + a}) << "no close for the deselection";
     ASSERT_TRUE(waitUntil([this] { return !rowAt(sourcePath("a.md")).isValid(); }));
 
@@ -229,7 +219,7 @@ TEST_F(OutlineCommandsTest, DeleteTrashesOneItemAtOnceAndSeveralOnlyAfterConfirm
     EXPECT_FALSE(QFileInfo::exists(b));
     EXPECT_FALSE(QFileInfo::exists(c));
     EXPECT_TRUE(trashRecords(sourcePath("Folder")));
-    EXPECT_TRUE(pinPaths().isEmpty());
+    EXPECT_TRUE(pinPathsOnDisk().isEmpty());
     EXPECT_TRUE(errors.isEmpty());
 }
 

@@ -2,7 +2,6 @@
 #include "sidebar/outline/SpaceOutlineModel.h"
 #include "storage/FileModel.h"
 #include "storage/ItemNames.h"
-#include "storage/SectionSettingsStore.h"
 
 #include <QApplication>
 #include <QDropEvent>
@@ -143,11 +142,7 @@ TEST_F(OutlineDropTest, DroppingOnPinnedPinsItemsOfASourceOnce) {
     ASSERT_TRUE(waitUntil([this] { return outline_->pinnedPaths().size() == 2; }));
     EXPECT_FALSE(outline_->acceptDrop({sourcePath("b.md")}, pinnedRow())) << "pinned already";
     EXPECT_FALSE(outline_->acceptDrop({outside}, pinnedRow())) << "outside every source";
-    QStringList pins;
-    for (const auto& pin : SectionSettingsStore::pinnedItems(QUrl::fromLocalFile(sourcePath()))) {
-        pins.append(standardizedPath(pin.url));
-    }
-    EXPECT_EQ(pins, (QStringList{sourcePath("a.md"), sourcePath("b.md")}));
+    EXPECT_EQ(pinPathsOnDisk(), (QStringList{sourcePath("a.md"), sourcePath("b.md")}));
 }
 
 TEST_F(OutlineDropTest, FilesFromAFileManagerMoveInButPlainTextIsRefused) {
