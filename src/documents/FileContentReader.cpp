@@ -84,7 +84,7 @@ LoadedFileContent readOtherFile(const FileContentReader::Request& request) {
     }
     // As for a note: the digest of the bytes read, taken off the main thread.
     return PlainTextFileContent{std::move(*text), after,
-                                version ? std::optional(version->withContent(bytes.view))
+                                version ? std::optional(version->withContent(*bytes))
                                         : std::nullopt};
 }
 
