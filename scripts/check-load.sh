@@ -82,14 +82,18 @@ if ((failed_rounds == 0)); then
   exit 0
 fi
 
+# The case a "[  FAILED  ]" line names; a case of a parameterized test is
+# followed by ", where GetParam() = ..." instead of its time.
+failed_case='function failedCase(   name) { name = $4; sub(/,$/, "", name); return name }'
+
 # Each failed case (or program, when it timed out or crashed before GoogleTest
 # named a case) with the rounds it failed in, then its output from each.
 echo
 echo "Failed in $failed_rounds of $rounds rounds:"
 for log in "$work"/logs/round-*.log; do
   round="$(basename "$log" .log)"
-  awk -v round="${round#round-}" '
-    /\[  FAILED  \] [^ ]+\.[^ ]+ \(/ { print $4 "\tround " round }
+  awk -v round="${round#round-}" "$failed_case"'
+    /\[  FAILED  \] [^ ]+\.[^ ]+(, where| \()/ { print failedCase() "\tround " round }
     /\*\*\*(Timeout|Exception)/ {
       for (i = 1; i < NF; ++i) if ($i ~ /^#[0-9]+:$/) { print $(i + 1) " (timed out or crashed)\tround " round; break }
     }
@@ -102,11 +106,11 @@ for log in "$work"/logs/round-*.log; do
   round="$(basename "$log" .log)"
   # The output ctest shows for the failed programs, from each case that
   # failed back to where it started.
-  awk -v round="${round#round-}" '
+  awk -v round="${round#round-}" "$failed_case"'
     /\[ RUN      \]/ { block = ""; inside = 1 }
     inside { block = block $0 "\n" }
     /\[       OK \]/ { inside = 0 }
-    /\[  FAILED  \] [^ ]+\.[^ ]+ \(/ { printf "\n=== %s, round %s\n%s", $4, round, block; inside = 0 }
+    /\[  FAILED  \] [^ ]+\.[^ ]+(, where| \()/ { printf "\n=== %s, round %s\n%s", failedCase(), round, block; inside = 0 }
   ' "$log"
   # A program that timed out or crashed: the end of its output, which names
   # the case it was in.
