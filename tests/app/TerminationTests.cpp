@@ -271,23 +271,39 @@ bool endsAtOneSigterm(QuillmarProcess& quillmar) {
     return ended;
 }
 
+// A termination while what was typed cannot be written: quillmar runs on a
+// display of its own without root's override of file permissions, so that
+// what refuses a person's write refuses its writes too.
+class TerminationWithoutWriteAccess : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(QStandardPaths::findExecutable("Xvfb").isEmpty()) << "Xvfb is not installed";
+        ASSERT_FALSE(QStandardPaths::findExecutable("xdotool").isEmpty())
+            << "xdotool is not installed";
+        if (!permissionsBindChildren(home)) {
+            GTEST_SKIP() << "root's override of file permissions cannot be taken from a child "
+                            "process";
+        }
+        ASSERT_FALSE(display.name().isEmpty());
+    }
+
+    void start(const QStringList& arguments = {}) {
+        startWithoutPermissionOverride(quillmar, display, arguments);
+    }
+
+    TemporaryFolder home;
+    VirtualDisplay display;
+    QuillmarProcess quillmar{home};
+};
+
 // The desktop ends quillmar while the open note's edits cannot be saved (its
 // folder and the note itself refuse the write). Nobody is there to answer an
 // alert: quillmar keeps the text in the draft, says where in its log, and
 // ends at the first SIGTERM.
-TEST(Termination, SigtermWhenANoteCannotBeSavedKeepsItsTextInTheDraftAndEnds) {
-    ASSERT_FALSE(QStandardPaths::findExecutable("Xvfb").isEmpty()) << "Xvfb is not installed";
-    ASSERT_FALSE(QStandardPaths::findExecutable("xdotool").isEmpty()) << "xdotool is not installed";
-    TemporaryFolder home;
-    if (!permissionsBindChildren(home)) {
-        GTEST_SKIP() << "root's override of file permissions cannot be taken from a child process";
-    }
+TEST_F(TerminationWithoutWriteAccess, SigtermWhenANoteCannotBeSavedKeepsItsTextInTheDraftAndEnds) {
     const QString note = home.write("Shared/Plan.md", "# Plan\n");
     const QByteArray shared = QFile::encodeName(QFileInfo(note).absolutePath());
-    VirtualDisplay display;
-    ASSERT_FALSE(display.name().isEmpty());
-    QuillmarProcess quillmar(home);
-    startWithoutPermissionOverride(quillmar, display, {note});
+    start({note});
 
     // The keys reach the note once a letter typed and saved is in its file; a
     // busy machine may show the note only after a round of typing.
@@ -325,13 +341,7 @@ TEST(Termination, SigtermWhenANoteCannotBeSavedKeepsItsTextInTheDraftAndEnds) {
 // The same for a card of a board: its column folder and its file refuse the
 // write when the desktop ends quillmar. The card's text is kept in the
 // draft, the log says where, and the first SIGTERM ends quillmar.
-TEST(Termination, SigtermWhenACardCannotBeSavedKeepsItsTextInTheDraftAndEnds) {
-    ASSERT_FALSE(QStandardPaths::findExecutable("Xvfb").isEmpty()) << "Xvfb is not installed";
-    ASSERT_FALSE(QStandardPaths::findExecutable("xdotool").isEmpty()) << "xdotool is not installed";
-    TemporaryFolder home;
-    if (!permissionsBindChildren(home)) {
-        GTEST_SKIP() << "root's override of file permissions cannot be taken from a child process";
-    }
+TEST_F(TerminationWithoutWriteAccess, SigtermWhenACardCannotBeSavedKeepsItsTextInTheDraftAndEnds) {
     const QString package = home.filePath("Documents/Quillmar/Plans.kanban");
     home.write("Documents/Quillmar/Plans.kanban/main.json", R"({"boardOrder": ["A"]})");
     // Without a name, which the board writes into it as it loads.
@@ -344,10 +354,7 @@ TEST(Termination, SigtermWhenACardCannotBeSavedKeepsItsTextInTheDraftAndEnds) {
     ASSERT_TRUE(UserDefaults(home.filePath(".config/" + QString(ApplicationIdentity::identifier) +
                                            "/defaults.json"))
                     .setObject(QString(Settings::Key::recentItem), package));
-    VirtualDisplay display;
-    ASSERT_FALSE(display.name().isEmpty());
-    QuillmarProcess quillmar(home);
-    startWithoutPermissionOverride(quillmar, display);
+    start();
 
     // The board shows its card once it has named its column, and its views
     // are laid out by the time quillmar answers a call made after that.
@@ -379,23 +386,15 @@ TEST(Termination, SigtermWhenACardCannotBeSavedKeepsItsTextInTheDraftAndEnds) {
 // and are not lost either. They are sealed as the note is, under its
 // password, into a note in the "Local" source, which the sidebar lists at the
 // next start; the log says where, never the text.
-TEST(Termination, SigtermWhenASecretNoteCannotBeSavedKeepsItsTextSealedAndEnds) {
-    ASSERT_FALSE(QStandardPaths::findExecutable("Xvfb").isEmpty()) << "Xvfb is not installed";
-    ASSERT_FALSE(QStandardPaths::findExecutable("xdotool").isEmpty()) << "xdotool is not installed";
-    TemporaryFolder home;
-    if (!permissionsBindChildren(home)) {
-        GTEST_SKIP() << "root's override of file permissions cannot be taken from a child process";
-    }
+TEST_F(TerminationWithoutWriteAccess,
+       SigtermWhenASecretNoteCannotBeSavedKeepsItsTextSealedAndEnds) {
     // Sealed as another computer seals it: nothing remembered here.
     const SecretContentService secrets{SecretPasswordMemory(nullptr, nullptr)};
     const QString note = home.write("Shared/Diary.md", {});
     ASSERT_TRUE(secrets.sealNewContent("Dear diary", note, "pw"));
     const QByteArray sealed = home.read("Shared/Diary.md");
     const QByteArray shared = QFile::encodeName(QFileInfo(note).absolutePath());
-    VirtualDisplay display;
-    ASSERT_FALSE(display.name().isEmpty());
-    QuillmarProcess quillmar(home);
-    startWithoutPermissionOverride(quillmar, display, {note});
+    start({note});
 
     // The password goes into the lock screen's field, which has the keyboard
     // focus, and the unlocked note gives it to its text; the note is unlocked
