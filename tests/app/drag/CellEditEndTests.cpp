@@ -52,13 +52,7 @@ TEST_P(CellEditEndTest, TheWordTypedInACellIsWrittenWhenTheProgramEnds) {
     }));
     NoteTextView* text = pane.shownNote()->textView();
     MDTableViewController* table = shownTable(text);
-    const QRect cell = table->tableView()->visualRect(table->model()->index(0, 1));
-    ASSERT_TRUE(HandPointer().click(*table->tableView()->viewport(), cell.center(), 1, 2));
-    ASSERT_TRUE(waitUntil([&] {
-        return table->editorField() && QApplication::focusWidget() == table->editorField();
-    }));
-    ASSERT_TRUE(pressKeys({"ctrl+a"}));
-    ASSERT_TRUE(typeText("Bergen"));
+    ASSERT_TRUE(retypeCell(*table, 0, 1, "Bergen"));
     ASSERT_TRUE(waitUntil([&] { return table->editorField()->text() == "Bergen"; }));
 
     // The keys reach the program inside its own event loop, which they end.

@@ -1,9 +1,13 @@
 #include "HandPointer.h"
 
 #include "support/TestSupport.h"
+#include "widgets/MDTableModel.h"
+#include "widgets/MDTableViewController.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
 #include <QProcess>
@@ -206,6 +210,15 @@ bool pressKeys(const QStringList& keys) {
 
 bool typeText(const QString& text) {
     return runXdotool({QStringLiteral("type"), QStringLiteral("--delay"), keyDelay, text});
+}
+
+bool retypeCell(MDTableViewController& table, int row, int column, const QString& text) {
+    const QRect cell = table.tableView()->visualRect(table.model()->index(row, column));
+    return HandPointer().click(*table.tableView()->viewport(), cell.center(), 1, 2) &&
+           waitUntil([&] {
+               return table.editorField() && QApplication::focusWidget() == table.editorField();
+           }) &&
+           pressKeys({"ctrl+a"}) && typeText(text);
 }
 
 } // namespace quillmar::test

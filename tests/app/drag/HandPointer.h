@@ -8,6 +8,10 @@
 class QMenu;
 class QWidget;
 
+namespace quillmar {
+class MDTableViewController;
+}
+
 namespace quillmar::test {
 
 // Drives the real pointer on the private X server with xdotool the way a hand
@@ -58,5 +62,9 @@ bool showActive(QWidget& window);
 bool pressKeys(const QStringList& keys);
 // Types the text there, one key after another.
 bool typeText(const QString& text);
+
+// Double-clicks a cell of the table widget, waits until its field has the
+// keyboard, and types the text over what the cell held.
+bool retypeCell(MDTableViewController& table, int row, int column, const QString& text);
 
 } // namespace quillmar::test
