@@ -45,6 +45,8 @@ TEST_F(NoteViewControllerTests, TypingWhileAChangedFileIsReadWinsOverTheChange) 
     ASSERT_TRUE(waitUntil([&] { return !isReading(); }));
     EXPECT_EQ(textView()->string(), "mine+");
     ASSERT_TRUE(waitForFile("Plan.md", "mine+"));
+    // The version the save displaced is kept once the save has settled.
+    ASSERT_TRUE(waitForSavesToSettle(source.path()));
     const QStringList copies = QDir(source.path()).entryList({"Plan (conflict *"}, QDir::Files);
     ASSERT_EQ(copies.size(), 1);
     EXPECT_EQ(source.read(copies[0]), "theirs");
