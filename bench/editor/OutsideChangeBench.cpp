@@ -14,7 +14,9 @@
 
 #include "editor/NoteTextView.h"
 #include "editor/PreparedMarkdownText.h"
+#include "editor/TextChange.h"
 #include "platform/core/TextDifference.h"
+#include "platform/text/LayoutManager.h"
 #include "platform/text/TextViewDelegate.h"
 #include "platform/text/UndoManager.h"
 #include "support/BenchSummary.h"
@@ -38,6 +40,7 @@ struct ChangedNote {
     std::int64_t middle = before.size() / 2;
     std::vector<Range> carets{Range(middle, 0), Range(middle + 500, 20)};
     std::int64_t topLine = middle - 2000;
+    TextDifference difference = TextDifference::between(before, after);
 
     static const ChangedNote& shared() {
         static const ChangedNote note;
@@ -109,12 +112,18 @@ public:
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
 
-    // Whether the view shows the changed text with the caret still near the
-    // middle.
-    bool showsAfter() {
+    // The change compared and scanned as the note pane makes it ready off
+    // the main thread.
+    TextChange readyChange() {
         const ChangedNote& note = ChangedNote::shared();
-        return view_.string() == note.after &&
-               view_.selectedRange().location >= note.before.size() / 3;
+        return TextChange(note.before, note.after, note.difference,
+                          view_.layoutManager()->heightEstimate());
+    }
+
+    // Whether the view shows text with the caret still near the middle.
+    bool shows(const QString& text) {
+        return view_.string() == text &&
+               view_.selectedRange().location >= ChangedNote::shared().before.size() / 3;
     }
 
 private:
@@ -122,21 +131,21 @@ private:
     NoteTextView view_;
 };
 
-// Each iteration takes in the change and paints; the note goes back, untimed.
+// Each iteration takes in the change, made ready as the note pane makes it,
+// untimed, and paints; the note goes back, untimed.
 void BM_TakeInChange(benchmark::State& state) {
     const ChangedNote& note = ChangedNote::shared();
-    const TextDifference forth = TextDifference::between(note.before, note.after);
-    const TextDifference back = TextDifference::between(note.after, note.before);
     ShownNote shown;
     for (auto _ : state) {
-        shown.view().showChangedText(note.after, forth);
+        state.PauseTiming();
+        TextChange change = shown.readyChange();
+        state.ResumeTiming();
+        shown.view().showChangedText(std::move(change));
         shown.finishAndPaint();
         state.PauseTiming();
-        if (!shown.showsAfter())
+        if (!shown.shows(note.after))
             state.SkipWithError("the change did not come in where it should");
-        shown.view().showChangedText(note.before, back);
-        shown.view().undoManager()->removeAllActions();
-        shown.settle();
+        shown.showBefore();
         state.ResumeTiming();
     }
 }
@@ -158,7 +167,7 @@ void BM_OpenSameNote(benchmark::State& state) {
         shown.view().scrollRangeToVisible(note.carets.front());
         shown.finishAndPaint();
         state.PauseTiming();
-        if (!shown.showsAfter())
+        if (!shown.shows(note.after))
             state.SkipWithError("the note did not open where it should");
         shown.showBefore();
         state.ResumeTiming();
@@ -180,7 +189,7 @@ int main(int argc, char** argv) {
     // Hand-timed, on the same texts: the main thread's check and mapping,
     // and the comparison and mapping all on it.
     const ChangedNote& note = ChangedNote::shared();
-    const TextDifference difference = TextDifference::between(note.before, note.after);
+    const TextDifference& difference = note.difference;
     // The editor's text as the check sees it: the same characters, not the
     // same string.
     const QString shown = QString(note.before.data(), note.before.size());

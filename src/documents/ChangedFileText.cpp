@@ -5,8 +5,9 @@
 namespace quillmar {
 
 ChangedFileText ChangedFileText::read(const QByteArray& nativePath, QString shownText,
-                                      bool asPlainText) {
-    ChangedFileText changed{std::move(shownText), std::nullopt, {}, std::nullopt};
+                                      bool asPlainText,
+                                      const std::optional<HeightEstimate>& estimate) {
+    ChangedFileText changed{std::move(shownText), std::nullopt, std::nullopt};
     // The version is taken before the file is read: a change made while
     // reading shows as another version at the next check instead of going
     // unseen.
@@ -15,9 +16,9 @@ ChangedFileText ChangedFileText::read(const QByteArray& nativePath, QString show
     if (!text || (asPlainText && text->contains(QChar(u'\0')))) {
         return changed;
     }
-    changed.difference = TextDifference::between(changed.shownText, *text);
     changed.version = version ? std::optional(version->withContent(text->toUtf8())) : std::nullopt;
-    changed.text = std::move(*text);
+    TextDifference difference = TextDifference::between(changed.shownText, *text);
+    changed.change.emplace(changed.shownText, std::move(*text), std::move(difference), estimate);
     return changed;
 }
 

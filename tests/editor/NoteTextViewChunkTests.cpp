@@ -1,4 +1,6 @@
 #include "NoteEditorFixture.h"
+#include "editor/TextChange.h"
+#include "platform/core/TextDifference.h"
 #include "platform/text/LayoutManager.h"
 
 #include <QScrollBar>
@@ -86,6 +88,23 @@ TEST_F(NoteTextViewChunkTest, AChangeOfMostOfALongNoteIsStyledAroundTheVisiblePa
     EXPECT_LE(total(view->formattedRanges().ranges()), NoteTextView::FormattedWindowLength);
     ASSERT_TRUE(finishChunks());
     EXPECT_LE(total(view->formattedRanges().ranges()), NoteTextView::MaximumFormattedLength);
+}
+
+// A long change whose paragraphs were scanned ahead, off the main thread as
+// the note pane reads it: the editor scans only the paragraphs at the edges
+// of what it replaces, where before it scanned all of them.
+TEST_F(NoteTextViewChunkTest, ALongChangeScannedAheadIsTakenInWithoutScanningItsParagraphs) {
+    const QString note = paragraphs(1'000'000);
+    view->setContent(note);
+    QString changed = note;
+    changed.replace(QStringLiteral("**bold**"), QStringLiteral("**BOLD**"));
+    TextChange change(note, changed, TextDifference::between(note, changed),
+                      view->layoutManager()->heightEstimate());
+    const std::int64_t scanned = view->layoutManager()->scannedLength();
+
+    view->showChangedText(std::move(change));
+    EXPECT_EQ(text(), changed);
+    EXPECT_LT(view->layoutManager()->scannedLength() - scanned, 1000);
 }
 
 TEST_F(NoteTextViewChunkTest, LongImageLineStaysFormattedFarFromTheVisibleArea) {
