@@ -11,6 +11,8 @@
 // that paint. The second summary compares it with the main thread's part of
 // opening the same text fresh in the editor (BM_OpenSameNote), whose storage
 // and outline are built off the main thread as the note pane builds them.
+// The third compares redoing the change, once undone, with undoing it
+// (BM_UndoOrRedoChange): both put back plain text, and the styling follows.
 
 #include "editor/NoteTextView.h"
 #include "editor/PreparedMarkdownText.h"
@@ -151,6 +153,38 @@ void BM_TakeInChange(benchmark::State& state) {
 }
 BENCHMARK(BM_TakeInChange)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Each iteration undoes the change taken in, untimed, and paints; with
+// redo, it undoes it untimed too and redoes it.
+void BM_UndoOrRedoChange(benchmark::State& state) {
+    const bool redoing = state.range(0) != 0;
+    const ChangedNote& note = ChangedNote::shared();
+    ShownNote shown;
+    for (auto _ : state) {
+        state.PauseTiming();
+        shown.view().showChangedText(shown.readyChange());
+        UndoManager* undo = shown.view().undoManager();
+        if (redoing)
+            undo->undo();
+        state.ResumeTiming();
+        if (redoing)
+            undo->redo();
+        else
+            undo->undo();
+        shown.finishAndPaint();
+        state.PauseTiming();
+        if (!shown.shows(redoing ? note.after : note.before))
+            state.SkipWithError("the change did not go or come back where it should");
+        shown.showBefore();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_UndoOrRedoChange)
+    ->ArgName("redo")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
 // Each iteration opens the changed text with its storage and outline built
 // beforehand, untimed, as the note pane builds them off the main thread, and
 // paints; the note goes back, untimed.
@@ -204,5 +238,8 @@ int main(int argc, char** argv) {
     bench::printCompareLine("outside-change-take-in",
                             reporter.milliseconds("BM_TakeInChange/iterations:3"), "open-same-note",
                             reporter.milliseconds("BM_OpenSameNote/iterations:3"));
+    bench::printCompareLine(
+        "outside-change-redo", reporter.milliseconds("BM_UndoOrRedoChange/redo:1/iterations:3"),
+        "undo", reporter.milliseconds("BM_UndoOrRedoChange/redo:0/iterations:3"));
     return 0;
 }

@@ -296,7 +296,18 @@ void NoteTextView::registerPlainTextUndo(Range changed, QString replacedText,
     undo->beginUndoGrouping();
     undo->registerUndo(
         [this, changed, replacedText = std::move(replacedText), selection = std::move(selection)] {
-            replaceCharacters(changed, replacedText);
+            // The step back (redo after an undo, and the other way round) is
+            // plain text too: the text view would keep the styled text it
+            // replaces.
+            const QString current = textIn(changed);
+            const std::vector<Range> currentSelection = selectedRanges();
+            UndoManager* undo = undoManager();
+            undo->disableUndoRegistration();
+            const bool replaced = replaceCharacters(changed, replacedText);
+            undo->enableUndoRegistration();
+            if (replaced)
+                registerPlainTextUndo(Range(changed.location, replacedText.size()), current,
+                                      currentSelection);
             setSelectedRanges(selection);
             scrollRangeToVisible(selectedRange());
         });

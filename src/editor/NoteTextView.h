@@ -367,7 +367,7 @@ private:
     bool replaceChangedStretches(TextChange& change);
     // Registers the undo of a change of the text in changed, which replaced
     // replacedText while selection was the selection: plain text, whose
-    // styling follows as after any edit. Keeping the styling
+    // styling follows as after any edit, both ways. Keeping the styling
     // instead would fix the attributes of every paragraph first, seconds on
     // a note of millions of lines.
     void registerPlainTextUndo(Range changed, QString replacedText, std::vector<Range> selection);
