@@ -3,12 +3,22 @@
 // The file is read and compared with the text shown off the main thread
 // (BM_CompareChangedNote); the main thread checks that the text shown is the
 // one compared and maps the carets and the top line through the change. The
-// summary compares that share of the main thread with the same work done on
-// it whole, comparison included, as it was. BM_TakeInChange is the rest of
-// the main thread's part: the editor replacing what changed and showing it.
+// first summary compares that share of the main thread with the same work
+// done on it whole, comparison included, as it was.
+//
+// BM_TakeInChange is the main thread's whole part of taking the change in:
+// the editor replacing what changed, what it does before it next paints, and
+// that paint. The second summary compares it with the main thread's part of
+// opening the same text fresh in the editor (BM_OpenSameNote), whose storage
+// and outline are built off the main thread as the note pane builds them.
+// The third compares redoing the change, once undone, with undoing it
+// (BM_UndoOrRedoChange): both put back plain text, and the styling follows.
 
 #include "editor/NoteTextView.h"
+#include "editor/PreparedMarkdownText.h"
+#include "editor/TextChange.h"
 #include "platform/core/TextDifference.h"
+#include "platform/text/LayoutManager.h"
 #include "platform/text/TextViewDelegate.h"
 #include "platform/text/UndoManager.h"
 #include "support/BenchSummary.h"
@@ -32,6 +42,7 @@ struct ChangedNote {
     std::int64_t middle = before.size() / 2;
     std::vector<Range> carets{Range(middle, 0), Range(middle + 500, 20)};
     std::int64_t topLine = middle - 2000;
+    TextDifference difference = TextDifference::between(before, after);
 
     static const ChangedNote& shared() {
         static const ChangedNote note;
@@ -65,48 +76,138 @@ private:
     }
 };
 
-void paintOnce(QAbstractScrollArea& view) {
-    QImage image(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
-    view.viewport()->render(&image);
-    benchmark::DoNotOptimize(image.bits());
-}
+// The editor of the note pane, showing the note before the change at its
+// middle, settled: outline built, chunks done.
+class ShownNote {
+public:
+    ShownNote() {
+        view_.configureEditor();
+        view_.setDelegate(&host_);
+        view_.resize(900, 1000);
+        view_.show();
+        view_.setFocus();
+        showBefore();
+    }
 
-// The editor shows the note at its middle, settled (outline built, chunks
-// done); each iteration takes in the change and paints, and the note goes
-// back, untimed.
+    NoteTextView& view() { return view_; }
+
+    // What the main thread does after the text changed: the events already
+    // posted (queued calls), then the paint.
+    void finishAndPaint() {
+        QCoreApplication::sendPostedEvents();
+        QImage image(view_.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+        view_.viewport()->render(&image);
+        benchmark::DoNotOptimize(image.bits());
+    }
+
+    void showBefore() {
+        const ChangedNote& note = ChangedNote::shared();
+        view_.setContent(note.before);
+        view_.setSelectedRanges(note.carets);
+        view_.scrollRangeToVisible(note.carets.front());
+        finishAndPaint();
+        settle();
+    }
+
+    void settle() {
+        while (view_.editorOutline().isBuilding() || view_.hasScheduledChunk())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+
+    // The change compared and scanned as the note pane makes it ready off
+    // the main thread.
+    TextChange readyChange() {
+        const ChangedNote& note = ChangedNote::shared();
+        return TextChange(note.before, note.after, note.difference,
+                          view_.layoutManager()->heightEstimate());
+    }
+
+    // Whether the view shows text with the caret still near the middle.
+    bool shows(const QString& text) {
+        return view_.string() == text &&
+               view_.selectedRange().location >= ChangedNote::shared().before.size() / 3;
+    }
+
+private:
+    Host host_;
+    NoteTextView view_;
+};
+
+// Each iteration takes in the change, made ready as the note pane makes it,
+// untimed, and paints; the note goes back, untimed.
 void BM_TakeInChange(benchmark::State& state) {
     const ChangedNote& note = ChangedNote::shared();
-    const TextDifference forth = TextDifference::between(note.before, note.after);
-    const TextDifference back = TextDifference::between(note.after, note.before);
-    Host host;
-    NoteTextView view;
-    view.configureEditor();
-    view.setDelegate(&host);
-    view.resize(900, 1000);
-    view.show();
-    view.setFocus();
-    view.setContent(note.before);
-    view.setSelectedRanges(note.carets);
-    view.scrollRangeToVisible(note.carets.front());
-    paintOnce(view);
-    const auto settle = [&] {
-        while (view.editorOutline().isBuilding() || view.hasScheduledChunk())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    };
-    settle();
+    ShownNote shown;
     for (auto _ : state) {
-        view.showChangedText(note.after, forth);
-        paintOnce(view);
         state.PauseTiming();
-        if (view.string() != note.after || view.selectedRange().location < note.before.size() / 3)
+        TextChange change = shown.readyChange();
+        state.ResumeTiming();
+        shown.view().showChangedText(std::move(change));
+        shown.finishAndPaint();
+        state.PauseTiming();
+        if (!shown.shows(note.after))
             state.SkipWithError("the change did not come in where it should");
-        view.showChangedText(note.before, back);
-        view.undoManager()->removeAllActions();
-        settle();
+        shown.showBefore();
         state.ResumeTiming();
     }
 }
 BENCHMARK(BM_TakeInChange)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Each iteration undoes the change taken in, untimed, and paints; with
+// redo, it undoes it untimed too and redoes it.
+void BM_UndoOrRedoChange(benchmark::State& state) {
+    const bool redoing = state.range(0) != 0;
+    const ChangedNote& note = ChangedNote::shared();
+    ShownNote shown;
+    for (auto _ : state) {
+        state.PauseTiming();
+        shown.view().showChangedText(shown.readyChange());
+        UndoManager* undo = shown.view().undoManager();
+        if (redoing)
+            undo->undo();
+        state.ResumeTiming();
+        if (redoing)
+            undo->redo();
+        else
+            undo->undo();
+        shown.finishAndPaint();
+        state.PauseTiming();
+        if (!shown.shows(redoing ? note.after : note.before))
+            state.SkipWithError("the change did not go or come back where it should");
+        shown.showBefore();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_UndoOrRedoChange)
+    ->ArgName("redo")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+// Each iteration opens the changed text with its storage and outline built
+// beforehand, untimed, as the note pane builds them off the main thread, and
+// paints; the note goes back, untimed.
+void BM_OpenSameNote(benchmark::State& state) {
+    const ChangedNote& note = ChangedNote::shared();
+    ShownNote shown;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const auto prepared =
+            PreparedMarkdownText::prepare(note.after, shown.view().baseAttributes());
+        const QList<Range> carets(note.carets.begin(), note.carets.end());
+        state.ResumeTiming();
+        shown.view().setContent(note.after, prepared, carets);
+        shown.view().scrollRangeToVisible(note.carets.front());
+        shown.finishAndPaint();
+        state.PauseTiming();
+        if (!shown.shows(note.after))
+            state.SkipWithError("the note did not open where it should");
+        shown.showBefore();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_OpenSameNote)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
@@ -122,7 +223,7 @@ int main(int argc, char** argv) {
     // Hand-timed, on the same texts: the main thread's check and mapping,
     // and the comparison and mapping all on it.
     const ChangedNote& note = ChangedNote::shared();
-    const TextDifference difference = TextDifference::between(note.before, note.after);
+    const TextDifference& difference = note.difference;
     // The editor's text as the check sees it: the same characters, not the
     // same string.
     const QString shown = QString(note.before.data(), note.before.size());
@@ -134,5 +235,11 @@ int main(int argc, char** argv) {
     const double peer = bench::bestMilliseconds(
         Rounds, [&] { mapPlaces(TextDifference::between(shown, note.after), note); });
     bench::printCompareLine("outside-change-caret-map", ours, "gui-thread-difference", peer);
+    bench::printCompareLine("outside-change-take-in",
+                            reporter.milliseconds("BM_TakeInChange/iterations:3"), "open-same-note",
+                            reporter.milliseconds("BM_OpenSameNote/iterations:3"));
+    bench::printCompareLine(
+        "outside-change-redo", reporter.milliseconds("BM_UndoOrRedoChange/redo:1/iterations:3"),
+        "undo", reporter.milliseconds("BM_UndoOrRedoChange/redo:0/iterations:3"));
     return 0;
 }

@@ -5,15 +5,17 @@
 namespace quillmar {
 
 ChangedFileText ChangedFileText::read(const QByteArray& nativePath, QString shownText,
-                                      bool asPlainText) {
-    ChangedFileText changed{std::move(shownText), std::nullopt, {}, std::nullopt};
+                                      bool asPlainText,
+                                      const std::optional<HeightEstimate>& estimate) {
+    ChangedFileText changed{std::move(shownText), std::nullopt, std::nullopt};
     auto read = readVersionedUtf8FileAt(nativePath);
     if (!read || (asPlainText && read->text.contains(QChar(u'\0')))) {
         return changed;
     }
-    changed.difference = TextDifference::between(changed.shownText, read->text);
     changed.version = std::move(read->version);
-    changed.text = std::move(read->text);
+    TextDifference difference = TextDifference::between(changed.shownText, read->text);
+    changed.change.emplace(changed.shownText, std::move(read->text), std::move(difference),
+                           estimate);
     return changed;
 }
 

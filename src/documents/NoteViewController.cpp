@@ -8,6 +8,7 @@
 #include "platform/core/FileReading.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/PosixFile.h"
+#include "platform/text/LayoutManager.h"
 #include "secret/SecretContentEnvelope.h"
 #include "secret/UnsavedSecretText.h"
 #include "secret/views/SecretContentViewController.h"
@@ -355,9 +356,12 @@ void NoteViewController::readChangedText(Reading reading) {
         return;
     }
     isReloading_ = true;
+    std::optional<HeightEstimate> estimate;
+    if (const LayoutManager* manager = textView_->layoutManager())
+        estimate = manager->heightEstimate();
     dispatch::runInBackground([self = QPointer(this), generation, path, shown = textView_->string(),
-                               plain = isPlainTextMode_]() mutable {
-        ChangedFileText changed = ChangedFileText::read(path, std::move(shown), plain);
+                               plain = isPlainTextMode_, estimate]() mutable {
+        ChangedFileText changed = ChangedFileText::read(path, std::move(shown), plain, estimate);
         dispatch::runOnMainThread([self, generation, changed = std::move(changed)]() mutable {
             if (self) {
                 self->showChangedText(generation, std::move(changed));
@@ -373,7 +377,7 @@ void NoteViewController::showChangedText(std::uint64_t generation, ChangedFileTe
     isReloading_ = false;
     // Edited since: unsaved edits win, and their save keeps the version on
     // disk as a conflict copy.
-    if (!changed.text || shouldSaveData_ || isLocked() || isSecretContent()) {
+    if (!changed.change || shouldSaveData_ || isLocked() || isSecretContent()) {
         return;
     }
     // Compared with a text that the editor no longer shows: compared anew
@@ -384,7 +388,7 @@ void NoteViewController::showChangedText(std::uint64_t generation, ChangedFileTe
     }
     changed.shownText = QString();
     isLoadingContent_ = true;
-    textView_->showChangedText(*changed.text, changed.difference);
+    textView_->showChangedText(std::move(*changed.change));
     finishLoading(changed.version ? std::optional(changed.version->modified) : std::nullopt,
                   changed.version);
 }

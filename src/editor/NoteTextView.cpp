@@ -9,8 +9,11 @@
 #include "editor/CollapsedHeaderInsertionCaretView.h"
 #include "editor/NoteFoldingHost.h"
 #include "editor/PreparedMarkdownText.h"
+#include "editor/TextChange.h"
 #include "markdown/attributes/MarkdownAttributePass.h"
+#include "platform/core/Dispatch.h"
 #include "platform/core/TextDifference.h"
+#include "platform/text/LayoutManager.h"
 #include "platform/text/UndoManager.h"
 #include "storage/Settings.h"
 #include "textkit/QMTextStorage.h"
@@ -164,19 +167,24 @@ void NoteTextView::setContent(const QString& text,
 }
 
 void NoteTextView::showChangedText(const QString& text) {
-    changeTextKeepingPlace(text, TextDifference::between(string(), text), true);
+    TextChange change(string(), text, TextDifference::between(string(), text));
+    changeTextKeepingPlace(change, true);
 }
 
-void NoteTextView::showChangedText(const QString& text, const TextDifference& difference) {
-    changeTextKeepingPlace(text, difference, true);
+void NoteTextView::showChangedText(TextChange change) {
+    changeTextKeepingPlace(change, true);
+    // What is left of a long change (its texts, its paragraphs, the line
+    // breaks of its comparison) is freed off the main thread.
+    dispatch::releaseInBackground(std::move(change));
 }
 
 bool NoteTextView::editToChangedText(const QString& text) {
-    return changeTextKeepingPlace(text, TextDifference::between(string(), text), false);
+    TextChange change(string(), text, TextDifference::between(string(), text));
+    return changeTextKeepingPlace(change, false);
 }
 
-bool NoteTextView::changeTextKeepingPlace(const QString& text, const TextDifference& difference,
-                                          bool replacingWhenRefused) {
+bool NoteTextView::changeTextKeepingPlace(TextChange& change, bool replacingWhenRefused) {
+    const TextDifference& difference = change.difference();
     if (difference.isEmpty()) {
         return true;
     }
@@ -188,9 +196,9 @@ bool NoteTextView::changeTextKeepingPlace(const QString& text, const TextDiffere
     bool changed = false;
     keepingTopLine(
         [&] {
-            edited = replaceChangedStretches(difference, text);
+            edited = replaceChangedStretches(change);
             if (!edited && replacingWhenRefused) {
-                setContent(text);
+                setContent(change.text());
             }
             changed = edited || replacingWhenRefused;
             if (!changed) {
@@ -243,25 +251,10 @@ void NoteTextView::didChangeText() {
     QMTextView::didChangeText();
 }
 
-bool NoteTextView::replaceChangedStretches(const TextDifference& difference, const QString& text) {
-    // Each replacement moves the rest of the text along, so beyond this many
-    // stretches the text between the first and the last is replaced as one:
-    // the carets still map through every stretch.
-    constexpr std::size_t maxSeparateReplacements = 64;
-    std::vector<TextDifference::Stretch> replacements = difference.stretches();
-    if (replacements.size() > maxSeparateReplacements) {
-        replacements = {{Range::fromBounds(replacements.front().before.location,
-                                           replacements.back().before.end()),
-                         Range::fromBounds(replacements.front().after.location,
-                                           replacements.back().after.end())}};
-    }
-    // Undo puts back the text the change replaced as plain text, and the
-    // styling follows from it as after any edit: keeping the replaced
-    // styling instead would fix the attributes of every paragraph first,
-    // seconds on a note of millions of lines.
+bool NoteTextView::replaceChangedStretches(TextChange& change) {
+    std::vector<TextChange::Replacement>& replacements = change.replacements();
     const Range span =
         Range::fromBounds(replacements.front().before.location, replacements.back().before.end());
-    const QString replacedText = textIn(span);
     const std::vector<Range> selectionBefore = selectedRanges();
     UndoManager* undo = undoManager();
     undo->disableUndoRegistration();
@@ -271,32 +264,54 @@ bool NoteTextView::replaceChangedStretches(const TextDifference& difference, con
     std::int64_t delta = 0;
     // From the last to the first, so that the stretches before stay where
     // they are.
-    for (auto stretch = replacements.rbegin(); stretch != replacements.rend() && replaced;
-         ++stretch) {
-        replaced = replaceCharacters(stretch->before,
-                                     text.mid(stretch->after.location, stretch->after.length));
+    for (auto replacement = replacements.rbegin(); replacement != replacements.rend() && replaced;
+         ++replacement) {
+        LayoutManager* manager = layoutManager();
+        if (replacement->paragraphs && manager)
+            manager->expectInsertion(Range(replacement->before.location, replacement->after.length),
+                                     std::move(*replacement->paragraphs));
+        replaced = replaceCharacters(replacement->before, replacement->text);
+        if (manager)
+            manager->forgetExpectedInsertion();
         if (replaced)
-            delta += stretch->after.length - stretch->before.length;
+            delta += replacement->after.length - replacement->before.length;
         replacedAny = replacedAny || replaced;
     }
     isUpdatingContent_ = wasUpdatingContent;
     undo->enableUndoRegistration();
-    if (replacedAny) {
-        const Range changed(span.location, span.length + delta);
-        undo->beginUndoGrouping();
-        undo->registerUndo([this, changed, replacedText, selectionBefore] {
-            replaceCharacters(changed, replacedText);
-            setSelectedRanges(selectionBefore);
-            scrollRangeToVisible(selectedRange());
-        });
-        undo->endUndoGrouping();
-    }
+    if (replacedAny)
+        registerPlainTextUndo(Range(span.location, span.length + delta),
+                              std::move(change.replacedText()), selectionBefore);
     if (!replaced) {
         return false;
     }
     if (!isBusy())
         updateAttachmentLayout();
     return true;
+}
+
+void NoteTextView::registerPlainTextUndo(Range changed, QString replacedText,
+                                         std::vector<Range> selection) {
+    UndoManager* undo = undoManager();
+    undo->beginUndoGrouping();
+    undo->registerUndo(
+        [this, changed, replacedText = std::move(replacedText), selection = std::move(selection)] {
+            // The step back (redo after an undo, and the other way round) is
+            // plain text too: the text view would keep the styled text it
+            // replaces.
+            const QString current = textIn(changed);
+            const std::vector<Range> currentSelection = selectedRanges();
+            UndoManager* undo = undoManager();
+            undo->disableUndoRegistration();
+            const bool replaced = replaceCharacters(changed, replacedText);
+            undo->enableUndoRegistration();
+            if (replaced)
+                registerPlainTextUndo(Range(changed.location, replacedText.size()), current,
+                                      currentSelection);
+            setSelectedRanges(selection);
+            scrollRangeToVisible(selectedRange());
+        });
+    undo->endUndoGrouping();
 }
 
 // --- Rendering --------------------------------------------------------------------------------

@@ -37,7 +37,7 @@ class MDCodeBlockActionController;
 class MDCodeBlockViewController;
 class NoteFoldingHost;
 class PreparedMarkdownText;
-class TextDifference;
+class TextChange;
 
 // The view in which a markdown note is edited with live styling: a markdown
 // text view (several carets, hidden markup, checklists) over its own text
@@ -113,10 +113,9 @@ public:
     // cell's edit into the note first. A view that takes no edits (not
     // editable) is given the text as setContent() gives it.
     void showChangedText(const QString& text);
-    // The same with the difference from the text shown to text compared
-    // elsewhere (off the main thread, for a long note); the text shown must
-    // be the one it was compared with.
-    void showChangedText(const QString& text, const TextDifference& difference);
+    // The same with a change made ready elsewhere (off the main thread, for
+    // a long note); the text shown must be the one it was compared with.
+    void showChangedText(TextChange change);
     // The same as an edit that the view (or its delegate) may refuse: false,
     // and nothing changed, when it did.
     bool editToChangedText(const QString& text);
@@ -356,18 +355,22 @@ private:
     void recordTextEdit(TextStorage::EditMask mask, Range range, std::int64_t delta);
     // The render itself, also of a newly loaded text, where nothing is kept.
     void renderDocument(bool revealingSelection);
-    bool changeTextKeepingPlace(const QString& text, const TextDifference& difference,
-                                bool replacingWhenRefused);
+    bool changeTextKeepingPlace(TextChange& change, bool replacingWhenRefused);
     // Runs a key or input method event; when it changed the text, the person
     // typed last at the carets it left.
     void handleTyping(const std::function<void()>& handle);
     // Where the caret of the table cell editor that has the window's keys
     // stands in the text; none without one.
     std::optional<std::int64_t> cellEditCaretLocation() const;
-    // Replaces the stretches of the difference with their new text (the
-    // units of text they give) as one undo step; false when the view
-    // refused the edit.
-    bool replaceChangedStretches(const TextDifference& difference, const QString& text);
+    // Makes the replacements of the change as one undo step; false when the
+    // view refused the edit.
+    bool replaceChangedStretches(TextChange& change);
+    // Registers the undo of a change of the text in changed, which replaced
+    // replacedText while selection was the selection: plain text, whose
+    // styling follows as after any edit, both ways. Keeping the styling
+    // instead would fix the attributes of every paragraph first, seconds on
+    // a note of millions of lines.
+    void registerPlainTextUndo(Range changed, QString replacedText, std::vector<Range> selection);
     void outlineBuildDidFinish();
     void updateHeaderToggleInset();
     void removeHeaderToggleViews();

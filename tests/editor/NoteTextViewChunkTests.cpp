@@ -1,4 +1,6 @@
 #include "NoteEditorFixture.h"
+#include "editor/TextChange.h"
+#include "platform/core/TextDifference.h"
 #include "platform/text/LayoutManager.h"
 
 #include <QScrollBar>
@@ -86,6 +88,54 @@ TEST_F(NoteTextViewChunkTest, AChangeOfMostOfALongNoteIsStyledAroundTheVisiblePa
     EXPECT_LE(total(view->formattedRanges().ranges()), NoteTextView::FormattedWindowLength);
     ASSERT_TRUE(finishChunks());
     EXPECT_LE(total(view->formattedRanges().ranges()), NoteTextView::MaximumFormattedLength);
+}
+
+// A long change whose paragraphs were scanned ahead, off the main thread as
+// the note pane reads it: the editor scans only the paragraphs at the edges
+// of what it replaces, where before it scanned all of them.
+TEST_F(NoteTextViewChunkTest, ALongChangeScannedAheadIsTakenInWithoutScanningItsParagraphs) {
+    const QString note = paragraphs(1'000'000);
+    view->setContent(note);
+    QString changed = note;
+    changed.replace(QStringLiteral("**bold**"), QStringLiteral("**BOLD**"));
+    TextChange change(note, changed, TextDifference::between(note, changed),
+                      view->layoutManager()->heightEstimate());
+    const std::int64_t scanned = view->layoutManager()->scannedLength();
+
+    view->showChangedText(std::move(change));
+    EXPECT_EQ(text(), changed);
+    EXPECT_LT(view->layoutManager()->scannedLength() - scanned, 1000);
+}
+
+// Undo and redo of a long change made elsewhere each put back plain text
+// whose styling follows where it shows, time and again.
+TEST_F(NoteTextViewChunkTest, UndoAndRedoOfALongChangeRestoreItsTextAndStyleWhatShows) {
+    const QString note = paragraphs(1'000'000);
+    view->setContent(note);
+    const std::int64_t caret = note.indexOf(QStringLiteral("A line"), note.size() / 2);
+    select(caret);
+    view->scrollRangeToVisible(Range(caret, 0));
+    QString changed = note;
+    changed.replace(QStringLiteral("**bold**"), QStringLiteral("**BOLD**"));
+    view->showChangedText(changed);
+    // The markers of the bold in the paragraph after the caret's.
+    const std::int64_t nextBold = note.indexOf(u'*', note.indexOf(u'\n', caret));
+    const auto hidesMarkers = [&] {
+        return attribute(AttributeName::Font, nextBold).value<QFont>() == *view->noWidthFont();
+    };
+    ASSERT_TRUE(hidesMarkers());
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        view->undoManager()->undo();
+        EXPECT_EQ(text(), note);
+        EXPECT_EQ(view->selectedRange(), Range(caret, 0));
+        EXPECT_TRUE(hidesMarkers());
+        view->undoManager()->redo();
+        EXPECT_EQ(text(), changed);
+        EXPECT_EQ(view->selectedRange(), Range(caret, 0));
+        EXPECT_TRUE(hidesMarkers());
+    }
 }
 
 TEST_F(NoteTextViewChunkTest, LongImageLineStaysFormattedFarFromTheVisibleArea) {

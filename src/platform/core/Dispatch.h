@@ -29,6 +29,14 @@ void runOnMainThreadAfter(std::chrono::milliseconds delay, Work work);
 // callback that never ran) still happens.
 void runInBackground(Work work);
 
+// Destroys value on the background pool. Freeing tens of megabytes (the
+// texts and indexes of a long note) gives their pages back to the system,
+// which holds the main thread for milliseconds; the value must be plain data
+// that any thread may free.
+template <typename Value> void releaseInBackground(Value value) {
+    runInBackground([held = std::make_shared<Value>(std::move(value))]() mutable { held.reset(); });
+}
+
 // Calls body(0) ... body(count - 1) spread over the background pool and the
 // calling thread, and returns when all calls are done. Iterations may run in
 // any order and at the same time. The calling thread takes part, so a loop

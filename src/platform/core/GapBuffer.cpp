@@ -81,12 +81,23 @@ void GapBuffer::replace(Range range, QStringView replacement) {
         rebuild(range, replacement);
         return;
     }
-    moveGap(range.location);
-    // The replaced units join the gap, and the replacement fills its start.
-    gapLength_ += range.length - replacement.size();
+    absorbIntoGap(range);
     std::copy(replacement.utf16(), replacement.utf16() + replacement.size(),
               reinterpret_cast<char16_t*>(buffer_.data()) + gapStart_);
     gapStart_ += replacement.size();
+    gapLength_ -= replacement.size();
+}
+
+void GapBuffer::absorbIntoGap(Range range) {
+    char16_t* data = reinterpret_cast<char16_t*>(buffer_.data());
+    if (range.end() <= gapStart_)
+        std::memmove(data + range.end() + gapLength_, data + range.end(),
+                     std::size_t(gapStart_ - range.end()) * sizeof(char16_t));
+    else if (range.location >= gapStart_)
+        std::memmove(data + gapStart_, data + gapStart_ + gapLength_,
+                     std::size_t(range.location - gapStart_) * sizeof(char16_t));
+    gapStart_ = range.location;
+    gapLength_ += range.length;
 }
 
 } // namespace quillmar

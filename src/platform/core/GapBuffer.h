@@ -41,6 +41,10 @@ public:
 private:
     // Moves the gap to start at position; the gap must be open.
     void moveGap(qsizetype position) const;
+    // Widens the open gap over the units of range, which join it where they
+    // lie: only the units between the range and the gap move, so replacing
+    // most of a long text moves little of it.
+    void absorbIntoGap(Range range);
     // Copies the text into a new buffer with range replaced and the gap,
     // with room for later edits, after the replacement.
     void rebuild(Range range, QStringView replacement);

@@ -1,5 +1,6 @@
 #include "platform/text/LayoutManager.h"
 
+#include "platform/core/Dispatch.h"
 #include "platform/core/TextBoundaries.h"
 #include "platform/text/TextContainer.h"
 #include "platform/text/TextFonts.h"
@@ -26,6 +27,10 @@ constexpr qsizetype MaximumCachedFormats = 4096;
 // Paragraph layouts kept at once (shaped lines are the bulk of layout memory);
 // far more than a screen shows, so scrolling back and forth rarely re-shapes.
 constexpr std::size_t MaximumCachedLayouts = 2048;
+// Paragraph records removed at once beyond this many are freed off the main
+// thread: freeing the five million of a note of as many lines takes it tens
+// of milliseconds, freeing this many well under one.
+constexpr std::size_t ParagraphsFreedInBackground = 65'536;
 // Widths used for estimates when the container is practically unlimited.
 constexpr double MaximumEstimateWidth = 1.0e6;
 
@@ -95,6 +100,7 @@ LayoutManager::~LayoutManager() {
 void LayoutManager::setTextStorage(std::shared_ptr<TextStorage> storage) {
     if (storage == storage_)
         return;
+    expectedInsertion_.reset();
     if (storage_)
         storage_->removeLayoutManager(this);
     storage_ = std::move(storage);
@@ -154,7 +160,7 @@ void LayoutManager::textContainerChangedGeometry(TextContainer* container) {
     if (container && (containers_.empty() || containers_.front() != container))
         return;
     refreshEstimates();
-    paragraphs_.invalidateAll(estimator(), false);
+    paragraphs_.invalidateAll(heightEstimate(), false);
     emit layoutInvalidated(Range(0, numberOfGlyphs()));
     scheduleBackgroundLayout();
 }
@@ -203,26 +209,26 @@ void LayoutManager::refreshEstimates() {
     estimatedCharacterWidth_ = std::max(1.0, metrics.averageCharWidth());
 }
 
-double LayoutManager::estimateHeight(std::int64_t contentLength) const {
+HeightEstimate LayoutManager::heightEstimate() const {
     double width = MaximumEstimateWidth;
     if (!containers_.empty()) {
         const TextContainer* container = containers_.front();
         width = std::clamp(container->size().width() - 2 * container->lineFragmentPadding(), 1.0,
                            MaximumEstimateWidth);
     }
-    const double lines =
-        std::max(1.0, std::ceil(double(contentLength) * estimatedCharacterWidth_ / width));
-    return lines * estimatedLineHeight_;
-}
-
-ParagraphIndex::Estimator LayoutManager::estimator() const {
-    return [this](std::int64_t contentLength) { return estimateHeight(contentLength); };
+    return {estimatedLineHeight_, estimatedCharacterWidth_, width};
 }
 
 void LayoutManager::rebuildIndex() {
     refreshEstimates();
-    paragraphs_.reset(storage_ ? storage_->characters() : SplitText(), estimator());
+    const SplitText text = storage_ ? storage_->characters() : SplitText();
+    paragraphs_.reset(text, heightEstimate());
+    scannedLength_ += text.size();
     scheduleBackgroundLayout();
+}
+
+void LayoutManager::expectInsertion(Range inserted, ScannedParagraphs paragraphs) {
+    expectedInsertion_.emplace(inserted, std::move(paragraphs));
 }
 
 void LayoutManager::textStorageEdited(TextStorage::EditMask mask, Range range, std::int64_t delta,
@@ -230,6 +236,7 @@ void LayoutManager::textStorageEdited(TextStorage::EditMask mask, Range range, s
     if (!storage_)
         return;
     if (mask.testFlag(TextStorage::EditedCharacters)) {
+        std::optional<ExpectedInsertion> expected = std::exchange(expectedInsertion_, std::nullopt);
         const SplitText text = storage_->characters();
         if (paragraphs_.isEmpty()) {
             rebuildIndex();
@@ -248,12 +255,55 @@ void LayoutManager::textStorageEdited(TextStorage::EditMask mask, Range range, s
         const std::int64_t regionStart = std::min(first.start, range.location);
         const std::int64_t regionOldEnd =
             std::max(oldEnd, last.start + paragraphs_.record(last).length);
-        paragraphs_.replace(regionStart, regionOldEnd, regionOldEnd + delta, text, estimator());
+        if (!expected || !replaceWithScannedParagraphs(std::move(*expected), range, regionStart,
+                                                       regionOldEnd, delta)) {
+            letGo(paragraphs_.replace(regionStart, regionOldEnd, regionOldEnd + delta, text,
+                                      heightEstimate()));
+            scannedLength_ += regionOldEnd + delta - regionStart;
+        }
         emit layoutInvalidated(Range::fromBounds(regionStart, text.size()));
         scheduleBackgroundLayout();
     } else if (mask.testFlag(TextStorage::EditedAttributes)) {
         invalidateLayoutForCharacterRange(invalidated);
     }
+}
+
+bool LayoutManager::replaceWithScannedParagraphs(ExpectedInsertion expected, Range inserted,
+                                                 std::int64_t regionStart,
+                                                 std::int64_t regionOldEnd, std::int64_t delta) {
+    ScannedParagraphs& scanned = expected.paragraphs;
+    ParagraphIndex& paragraphs = scanned.paragraphs;
+    if (expected.inserted != inserted || scanned.estimate != heightEstimate() ||
+        paragraphs.totalLength() != inserted.length || paragraphs.count() < 2)
+        return false;
+    const SplitText text = storage_->characters();
+    // The first paragraph of the inserted text joins the text before it; the
+    // last joins the text after it unless it ends in a separator that stays
+    // one (a CR followed by a LF pairs with it).
+    const std::int64_t innerStart = inserted.location + paragraphs.first().length;
+    paragraphs.removeFirst();
+    std::int64_t innerEnd = inserted.end();
+    if (paragraphs.last().separatorLength == 0 ||
+        (text[innerEnd - 1] == u'\r' && innerEnd < text.size() && text[innerEnd] == u'\n')) {
+        innerEnd -= paragraphs.last().length;
+        paragraphs.removeLast();
+    }
+    // A scan that does not fit the text: its paragraph ends are none here.
+    if (paragraphs.isEmpty() || !isParagraphSeparator(text[innerStart - 1].unicode()) ||
+        !isParagraphSeparator(text[innerEnd - 1].unicode()))
+        return false;
+    letGo(paragraphs_.replace(regionStart, regionOldEnd, regionOldEnd + delta, text,
+                              scanned.estimate, Range::fromBounds(innerStart, innerEnd),
+                              std::move(paragraphs)));
+    scannedLength_ += (innerStart - regionStart) + (regionOldEnd + delta - innerEnd);
+    return true;
+}
+
+void LayoutManager::letGo(ParagraphIndex removed) {
+    if (removed.count() < ParagraphsFreedInBackground)
+        return;
+    removed.releaseLayouts();
+    dispatch::releaseInBackground(std::move(removed));
 }
 
 // --- Glyphs --------------------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QPainter;
@@ -116,6 +117,24 @@ public:
     void invalidateLayoutForCharacterRange(Range characters, Range* actualCharacterRange = nullptr);
     // How many paragraphs have been laid out since the manager was made.
     std::int64_t paragraphLayoutCount() const { return paragraphLayoutCount_; }
+    // How many units of text the manager has scanned for paragraph ends
+    // since it was made: a whole text at each new storage, the paragraphs an
+    // edit touched at each edit.
+    std::int64_t scannedLength() const { return scannedLength_; }
+    // The height paragraphs get until they are laid out; paragraphs scanned
+    // ahead must be scanned with it.
+    HeightEstimate heightEstimate() const;
+    // The paragraphs of the text the next character edit inserts at
+    // inserted (in the text after the edit), scanned ahead with
+    // heightEstimate() on any thread, so that the edit scans only the
+    // paragraphs that the inserted text shares with the text around it
+    // instead of every one: the main thread's share of inserting millions of
+    // lines. They must be those of the text inserted; an edit elsewhere or
+    // of another length, or one made after the estimate changed, scans as
+    // usual. The next character edit ends the expectation, and so does
+    // forgetExpectedInsertion().
+    void expectInsertion(Range inserted, ScannedParagraphs paragraphs);
+    void forgetExpectedInsertion() { expectedInsertion_.reset(); }
 
     // --- Typesetter hosting ---------------------------------------------------------
     double defaultLineHeightForFont(const QFont& font) const;
@@ -188,10 +207,23 @@ private:
                            Range invalidated);
     void textContainerChangedGeometry(TextContainer* container);
     void handOverTo(LayoutManager& successor);
+    // An insertion whose paragraphs were scanned ahead (expectInsertion()).
+    struct ExpectedInsertion {
+        Range inserted;
+        ScannedParagraphs paragraphs;
+    };
+
     void rebuildIndex();
     void refreshEstimates();
-    double estimateHeight(std::int64_t contentLength) const;
-    ParagraphIndex::Estimator estimator() const;
+    // Frees the paragraphs an edit removed; many are freed off the main
+    // thread, once their layouts are released here.
+    void letGo(ParagraphIndex removed);
+    // The index's part of an edit that inserted text at inserted, with the
+    // edit's region of old paragraphs, when it is the expected insertion;
+    // false, and nothing changed, when the scan does not fit the edit.
+    bool replaceWithScannedParagraphs(ExpectedInsertion expected, Range inserted,
+                                      std::int64_t regionStart, std::int64_t regionOldEnd,
+                                      std::int64_t delta);
 
     // Lays out the paragraph at the cursor when it is not laid out yet (and,
     // without non-contiguous layout, every paragraph before it).
@@ -237,6 +269,7 @@ private:
     std::vector<TextContainer*> containers_;
     std::unique_ptr<Typesetter> typesetter_;
     ParagraphIndex paragraphs_;
+    std::optional<ExpectedInsertion> expectedInsertion_;
     QObject* delegate_ = nullptr;
     bool allowsNonContiguousLayout_ = false;
     bool backgroundLayoutEnabled_ = false;
@@ -249,6 +282,7 @@ private:
     double estimatedCharacterWidth_ = 7;
     QTimer* backgroundTimer_ = nullptr;
     std::int64_t paragraphLayoutCount_ = 0;
+    std::int64_t scannedLength_ = 0;
     double maxUsedWidth_ = 0;
 
     // The paragraph being laid out: fragments arrive through the hosting calls.

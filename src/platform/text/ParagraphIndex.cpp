@@ -4,12 +4,26 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 
 namespace quillmar {
 
-std::vector<ParagraphRecord> ParagraphIndex::scan(const SplitText& text, std::int64_t start,
-                                                  std::int64_t end, const Estimator& estimate) {
-    std::vector<ParagraphRecord> records;
+void ParagraphIndex::scan(const SplitText& text, std::int64_t start, std::int64_t end,
+                          const HeightEstimate& estimate, std::vector<Block>& blocks) {
+    const auto add = [&](std::int64_t length, qint8 separator) {
+        if (blocks.empty() || blocks.back().items.size() >= KeptOnSplit) {
+            blocks.emplace_back();
+            blocks.back().items.reserve(KeptOnSplit);
+        }
+        Block& block = blocks.back();
+        ParagraphRecord& record = block.items.emplace_back();
+        record.length = length;
+        record.separatorLength = separator;
+        record.height = estimate(length - separator);
+        block.length += length;
+        block.height += record.height;
+        ++block.unlaid;
+    };
     std::int64_t paragraphStart = start;
     std::int64_t i = start;
     while (i < end) {
@@ -20,37 +34,22 @@ std::vector<ParagraphRecord> ParagraphIndex::scan(const SplitText& text, std::in
         }
         const qint8 separator =
             (unit == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ? 2 : 1;
-        ParagraphRecord record;
-        record.length = i + separator - paragraphStart;
-        record.separatorLength = separator;
-        record.height = estimate(record.length - separator);
-        records.push_back(std::move(record));
+        add(i + separator - paragraphStart, separator);
         i += separator;
         paragraphStart = i;
     }
-    if (paragraphStart < end) {
-        ParagraphRecord record;
-        record.length = end - paragraphStart;
-        record.height = estimate(record.length);
-        records.push_back(std::move(record));
-    }
-    return records;
+    if (paragraphStart < end)
+        add(end - paragraphStart, 0);
 }
 
-void ParagraphIndex::reset(const SplitText& text, const Estimator& estimate) {
+void ParagraphIndex::reset(const SplitText& text, const HeightEstimate& estimate) {
     blocks_.clear();
     validSums_ = 0;
-    std::vector<ParagraphRecord> records = scan(text, 0, text.size(), estimate);
-    count_ = records.size();
+    scan(text, 0, text.size(), estimate, blocks_);
+    count_ = 0;
+    for (const Block& block : blocks_)
+        count_ += block.items.size();
     totalLength_ = text.size();
-    for (std::size_t i = 0; i < records.size(); i += KeptOnSplit) {
-        Block block;
-        const std::size_t end = std::min(records.size(), i + KeptOnSplit);
-        block.items.assign(std::make_move_iterator(records.begin() + std::ptrdiff_t(i)),
-                           std::make_move_iterator(records.begin() + std::ptrdiff_t(end)));
-        recount(block);
-        blocks_.push_back(std::move(block));
-    }
 }
 
 void ParagraphIndex::recount(Block& block) {
@@ -166,7 +165,7 @@ std::int64_t ParagraphIndex::firstUnlaidCharacter() {
     return totalLength_;
 }
 
-void ParagraphIndex::invalidateAll(const Estimator& estimate, bool keepHeights) {
+void ParagraphIndex::invalidateAll(const HeightEstimate& estimate, bool keepHeights) {
     for (Block& block : blocks_) {
         for (ParagraphRecord& record : block.items) {
             if (!(keepHeights && record.laidOut))
@@ -179,83 +178,148 @@ void ParagraphIndex::invalidateAll(const Estimator& estimate, bool keepHeights) 
     validSums_ = 0;
 }
 
-void ParagraphIndex::replace(std::int64_t start, std::int64_t oldEnd, std::int64_t newEnd,
-                             const SplitText& text, const Estimator& estimate) {
-    std::vector<ParagraphRecord> records = scan(text, start, newEnd, estimate);
+ParagraphIndex ParagraphIndex::replace(std::int64_t start, std::int64_t oldEnd, std::int64_t newEnd,
+                                       const SplitText& text, const HeightEstimate& estimate) {
+    std::vector<Block> incoming;
+    scan(text, start, newEnd, estimate, incoming);
+    return splice(start, oldEnd, std::move(incoming));
+}
 
-    // Where the replaced paragraphs begin; at the end of the text, after the last.
-    std::size_t block = 0;
-    std::size_t item = 0;
+ParagraphIndex ParagraphIndex::replace(std::int64_t start, std::int64_t oldEnd, std::int64_t newEnd,
+                                       const SplitText& text, const HeightEstimate& estimate,
+                                       Range inner, ParagraphIndex&& innerParagraphs) {
+    std::vector<Block> incoming;
+    incoming.reserve(innerParagraphs.blocks_.size() + 2);
+    scan(text, start, inner.location, estimate, incoming);
+    std::move(innerParagraphs.blocks_.begin(), innerParagraphs.blocks_.end(),
+              std::back_inserter(incoming));
+    innerParagraphs = ParagraphIndex();
+    scan(text, inner.end(), newEnd, estimate, incoming);
+    return splice(start, oldEnd, std::move(incoming));
+}
+
+ParagraphIndex ParagraphIndex::splice(std::int64_t start, std::int64_t oldEnd,
+                                      std::vector<Block> incoming) {
+    std::erase_if(incoming, [](const Block& block) { return block.items.empty(); });
+    std::size_t inserted = 0;
+    std::int64_t insertedLength = 0;
+    for (const Block& block : incoming) {
+        inserted += block.items.size();
+        insertedLength += block.length;
+    }
+
+    // The blocks that hold the old paragraphs, or the one the new ones join,
+    // leave whole; the paragraphs of the first before start (front) and of
+    // the last from oldEnd on (back) stay.
+    ParagraphIndex removed;
+    std::size_t first = 0;
+    std::size_t taken = 0;
+    Block front;
+    Block back;
     if (!blocks_.empty()) {
-        if (start >= totalLength_) {
-            block = blocks_.size() - 1;
-            item = blocks_[block].items.size();
-        } else {
-            const Cursor cursor = atCharacter(start);
-            block = cursor.block;
-            item = cursor.item;
-        }
+        first = blockAtCharacter(start);
+        const std::size_t last = oldEnd > start ? blockAtCharacter(oldEnd - 1) : first;
+        std::size_t head = 0;
+        for (std::int64_t at = blockStarts_[first]; at < start; ++head)
+            at += blocks_[first].items[head].length;
+        std::size_t tail = blocks_[last].items.size();
+        for (std::int64_t at = blockStarts_[last] + blocks_[last].length; at > oldEnd; --tail)
+            at -= blocks_[last].items[tail - 1].length;
+        taken = last + 1 - first;
+        removed.blocks_.assign(std::make_move_iterator(blocks_.begin() + std::ptrdiff_t(first)),
+                               std::make_move_iterator(blocks_.begin() + std::ptrdiff_t(last) + 1));
+        auto& lastItems = removed.blocks_.back().items;
+        back.items.assign(std::make_move_iterator(lastItems.begin() + std::ptrdiff_t(tail)),
+                          std::make_move_iterator(lastItems.end()));
+        lastItems.erase(lastItems.begin() + std::ptrdiff_t(tail), lastItems.end());
+        auto& firstItems = removed.blocks_.front().items;
+        front.items.assign(std::make_move_iterator(firstItems.begin()),
+                           std::make_move_iterator(firstItems.begin() + std::ptrdiff_t(head)));
+        firstItems.erase(firstItems.begin(), firstItems.begin() + std::ptrdiff_t(head));
+        recount(removed.blocks_.front());
+        recount(removed.blocks_.back());
+        std::erase_if(removed.blocks_, [](const Block& block) { return block.items.empty(); });
+        for (const Block& block : removed.blocks_)
+            removed.count_ += block.items.size();
+        removed.totalLength_ = oldEnd - start;
+        recount(front);
+        recount(back);
+    }
+
+    // The kept paragraphs join the new ones at either end where they fit in
+    // one block, so that edits leave no trail of small blocks; the blocks in
+    // between stay as they came.
+    const auto join = [](Block& into, Block&& from, bool atFront) {
+        into.items.insert(atFront ? into.items.begin() : into.items.end(),
+                          std::make_move_iterator(from.items.begin()),
+                          std::make_move_iterator(from.items.end()));
+        into.length += from.length;
+        into.height += from.height;
+        into.unlaid += from.unlaid;
+        from = Block();
+    };
+    if (incoming.empty()) {
+        if (front.items.size() + back.items.size() <= MaxPerBlock)
+            join(front, std::move(back), false);
     } else {
-        blocks_.emplace_back();
+        if (front.items.size() + incoming.front().items.size() <= MaxPerBlock)
+            join(incoming.front(), std::move(front), true);
+        if (back.items.size() + incoming.back().items.size() <= MaxPerBlock)
+            join(incoming.back(), std::move(back), false);
     }
-
-    // Remove the old paragraphs, possibly across blocks.
-    std::int64_t remaining = oldEnd - start;
-    std::size_t b = block;
-    std::size_t i = item;
-    std::size_t removed = 0;
-    std::size_t lastTouched = block;
-    while (remaining > 0 && b < blocks_.size()) {
-        auto& items = blocks_[b].items;
-        std::size_t end = i;
-        while (end < items.size() && remaining > 0) {
-            remaining -= items[end].length;
-            ++end;
-        }
-        removed += end - i;
-        items.erase(items.begin() + std::ptrdiff_t(i), items.begin() + std::ptrdiff_t(end));
-        lastTouched = b;
-        ++b;
-        i = 0;
-    }
-
-    auto& target = blocks_[block].items;
-    const std::size_t inserted = records.size();
-    target.insert(target.begin() + std::ptrdiff_t(item), std::make_move_iterator(records.begin()),
-                  std::make_move_iterator(records.end()));
-    count_ = count_ - removed + inserted;
-    totalLength_ += (newEnd - start) - (oldEnd - start);
-
-    for (std::size_t k = block; k <= lastTouched && k < blocks_.size(); ++k)
-        recount(blocks_[k]);
-    // Drop emptied blocks (from the back so indexes stay valid), then split the target.
-    for (std::size_t k = std::min(lastTouched, blocks_.size() - 1) + 1; k-- > block;) {
-        if (blocks_[k].items.empty() && blocks_.size() > 1)
-            blocks_.erase(blocks_.begin() + std::ptrdiff_t(k));
-    }
-    if (blocks_.size() == 1 && blocks_[0].items.empty())
-        blocks_.clear();
-    // An overfull target is cut into pieces in one pass: splitting off one
-    // piece at a time would move the rest again for every piece, which is
-    // quadratic when a whole long text is replaced.
-    if (block < blocks_.size() && blocks_[block].items.size() > MaxPerBlock) {
-        auto& items = blocks_[block].items;
-        std::vector<Block> pieces;
-        for (std::size_t start = KeptOnSplit; start < items.size(); start += KeptOnSplit) {
-            Block piece;
-            const std::size_t end = std::min(items.size(), start + KeptOnSplit);
-            piece.items.assign(std::make_move_iterator(items.begin() + std::ptrdiff_t(start)),
-                               std::make_move_iterator(items.begin() + std::ptrdiff_t(end)));
-            recount(piece);
-            pieces.push_back(std::move(piece));
-        }
-        items.erase(items.begin() + KeptOnSplit, items.end());
-        recount(blocks_[block]);
-        blocks_.insert(blocks_.begin() + std::ptrdiff_t(block) + 1,
-                       std::make_move_iterator(pieces.begin()),
+    std::vector<Block> pieces;
+    pieces.reserve(incoming.size() + 2);
+    pieces.push_back(std::move(front));
+    std::move(incoming.begin(), incoming.end(), std::back_inserter(pieces));
+    pieces.push_back(std::move(back));
+    std::erase_if(pieces, [](const Block& block) { return block.items.empty(); });
+    // Into the slots of the blocks taken; only a difference in their number
+    // moves the blocks behind.
+    const std::size_t reused = std::min(taken, pieces.size());
+    const auto target = blocks_.begin() + std::ptrdiff_t(first);
+    std::move(pieces.begin(), pieces.begin() + std::ptrdiff_t(reused), target);
+    if (pieces.size() > taken)
+        blocks_.insert(target + std::ptrdiff_t(taken),
+                       std::make_move_iterator(pieces.begin() + std::ptrdiff_t(taken)),
                        std::make_move_iterator(pieces.end()));
+    else
+        blocks_.erase(target + std::ptrdiff_t(reused), target + std::ptrdiff_t(taken));
+    count_ = count_ - removed.count_ + inserted;
+    totalLength_ += insertedLength - removed.totalLength_;
+    validSums_ = std::min(validSums_, first);
+    return removed;
+}
+
+void ParagraphIndex::releaseLayouts() {
+    for (Block& block : blocks_) {
+        if (block.unlaid == block.items.size())
+            continue;
+        for (ParagraphRecord& record : block.items)
+            record.layout.reset();
     }
-    validSums_ = std::min(validSums_, block);
+}
+
+void ParagraphIndex::removeFirst() {
+    Block& block = blocks_.front();
+    const ParagraphRecord& record = block.items.front();
+    totalLength_ -= record.length;
+    block.items.erase(block.items.begin());
+    recount(block);
+    if (block.items.empty())
+        blocks_.erase(blocks_.begin());
+    --count_;
+    validSums_ = 0;
+}
+
+void ParagraphIndex::removeLast() {
+    Block& block = blocks_.back();
+    totalLength_ -= block.items.back().length;
+    block.items.pop_back();
+    recount(block);
+    if (block.items.empty())
+        blocks_.pop_back();
+    --count_;
+    validSums_ = std::min(validSums_, blocks_.size());
 }
 
 } // namespace quillmar

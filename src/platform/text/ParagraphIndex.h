@@ -4,13 +4,29 @@
 #include "platform/text/ParagraphLayout.h"
 
 #include <QString>
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <vector>
 
 namespace quillmar {
+
+// The height a paragraph is given until it is laid out: as many lines of the
+// estimated line height as its characters fill at the average character
+// width. A plain value, so that paragraphs can be scanned on any thread.
+struct HeightEstimate {
+    double lineHeight = 16;
+    double characterWidth = 7;
+    double width = 1.0e6;
+
+    double operator()(std::int64_t contentLength) const {
+        return std::max(1.0, std::ceil(double(contentLength) * characterWidth / width)) *
+               lineHeight;
+    }
+    friend bool operator==(const HeightEstimate&, const HeightEstimate&) = default;
+};
 
 // One paragraph: its length with the separator, its height (laid out or
 // estimated) and, once laid out, its layout (shared so the layout cache can
@@ -29,6 +45,11 @@ struct ParagraphRecord {
 // and an edit or a new height touches one block and marks the sums behind it.
 // This is what lets a text of millions of units be laid out only where it is
 // looked at while its total height stays known (estimated elsewhere).
+//
+// Edits move blocks, not paragraphs: the blocks between the ends of a
+// replaced stretch leave whole, and the paragraphs of a long new text can be
+// scanned elsewhere (ScannedParagraphs) and move in as blocks, so that the
+// thread that owns the index does not walk millions of paragraphs.
 class ParagraphIndex {
 public:
     static constexpr std::size_t MaxPerBlock = 512;
@@ -41,14 +62,23 @@ public:
         double top = 0;
     };
 
-    using Estimator = std::function<double(std::int64_t contentLength)>;
-
     // The paragraphs of the whole text, unlaid, with estimated heights.
-    void reset(const SplitText& text, const Estimator& estimate);
+    void reset(const SplitText& text, const HeightEstimate& estimate);
     // Replaces the paragraphs that cover [start, oldEnd) (start and oldEnd on
-    // paragraph boundaries) by those of text's [start, newEnd).
-    void replace(std::int64_t start, std::int64_t oldEnd, std::int64_t newEnd,
-                 const SplitText& text, const Estimator& estimate);
+    // paragraph boundaries) by those of text's [start, newEnd). Returns the
+    // paragraphs it removed, for the caller to let go of (those of a long
+    // stretch are freed best off the main thread, releaseLayouts() first).
+    [[nodiscard]] ParagraphIndex replace(std::int64_t start, std::int64_t oldEnd,
+                                         std::int64_t newEnd, const SplitText& text,
+                                         const HeightEstimate& estimate);
+    // The same, with the paragraphs of text's [inner.location, inner.end())
+    // (a stretch of [start, newEnd) on paragraph boundaries) taken from
+    // innerParagraphs, an index of exactly that stretch: only the rest is
+    // scanned.
+    [[nodiscard]] ParagraphIndex replace(std::int64_t start, std::int64_t oldEnd,
+                                         std::int64_t newEnd, const SplitText& text,
+                                         const HeightEstimate& estimate, Range inner,
+                                         ParagraphIndex&& innerParagraphs);
 
     bool isEmpty() const { return count_ == 0; }
     std::size_t count() const { return count_; }
@@ -74,7 +104,18 @@ public:
     std::int64_t firstUnlaidCharacter();
     // Marks every paragraph unlaid and re-estimates; laid-out heights stay as estimates when
     // keepHeights.
-    void invalidateAll(const Estimator& estimate, bool keepHeights);
+    void invalidateAll(const HeightEstimate& estimate, bool keepHeights);
+
+    // The first and the last paragraph, and their removal (the index must
+    // not be empty).
+    const ParagraphRecord& first() const { return blocks_.front().items.front(); }
+    const ParagraphRecord& last() const { return blocks_.back().items.back(); }
+    void removeFirst();
+    void removeLast();
+    // Drops the layouts of the paragraphs, which hold shaped text that the
+    // main thread must let go of; the records are then plain data that any
+    // thread may free.
+    void releaseLayouts();
 
 private:
     struct Block {
@@ -85,10 +126,15 @@ private:
     };
 
     void updateSums();
-    void recount(Block& block);
+    static void recount(Block& block);
     std::size_t blockAtCharacter(std::int64_t index);
-    static std::vector<ParagraphRecord> scan(const SplitText& text, std::int64_t start,
-                                             std::int64_t end, const Estimator& estimate);
+    // Appends the paragraphs of text's [start, end) to blocks, in blocks of
+    // KeptOnSplit, counted.
+    static void scan(const SplitText& text, std::int64_t start, std::int64_t end,
+                     const HeightEstimate& estimate, std::vector<Block>& blocks);
+    // Replaces the paragraphs that cover [start, oldEnd) by the counted
+    // blocks of incoming, which move in whole; returns those it removed.
+    ParagraphIndex splice(std::int64_t start, std::int64_t oldEnd, std::vector<Block> incoming);
 
     std::vector<Block> blocks_;
     std::vector<std::int64_t> blockStarts_;
@@ -96,6 +142,19 @@ private:
     std::size_t validSums_ = 0;
     std::size_t count_ = 0;
     std::int64_t totalLength_ = 0;
+};
+
+// The paragraphs of a text on its own, scanned ahead of the edit that puts it
+// into a storage, on any thread: the layout manager takes them instead of
+// scanning a long inserted text itself (LayoutManager::expectInsertion()).
+struct ScannedParagraphs {
+    ScannedParagraphs(const SplitText& text, const HeightEstimate& estimate)
+        : estimate(estimate) {
+        paragraphs.reset(text, estimate);
+    }
+
+    HeightEstimate estimate;
+    ParagraphIndex paragraphs;
 };
 
 } // namespace quillmar

@@ -516,6 +516,69 @@ TEST(LayoutManager, IncrementalParagraphsMatchAFreshLayoutAfterRandomEdits) {
         laid.storage->endEditing();
 }
 
+// Paragraphs scanned ahead of an insertion stand in for the edit's own scan
+// of all but the inserted text's first and last paragraph, which join the
+// text around it (a CR before it or after it may pair with a LF of the other
+// side). The layout is the one the text gets from scratch, also where the
+// scan cannot be taken (scanned for another place, with another estimate, or
+// no paragraph end inside), and then the edit scans as usual.
+TEST(LayoutManager, ParagraphsScannedAheadLayOutLikeAFreshScan) {
+    const QString lines = QStringLiteral("line\n").repeated(400);
+    struct Case {
+        const char* name;
+        QString text;
+        Range replaced;
+        QString inserted;
+        bool taken = true;
+        std::int64_t misplacedBy = 0;
+        double otherLineHeight = 0;
+    };
+    const std::vector<Case> cases = {
+        {"between lines", "head\ntail\n", Range(5, 0), lines},
+        {"over lines", "one\ntwo\nthree\n", Range(2, 7), "X\n" + lines + "Z"},
+        {"at the start", "after", Range(0, 0), lines},
+        {"at the end", "before\n", Range(7, 0), lines + "last"},
+        {"over everything", "one\ntwo", Range(0, 7), lines},
+        {"its LF after a CR", "a\r", Range(2, 0), "\n" + lines},
+        {"its CR before a LF", "a\n\nb", Range(2, 0), lines + "x\r"},
+        {"CR LF inside", "a\nb", Range(2, 0), QStringLiteral("p\r\nq\r\n").repeated(200)},
+        {"no paragraph end inside", "a\nb", Range(2, 0), QString(3000, u'w'), false},
+        {"for another place", "head\ntail\n", Range(5, 0), lines, false, 1},
+        {"with another estimate", "head\ntail\n", Range(5, 0), lines, false, 0, 99},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        Laid laid(test.text);
+        laid.manager.ensureLayoutForCharacterRange(Range(0, laid.storage->length()));
+        HeightEstimate estimate = laid.manager.heightEstimate();
+        if (test.otherLineHeight > 0)
+            estimate.lineHeight = test.otherLineHeight;
+        laid.manager.expectInsertion(
+            Range(test.replaced.location + test.misplacedBy, test.inserted.size()),
+            ScannedParagraphs(test.inserted, estimate));
+        const std::int64_t scannedBefore = laid.manager.scannedLength();
+        ASSERT_TRUE(laid.storage->replaceCharacters(test.replaced, test.inserted));
+        const std::int64_t scanned = laid.manager.scannedLength() - scannedBefore;
+        if (test.taken)
+            EXPECT_LT(scanned, 30);
+        else
+            EXPECT_GE(scanned, test.inserted.size());
+
+        Laid fresh(laid.storage->string());
+        const auto fragments = [](Laid& text) {
+            std::vector<Range> result;
+            text.manager.enumerateLineFragmentsForGlyphRange(
+                Range(0, text.manager.numberOfGlyphs()),
+                [&](const QRectF&, const QRectF&, TextContainer*, Range glyphs, bool&) {
+                    result.push_back(glyphs);
+                });
+            return result;
+        };
+        EXPECT_EQ(fragments(laid), fragments(fresh));
+        EXPECT_EQ(laid.caret(laid.storage->length()), fresh.caret(fresh.storage->length()));
+    }
+}
+
 TEST(LayoutManager, CaretsAndSelectionsFollowRightToLeftText) {
     // Hebrew, right to left: the paragraph starts at the right edge.
     Laid hebrew(QString::fromUtf16(u"\u05D0\u05D1\u05D2 \u05D3\u05D4\n\u05D5\u05D6"));
