@@ -7,14 +7,13 @@
 // restyles only what it re-parsed and opening formats only the visible area,
 // so neither may grow with the note's length.
 
+#include "NotePaneEditor.h"
 #include "editor/NoteTextView.h"
-#include "platform/text/TextViewDelegate.h"
 #include "support/BenchSummary.h"
 #include "support/BenchTimer.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QImage>
 #include <QPlainTextEdit>
 #include <QThreadPool>
 #include <benchmark/benchmark.h>
@@ -49,27 +48,6 @@ QString openFenceNoteText(std::int64_t length) {
     return text.first(fence) + QStringLiteral("```swift\n") + below;
 }
 
-// The note pane's part: the update pass after every text and selection change.
-class Host : public TextViewDelegate {
-public:
-    void textDidChange(TextView* view) override { update(view); }
-    void textViewDidChangeSelection(TextView* view) override { update(view); }
-
-private:
-    static void update(TextView* view) {
-        auto* editor = static_cast<NoteTextView*>(view);
-        if (!editor->isUpdatingContent() && !editor->isPaintingAttachments())
-            editor->updateAttachmentLayout();
-    }
-};
-
-// Renders the viewport into an image, as a paint event would.
-void paintOnce(QAbstractScrollArea& view) {
-    QImage image(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
-    view.viewport()->render(&image);
-    benchmark::DoNotOptimize(image.bits());
-}
-
 // Runs the event loop until the editor's background outline and chunked
 // work are done (the state in which a user types). The loop runs at least
 // once: a scroll or paint queues the overlay pass that schedules the chunks.
@@ -84,7 +62,7 @@ void settle(NoteTextView& view) {
 }
 
 struct ShownEditor {
-    Host host;
+    bench::NotePaneUpdates host;
     NoteTextView view;
 
     explicit ShownEditor(const QString& text) {
@@ -104,12 +82,12 @@ void typeInTheMiddle(const QString& text, benchmark::State& state) {
     const std::int64_t middle = shown.view.string().indexOf(u"emphasis", text.size() / 2);
     shown.view.setSelectedRange(Range(middle, 0));
     shown.view.scrollRangeToVisible(Range(middle, 0));
-    paintOnce(shown.view);
+    bench::paintOnce(shown.view);
     settle(shown.view);
     for (auto _ : state) {
         shown.view.insertText(QStringLiteral("x"));
         QCoreApplication::processEvents();
-        paintOnce(shown.view);
+        bench::paintOnce(shown.view);
     }
     if (!shown.view.isFormatted() || !shown.view.isOutlineInSync())
         state.SkipWithError("the editor fell back to whole renders");
@@ -152,12 +130,12 @@ OpenTimes openLargeNote() {
     OpenTimes times;
     times.ours = bench::bestMilliseconds(Rounds, [&] {
         shown.view.setContent(text);
-        paintOnce(shown.view);
+        bench::paintOnce(shown.view);
     });
     settle(shown.view);
     times.peer = bench::bestMilliseconds(Rounds, [&] {
         plain.setPlainText(text);
-        paintOnce(plain);
+        bench::paintOnce(plain);
     });
     return times;
 }

@@ -14,18 +14,17 @@
 // The third compares redoing the change, once undone, with undoing it
 // (BM_UndoOrRedoChange): both put back plain text, and the styling follows.
 
+#include "NotePaneEditor.h"
 #include "editor/NoteTextView.h"
 #include "editor/PreparedMarkdownText.h"
 #include "editor/TextChange.h"
 #include "platform/core/TextDifference.h"
 #include "platform/text/LayoutManager.h"
-#include "platform/text/TextViewDelegate.h"
 #include "platform/text/UndoManager.h"
 #include "support/BenchSummary.h"
 #include "support/BenchTimer.h"
 
 #include <QApplication>
-#include <QImage>
 #include <benchmark/benchmark.h>
 #include <vector>
 
@@ -62,20 +61,6 @@ void BM_CompareChangedNote(benchmark::State& state) {
 }
 BENCHMARK(BM_CompareChangedNote)->Unit(benchmark::kMillisecond);
 
-// The note pane's part: the update pass after every text and selection change.
-class Host : public TextViewDelegate {
-public:
-    void textDidChange(TextView* view) override { update(view); }
-    void textViewDidChangeSelection(TextView* view) override { update(view); }
-
-private:
-    static void update(TextView* view) {
-        auto* editor = static_cast<NoteTextView*>(view);
-        if (!editor->isUpdatingContent() && !editor->isPaintingAttachments())
-            editor->updateAttachmentLayout();
-    }
-};
-
 // The editor of the note pane, showing the note before the change at its
 // middle, settled: outline built, chunks done.
 class ShownNote {
@@ -95,9 +80,7 @@ public:
     // posted (queued calls), then the paint.
     void finishAndPaint() {
         QCoreApplication::sendPostedEvents();
-        QImage image(view_.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
-        view_.viewport()->render(&image);
-        benchmark::DoNotOptimize(image.bits());
+        bench::paintOnce(view_);
     }
 
     void showBefore() {
@@ -129,7 +112,7 @@ public:
     }
 
 private:
-    Host host_;
+    bench::NotePaneUpdates host_;
     NoteTextView view_;
 };
 
