@@ -95,8 +95,8 @@ public:
     void reloadKeepingState();
 
     QSet<SelectionIdentifier> selectionSnapshot() const;
-    // Selects exactly the rows of the identifiers (remapped through the move);
-    // reports no opening.
+    // Selects exactly the rows of the identifiers (remapped through the move),
+    // the keyboard's current row among them; reports no opening.
     void restoreSelection(const QSet<SelectionIdentifier>& identifiers, const Move& move);
     std::optional<SelectionIdentifier> selectionIdentifier(const QModelIndex& index) const;
     ScrollPosition captureScrollPosition() const;
@@ -312,6 +312,10 @@ private:
     void fileLoadingChanged();
     // Replaces the selection with the rows, reporting nothing.
     void selectRows(const QItemSelection& rows);
+    // Moves the current row, which a reload takes away, onto the topmost
+    // selected row, without scrolling, so that the keys (Return, the arrows)
+    // act from the selection rather than from the first row.
+    void makeSelectionCurrent();
     void selectOnly(const QModelIndex& row);
     // Reports the row as chosen: its item, and a match row's match after it.
     void reportChosen(const QModelIndex& row);
