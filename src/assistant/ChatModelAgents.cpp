@@ -174,7 +174,7 @@ void ChatModel::completeAgentTurn(const QUuid& id, const QString& text,
     }
     updateLoadingMarks(false);
     const QString argumentsText = LLMService::jsonText(call->arguments);
-    toolRun_ = service().callTool(call->name, argumentsText,
+    toolRun_ = service().callTool(call->name, argumentsText, noteAssistantEnabled,
                                   [self = shared_from_this(), id, reply, name = call->name,
                                    argumentsText, text, codex](const QJsonObject& result) {
                                       if (!self->isActiveStream(id)) {

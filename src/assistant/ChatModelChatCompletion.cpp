@@ -259,7 +259,7 @@ void ChatModel::runPendingCall(const QUuid& id, const MCPMessagePointer& record,
     const MessagePointer reply = messages.isEmpty() ? nullptr : messages.last();
     showCallingTool(id, record->name);
     toolRun_ =
-        service().callTool(record->name, record->arguments,
+        service().callTool(record->name, record->arguments, noteAssistantEnabled,
                            [self = shared_from_this(), id, record, reply, rest = std::move(rest),
                             answer, next](const QJsonObject& result) {
                                record->content = LLMService::jsonText(result);
@@ -287,21 +287,21 @@ void ChatModel::runTextToolCall(const QUuid& id, const QString& name, const QStr
                                 const QString& answer) {
     const MessagePointer reply = messages.isEmpty() ? nullptr : messages.last();
     showCallingTool(id, name);
-    toolRun_ =
-        service().callTool(name, argumentsText,
-                           [self = shared_from_this(), id, name, argumentsText, answer,
-                            reply](const QJsonObject& result) {
-                               auto record = textToolRecord(name, argumentsText, result, answer);
-                               record->reasoningContent =
-                                   reply ? reply->reasoningContent : std::nullopt;
-                               if (!self->isActiveStream(id)) {
-                                   return;
-                               }
-                               if (reply) {
-                                   reply->appendToolHistory(record);
-                               }
-                               self->sendNextRound(id, &ChatModel::sendChatCompletion);
-                           });
+    toolRun_ = service().callTool(name, argumentsText, noteAssistantEnabled,
+                                  [self = shared_from_this(), id, name, argumentsText, answer,
+                                   reply](const QJsonObject& result) {
+                                      auto record =
+                                          textToolRecord(name, argumentsText, result, answer);
+                                      record->reasoningContent =
+                                          reply ? reply->reasoningContent : std::nullopt;
+                                      if (!self->isActiveStream(id)) {
+                                          return;
+                                      }
+                                      if (reply) {
+                                          reply->appendToolHistory(record);
+                                      }
+                                      self->sendNextRound(id, &ChatModel::sendChatCompletion);
+                                  });
 }
 
 } // namespace quillmar

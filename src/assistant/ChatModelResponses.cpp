@@ -343,7 +343,7 @@ void ChatModel::runResponsesTextToolCall(const QUuid& id, const QString& name,
     const MessagePointer reply = messages.isEmpty() ? nullptr : messages.last();
     showCallingTool(id, name);
     toolRun_ = service().callTool(
-        name, argumentsText,
+        name, argumentsText, noteAssistantEnabled,
         [self = shared_from_this(), id, name, argumentsText, answer,
          reply](const QJsonObject& result) {
             if (!self->isActiveStream(id)) {

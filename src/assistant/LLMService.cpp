@@ -282,7 +282,7 @@ LLMService::clientConfiguration(const VendorModel& vendor) const {
 }
 
 std::shared_ptr<CancellableRequest>
-LLMService::callTool(const QString& name, const QString& argumentsJSON,
+LLMService::callTool(const QString& name, const QString& argumentsJSON, bool noteAssistantTools,
                      std::function<void(QJsonObject)> completion) const {
     auto run = std::make_shared<NoteAssistantToolRun>();
     // No arguments at all stand for an empty object. Arguments that are not a
@@ -300,7 +300,7 @@ LLMService::callTool(const QString& name, const QString& argumentsJSON,
         }
         arguments = parsed->object();
     }
-    dispatch::runInBackground([run, tool = toolCall(name, arguments, run),
+    dispatch::runInBackground([run, tool = toolCall(name, arguments, noteAssistantTools, run),
                                completion = std::move(completion)] {
         if (run->isCancelled()) {
             return;
@@ -312,9 +312,10 @@ LLMService::callTool(const QString& name, const QString& argumentsJSON,
 }
 
 std::function<QJsonObject()>
-LLMService::toolCall(const QString& name, const QJsonObject& arguments,
+LLMService::toolCall(const QString& name, const QJsonObject& arguments, bool noteAssistantTools,
                      const std::shared_ptr<NoteAssistantToolRun>& run) const {
-    if (isNoteAssistantToolName(name)) {
+    // A vendor may name a tool the chat never offered it; that runs nothing.
+    if (noteAssistantTools && isNoteAssistantToolName(name)) {
         return [tools = tools().boundTo(run), name, arguments] {
             return tools->executeNow(name, arguments);
         };

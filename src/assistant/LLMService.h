@@ -93,10 +93,13 @@ public:
     // thread, and calls completion on the main thread with the result. Never
     // fails: failures come back as {"ok": false, "error": ...}, among them
     // arguments that are not a JSON object (empty ones count as {}), which
-    // run no tool. The tool holds copies of what it uses, so it may outlive
+    // run no tool. The note assistant's tools run only for a chat that
+    // offered them (noteAssistantTools); elsewhere their names stand for MCP
+    // tools alone. The tool holds copies of what it uses, so it may outlive
     // this service. Cancelling the returned request stops the tool where it
     // can stop and drops its result; completion is then never called.
     std::shared_ptr<CancellableRequest> callTool(const QString& name, const QString& argumentsJSON,
+                                                 bool noteAssistantTools,
                                                  std::function<void(QJsonObject)> completion) const;
     // Pretty-printed JSON text of a result (keys sorted).
     static QString jsonText(const QJsonObject& object);
@@ -145,6 +148,7 @@ public:
 private:
     // The tool named name with its arguments, ready to run on any thread.
     std::function<QJsonObject()> toolCall(const QString& name, const QJsonObject& arguments,
+                                          bool noteAssistantTools,
                                           const std::shared_ptr<NoteAssistantToolRun>& run) const;
     void renameWithClient(const LLMClientConfiguration& configuration, const ChatQuery& query,
                           const std::shared_ptr<FileModel>& fileModel) const;

@@ -23,6 +23,7 @@
 #include "theme/InterfaceFonts.h"
 #include "theme/ThemeService.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QPointer>
@@ -173,6 +174,7 @@ void MainViewController::loadFile(std::shared_ptr<FileModel> fileModel, bool for
     }
     fileModel_ = fileModel;
     ++loadGeneration_;
+    focusBeforeLoadedContent_.reset();
     removeRetryView();
     removeChildren(false);
     stopWatching();
@@ -204,11 +206,15 @@ void MainViewController::applyLoadedContent(LoadedFileContent content, std::int6
     if (generation != loadGeneration_ || !fileModel_) {
         return;
     }
+    const auto focusBefore = std::exchange(focusBeforeLoadedContent_, std::nullopt);
     if (const auto* failure = std::get_if<FailedFileContent>(&content)) {
         showLoadFailure(failure->message);
         return;
     }
     installContent(std::move(content), fileModel_);
+    if (focusBefore && QApplication::focusWidget() == *focusBefore) {
+        focusContent();
+    }
 }
 
 void MainViewController::rebindShownChild(const std::shared_ptr<FileModel>& fileModel) {

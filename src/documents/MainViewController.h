@@ -127,7 +127,9 @@ public:
     // in the "Local" source folder (UnsavedSecretText).
     void saveContentAtTermination();
     // Gives the shown note's or chat's text the keyboard focus while the pane
-    // is visible.
+    // is visible. While a file still loads, its content takes the focus once
+    // it shows, unless the focus has gone elsewhere meanwhile (a rename in
+    // the sidebar, a click).
     void focusContent();
     bool canZoomIn() const;
     bool canZoomOut() const;
@@ -234,6 +236,9 @@ private:
     std::shared_ptr<FileModel> fileModel_;
     std::int64_t loadGeneration_ = 0;
     dispatch::CancellationFlag loadCancellation_;
+    // Set when focus was asked for while the file loaded: the widget that
+    // had the focus then. The next load drops it.
+    std::optional<QPointer<QWidget>> focusBeforeLoadedContent_;
     QPointer<StatusMessageView> retryView_;
     QPointer<PaneNoticeView> notice_;
     std::unique_ptr<OpenFileWatcher> openFileWatcher_;

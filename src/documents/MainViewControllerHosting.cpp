@@ -367,6 +367,10 @@ void MainViewController::focusContent() {
         return;
     }
     ViewController* child = shownChild();
+    if (!child && fileModel_) {
+        focusBeforeLoadedContent_ = QPointer(QApplication::focusWidget());
+        return;
+    }
     if (auto* chat = dynamic_cast<ChatDocumentController*>(child)) {
         if (QWidget* text = chat->chatTextView()) {
             text->setFocus(Qt::OtherFocusReason);

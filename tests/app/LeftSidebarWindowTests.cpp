@@ -6,6 +6,7 @@
 #include "documents/NoteViewController.h"
 #include "editor/NoteTextView.h"
 #include "kanban/views/KanbanViewController.h"
+#include "platform/core/NotificationCenter.h"
 #include "platform/text/LayoutManager.h"
 #include "sidebar/outline/LeftSidebarViewController.h"
 #include "sidebar/outline/SpaceOutline.h"
@@ -13,6 +14,7 @@
 #include "sidebar/views/SidebarSearchView.h"
 #include "storage/FileModel.h"
 #include "storage/ItemNames.h"
+#include "storage/Notifications.h"
 #include "storage/SectionModel.h"
 #include "storage/SectionSettingsStore.h"
 #include "storage/Settings.h"
@@ -34,6 +36,7 @@
 #include <QTimer>
 #include <chrono>
 #include <fcntl.h>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <sys/file.h>
 #include <unistd.h>
@@ -64,12 +67,14 @@ protected:
     }
 
     // Opens the context menu on the row with a right click and chooses the
-    // item at the end of the titles (through submenus).
-    void chooseFromContextMenu(const QModelIndex& row, const QStringList& titles) {
+    // item at the end of the titles (through submenus); then runs afterChoice
+    // before any event is handled.
+    void chooseFromContextMenu(const QModelIndex& row, const QStringList& titles,
+                               const std::function<void()>& afterChoice = {}) {
         QWidget* viewport = outline().viewport();
         const QPoint point = outline().visualRect(row).center();
         QMenu* menu = outline().contextMenu();
-        QTimer::singleShot(0, menu, [menu, titles] {
+        QTimer::singleShot(0, menu, [menu, titles, afterChoice] {
             QTest::mouseRelease(menu, Qt::RightButton, {}, QPoint(1, 1));
             QMenu* current = menu;
             QAction* chosen = nullptr;
@@ -85,6 +90,9 @@ protected:
             menu->close();
             if (chosen) {
                 chosen->trigger();
+            }
+            if (afterChoice) {
+                afterChoice();
             }
         });
         // A right click delivers its press first, then the menu event; the
@@ -253,6 +261,39 @@ TEST_F(LeftSidebarWindowTest, ANoteMadeRenamedAndTrashedThroughTheContextMenuCha
     EXPECT_TRUE(inTrash(groceries));
     EXPECT_TRUE(waitUntil([&] { return !rowAt(groceries).isValid(); }));
     EXPECT_TRUE(alerts.isEmpty());
+}
+
+// A refresh of the sidebar (as the window's activation posts) right after a
+// note is made from the sidebar's menu, before its listing is shown, then
+// while its name is typed: the note opens with its name field, the field
+// stays through the refresh, the name typed is the note's, and the refresh
+// lists the note another program added once the name is done.
+TEST_F(LeftSidebarWindowTest, ANoteMadeWhileTheSidebarRefreshesOpensAndKeepsItsNameField) {
+    writeFile("Documents/Quillmar/first.md", "# First\n");
+    launch();
+    window().show();
+    ASSERT_TRUE(waitForRow(notesFolder() + "/first.md"));
+    const QString untitled = notesFolder() + "/Untitled.md";
+    const auto refresh = [] {
+        NotificationCenter::defaultCenter().post(QString(notifications::sourceListUpdated));
+    };
+
+    chooseFromContextMenu(sourceRow("default_icloud"), {"New", "Note"}, refresh);
+    ASSERT_TRUE(QFileInfo::exists(untitled));
+    ASSERT_TRUE(waitUntil([&] { return renameField() != nullptr; }));
+    EXPECT_TRUE(rowAt(untitled).isValid());
+    EXPECT_EQ(openedPath(), untitled);
+
+    const QString added = writeFile("Documents/Quillmar/added.md", "").toLocalFile();
+    refresh();
+    ASSERT_NE(renameField(), nullptr);
+    QTest::keyClicks(renameField(), "Groceries");
+    QTest::keyClick(renameField(), Qt::Key_Return);
+    const QString groceries = notesFolder() + "/Groceries.md";
+    ASSERT_TRUE(waitForRow(groceries));
+    EXPECT_TRUE(waitForRow(added));
+    EXPECT_FALSE(QFileInfo::exists(untitled));
+    EXPECT_EQ(openedPath(), groceries);
 }
 
 TEST_F(LeftSidebarWindowTest, ReturnOpensF2RenamesAndDeleteTrashes) {

@@ -14,6 +14,7 @@
 #include "support/TestSupport.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QThreadPool>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -247,6 +248,35 @@ TEST_F(ChatCompletionPath, ArgumentsThatAreNoJSONObjectRunNoToolAndComeBackAsAnE
     EXPECT_EQ(content.value("error", std::string()),
               R"(The arguments are not a JSON object: {"path":)");
     EXPECT_EQ(result["content"].get<std::string>().find("Ideas.md"), std::string::npos);
+}
+
+// The note assistant's tools are offered only in its own chat: a vendor that
+// names one in another chat gets the usual error back and nothing is written.
+TEST_F(ChatCompletionPath, ANoteToolRunsOnlyInTheChatThatOfferedIt) {
+    const QString plan = notes_.filePath(QStringLiteral("Plan.md"));
+    const json arguments{
+        {"path", plan.toStdString()}, {"type", "markdown"}, {"content", "# Plan\n"}};
+    for (const bool offered : {false, true}) {
+        SCOPED_TRACE(offered ? "the note assistant's chat" : "a plain chat");
+        startChat();
+        useNoteTools();
+        chat_->noteAssistantEnabled = offered;
+        const json messages =
+            messagesAfterToolRound(toolCallStart(0, "call_write", "create_file") +
+                                       toolCallArguments(0, arguments.dump().c_str()),
+                                   chunk({{"content", "Done."}}));
+        ASSERT_TRUE(messages.is_array());
+        const json result = json::parse(messages.back()["content"].get<std::string>());
+        EXPECT_EQ(result["ok"], offered);
+        EXPECT_EQ(QFileInfo::exists(plan), offered);
+        const MessageModel& reply = *chat_->messages.last();
+        ASSERT_TRUE(reply.toolHistory);
+        ASSERT_EQ(reply.toolHistory->size(), 1);
+        EXPECT_EQ(json::parse(reply.toolHistory->at(0)->content.toStdString()), result);
+        if (!offered) {
+            EXPECT_EQ(result["error"], "Unknown or disabled tool: create_file");
+        }
+    }
 }
 
 TEST_F(ChatCompletionPath, AModelThatAlwaysCallsAToolStopsAtTheCap) {

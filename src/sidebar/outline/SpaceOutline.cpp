@@ -304,12 +304,25 @@ void SpaceOutline::updateSourceList(const Notification* notification) {
     if (move && delegate_) {
         delegate_->spaceOutlineDidMoveItem(*this, move->first, move->second);
     }
-    // A newer update drops the results of the one before; a move that has not
-    // been shown yet is carried into it, so that the selection still follows.
+    // A newer update drops the results of the one before; a move, a created
+    // file or folder that has not been shown yet is carried into it, so that
+    // the selection still follows and what was made still opens.
     if (!move) {
         move = unshownMove_;
     }
     unshownMove_ = move;
+    if (!file) {
+        file = unshownFile_;
+    }
+    unshownFile_ = file;
+    if (!folderURL) {
+        folderURL = unshownFolderURL_;
+    }
+    unshownFolderURL_ = folderURL;
+    if (defersUpdateForRename()) {
+        return;
+    }
+    updatesAfterRename_ = false;
     const qint64 generation = ++sourceReloadGeneration_;
     const auto sections = orderedSections();
     beginSourceStateRebuild(generation, sections);
@@ -332,7 +345,7 @@ void SpaceOutline::sourceDidLoad(const std::shared_ptr<FolderModel>& root,
                                  const std::shared_ptr<SectionModel>& section, qint64 generation,
                                  const Move& move, const std::shared_ptr<FileModel>& file,
                                  const std::optional<QUrl>& folderURL) {
-    if (generation != sourceReloadGeneration_) {
+    if (generation != sourceReloadGeneration_ || defersUpdateForRename()) {
         return;
     }
     auto selection = selectionSnapshot();
@@ -377,6 +390,17 @@ void SpaceOutline::sourceDidLoad(const std::shared_ptr<FolderModel>& root,
     isReloading_ = wasReloading;
 }
 
+// Rows rebuilt while a name is typed would close its field and take the
+// name as it stands: the update waits, with what it carries, until the
+// rename is done.
+bool SpaceOutline::defersUpdateForRename() {
+    if (state() != QAbstractItemView::EditingState) {
+        return false;
+    }
+    updatesAfterRename_ = true;
+    return true;
+}
+
 // Opens the created file, else the remembered item, once the source that
 // holds it has loaded; an item no longer in the tree is still reported.
 void SpaceOutline::openTargetFile(const std::shared_ptr<FolderModel>& root,
@@ -413,6 +437,9 @@ void SpaceOutline::openTargetFile(const std::shared_ptr<FolderModel>& root,
         }
     }
     willLoadFile_.reset();
+    if (file) {
+        unshownFile_.reset();
+    }
     if (delegate_) {
         delegate_->spaceOutlineDidSelectItem(*this, item);
         delegate_->spaceOutlineFocusItem(*this, item);
@@ -432,6 +459,7 @@ void SpaceOutline::revealCreatedFolder(const std::shared_ptr<FolderModel>& root,
     if (!row.isValid()) {
         return;
     }
+    unshownFolderURL_.reset();
     selectOnly(row);
     const bool renames = pendingRenameFileURL_ && standardizedPath(*pendingRenameFileURL_) ==
                                                       standardizedPath(folder->url());
@@ -547,6 +575,8 @@ void SpaceOutline::noteSourceLoaded(const QString& sectionID,
                                                sourceStateRebuild_->folderExpansion);
         sourceStateRebuild_.reset();
         unshownMove_.reset();
+        unshownFile_.reset();
+        unshownFolderURL_.reset();
     }
 }
 

@@ -95,8 +95,8 @@ public:
     void reloadKeepingState();
 
     QSet<SelectionIdentifier> selectionSnapshot() const;
-    // Selects exactly the rows of the identifiers (remapped through the move);
-    // reports no opening.
+    // Selects exactly the rows of the identifiers (remapped through the move),
+    // the keyboard's current row among them; reports no opening.
     void restoreSelection(const QSet<SelectionIdentifier>& identifiers, const Move& move);
     std::optional<SelectionIdentifier> selectionIdentifier(const QModelIndex& index) const;
     ScrollPosition captureScrollPosition() const;
@@ -296,6 +296,7 @@ private:
                        const std::shared_ptr<SectionModel>& section, qint64 generation,
                        const Move& move, const std::shared_ptr<FileModel>& file,
                        const std::optional<QUrl>& folderURL);
+    bool defersUpdateForRename();
     void openTargetFile(const std::shared_ptr<FolderModel>& root, const SectionModel& section,
                         const std::shared_ptr<FileModel>& file);
     void revealCreatedFolder(const std::shared_ptr<FolderModel>& root, const SectionModel& section,
@@ -312,6 +313,10 @@ private:
     void fileLoadingChanged();
     // Replaces the selection with the rows, reporting nothing.
     void selectRows(const QItemSelection& rows);
+    // Moves the current row, which a reload takes away, onto the topmost
+    // selected row, without scrolling, so that the keys (Return, the arrows)
+    // act from the selection rather than from the first row.
+    void makeSelectionCurrent();
     void selectOnly(const QModelIndex& row);
     // Reports the row as chosen: its item, and a match row's match after it.
     void reportChosen(const QModelIndex& row);
@@ -382,8 +387,10 @@ private:
     qint64 sourceReloadGeneration_ = 0;
     std::optional<SourceStateRebuild> sourceStateRebuild_;
     // The move of the running source update, until all its sources have
-    // loaded.
+    // loaded; the file it opens and the folder it selects, until shown.
     Move unshownMove_;
+    std::shared_ptr<FileModel> unshownFile_;
+    std::optional<QUrl> unshownFolderURL_;
     QAction* pinMenuItem_ = nullptr;
     QPersistentModelIndex clickedRow_;
     QTimer* spinnerTimer_ = nullptr;
@@ -410,6 +417,8 @@ private:
 
     // Item actions.
     bool isEditing_ = false;
+    // A source update came while a name was typed; it runs after the rename.
+    bool updatesAfterRename_ = false;
     std::optional<QUrl> pendingRenameFileURL_;
     // Where the keys were when the rename began; they go back there after it.
     QPointer<QWidget> focusBeforeRename_;

@@ -356,7 +356,8 @@ void SpaceOutline::beginRename(const TreeItem& item) {
 }
 
 // The editor is being torn down when this is called, and the rename posts a
-// source update that rebuilds rows: the rename runs once the editor is gone.
+// source update that rebuilds rows: the rename runs once the editor is gone,
+// and so does an update that waited for it, unless the rename's own ran.
 // The keys then go back where they were when the rename began (the outline
 // when that is gone).
 void SpaceOutline::commitRename(const TreeItem& item, const QString& name) {
@@ -366,6 +367,9 @@ void SpaceOutline::commitRename(const TreeItem& item, const QString& name) {
             (*folder)->rename(name);
         } else {
             std::get<std::shared_ptr<FileModel>>(item)->rename(name);
+        }
+        if (updatesAfterRename_) {
+            updateSourceList(nullptr);
         }
         QWidget* target = focus && focus->isVisible() && focus->window() == window()
                               ? focus.data()

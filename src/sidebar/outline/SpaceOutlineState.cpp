@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QScrollBar>
+#include <algorithm>
 
 // Row identity across reloads: the selection snapshot and the scroll
 // position, both restorable through a move.
@@ -74,6 +75,20 @@ void SpaceOutline::restoreSelection(const QSet<SelectionIdentifier>& identifiers
         }
     }
     selectRows(selection);
+    makeSelectionCurrent();
+}
+
+void SpaceOutline::makeSelectionCurrent() {
+    const QModelIndexList selected = selectionModel()->selectedRows();
+    if (selected.isEmpty() || selected.contains(currentIndex())) {
+        return;
+    }
+    const QModelIndex topmost = *std::ranges::min_element(
+        selected, {}, [this](const QModelIndex& row) { return visualRect(row).top(); });
+    const bool scrolls = hasAutoScroll();
+    setAutoScroll(false);
+    selectionModel()->setCurrentIndex(topmost, QItemSelectionModel::NoUpdate);
+    setAutoScroll(scrolls);
 }
 
 ScrollPosition SpaceOutline::captureScrollPosition() const {

@@ -119,9 +119,10 @@ TEST_F(LinkPopupXvfbTest, AfterAChoiceTheListStaysClosedUntilTheLinkIsEdited) {
     EXPECT_EQ(text->string(), "Links\n[[Roadmap");
 }
 
-// The create row makes the note, which opens; the next Return leaves the
-// application running with the new note in front of the keyboard.
-TEST_F(LinkPopupXvfbTest, AfterCreatingALinkedNoteReturnKeepsItOpen) {
+// The create row makes the note, which opens with the keyboard in its
+// editor: what is typed next goes into the new note, on screen and on disk,
+// and the note with the link keeps the link.
+TEST_F(LinkPopupXvfbTest, TypingAfterCreatingALinkedNoteWritesIntoTheNewNote) {
     const QUrl note = writeFile("Documents/Quillmar/Plan.md", "Links\n");
     launch({note});
     MainViewController& pane = app().mainViewController();
@@ -138,17 +139,25 @@ TEST_F(LinkPopupXvfbTest, AfterCreatingALinkedNoteReturnKeepsItOpen) {
     }));
     ASSERT_TRUE(xdotool({"key", "--window", id, "Return"}));
     const QString created = notesFolder() + "/Ideas.md";
-    const auto showsCreated = [&] {
-        const NoteViewController* shown = pane.shownNote();
-        return shown && shown->fileModel() && shown->fileModel()->url().toLocalFile() == created;
+    const auto createdNote = [&]() -> NoteViewController* {
+        NoteViewController* shown = pane.shownNote();
+        return shown && shown->fileModel() && shown->fileModel()->url().toLocalFile() == created
+                   ? shown
+                   : nullptr;
     };
-    ASSERT_TRUE(waitUntil(showsCreated));
+    ASSERT_TRUE(waitUntil([&] { return createdNote() != nullptr; }));
 
+    ASSERT_TRUE(xdotool({"type", "--window", id, "--delay", "30", "Hello"}));
     ASSERT_TRUE(xdotool({"key", "--window", id, "Return"}));
+    ASSERT_TRUE(xdotool({"type", "--window", id, "--delay", "30", "World"}));
     EXPECT_TRUE(waitUntil([&] {
-        return showsCreated() && QApplication::focusWidget() == pane.shownNote()->textView();
+        NoteViewController* shown = createdNote();
+        return shown && shown->textView()->string().endsWith("Hello\nWorld");
     }));
-    EXPECT_TRUE(waitUntil([&] { return readFile(note.toLocalFile()) == "Links\n[[Ideas"; }));
+    ASSERT_TRUE(createdNote());
+    EXPECT_EQ(QApplication::focusWidget(), createdNote()->textView());
+    EXPECT_TRUE(waitUntil([&] { return readFile(created).endsWith("Hello\nWorld"); }));
+    EXPECT_EQ(readFile(note.toLocalFile()), "Links\n[[Ideas");
 }
 
 } // namespace
