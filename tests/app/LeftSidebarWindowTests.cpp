@@ -19,6 +19,7 @@
 #include "storage/SectionSettingsStore.h"
 #include "storage/Settings.h"
 #include "storage/SourceService.h"
+#include "support/HeldFolderLock.h"
 #include "theme/ThemeService.h"
 
 #include <QAction>
@@ -35,10 +36,8 @@
 #include <QTest>
 #include <QTimer>
 #include <chrono>
-#include <fcntl.h>
 #include <functional>
 #include <nlohmann/json.hpp>
-#include <sys/file.h>
 #include <unistd.h>
 
 namespace quillmar::test {
@@ -389,10 +388,8 @@ TEST_F(LeftSidebarWindowTest, APinHeldUpByAFolderLockNeitherFreezesTheWindowNorV
     ASSERT_TRUE(waitForRow(a) && waitForRow(b));
     EXPECT_FALSE(window().statusBar()->isVisible());
     const QString settings = notesFolder() + "/.quillmar.json";
-    const int holder =
-        ::open(QFile::encodeName(notesFolder()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_GE(holder, 0);
-    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    HeldFolderLock holder(notesFolder());
+    ASSERT_TRUE(holder.isHeld());
     const auto restoreTimeout = qScopeGuard([] {
         SectionSettingsStore::setFolderLockTimeout(SectionSettingsStore::defaultFolderLockTimeout);
     });
@@ -410,7 +407,7 @@ TEST_F(LeftSidebarWindowTest, APinHeldUpByAFolderLockNeitherFreezesTheWindowNorV
     click(rowAt(a));
     EXPECT_EQ(openedPath(), a);
     EXPECT_FALSE(QFileInfo::exists(settings));
-    ::close(holder);
+    holder.release();
     ASSERT_TRUE(waitUntil([&] { return outline().pinnedPaths().contains(b); }));
     EXPECT_FALSE(outline().pinnedPaths().contains(a));
     QFile file(settings);
@@ -432,10 +429,8 @@ TEST_F(LeftSidebarWindowTest, PinsWaitingForAFolderLockLeaveNotesLoading) {
     launch();
     window().show();
     ASSERT_TRUE(waitForRow(a) && waitForRow(b));
-    const int holder =
-        ::open(QFile::encodeName(notesFolder()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_GE(holder, 0);
-    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    HeldFolderLock holder(notesFolder());
+    ASSERT_TRUE(holder.isHeld());
     const auto restoreTimeout = qScopeGuard([] {
         SectionSettingsStore::setFolderLockTimeout(SectionSettingsStore::defaultFolderLockTimeout);
     });
@@ -450,7 +445,7 @@ TEST_F(LeftSidebarWindowTest, PinsWaitingForAFolderLockLeaveNotesLoading) {
         NoteViewController* note = app().mainViewController().shownNote();
         return note && note->textView()->string() == "# B\n";
     });
-    ::close(holder);
+    holder.release();
     EXPECT_TRUE(opened);
     ASSERT_TRUE(waitUntil([&] { return outline().pinnedPaths().contains(a); }));
     QFile file(notesFolder() + "/.quillmar.json");

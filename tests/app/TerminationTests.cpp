@@ -6,6 +6,7 @@
 #include "secret/SecretContentService.h"
 #include "storage/Settings.h"
 #include "storage/VendorModel.h"
+#include "support/HeldFolderLock.h"
 #include "support/HeldProgram.h"
 #include "support/TestSupport.h"
 #include "support/VirtualDisplay.h"
@@ -18,10 +19,8 @@
 #include <QJsonObject>
 #include <QStandardPaths>
 #include <csignal>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/capability.h>
-#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -476,10 +475,8 @@ TEST(Termination, AQuitBesideAHeldFolderLockEndsSoonAndTheNextStartSavesThePin) 
     ASSERT_TRUE(quillmarAnswers());
     ASSERT_TRUE(waitUntil([&] { return rememberedNote(home) == plan; }));
 
-    const int holder =
-        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_GE(holder, 0);
-    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    HeldFolderLock holder(folder);
+    ASSERT_TRUE(holder.isHeld());
     const QString trip = folder + "/Trip.md";
     const QString journey = folder + "/Journey.md";
     ASSERT_TRUE(QFile::rename(plan, trip));
@@ -506,7 +503,7 @@ TEST(Termination, AQuitBesideAHeldFolderLockEndsSoonAndTheNextStartSavesThePin) 
         << home.read("Documents/Quillmar/Journey.md").toStdString();
     EXPECT_TRUE(home.read("Documents/Quillmar/.quillmar.json").contains("\"Plan.md\""));
 
-    ::close(holder);
+    holder.release();
     QuillmarProcess next(home);
     next.useDisplay(display.name());
     next.start();

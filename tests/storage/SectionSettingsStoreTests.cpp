@@ -3,6 +3,7 @@
 #include "platform/core/NotificationCenter.h"
 #include "storage/Notifications.h"
 #include "storage/SectionSettingsStore.h"
+#include "support/HeldFolderLock.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -27,6 +28,7 @@ namespace quillmar {
 namespace {
 
 using SettingsStore = SectionSettingsStore;
+using test::HeldFolderLock;
 using test::TemporaryFolder;
 using json = nlohmann::json;
 
@@ -76,29 +78,6 @@ public:
     }
     FolderLockTimeout(const FolderLockTimeout&) = delete;
     FolderLockTimeout& operator=(const FolderLockTimeout&) = delete;
-};
-
-// Takes the folder's lock as another copy of the application would, until
-// released or destroyed.
-class HeldFolderLock {
-public:
-    explicit HeldFolderLock(const QString& folder)
-        : fd_(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY)) {
-        EXPECT_GE(fd_, 0);
-        EXPECT_EQ(::flock(fd_, LOCK_EX), 0);
-    }
-    ~HeldFolderLock() { release(); }
-    HeldFolderLock(const HeldFolderLock&) = delete;
-    HeldFolderLock& operator=(const HeldFolderLock&) = delete;
-
-    void release() {
-        if (fd_ >= 0) {
-            ::close(std::exchange(fd_, -1));
-        }
-    }
-
-private:
-    int fd_;
 };
 
 // Counts the times a file of the folder is put in place (created or renamed
@@ -532,9 +511,8 @@ TEST(SectionSettingsStore, EditsHeldUpAtTheQuitAreWrittenAtTheNextStart) {
 TEST(SectionSettingsStore, ListingsBesideAHeldFolderLockDoNotKeepAnEditWaiting) {
     TemporaryFolder source;
     const QByteArray folder = QFile::encodeName(source.path());
-    const int holder = ::open(folder.constData(), O_RDONLY | O_DIRECTORY);
-    ASSERT_GE(holder, 0);
-    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    HeldFolderLock holder(source.path());
+    ASSERT_TRUE(holder.isHeld());
     SettingsStore::setFolderLockTimeout(std::chrono::milliseconds(100));
     std::atomic<bool> ended = false;
     testing::internal::CaptureStdout();
@@ -549,7 +527,7 @@ TEST(SectionSettingsStore, ListingsBesideAHeldFolderLockDoNotKeepAnEditWaiting) 
         ::close(::open(folder.constData(), O_RDONLY | O_DIRECTORY));
     }
     const bool endedWhileListing = ended;
-    ::close(holder);
+    holder.release();
     writer.join();
     const std::string output = testing::internal::GetCapturedStdout();
     SettingsStore::setFolderLockTimeout(SettingsStore::defaultFolderLockTimeout);

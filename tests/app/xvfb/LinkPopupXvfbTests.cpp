@@ -14,7 +14,27 @@
 namespace quillmar::test {
 namespace {
 
-using LinkPopupXvfbTest = ApplicationFixture;
+class LinkPopupXvfbTest : public ApplicationFixture {
+protected:
+    // Starts the application on the note, whose file holds content, and
+    // gives the keyboard to its editor with the caret at the end; none when
+    // the note does not show.
+    NoteTextView* openWithCaretAtEnd(const QUrl& note, const QByteArray& content) {
+        launch({note});
+        MainViewController& pane = app().mainViewController();
+        if (!waitUntil([&] {
+                return pane.shownNote() && pane.shownNote()->textView()->string() == content;
+            })) {
+            return nullptr;
+        }
+        NoteTextView* text = pane.shownNote()->textView();
+        if (!giveKeyboardTo(*text)) {
+            return nullptr;
+        }
+        text->setSelectedRange(Range(text->string().size(), 0));
+        return text;
+    }
+};
 
 FileFinderWindow* shownFinder(QWidget& window) {
     for (FileFinderWindow* finder : window.findChildren<FileFinderWindow*>())
@@ -32,14 +52,9 @@ TEST_F(LinkPopupXvfbTest, TheLinkPopupTakesArrowsWhileTheEditorKeepsFocusAndTypi
         writeFile(QStringLiteral("Documents/Quillmar/Target %1.md").arg(index), "x");
     const QByteArray content = "Links\n";
     const QUrl note = writeFile("Documents/Quillmar/Plan.md", content);
-    launch({note});
-    MainViewController& pane = app().mainViewController();
-    ASSERT_TRUE(waitUntil(
-        [&] { return pane.shownNote() && pane.shownNote()->textView()->string() == content; }));
-    NoteTextView* text = pane.shownNote()->textView();
-    ASSERT_TRUE(giveKeyboardTo(*text));
+    NoteTextView* text = openWithCaretAtEnd(note, content);
+    ASSERT_TRUE(text);
     const QString id = QString::number(window().winId());
-    text->setSelectedRange(Range(text->string().size(), 0));
 
     ASSERT_TRUE(xdotool({"type", "--window", id, "--delay", "30", "[[Targ"}));
     ASSERT_TRUE(waitUntil([&] { return text->string().endsWith(QStringLiteral("[[Targ")); }));
@@ -77,15 +92,11 @@ TEST_F(LinkPopupXvfbTest, AfterAChoiceTheListStaysClosedUntilTheLinkIsEdited) {
     writeFile("Documents/Quillmar/Roadmap.md", "# Roadmap\n");
     const QByteArray content = "Links\n";
     const QUrl note = writeFile("Documents/Quillmar/Plan.md", content);
-    launch({note});
+    NoteTextView* text = openWithCaretAtEnd(note, content);
+    ASSERT_TRUE(text);
     MainViewController& pane = app().mainViewController();
-    ASSERT_TRUE(waitUntil(
-        [&] { return pane.shownNote() && pane.shownNote()->textView()->string() == content; }));
     NoteViewController* shown = pane.shownNote();
-    NoteTextView* text = shown->textView();
-    ASSERT_TRUE(giveKeyboardTo(*text));
     const QString id = QString::number(window().winId());
-    text->setSelectedRange(Range(text->string().size(), 0));
     const QStringList notesBefore = QDir(notesFolder()).entryList(QDir::Files);
 
     ASSERT_TRUE(xdotool({"type", "--window", id, "--delay", "30", "[[Road"}));
@@ -124,13 +135,9 @@ TEST_F(LinkPopupXvfbTest, AfterAChoiceTheListStaysClosedUntilTheLinkIsEdited) {
 // and the note with the link keeps the link.
 TEST_F(LinkPopupXvfbTest, TypingAfterCreatingALinkedNoteWritesIntoTheNewNote) {
     const QUrl note = writeFile("Documents/Quillmar/Plan.md", "Links\n");
-    launch({note});
+    ASSERT_TRUE(openWithCaretAtEnd(note, "Links\n"));
     MainViewController& pane = app().mainViewController();
-    ASSERT_TRUE(waitUntil([&] { return pane.shownNote() && !pane.shownNote()->isDraft(); }));
-    NoteTextView* text = pane.shownNote()->textView();
-    ASSERT_TRUE(giveKeyboardTo(*text));
     const QString id = QString::number(window().winId());
-    text->setSelectedRange(Range(text->string().size(), 0));
 
     ASSERT_TRUE(xdotool({"type", "--window", id, "--delay", "30", "[[Ideas"}));
     ASSERT_TRUE(waitUntil([&] {
