@@ -263,7 +263,7 @@ json ChatModelCodec::encode(const ChatModel& chat) {
 }
 
 std::expected<std::shared_ptr<ChatModel>, QString> ChatModelCodec::decode(QByteArrayView bytes) {
-    const auto record = parseJsonStrictly(bytes);
+    const auto record = parseJsonStrictly(bytes, "messages");
     if (!record) {
         return std::unexpected(notAChatRecord(record.error().description));
     }

@@ -2,7 +2,11 @@
 
 #include <QCoreApplication>
 #include <QJsonParseError>
+#include <algorithm>
+#include <atomic>
 #include <optional>
+#include <thread>
+#include <vector>
 
 namespace quillmar {
 
@@ -22,14 +26,31 @@ JsonReadError tooDeepJson() {
                 .arg(maximumJsonDepth)};
 }
 
+// Where the elements of an array member of the top-level object lie: the
+// bytes between its brackets, split at the commas between its elements.
+struct ArrayMember {
+    qsizetype open = -1;
+    qsizetype close = -1;
+    std::vector<QByteArrayView> elements;
+};
+
 // Refuses NUL bytes and nesting past the cap before any parser sees the
 // bytes. Brackets inside strings are skipped; on text that is not JSON the
-// count may be off, but the parser refuses such text anyway.
-std::optional<JsonReadError> screen(QByteArrayView utf8) {
+// count may be off, but the parser refuses such text anyway. With a member
+// name, also finds that array member of the top-level object (written with
+// its name in quotes as given, and only once), without which it stays unset.
+std::optional<JsonReadError> screen(QByteArrayView utf8, QByteArrayView quotedMember = {},
+                                    ArrayMember* found = nullptr) {
     int depth = 0;
     bool inString = false;
     bool escaped = false;
-    for (const char byte : utf8) {
+    qsizetype stringStart = -1;
+    bool memberNamed = false;
+    int namings = 0;
+    ArrayMember array;
+    qsizetype elementStart = -1;
+    for (qsizetype at = 0; at < utf8.size(); ++at) {
+        const char byte = utf8[at];
         if (byte == '\0') {
             return invalidJson();
         }
@@ -46,20 +67,56 @@ std::optional<JsonReadError> screen(QByteArrayView utf8) {
         switch (byte) {
         case '"':
             inString = true;
+            stringStart = at;
+            memberNamed = false;
+            break;
+        case ':':
+            // The string just closed was a member's name.
+            if (found && depth == 1 && stringStart >= 0 &&
+                utf8.sliced(stringStart, at - stringStart).trimmed() == quotedMember) {
+                memberNamed = true;
+                ++namings;
+            }
+            break;
+        case ',':
+            if (elementStart >= 0 && depth == 2) {
+                array.elements.push_back(utf8.sliced(elementStart, at - elementStart));
+                elementStart = at + 1;
+            }
             break;
         case '[':
         case '{':
             if (++depth > maximumJsonDepth) {
                 return tooDeepJson();
             }
+            if (memberNamed && depth == 2 && byte == '[') {
+                array.open = at;
+                elementStart = at + 1;
+            }
+            memberNamed = false;
             break;
         case ']':
         case '}':
+            if (elementStart >= 0 && depth == 2) {
+                const QByteArrayView last = utf8.sliced(elementStart, at - elementStart);
+                if (!array.elements.empty() || !last.trimmed().isEmpty()) {
+                    array.elements.push_back(last);
+                }
+                array.close = at;
+                elementStart = -1;
+            }
             --depth;
+            memberNamed = false;
             break;
         default:
+            if (!QChar::isSpace(uchar(byte))) {
+                memberNamed = false;
+            }
             break;
         }
+    }
+    if (found && namings == 1 && array.close > array.open) {
+        *found = std::move(array);
     }
     return std::nullopt;
 }
@@ -75,7 +132,71 @@ template <class Json> std::expected<Json, JsonReadError> parseNlohmann(QByteArra
     return value;
 }
 
+// Below this many bytes an array is parsed in one piece: threads would cost
+// more than they save.
+constexpr qsizetype parallelArrayBytes = 256 * 1024;
+
+// Parses each element on its own, on as many threads as help; none when an
+// element does not parse.
+std::optional<nlohmann::json> parseElementsInParallel(const std::vector<QByteArrayView>& elements) {
+    std::vector<nlohmann::json> values(elements.size());
+    std::atomic<size_t> next = 0;
+    std::atomic<bool> failed = false;
+    const auto work = [&] {
+        for (size_t index = next++; index < elements.size() && !failed; index = next++) {
+            values[index] = nlohmann::json::parse(elements[index].begin(), elements[index].end(),
+                                                  nullptr, /*allow_exceptions=*/false);
+            if (values[index].is_discarded()) {
+                failed = true;
+            }
+        }
+    };
+    const size_t threads =
+        std::min<size_t>({std::max(1u, std::thread::hardware_concurrency()), 8, elements.size()});
+    std::vector<std::jthread> helpers;
+    for (size_t helper = 1; helper < threads; ++helper) {
+        helpers.emplace_back(work);
+    }
+    work();
+    helpers.clear();
+    if (failed) {
+        return std::nullopt;
+    }
+    nlohmann::json array = nlohmann::json::array();
+    array.get_ref<nlohmann::json::array_t&>() = std::move(values);
+    return array;
+}
+
 } // namespace
+
+std::expected<nlohmann::json, JsonReadError> parseJsonStrictly(QByteArrayView utf8,
+                                                               std::string_view longArrayMember) {
+    const QByteArray quoted =
+        '"' + QByteArray(longArrayMember.data(), qsizetype(longArrayMember.size())) + '"';
+    ArrayMember array;
+    if (auto refused = screen(utf8, quoted, &array)) {
+        return std::unexpected(std::move(*refused));
+    }
+    // Anything unusual (no such member, a short one, bytes that do not parse)
+    // is read in one piece, which also says why it is refused.
+    if (array.close - array.open < parallelArrayBytes) {
+        return parseJsonStrictly(utf8);
+    }
+    QByteArray rest = utf8.first(array.open + 1).toByteArray();
+    rest += utf8.sliced(array.close);
+    nlohmann::json object =
+        nlohmann::json::parse(rest.begin(), rest.end(), nullptr, /*allow_exceptions=*/false);
+    const std::string member(longArrayMember);
+    if (!object.is_object() || object.value(member, nlohmann::json()) != nlohmann::json::array()) {
+        return parseJsonStrictly(utf8);
+    }
+    auto elements = parseElementsInParallel(array.elements);
+    if (!elements) {
+        return parseJsonStrictly(utf8);
+    }
+    object[member] = std::move(*elements);
+    return object;
+}
 
 std::expected<nlohmann::json, JsonReadError> parseJsonStrictly(QByteArrayView utf8) {
     return parseNlohmann<nlohmann::json>(utf8);

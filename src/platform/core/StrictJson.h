@@ -5,6 +5,7 @@
 #include <QString>
 #include <expected>
 #include <nlohmann/json.hpp>
+#include <string_view>
 
 namespace quillmar {
 
@@ -28,5 +29,11 @@ struct JsonReadError {
 std::expected<nlohmann::json, JsonReadError> parseJsonStrictly(QByteArrayView utf8);
 std::expected<nlohmann::ordered_json, JsonReadError> parseOrderedJsonStrictly(QByteArrayView utf8);
 std::expected<QJsonDocument, JsonReadError> parseQtJsonStrictly(QByteArrayView utf8);
+
+// The same value as parseJsonStrictly(), read faster when the bytes hold an
+// object whose array member named member spans most of them (the messages
+// of a long chat): that array's elements are parsed on several threads.
+std::expected<nlohmann::json, JsonReadError> parseJsonStrictly(QByteArrayView utf8,
+                                                               std::string_view longArrayMember);
 
 } // namespace quillmar

@@ -69,3 +69,48 @@ TEST(StrictJson, RefusesTrailingBytesNulsAndDeepNesting) {
         expectOutcome(row);
     }
 }
+
+// A record with a long array member is read element by element on several
+// threads: the value is the one the plain parser reads, and bytes that the
+// plain parser refuses are refused alike, wherever in the array the fault is.
+TEST(StrictJson, ALongArrayMemberReadInParallelGivesThePlainValue) {
+    const auto message = [](int index) {
+        // Long enough that a few fill the parallel threshold; quotes,
+        // brackets and commas inside strings must not split an element.
+        return QByteArray(R"({"role": "user", "content": "[x], {y}, \"z\" )") +
+               QByteArray(64 * 1024, 'a') + R"(", "n": )" + QByteArray::number(index) + "}";
+    };
+    const auto record = [&](const QByteArray& between, const QByteArray& after = {}) {
+        QByteArray messages;
+        for (int index = 0; index < 12; ++index) {
+            messages += (index ? "," : "") + message(index) + (index == 5 ? between : "");
+        }
+        return R"({"model": "m", "messages" : [ )" + messages + " ]" + after + "}";
+    };
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"long chat", record({})},
+        {"members after the array", record({}, R"(, "vendor": ["a", {"b": 1}])")},
+        {"the member named twice", record({}, R"(, "messages": [])")},
+        {"an empty element", record(",")},
+        {"an element that does not parse", record(", {\"a\": }")},
+        {"junk after the record", record({}) + "x"},
+        {"a NUL in a message", record(QByteArray(",\"\0\"", 4))},
+        {"no such member", R"({"other": [)" + message(1) + "," + message(2) + "]}"},
+        {"an array that is not a member", "[" + message(1) + "," + message(2) + "]"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        const auto plain = parseJsonStrictly(row.bytes);
+        const auto parallel = parseJsonStrictly(row.bytes, "messages");
+        ASSERT_EQ(parallel.has_value(), plain.has_value());
+        if (plain) {
+            EXPECT_TRUE(*parallel == *plain);
+        } else {
+            EXPECT_EQ(parallel.error().kind, plain.error().kind);
+        }
+    }
+    EXPECT_EQ(parseJsonStrictly(record({}), "messages")->at("messages").size(), 12u);
+}
