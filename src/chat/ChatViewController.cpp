@@ -461,6 +461,12 @@ void ChatViewController::saveChat(ChatModel& chat) {
     const QUrl url = fileModel_->url();
     chat.setFileUrl(url);
     OpenChatRegistry::registerChat(url, chat.shared_from_this());
+    // The file is being sealed or written back plain: the chat is saved
+    // over its new form once that ends.
+    if (isTogglingSecretContent()) {
+        heldBackSave_ = chat.shared_from_this();
+        return;
+    }
     std::optional<QString> password;
     if (secretMetadata_ && secretMetadata_->isSecret) {
         if (!secretPassword_ || isLocked())
@@ -476,8 +482,9 @@ void ChatViewController::saveChat(ChatModel& chat) {
 }
 
 void ChatViewController::reloadIfFileChanged() {
-    // A chat being read, or unlocked, gets the version on disk anyway.
-    if (!fileModel_ || isLoading_ || isUnlocking_)
+    // A chat being read, or unlocked, gets the version on disk anyway; one
+    // being sealed or written back plain knows the version that leaves.
+    if (!fileModel_ || isLoading_ || isUnlocking_ || isTogglingSecretContent())
         return;
     const auto disk = FileIdentity::ofNativePath(fileModel_->nativePath());
     if (disk == seenVersion())

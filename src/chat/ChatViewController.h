@@ -6,6 +6,7 @@
 #include "chat/ChatTableView.h"
 #include "chat/ChatTitleField.h"
 #include "chat/RowChatCellDelegate.h"
+#include "documents/PaneNoticeView.h"
 #include "documents/TextZoomControlling.h"
 #include "platform/core/FileIdentity.h"
 #include "platform/core/FileTime.h"
@@ -194,6 +195,12 @@ public:
     // read and decode off the main thread (isUnlocking() meanwhile).
     void unlockSecretContent(const QString& password);
     bool isUnlocking() const { return isUnlocking_; }
+    // Secret Content is being turned on or off: the file is sealed or
+    // written back plain off the main thread, behind a notice in the pane.
+    // Meanwhile the chat takes keys and messages, but is neither saved nor
+    // read again nor locked; what was held back is saved once it ends.
+    bool isTogglingSecretContent() const { return secretContentNotice_ != nullptr; }
+    PaneNoticeView* secretContentNotice() const { return secretContentNotice_; }
     SecretContentViewController* secretContentViewController() const { return lockScreen_; }
     // Configures the lock screen for the current secret state.
     void updateLockScreen();
@@ -280,6 +287,21 @@ private:
     void refuseUnlock(const SecretChatUnlock::Refusal& refusal);
     void setUpSecretContent();
     void turnOffSecretContent();
+    // What the main thread does with the result of work on the chat's file.
+    using SecretContentToggleEnd = std::function<void(ChatViewController&)>;
+    // Runs work that turns the chat's file secret or plain off the main
+    // thread, behind a notice with the text: a long chat takes seconds to
+    // read, encrypt or decrypt, and write.
+    void toggleSecretContentInBackground(const QString& notice,
+                                         std::function<SecretContentToggleEnd()> work);
+    // Seals the file under the password; the set-up is asked again when that
+    // fails.
+    void sealFile(const QString& password);
+    void finishSealing(const QString& password,
+                       const std::expected<SecretContentMetadata, SecretContentError>& enabled);
+    // Writes the file back plain, decrypted with the password.
+    void unsealFile(const QString& password);
+    void finishUnsealing(const std::expected<void, SecretContentError>& disabled);
     // Stores the zoomed note font size; false when it is at its limit.
     bool adjustNoteFontSize(double step);
     void zoom(double step);
@@ -304,6 +326,10 @@ private:
     std::optional<SecretContentMetadata> secretMetadata_;
     bool isSecretUnlocked_ = true;
     std::optional<QString> secretPassword_;
+    QPointer<PaneNoticeView> secretContentNotice_;
+    // The chat whose save came while Secret Content was being turned on or
+    // off, to be saved once that ends.
+    ChatPointer heldBackSave_;
     bool isNoteAssistant_ = false;
     bool noteAssistantInputEnabled_ = true;
     std::optional<QUrl> noteAssistantFileURL_;
