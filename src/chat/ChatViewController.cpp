@@ -17,6 +17,8 @@
 #include "storage/ChatDocumentCodec.h"
 #include "storage/FileModel.h"
 #include "storage/Global.h"
+#include "storage/Logger.h"
+#include "storage/Notifications.h"
 #include "storage/OpenChatRegistry.h"
 #include "storage/Settings.h"
 #include "storage/SystemService.h"
@@ -32,6 +34,8 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <condition_variable>
+#include <mutex>
 
 namespace quillmar {
 
@@ -173,6 +177,7 @@ ChatViewController::ChatViewController(Environment environment, QObject* parent)
 }
 
 ChatViewController::~ChatViewController() {
+    flushSaves();
     bridge_->detach();
     lockScreen_->setDelegate(nullptr);
 }
@@ -461,9 +466,9 @@ void ChatViewController::saveChat(ChatModel& chat) {
     const QUrl url = fileModel_->url();
     chat.setFileUrl(url);
     OpenChatRegistry::registerChat(url, chat.shared_from_this());
-    // The file is being sealed or written back plain: the chat is saved
-    // over its new form once that ends.
-    if (isTogglingSecretContent()) {
+    // Work on the file runs (a save, or the file being sealed or written
+    // back plain): the chat is saved once it ends, over what it leaves.
+    if (fileWork_ || isTogglingSecretContent()) {
         heldBackSave_ = chat.shared_from_this();
         return;
     }
@@ -473,18 +478,109 @@ void ChatViewController::saveChat(ChatModel& chat) {
             return;
         password = secretPassword_;
     }
+    if (const auto reason = fileModel_->readOnlyReason()) {
+        Logger::console(*reason);
+        return;
+    }
     // A reload read before this save would take the chat back.
     cancelRead();
-    // A version written by others since the chat's last read or write is
-    // kept as a conflict copy; a failed write changes nothing on disk.
-    if (SystemService::saveChat(chat, *fileModel_, password) && chat.fileVersion())
-        modifiedDate_ = chat.fileVersion()->modified;
+    // Encoding, sealing and writing a long chat takes seconds: they work on
+    // a copy, while the chat goes on.
+    runFileWork([saved = chat.shared_from_this(), snapshot = chat.recordSnapshot(), url, password] {
+        auto written = SystemService::writeChat(*snapshot, url.toLocalFile(), url, password);
+        return [saved, url, written = std::move(written)](ChatViewController& controller) {
+            controller.finishSave(*saved, url, written);
+        };
+    });
+}
+
+void ChatViewController::finishSave(
+    const ChatModel& chat, const QUrl& url,
+    const std::expected<SystemService::WrittenChat, FileError>& written) {
+    // A failed write changed nothing on disk, which keeps the version the
+    // chat knew.
+    if (!written)
+        return;
+    // A version written by others since the chat's last read or write was
+    // kept as a conflict copy.
+    chat.setFileVersion(written->version);
+    if (written->version)
+        modifiedDate_ = written->version->modified;
+    if (written->conflictCopy)
+        postConflictCopyKept(url, *written->conflictCopy);
+}
+
+// The work on the chat's file that runs: the main thread waits for its end
+// only in a flush.
+struct ChatViewController::FileWork {
+    std::mutex mutex;
+    std::condition_variable ended;
+    std::optional<FileWorkEnd> end;
+};
+
+void ChatViewController::runFileWork(std::function<FileWorkEnd()> work) {
+    if (fileWork_) {
+        waitingFileWork_.push_back(std::move(work));
+        return;
+    }
+    const auto running = std::make_shared<FileWork>();
+    fileWork_ = running;
+    dispatch::runInBackground([self = QPointer(this), running, work = std::move(work)] {
+        FileWorkEnd end = work();
+        {
+            const std::lock_guard lock(running->mutex);
+            running->end = std::move(end);
+        }
+        running->ended.notify_all();
+        dispatch::runOnMainThread([self, running] {
+            if (self)
+                self->finishFileWork(running);
+        });
+    });
+}
+
+void ChatViewController::finishFileWork(const std::shared_ptr<FileWork>& finished) {
+    // A flush ended it already.
+    if (finished != fileWork_)
+        return;
+    fileWork_.reset();
+    FileWorkEnd end;
+    {
+        const std::lock_guard lock(finished->mutex);
+        end = std::move(*finished->end);
+    }
+    end(*this);
+    // The end may have asked for work again (a seal that failed).
+    if (fileWork_)
+        return;
+    if (!waitingFileWork_.empty()) {
+        auto next = std::move(waitingFileWork_.front());
+        waitingFileWork_.pop_front();
+        runFileWork(std::move(next));
+        return;
+    }
+    // A save held back meanwhile writes the chat as it is now.
+    if (const ChatPointer held = std::exchange(heldBackSave_, nullptr))
+        saveChat(*held);
+}
+
+void ChatViewController::flushSaves() {
+    const bool wasFlushing = std::exchange(isFlushingSaves_, true);
+    while (const std::shared_ptr<FileWork> running = fileWork_) {
+        {
+            std::unique_lock lock(running->mutex);
+            running->ended.wait(lock, [&] { return running->end.has_value(); });
+        }
+        finishFileWork(running);
+    }
+    isFlushingSaves_ = wasFlushing;
 }
 
 void ChatViewController::reloadIfFileChanged() {
     // A chat being read, or unlocked, gets the version on disk anyway; one
-    // being sealed or written back plain knows the version that leaves.
-    if (!fileModel_ || isLoading_ || isUnlocking_ || isTogglingSecretContent())
+    // being written, sealed or written back plain knows the version that
+    // leaves.
+    if (!fileModel_ || isLoading_ || isUnlocking_ || fileWork_ || isTogglingSecretContent())
         return;
     const auto disk = FileIdentity::ofNativePath(fileModel_->nativePath());
     if (disk == seenVersion())

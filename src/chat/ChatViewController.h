@@ -16,6 +16,7 @@
 #include "secret/views/NoteDialogs.h"
 #include "secret/views/SecretContentViewControllerDelegate.h"
 #include "sidebar/views/ContentFinder.h"
+#include "storage/SystemService.h"
 #include "theme/HostedDocumentControllers.h"
 #include "theme/SecretContentControlling.h"
 #include "theme/ViewController.h"
@@ -26,6 +27,8 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QUrl>
+#include <deque>
+#include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -111,8 +114,16 @@ public:
     void open(std::shared_ptr<FileModel> fileModel, ChatPointer chat, std::optional<FileTime> date);
     void setFileModel(std::shared_ptr<FileModel> fileModel) override;
     void installChatModel(ChatPointer chat);
-    // Writes the chat to its file, or to the note's history.
+    // Writes the chat to its file, or to the note's history. The file is
+    // written off the main thread, from a copy of the chat taken now, after
+    // the work on it that runs already; a save asked meanwhile is made once
+    // that ends, with the chat as it is then.
     void saveChat(ChatModel& chat);
+    // Waits until the work on the chat's file has ended, saves asked for
+    // meanwhile included: before the chat goes, when it locks, at the quit.
+    void flushSaves() override;
+    // The chat's file is being written, sealed or written back plain.
+    bool isWritingFile() const { return fileWork_ != nullptr; }
     // Reads the chat file again, in the background, when the version on disk
     // is not the one the chat last read or wrote, unless an answer streams in.
     void reloadIfFileChanged() override;
@@ -288,12 +299,19 @@ private:
     void setUpSecretContent();
     void turnOffSecretContent();
     // What the main thread does with the result of work on the chat's file.
-    using SecretContentToggleEnd = std::function<void(ChatViewController&)>;
+    using FileWorkEnd = std::function<void(ChatViewController&)>;
+    struct FileWork;
+    // Runs work on the chat's file off the main thread once the work that
+    // runs already has ended: one write, seal or write back at a time, in the
+    // order asked, each starting from the file the one before left.
+    void runFileWork(std::function<FileWorkEnd()> work);
+    void finishFileWork(const std::shared_ptr<FileWork>& finished);
+    void finishSave(const ChatModel& chat, const QUrl& url,
+                    const std::expected<SystemService::WrittenChat, FileError>& written);
     // Runs work that turns the chat's file secret or plain off the main
     // thread, behind a notice with the text: a long chat takes seconds to
     // read, encrypt or decrypt, and write.
-    void toggleSecretContentInBackground(const QString& notice,
-                                         std::function<SecretContentToggleEnd()> work);
+    void toggleSecretContentInBackground(const QString& notice, std::function<FileWorkEnd()> work);
     // Seals the file under the password; the set-up is asked again when that
     // fails.
     void sealFile(const QString& password);
@@ -327,9 +345,15 @@ private:
     bool isSecretUnlocked_ = true;
     std::optional<QString> secretPassword_;
     QPointer<PaneNoticeView> secretContentNotice_;
-    // The chat whose save came while Secret Content was being turned on or
-    // off, to be saved once that ends.
+    // The work on the chat's file that runs, and the work asked for after it.
+    std::shared_ptr<FileWork> fileWork_;
+    std::deque<std::function<FileWorkEnd()>> waitingFileWork_;
+    // The chat whose save came while work on the file ran, to be saved once
+    // that ends.
     ChatPointer heldBackSave_;
+    // A flush waits for the work on the file: a seal that failed meanwhile
+    // is not asked for again.
+    bool isFlushingSaves_ = false;
     bool isNoteAssistant_ = false;
     bool noteAssistantInputEnabled_ = true;
     std::optional<QUrl> noteAssistantFileURL_;

@@ -54,27 +54,19 @@ void ChatViewController::setUpSecretContent() {
     updateLockScreen();
 }
 
-void ChatViewController::toggleSecretContentInBackground(
-    const QString& notice, std::function<SecretContentToggleEnd()> work) {
+void ChatViewController::toggleSecretContentInBackground(const QString& notice,
+                                                         std::function<FileWorkEnd()> work) {
     auto* shown = new PaneNoticeView(notice);
     shown->closeButton()->hide();
     // Above the input, which goes on taking keys.
     auto* layout = static_cast<QVBoxLayout*>(view()->layout());
     layout->insertWidget(layout->indexOf(chatContainerView_), shown);
     secretContentNotice_ = shown;
-    dispatch::runInBackground([self = QPointer(this), work = std::move(work)] {
-        auto end = work();
-        dispatch::runOnMainThread([self, end = std::move(end)] {
-            if (!self)
-                return;
-            delete self->secretContentNotice_.data();
-            end(*self);
-            // A save held back meanwhile goes to the file in its new form.
-            if (self && !self->isTogglingSecretContent()) {
-                if (const ChatPointer held = std::exchange(self->heldBackSave_, nullptr))
-                    self->saveChat(*held);
-            }
-        });
+    runFileWork([work = std::move(work)] {
+        return [end = work()](ChatViewController& chat) {
+            delete chat.secretContentNotice_.data();
+            end(chat);
+        };
     });
 }
 
@@ -84,12 +76,10 @@ void ChatViewController::sealFile(const QString& password) {
     toggleSecretContentInBackground(notice, [service = environment_.secretService,
                                              path = fileModel_->url().toLocalFile(), password] {
         auto enabled = service.enableSecretContent(path, password);
-        return SecretContentToggleEnd(
-            [password, enabled = std::move(enabled)](ChatViewController& chat) {
-                chat.finishSealing(password, enabled);
-            });
+        return FileWorkEnd([password, enabled = std::move(enabled)](ChatViewController& chat) {
+            chat.finishSealing(password, enabled);
+        });
     });
-    updateLockScreen();
 }
 
 void ChatViewController::finishSealing(
@@ -97,7 +87,8 @@ void ChatViewController::finishSealing(
     const std::expected<SecretContentMetadata, SecretContentError>& enabled) {
     if (!enabled) {
         environment_.dialogs.showSecretContentAlert(enabled.error().description());
-        setUpSecretContent();
+        if (!isFlushingSaves_)
+            setUpSecretContent();
         return;
     }
     secretMetadata_ = *enabled;
@@ -127,7 +118,7 @@ void ChatViewController::unsealFile(const QString& password) {
     toggleSecretContentInBackground(notice, [service = environment_.secretService,
                                              path = fileModel_->url().toLocalFile(), password] {
         auto disabled = service.disableSecretContent(path, password);
-        return SecretContentToggleEnd([disabled = std::move(disabled)](ChatViewController& chat) {
+        return FileWorkEnd([disabled = std::move(disabled)](ChatViewController& chat) {
             chat.finishUnsealing(disabled);
         });
     });
@@ -230,7 +221,9 @@ bool ChatViewController::lockSecretContent() {
         return false;
     }
     if (fileModel_) {
+        // Sealed under the password, which goes now.
         saveChat(*chatModel_);
+        flushSaves();
         ChatModel::closeOpenChats(fileModel_->url());
         fileModel_->setChatModel(nullptr);
     }

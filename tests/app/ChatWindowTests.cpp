@@ -395,6 +395,7 @@ TEST_F(ChatWindowTest, AVendorAndModelPickedFromTheMenusAnswerAQuestionAboutAnAt
         << sent.toStdString();
 
     // The choices are kept with the chat file.
+    ASSERT_TRUE(waitUntil([&] { return !chat->isWritingFile(); }));
     QFile file(url.toLocalFile());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const auto saved = ChatModelCodec::decode(QByteArrayView(file.readAll()));
@@ -634,17 +635,14 @@ MessagePointer askAndWait(ChatViewController& chat, const QString& text) {
     return chat.chatModel()->messages.last();
 }
 
-// Holds each file put in place below a folder right after its rename, on the
-// thread that wrote it, until the gate opens; a minute at most, so that a
-// write on the main thread cannot hang the test.
+// Holds each file put in place below a folder right after its rename or
+// exchange, on the thread that wrote it, until the gate opens; a minute at
+// most, so that a write on the main thread cannot hang the test.
 class WriteGate {
 public:
     explicit WriteGate(const QString& folder)
-        : hold_(folder, [this] {
-            held_.release();
-            if (gate_.tryAcquire(1, 60'000))
-                gate_.release();
-        }) {}
+        : holdRename_(folder, [this] { hold(); })
+        , holdExchange_(folder, [this] { hold(); }) {}
     ~WriteGate() { open(); }
     WriteGate(const WriteGate&) = delete;
     WriteGate& operator=(const WriteGate&) = delete;
@@ -658,10 +656,17 @@ public:
     }
 
 private:
+    void hold() {
+        held_.release();
+        if (gate_.tryAcquire(1, 60'000))
+            gate_.release();
+    }
+
     QSemaphore held_;
     QSemaphore gate_;
     bool isOpen_ = false;
-    AfterEachRename hold_;
+    AfterEachRename holdRename_;
+    AfterEachExchange holdExchange_;
 };
 
 // Clicks the button titled title of the modal dialog that the next step opens.
@@ -758,6 +763,70 @@ TEST_F(ChatWindowTest, ALongChatTurnsSecretAndPlainBehindANoticeAndKeepsWhatCame
     EXPECT_TRUE(alerts.isEmpty());
 }
 
+// Each save of a 21 MB chat, plain or secret, encoded it, sealed it and wrote
+// it on the main thread: a message deleted or answered stopped the window for
+// seconds. The saves run off the main thread, one at a time and the latest
+// last, and the quit writes the one still waiting.
+TEST_F(ChatWindowTest, ALongChatIsSavedOffTheMainThreadAndTheQuitWritesTheLastSave) {
+    LoopbackHttpServer server([&](const auto& exchange) { streamAnswer(*exchange, "Noted."); });
+    addVendor(QString::fromLatin1(server.baseUrl()));
+    auto record = makeReportedLargeChat();
+    record->vendor = vendor->id;
+    record->model = QStringLiteral("gpt-test");
+    const QUrl url = writeFile("Documents/Quillmar/Long.llm", chatFileBytes(*record));
+    const QString path = url.toLocalFile();
+    ChatViewController* chat = launchAndOpenChat(url);
+    ASSERT_NE(chat, nullptr);
+    const SecretContentService service(SecretPasswordMemory(nullptr, nullptr));
+    // The messages of the chat on disk; none while it does not decode.
+    const auto savedCount = [&]() -> std::optional<qsizetype> {
+        const QByteArray bytes = readFile(path);
+        const auto text = bytes.startsWith("QuillmarSecretContent:v1:")
+                              ? service.decryptContent(path, "secret")
+                              : std::expected<QString, SecretContentError>(bytes);
+        const auto decoded = text ? ChatModelCodec::decode(QByteArrayView(text->toUtf8()))
+                                  : std::expected<ChatPointer, QString>(std::unexpected(QString()));
+        return decoded ? std::optional((*decoded)->messages.size()) : std::nullopt;
+    };
+    const auto deleteLastMessage = [&] { chat->deleteMessage(chat->chatModel()->messages.last()); };
+
+    for (const bool secret : {false, true}) {
+        SCOPED_TRACE(secret ? "secret" : "plain");
+        if (secret) {
+            answerNextDialog({"secret", "secret"});
+            app().mainMenu().toggleSecretContent->trigger();
+            ASSERT_TRUE(waitUntil([&] { return !chat->isTogglingSecretContent(); }));
+            ASSERT_TRUE(chat->isSecretContentUnlocked());
+        }
+        ASSERT_NE(askAndWait(*chat, QStringLiteral("One more question")), nullptr);
+        const qsizetype shown = chat->chatModel()->messages.size();
+        ASSERT_TRUE(waitUntil([&] { return !chat->isWritingFile(); }));
+        EXPECT_EQ(savedCount(), shown);
+
+        MainThreadStallWatch stalls;
+        deleteLastMessage();
+        ASSERT_TRUE(waitUntil([&] { return !chat->isWritingFile(); }));
+        // Far below the seconds the chat takes to encode, seal and write.
+        EXPECT_LT(stalls.longestBusyStretch(), std::chrono::milliseconds(300));
+        EXPECT_EQ(savedCount(), shown - 1);
+    }
+
+    // A write held on its thread: the window goes on, the next save waits
+    // for it, and the quit, coming before either has ended, writes both.
+    const qsizetype shown = chat->chatModel()->messages.size();
+    std::optional<WriteGate> gate;
+    gate.emplace(notesFolder());
+    deleteLastMessage();
+    ASSERT_TRUE(gate->waitUntilHeld());
+    EXPECT_TRUE(chat->isWritingFile());
+    deleteLastMessage();
+    gate->open();
+    quit();
+    EXPECT_FALSE(chat->isWritingFile());
+    EXPECT_EQ(savedCount(), shown - 2);
+    EXPECT_TRUE(alerts.isEmpty());
+}
+
 TEST_F(ChatWindowTest, AFailedRequestShowsASentenceWithTheStatusOrTheServersMessage) {
     const struct {
         const char* name;
@@ -830,6 +899,7 @@ TEST_F(ChatWindowTest, ACopilotChatWhoseTokenIsRefusedEndsWithTheVendorSettingsH
     EXPECT_EQ(github.requests().front().path, "/copilot_internal/v2/token");
     EXPECT_EQ(github.requests().front().header("Authorization"), "Bearer gho_window");
 
+    ASSERT_TRUE(waitUntil([&] { return !chat->isWritingFile(); }));
     QFile file(url.toLocalFile());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const auto saved = ChatModelCodec::decode(QByteArrayView(file.readAll()));
