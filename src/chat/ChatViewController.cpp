@@ -120,7 +120,7 @@ std::optional<QString> standardizedPath(const std::optional<QUrl>& url) {
 
 // A chat file as read off the main thread, to open it or to read it again.
 struct ChatViewController::ReadChatFile {
-    // Taken before the read.
+    // Taken before the read, with the digest of the bytes read.
     std::optional<FileIdentity> version;
     // The file is UTF-8 text, as opposed to one that could not be read.
     bool isText = false;
@@ -146,6 +146,9 @@ struct ChatViewController::ReadChatFile {
             return read;
         }
         read.isText = true;
+        // Which version was read is told by its bytes as well.
+        if (read.version)
+            read.version = read.version->withContent(*bytes);
         const QLatin1StringView prefix = SecretContentEnvelope::prefix;
         read.isSecretPayload = bytes->startsWith(QByteArrayView(prefix.data(), prefix.size()));
         if (read.isSecretPayload) {
@@ -577,19 +580,41 @@ void ChatViewController::flushSaves() {
 }
 
 void ChatViewController::reloadIfFileChanged() {
+    if (!mayReadChangedFile())
+        return;
+    const auto disk = FileIdentity::ofNativePath(fileModel_->nativePath());
+    if (disk != seenVersion()) {
+        readChangedFile(disk);
+        return;
+    }
+    // The same metadata need not be the same bytes: a rewrite in place within
+    // one tick of a coarse clock, at one length, leaves it as it was. Where
+    // the bytes last read or written are known, they tell, read off the main
+    // thread.
+    if (!disk || !seenVersion()->contentDigest || isLocked())
+        return;
+    versionCheck_.start(
+        fileModel_->nativePath(), [this](const std::optional<FileIdentity>& onDisk) {
+            // Gone, or changing while it was read: the next check tells.
+            if (onDisk && seenVersion() && onDisk->contentDigest != seenVersion()->contentDigest &&
+                mayReadChangedFile())
+                readChangedFile(onDisk);
+        });
+}
+
+bool ChatViewController::mayReadChangedFile() const {
     // A chat being read, or unlocked, gets the version on disk anyway; one
     // being written, sealed or written back plain knows the version that
     // leaves.
     if (!fileModel_ || isLoading_ || isUnlocking_ || fileWork_ || isTogglingSecretContent())
-        return;
-    const auto disk = FileIdentity::ofNativePath(fileModel_->nativePath());
-    if (disk == seenVersion())
-        return;
+        return false;
     // An answer streaming in is not on disk yet: it wins, and its save keeps
     // the other version as a conflict copy.
     const auto& messages = chatModel_->messages;
-    if (!messages.isEmpty() && messages.last()->loading)
-        return;
+    return messages.isEmpty() || !messages.last()->loading;
+}
+
+void ChatViewController::readChangedFile(const std::optional<FileIdentity>& disk) {
     if (isLocked())
         open(fileModel_, disk ? std::optional(disk->modified) : std::nullopt);
     else
@@ -625,6 +650,7 @@ void ChatViewController::readInBackground(const std::shared_ptr<FileModel>& file
 }
 
 void ChatViewController::cancelRead() {
+    versionCheck_.cancel();
     ++readGeneration_;
     isLoading_ = false;
     isReloading_ = false;

@@ -8,6 +8,7 @@
 #include "chat/RowChatCellDelegate.h"
 #include "documents/PaneNoticeView.h"
 #include "documents/TextZoomControlling.h"
+#include "platform/core/FileContentCheck.h"
 #include "platform/core/FileIdentity.h"
 #include "platform/core/FileTime.h"
 #include "platform/text/TextViewDelegate.h"
@@ -267,6 +268,10 @@ private:
     void bindChat();
     QString currentContextBlock() const;
     NoteAssistantHistoryStore& historyStore() const;
+    // Whether a version of the file the chat has not seen may be read now.
+    bool mayReadChangedFile() const;
+    // Reads the version on disk, or shows it locked.
+    void readChangedFile(const std::optional<FileIdentity>& disk);
     // Re-reads the chat record from disk, past the chat kept by the file model.
     void reloadFromDisk();
     struct ReadChatFile;
@@ -337,6 +342,8 @@ private:
     std::uint64_t readGeneration_ = 0;
     bool isLoading_ = false;
     bool isReloading_ = false;
+    // Reads the bytes on disk where the metadata tells no change.
+    FileContentCheck versionCheck_;
     // Counts unlocks started, so that one overtaken by another binding is
     // dropped.
     std::uint64_t unlockGeneration_ = 0;
