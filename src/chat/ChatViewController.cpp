@@ -140,27 +140,44 @@ struct ChatViewController::ReadChatFile {
         ReadChatFile read;
         read.version = FileIdentity::ofNativePath(nativePath);
         const auto bytes = readFileBytesAt(nativePath);
-        // The text is not kept: a long chat is held as bytes and as a chat,
-        // not a third time.
-        if (!bytes || !decodeStrictUtf8(*bytes, InitialByteOrderMark::keep)) {
+        if (!bytes) {
             return read;
         }
-        read.isText = true;
-        // Which version was read is told by its bytes as well.
-        if (read.version)
-            read.version = read.version->withContent(*bytes);
-        const QLatin1StringView prefix = SecretContentEnvelope::prefix;
-        read.isSecretPayload = bytes->startsWith(QByteArrayView(prefix.data(), prefix.size()));
-        if (read.isSecretPayload) {
-            return read;
-        }
-        if (auto decoded = ChatModelCodec::decode(QByteArrayView(*bytes))) {
-            read.chat = std::move(*decoded);
-        } else if (ChatDocumentCodec::isBlankChatFile(
-                       decodeStrictUtf8(*bytes, InitialByteOrderMark::keep).value_or(QString()))) {
-            read.chat = ChatModel::make();
+        // Which version was read is told by its bytes as well. Their digest
+        // is taken beside the decoding, which takes longer.
+        QByteArray digest;
+        dispatch::concurrentPerform(2, [&](std::size_t part) {
+            if (part == 0) {
+                digest = FileIdentity::digestOf(*bytes);
+            } else {
+                read.decode(*bytes);
+            }
+        });
+        if (read.isText && read.version) {
+            read.version->contentDigest = digest;
         }
         return read;
+    }
+
+private:
+    // The text is not kept: a long chat is held as bytes and as a chat, not
+    // a third time.
+    void decode(const QByteArray& bytes) {
+        if (!decodeStrictUtf8(bytes, InitialByteOrderMark::keep)) {
+            return;
+        }
+        isText = true;
+        const QLatin1StringView prefix = SecretContentEnvelope::prefix;
+        isSecretPayload = bytes.startsWith(QByteArrayView(prefix.data(), prefix.size()));
+        if (isSecretPayload) {
+            return;
+        }
+        if (auto decoded = ChatModelCodec::decode(QByteArrayView(bytes))) {
+            chat = std::move(*decoded);
+        } else if (ChatDocumentCodec::isBlankChatFile(
+                       decodeStrictUtf8(bytes, InitialByteOrderMark::keep).value_or(QString()))) {
+            chat = ChatModel::make();
+        }
     }
 };
 
