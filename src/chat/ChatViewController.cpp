@@ -543,6 +543,8 @@ void ChatViewController::runFileWork(std::function<FileWorkEnd()> work) {
         waitingFileWork_.push_back(std::move(work));
         return;
     }
+    // A check of the bytes on disk would tell of the file before this work.
+    versionCheck_.cancel();
     const auto running = std::make_shared<FileWork>();
     fileWork_ = running;
     dispatch::runInBackground([self = QPointer(this), running, work = std::move(work)] {

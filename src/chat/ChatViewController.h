@@ -55,9 +55,11 @@ struct VendorModel;
 // sealed chat. The pane zooms the shared note font size and is searched by
 // the find bar through its ChatFinder.
 //
-// A save never replaces a version of the chat file that the chat has not
-// seen (ChatDocument::fileVersion()): a version written by others meanwhile
-// is kept beside the file as a conflict copy. Such a version is otherwise read
+// The chat file is written, sealed and written back plain off the main
+// thread, one of these at a time. A save never replaces a version of the
+// chat file that the chat has not seen (ChatDocument::fileVersion()): a
+// version written by others meanwhile is kept beside the file as a conflict
+// copy. Such a version is otherwise read
 // again, off the main thread through the reader that takes regular files only
 // (a FIFO or a device in place of the chat is refused at once), keeping the
 // message at the top of the view; while an answer streams in, the chat has
