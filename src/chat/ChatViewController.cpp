@@ -507,27 +507,36 @@ void ChatViewController::saveChat(ChatModel& chat) {
     // Encoding, sealing and writing a long chat takes seconds: they work on
     // a copy, while the chat goes on.
     runFileWork([saved = chat.shared_from_this(), snapshot = chat.recordSnapshot(), url, password] {
-        auto written = SystemService::writeChat(*snapshot, url.toLocalFile(), url, password);
+        // A file moved or deleted since the save was asked for is not
+        // written again at its old place.
+        std::optional<ChatWrite> written;
+        if (QFileInfo::exists(url.toLocalFile()))
+            written = SystemService::writeChat(*snapshot, url.toLocalFile(), url, password);
         return [saved, url, written = std::move(written)](ChatViewController& controller) {
-            controller.finishSave(*saved, url, written);
+            controller.finishSave(saved, url, written);
         };
     });
 }
 
-void ChatViewController::finishSave(
-    const ChatModel& chat, const QUrl& url,
-    const std::expected<SystemService::WrittenChat, FileError>& written) {
+void ChatViewController::finishSave(const ChatPointer& chat, const QUrl& url,
+                                    const std::optional<ChatWrite>& written) {
+    if (!written) {
+        // Renamed meanwhile: the chat goes to its file's new place.
+        if (fileModel_ && fileModel_->url() != url)
+            saveChat(*chat);
+        return;
+    }
     // A failed write changed nothing on disk, which keeps the version the
     // chat knew.
-    if (!written)
+    if (!*written)
         return;
     // A version written by others since the chat's last read or write was
     // kept as a conflict copy.
-    chat.setFileVersion(written->version);
-    if (written->version)
-        modifiedDate_ = written->version->modified;
-    if (written->conflictCopy)
-        postConflictCopyKept(url, *written->conflictCopy);
+    chat->setFileVersion((*written)->version);
+    if ((*written)->version)
+        modifiedDate_ = (*written)->version->modified;
+    if ((*written)->conflictCopy)
+        postConflictCopyKept(url, *(*written)->conflictCopy);
 }
 
 // The work on the chat's file that runs: the main thread waits for its end

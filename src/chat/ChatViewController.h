@@ -313,8 +313,10 @@ private:
     // order asked, each starting from the file the one before left.
     void runFileWork(std::function<FileWorkEnd()> work);
     void finishFileWork(const std::shared_ptr<FileWork>& finished);
-    void finishSave(const ChatModel& chat, const QUrl& url,
-                    const std::expected<SystemService::WrittenChat, FileError>& written);
+    // The outcome of a save's write; none when the file was no longer there.
+    using ChatWrite = std::expected<SystemService::WrittenChat, FileError>;
+    void finishSave(const ChatPointer& chat, const QUrl& url,
+                    const std::optional<ChatWrite>& written);
     // Runs work that turns the chat's file secret or plain off the main
     // thread, behind a notice with the text: a long chat takes seconds to
     // read, encrypt or decrypt, and write.
