@@ -43,6 +43,32 @@ nlohmann::json ChatModel::record() const {
     return ChatModelCodec::encode(*this);
 }
 
+std::shared_ptr<ChatModel> ChatModel::recordSnapshot() const {
+    auto snapshot = make();
+    snapshot->createdAt = createdAt;
+    snapshot->vendor = vendor;
+    snapshot->model = model;
+    snapshot->searchMode = searchMode;
+    snapshot->codexReasoningEffort = codexReasoningEffort;
+    snapshot->codexServiceTier = codexServiceTier;
+    snapshot->messages.reserve(messages.size());
+    for (const MessagePointer& message : messages) {
+        auto copy = std::make_shared<MessageModel>(*message);
+        // The calls of the round streaming in are not stored; those that ran
+        // may still take their results.
+        copy->tools.clear();
+        if (copy->toolHistory) {
+            for (MCPMessagePointer& call : *copy->toolHistory) {
+                call = std::make_shared<MCPMessageModel>(*call);
+            }
+        }
+        snapshot->messages.append(std::move(copy));
+    }
+    snapshot->setFileUrl(fileUrl());
+    snapshot->setFileVersion(fileVersion());
+    return snapshot;
+}
+
 void ChatModel::relocateBoundFiles(const QUrl&, const QUrl&) {
     if (fileUrl()) {
         updateFileURL(*fileUrl());

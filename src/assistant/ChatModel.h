@@ -55,6 +55,11 @@ public:
     QList<MessagePointer> messages;
 
     nlohmann::json record() const override;
+    // A chat holding a copy of the stored record, its file URL and version,
+    // that shares nothing the chat goes on changing: what a save encodes off
+    // the main thread. Its texts are shared until either side changes them,
+    // so it is made in a moment even for a long chat.
+    std::shared_ptr<ChatModel> recordSnapshot() const;
     void relocateBoundFiles(const QUrl& from, const QUrl& to) override;
 
     ChatVendorSelection vendorSelection() const { return {vendor, model}; }

@@ -17,6 +17,8 @@
 #include "storage/ChatDocumentCodec.h"
 #include "storage/FileModel.h"
 #include "storage/Global.h"
+#include "storage/Logger.h"
+#include "storage/Notifications.h"
 #include "storage/OpenChatRegistry.h"
 #include "storage/Settings.h"
 #include "storage/SystemService.h"
@@ -32,6 +34,8 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <condition_variable>
+#include <mutex>
 
 namespace quillmar {
 
@@ -116,7 +120,7 @@ std::optional<QString> standardizedPath(const std::optional<QUrl>& url) {
 
 // A chat file as read off the main thread, to open it or to read it again.
 struct ChatViewController::ReadChatFile {
-    // Taken before the read.
+    // Taken before the read, with the digest of the bytes read.
     std::optional<FileIdentity> version;
     // The file is UTF-8 text, as opposed to one that could not be read.
     bool isText = false;
@@ -136,24 +140,44 @@ struct ChatViewController::ReadChatFile {
         ReadChatFile read;
         read.version = FileIdentity::ofNativePath(nativePath);
         const auto bytes = readFileBytesAt(nativePath);
-        // The text is not kept: a long chat is held as bytes and as a chat,
-        // not a third time.
-        if (!bytes || !decodeStrictUtf8(*bytes, InitialByteOrderMark::keep)) {
+        if (!bytes) {
             return read;
         }
-        read.isText = true;
-        const QLatin1StringView prefix = SecretContentEnvelope::prefix;
-        read.isSecretPayload = bytes->startsWith(QByteArrayView(prefix.data(), prefix.size()));
-        if (read.isSecretPayload) {
-            return read;
-        }
-        if (auto decoded = ChatModelCodec::decode(QByteArrayView(*bytes))) {
-            read.chat = std::move(*decoded);
-        } else if (ChatDocumentCodec::isBlankChatFile(
-                       decodeStrictUtf8(*bytes, InitialByteOrderMark::keep).value_or(QString()))) {
-            read.chat = ChatModel::make();
+        // Which version was read is told by its bytes as well. Their digest
+        // is taken beside the decoding, which takes longer.
+        QByteArray digest;
+        dispatch::concurrentPerform(2, [&](std::size_t part) {
+            if (part == 0) {
+                digest = FileIdentity::digestOf(*bytes);
+            } else {
+                read.decode(*bytes);
+            }
+        });
+        if (read.isText && read.version) {
+            read.version->contentDigest = digest;
         }
         return read;
+    }
+
+private:
+    // The text is not kept: a long chat is held as bytes and as a chat, not
+    // a third time.
+    void decode(const QByteArray& bytes) {
+        if (!decodeStrictUtf8(bytes, InitialByteOrderMark::keep)) {
+            return;
+        }
+        isText = true;
+        const QLatin1StringView prefix = SecretContentEnvelope::prefix;
+        isSecretPayload = bytes.startsWith(QByteArrayView(prefix.data(), prefix.size()));
+        if (isSecretPayload) {
+            return;
+        }
+        if (auto decoded = ChatModelCodec::decode(QByteArrayView(bytes))) {
+            chat = std::move(*decoded);
+        } else if (ChatDocumentCodec::isBlankChatFile(
+                       decodeStrictUtf8(bytes, InitialByteOrderMark::keep).value_or(QString()))) {
+            chat = ChatModel::make();
+        }
     }
 };
 
@@ -173,6 +197,7 @@ ChatViewController::ChatViewController(Environment environment, QObject* parent)
 }
 
 ChatViewController::~ChatViewController() {
+    flushSaves();
     bridge_->detach();
     lockScreen_->setDelegate(nullptr);
 }
@@ -461,32 +486,163 @@ void ChatViewController::saveChat(ChatModel& chat) {
     const QUrl url = fileModel_->url();
     chat.setFileUrl(url);
     OpenChatRegistry::registerChat(url, chat.shared_from_this());
+    // Work on the file runs (a save, or the file being sealed or written
+    // back plain): the chat is saved once it ends, over what it leaves.
+    if (fileWork_ || isTogglingSecretContent()) {
+        heldBackSave_ = chat.shared_from_this();
+        return;
+    }
     std::optional<QString> password;
     if (secretMetadata_ && secretMetadata_->isSecret) {
         if (!secretPassword_ || isLocked())
             return;
         password = secretPassword_;
     }
+    if (const auto reason = fileModel_->readOnlyReason()) {
+        Logger::console(*reason);
+        return;
+    }
     // A reload read before this save would take the chat back.
     cancelRead();
-    // A version written by others since the chat's last read or write is
-    // kept as a conflict copy; a failed write changes nothing on disk.
-    if (SystemService::saveChat(chat, *fileModel_, password) && chat.fileVersion())
-        modifiedDate_ = chat.fileVersion()->modified;
+    // Encoding, sealing and writing a long chat takes seconds: they work on
+    // a copy, while the chat goes on.
+    runFileWork([saved = chat.shared_from_this(), snapshot = chat.recordSnapshot(), url, password] {
+        // A file moved or deleted since the save was asked for is not
+        // written again at its old place.
+        std::optional<ChatWrite> written;
+        if (QFileInfo::exists(url.toLocalFile()))
+            written = SystemService::writeChat(*snapshot, url.toLocalFile(), url, password);
+        return [saved, url, written = std::move(written)](ChatViewController& controller) {
+            controller.finishSave(saved, url, written);
+        };
+    });
+}
+
+void ChatViewController::finishSave(const ChatPointer& chat, const QUrl& url,
+                                    const std::optional<ChatWrite>& written) {
+    if (!written) {
+        // Renamed meanwhile: the chat goes to its file's new place.
+        if (fileModel_ && fileModel_->url() != url)
+            saveChat(*chat);
+        return;
+    }
+    // A failed write changed nothing on disk, which keeps the version the
+    // chat knew.
+    if (!*written)
+        return;
+    // A version written by others since the chat's last read or write was
+    // kept as a conflict copy.
+    chat->setFileVersion((*written)->version);
+    if ((*written)->version)
+        modifiedDate_ = (*written)->version->modified;
+    if ((*written)->conflictCopy)
+        postConflictCopyKept(url, *(*written)->conflictCopy);
+}
+
+// The work on the chat's file that runs: the main thread waits for its end
+// only in a flush.
+struct ChatViewController::FileWork {
+    std::mutex mutex;
+    std::condition_variable ended;
+    std::optional<FileWorkEnd> end;
+};
+
+void ChatViewController::runFileWork(std::function<FileWorkEnd()> work) {
+    if (fileWork_) {
+        waitingFileWork_.push_back(std::move(work));
+        return;
+    }
+    // A check of the bytes on disk would tell of the file before this work.
+    versionCheck_.cancel();
+    const auto running = std::make_shared<FileWork>();
+    fileWork_ = running;
+    dispatch::runInBackground([self = QPointer(this), running, work = std::move(work)] {
+        FileWorkEnd end = work();
+        {
+            const std::lock_guard lock(running->mutex);
+            running->end = std::move(end);
+        }
+        running->ended.notify_all();
+        dispatch::runOnMainThread([self, running] {
+            if (self)
+                self->finishFileWork(running);
+        });
+    });
+}
+
+void ChatViewController::finishFileWork(const std::shared_ptr<FileWork>& finished) {
+    // A flush ended it already.
+    if (finished != fileWork_)
+        return;
+    fileWork_.reset();
+    FileWorkEnd end;
+    {
+        const std::lock_guard lock(finished->mutex);
+        end = std::move(*finished->end);
+    }
+    end(*this);
+    // The end may have asked for work again (a seal that failed).
+    if (fileWork_)
+        return;
+    if (!waitingFileWork_.empty()) {
+        auto next = std::move(waitingFileWork_.front());
+        waitingFileWork_.pop_front();
+        runFileWork(std::move(next));
+        return;
+    }
+    // A save held back meanwhile writes the chat as it is now.
+    if (const ChatPointer held = std::exchange(heldBackSave_, nullptr))
+        saveChat(*held);
+}
+
+void ChatViewController::flushSaves() {
+    const bool wasFlushing = std::exchange(isFlushingSaves_, true);
+    while (const std::shared_ptr<FileWork> running = fileWork_) {
+        {
+            std::unique_lock lock(running->mutex);
+            running->ended.wait(lock, [&] { return running->end.has_value(); });
+        }
+        finishFileWork(running);
+    }
+    isFlushingSaves_ = wasFlushing;
 }
 
 void ChatViewController::reloadIfFileChanged() {
-    // A chat being read, or unlocked, gets the version on disk anyway.
-    if (!fileModel_ || isLoading_ || isUnlocking_)
+    if (!mayReadChangedFile())
         return;
     const auto disk = FileIdentity::ofNativePath(fileModel_->nativePath());
-    if (disk == seenVersion())
+    if (disk != seenVersion()) {
+        readChangedFile(disk);
         return;
+    }
+    // The same metadata need not be the same bytes: a rewrite in place within
+    // one tick of a coarse clock, at one length, leaves it as it was. Where
+    // the bytes last read or written are known, they tell, read off the main
+    // thread.
+    if (!disk || !seenVersion()->contentDigest || isLocked())
+        return;
+    versionCheck_.start(
+        fileModel_->nativePath(), [this](const std::optional<FileIdentity>& onDisk) {
+            // Gone, or changing while it was read: the next check tells.
+            if (onDisk && seenVersion() && onDisk->contentDigest != seenVersion()->contentDigest &&
+                mayReadChangedFile())
+                readChangedFile(onDisk);
+        });
+}
+
+bool ChatViewController::mayReadChangedFile() const {
+    // A chat being read, or unlocked, gets the version on disk anyway; one
+    // being written, sealed or written back plain knows the version that
+    // leaves.
+    if (!fileModel_ || isLoading_ || isUnlocking_ || fileWork_ || isTogglingSecretContent())
+        return false;
     // An answer streaming in is not on disk yet: it wins, and its save keeps
     // the other version as a conflict copy.
     const auto& messages = chatModel_->messages;
-    if (!messages.isEmpty() && messages.last()->loading)
-        return;
+    return messages.isEmpty() || !messages.last()->loading;
+}
+
+void ChatViewController::readChangedFile(const std::optional<FileIdentity>& disk) {
     if (isLocked())
         open(fileModel_, disk ? std::optional(disk->modified) : std::nullopt);
     else
@@ -522,6 +678,7 @@ void ChatViewController::readInBackground(const std::shared_ptr<FileModel>& file
 }
 
 void ChatViewController::cancelRead() {
+    versionCheck_.cancel();
     ++readGeneration_;
     isLoading_ = false;
     isReloading_ = false;

@@ -6,7 +6,9 @@
 #include "chat/ChatTableView.h"
 #include "chat/ChatTitleField.h"
 #include "chat/RowChatCellDelegate.h"
+#include "documents/PaneNoticeView.h"
 #include "documents/TextZoomControlling.h"
+#include "platform/core/FileContentCheck.h"
 #include "platform/core/FileIdentity.h"
 #include "platform/core/FileTime.h"
 #include "platform/text/TextViewDelegate.h"
@@ -15,6 +17,7 @@
 #include "secret/views/NoteDialogs.h"
 #include "secret/views/SecretContentViewControllerDelegate.h"
 #include "sidebar/views/ContentFinder.h"
+#include "storage/SystemService.h"
 #include "theme/HostedDocumentControllers.h"
 #include "theme/SecretContentControlling.h"
 #include "theme/ViewController.h"
@@ -25,6 +28,8 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QUrl>
+#include <deque>
+#include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -50,9 +55,11 @@ struct VendorModel;
 // sealed chat. The pane zooms the shared note font size and is searched by
 // the find bar through its ChatFinder.
 //
-// A save never replaces a version of the chat file that the chat has not
-// seen (ChatDocument::fileVersion()): a version written by others meanwhile
-// is kept beside the file as a conflict copy. Such a version is otherwise read
+// The chat file is written, sealed and written back plain off the main
+// thread, one of these at a time. A save never replaces a version of the
+// chat file that the chat has not seen (ChatDocument::fileVersion()): a
+// version written by others meanwhile is kept beside the file as a conflict
+// copy. Such a version is otherwise read
 // again, off the main thread through the reader that takes regular files only
 // (a FIFO or a device in place of the chat is refused at once), keeping the
 // message at the top of the view; while an answer streams in, the chat has
@@ -110,8 +117,16 @@ public:
     void open(std::shared_ptr<FileModel> fileModel, ChatPointer chat, std::optional<FileTime> date);
     void setFileModel(std::shared_ptr<FileModel> fileModel) override;
     void installChatModel(ChatPointer chat);
-    // Writes the chat to its file, or to the note's history.
+    // Writes the chat to its file, or to the note's history. The file is
+    // written off the main thread, from a copy of the chat taken now, after
+    // the work on it that runs already; a save asked meanwhile is made once
+    // that ends, with the chat as it is then.
     void saveChat(ChatModel& chat);
+    // Waits until the work on the chat's file has ended, saves asked for
+    // meanwhile included: before the chat goes, when it locks, at the quit.
+    void flushSaves() override;
+    // The chat's file is being written, sealed or written back plain.
+    bool isWritingFile() const { return fileWork_ != nullptr; }
     // Reads the chat file again, in the background, when the version on disk
     // is not the one the chat last read or wrote, unless an answer streams in.
     void reloadIfFileChanged() override;
@@ -194,6 +209,12 @@ public:
     // read and decode off the main thread (isUnlocking() meanwhile).
     void unlockSecretContent(const QString& password);
     bool isUnlocking() const { return isUnlocking_; }
+    // Secret Content is being turned on or off: the file is sealed or
+    // written back plain off the main thread, behind a notice in the pane.
+    // Meanwhile the chat takes keys and messages, but is neither saved nor
+    // read again nor locked; what was held back is saved once it ends.
+    bool isTogglingSecretContent() const { return secretContentNotice_ != nullptr; }
+    PaneNoticeView* secretContentNotice() const { return secretContentNotice_; }
     SecretContentViewController* secretContentViewController() const { return lockScreen_; }
     // Configures the lock screen for the current secret state.
     void updateLockScreen();
@@ -249,6 +270,10 @@ private:
     void bindChat();
     QString currentContextBlock() const;
     NoteAssistantHistoryStore& historyStore() const;
+    // Whether a version of the file the chat has not seen may be read now.
+    bool mayReadChangedFile() const;
+    // Reads the version on disk, or shows it locked.
+    void readChangedFile(const std::optional<FileIdentity>& disk);
     // Re-reads the chat record from disk, past the chat kept by the file model.
     void reloadFromDisk();
     struct ReadChatFile;
@@ -280,6 +305,30 @@ private:
     void refuseUnlock(const SecretChatUnlock::Refusal& refusal);
     void setUpSecretContent();
     void turnOffSecretContent();
+    // What the main thread does with the result of work on the chat's file.
+    using FileWorkEnd = std::function<void(ChatViewController&)>;
+    struct FileWork;
+    // Runs work on the chat's file off the main thread once the work that
+    // runs already has ended: one write, seal or write back at a time, in the
+    // order asked, each starting from the file the one before left.
+    void runFileWork(std::function<FileWorkEnd()> work);
+    void finishFileWork(const std::shared_ptr<FileWork>& finished);
+    // The outcome of a save's write; none when the file was no longer there.
+    using ChatWrite = std::expected<SystemService::WrittenChat, FileError>;
+    void finishSave(const ChatPointer& chat, const QUrl& url,
+                    const std::optional<ChatWrite>& written);
+    // Runs work that turns the chat's file secret or plain off the main
+    // thread, behind a notice with the text: a long chat takes seconds to
+    // read, encrypt or decrypt, and write.
+    void toggleSecretContentInBackground(const QString& notice, std::function<FileWorkEnd()> work);
+    // Seals the file under the password; the set-up is asked again when that
+    // fails.
+    void sealFile(const QString& password);
+    void finishSealing(const QString& password,
+                       const std::expected<SecretContentMetadata, SecretContentError>& enabled);
+    // Writes the file back plain, decrypted with the password.
+    void unsealFile(const QString& password);
+    void finishUnsealing(const std::expected<void, SecretContentError>& disabled);
     // Stores the zoomed note font size; false when it is at its limit.
     bool adjustNoteFontSize(double step);
     void zoom(double step);
@@ -297,6 +346,8 @@ private:
     std::uint64_t readGeneration_ = 0;
     bool isLoading_ = false;
     bool isReloading_ = false;
+    // Reads the bytes on disk where the metadata tells no change.
+    FileContentCheck versionCheck_;
     // Counts unlocks started, so that one overtaken by another binding is
     // dropped.
     std::uint64_t unlockGeneration_ = 0;
@@ -304,6 +355,16 @@ private:
     std::optional<SecretContentMetadata> secretMetadata_;
     bool isSecretUnlocked_ = true;
     std::optional<QString> secretPassword_;
+    QPointer<PaneNoticeView> secretContentNotice_;
+    // The work on the chat's file that runs, and the work asked for after it.
+    std::shared_ptr<FileWork> fileWork_;
+    std::deque<std::function<FileWorkEnd()>> waitingFileWork_;
+    // The chat whose save came while work on the file ran, to be saved once
+    // that ends.
+    ChatPointer heldBackSave_;
+    // A flush waits for the work on the file: a seal that failed meanwhile
+    // is not asked for again.
+    bool isFlushingSaves_ = false;
     bool isNoteAssistant_ = false;
     bool noteAssistantInputEnabled_ = true;
     std::optional<QUrl> noteAssistantFileURL_;

@@ -4,6 +4,7 @@
 
 #include "chat/ChatInputTextView.h"
 #include "chat/ChatViewController.h"
+#include "documents/PaneNoticeView.h"
 #include "platform/core/Dispatch.h"
 #include "secret/SecretContentCrypto.h"
 #include "secret/views/SecretContentViewController.h"
@@ -13,6 +14,8 @@
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 namespace quillmar {
 
@@ -26,13 +29,12 @@ bool ChatViewController::isSecretContentUnlocked() const {
 
 bool ChatViewController::canToggleSecretContent() const {
     const bool loading = !chatModel_->messages.isEmpty() && chatModel_->messages.last()->loading;
-    return !isNoteAssistant_ && fileModel_ && !isLocked() && !loading && !isLoading_;
+    return !isNoteAssistant_ && fileModel_ && !isLocked() && !loading && !isLoading_ &&
+           !isTogglingSecretContent();
 }
 
 void ChatViewController::setSecretContentEnabled(bool enabled) {
-    const bool loading = !chatModel_->messages.isEmpty() && chatModel_->messages.last()->loading;
-    if (isNoteAssistant_ || !fileModel_ || loading || isLoading_ || isLocked() ||
-        enabled == isSecretContent()) {
+    if (!canToggleSecretContent() || enabled == isSecretContent()) {
         updateLockScreen();
         return;
     }
@@ -46,34 +48,90 @@ void ChatViewController::setSecretContentEnabled(bool enabled) {
 }
 
 void ChatViewController::setUpSecretContent() {
-    const auto enabled = environment_.dialogs.setUpSecretContent(
-        view()->window(), environment_.secretService, fileModel_->url().toLocalFile());
-    if (enabled) {
-        secretMetadata_ = enabled->metadata;
-        isSecretUnlocked_ = true;
-        secretPassword_ = enabled->password;
-        recordWrittenVersion();
+    const auto password = environment_.dialogs.askNewSecretContentPassword(view()->window());
+    if (password && fileModel_)
+        sealFile(*password);
+    updateLockScreen();
+}
+
+void ChatViewController::toggleSecretContentInBackground(const QString& notice,
+                                                         std::function<FileWorkEnd()> work) {
+    auto* shown = new PaneNoticeView(notice);
+    shown->closeButton()->hide();
+    // Above the input, which goes on taking keys.
+    auto* layout = static_cast<QVBoxLayout*>(view()->layout());
+    layout->insertWidget(layout->indexOf(chatContainerView_), shown);
+    secretContentNotice_ = shown;
+    runFileWork([work = std::move(work)] {
+        return [end = work()](ChatViewController& chat) {
+            delete chat.secretContentNotice_.data();
+            end(chat);
+        };
+    });
+}
+
+void ChatViewController::sealFile(const QString& password) {
+    //: Chat pane notice while Secret Content is being turned on for the chat shown
+    const QString notice = tr("Encrypting this chat…");
+    toggleSecretContentInBackground(notice, [service = environment_.secretService,
+                                             path = fileModel_->url().toLocalFile(), password] {
+        auto enabled = service.enableSecretContent(path, password);
+        return FileWorkEnd([password, enabled = std::move(enabled)](ChatViewController& chat) {
+            chat.finishSealing(password, enabled);
+        });
+    });
+}
+
+void ChatViewController::finishSealing(
+    const QString& password,
+    const std::expected<SecretContentMetadata, SecretContentError>& enabled) {
+    if (!enabled) {
+        environment_.dialogs.showSecretContentAlert(enabled.error().description());
+        if (!isFlushingSaves_)
+            setUpSecretContent();
+        return;
     }
+    secretMetadata_ = *enabled;
+    isSecretUnlocked_ = true;
+    secretPassword_ = password;
+    recordWrittenVersion();
     updateLockScreen();
 }
 
 void ChatViewController::turnOffSecretContent() {
     const NoteDialogs& dialogs = environment_.dialogs;
     if (dialogs.confirmTurnOffSecretContent(view()->window())) {
-        if (!secretPassword_) {
+        if (secretPassword_) {
+            unsealFile(*secretPassword_);
+        } else {
             //: Secret content alert
             dialogs.showSecretContentAlert(
                 tr("Unlock this content again before turning off Secret Content."));
-        } else if (const auto disabled = environment_.secretService.disableSecretContent(
-                       fileModel_->url().toLocalFile(), *secretPassword_);
-                   !disabled) {
-            dialogs.showSecretContentAlert(disabled.error().description());
-        } else {
-            secretMetadata_.reset();
-            isSecretUnlocked_ = true;
-            secretPassword_.reset();
-            recordWrittenVersion();
         }
+    }
+    updateLockScreen();
+}
+
+void ChatViewController::unsealFile(const QString& password) {
+    //: Chat pane notice while Secret Content is being turned off for the chat shown
+    const QString notice = tr("Decrypting this chat…");
+    toggleSecretContentInBackground(notice, [service = environment_.secretService,
+                                             path = fileModel_->url().toLocalFile(), password] {
+        auto disabled = service.disableSecretContent(path, password);
+        return FileWorkEnd([disabled = std::move(disabled)](ChatViewController& chat) {
+            chat.finishUnsealing(disabled);
+        });
+    });
+}
+
+void ChatViewController::finishUnsealing(const std::expected<void, SecretContentError>& disabled) {
+    if (!disabled) {
+        environment_.dialogs.showSecretContentAlert(disabled.error().description());
+    } else {
+        secretMetadata_.reset();
+        isSecretUnlocked_ = true;
+        secretPassword_.reset();
+        recordWrittenVersion();
     }
     updateLockScreen();
 }
@@ -152,7 +210,8 @@ void ChatViewController::cancelUnlock() {
 }
 
 bool ChatViewController::lockSecretContent() {
-    if (!isSecretContentUnlocked()) {
+    // A chat being written back plain has nothing left to lock once that ends.
+    if (!isSecretContentUnlocked() || isTogglingSecretContent()) {
         updateLockScreen();
         return false;
     }
@@ -162,7 +221,9 @@ bool ChatViewController::lockSecretContent() {
         return false;
     }
     if (fileModel_) {
+        // Sealed under the password, which goes now.
         saveChat(*chatModel_);
+        flushSaves();
         ChatModel::closeOpenChats(fileModel_->url());
         fileModel_->setChatModel(nullptr);
     }

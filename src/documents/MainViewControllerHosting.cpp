@@ -76,6 +76,10 @@ bool MainViewController::flushChild(ViewController& child) {
         }
         return !note->shouldSaveData();
     }
+    if (auto* chat = dynamic_cast<ChatDocumentController*>(&child)) {
+        chat->flushSaves();
+        return true;
+    }
     if (auto* board = dynamic_cast<KanbanDocumentController*>(&child)) {
         return board->flushPendingCardSaves();
     }

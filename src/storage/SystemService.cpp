@@ -248,6 +248,20 @@ std::expected<void, FileError> SystemService::saveChat(const ChatDocument& chat,
         Logger::console(*reason);
         return std::unexpected(FileError{EILSEQ, path, *reason});
     }
+    const auto written = writeChat(chat, path, file.url(), password);
+    if (!written) {
+        return std::unexpected(written.error());
+    }
+    chat.setFileVersion(written->version);
+    if (written->conflictCopy) {
+        postConflictCopyKept(file.url(), *written->conflictCopy);
+    }
+    return {};
+}
+
+std::expected<SystemService::WrittenChat, FileError>
+SystemService::writeChat(const ChatDocument& chat, const QString& path, const QUrl& url,
+                         const std::optional<QString>& password) {
     const auto text = chatRecordText(chat, path);
     if (!text) {
         Logger::console(text.error().description);
@@ -261,17 +275,14 @@ std::expected<void, FileError> SystemService::saveChat(const ChatDocument& chat,
     } else {
         guard.emplace(path);
     }
-    postLaterConflictCopiesKept(*guard, file.url());
+    postLaterConflictCopiesKept(*guard, url);
     const auto outcome = writeFileTextKeepingSecrets(*text, path, password);
     if (!outcome) {
         Logger::console(outcome.error().description);
-        return outcome;
+        return std::unexpected(outcome.error());
     }
-    chat.setFileVersion(guard->written() ? guard->written() : FileIdentity::of(path));
-    if (guard->conflictCopy()) {
-        postConflictCopyKept(file.url(), *guard->conflictCopy());
-    }
-    return outcome;
+    return WrittenChat{guard->written() ? guard->written() : FileIdentity::of(path),
+                       guard->conflictCopy()};
 }
 
 std::optional<QUrl> SystemService::applicationSupportURL(const QString& path) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/FileError.h"
+#include "platform/core/FileIdentity.h"
 #include "platform/core/FileTime.h"
 #include "storage/TreeItem.h"
 
@@ -92,6 +93,19 @@ public:
     // a successful save records the version it wrote.
     static std::expected<void, FileError> saveChat(const ChatDocument& chat, const FileModel& file,
                                                    const std::optional<QString>& password);
+    // What a chat's write put on disk.
+    struct WrittenChat {
+        std::optional<FileIdentity> version;
+        // Where the version on disk that the chat had not seen was kept.
+        std::optional<QString> conflictCopy;
+    };
+    // The write of saveChat() without its file model, for a chat that nobody
+    // changes meanwhile (a snapshot): callable off the main thread. The chat's
+    // version is left as it is; conflict copies found later are posted for
+    // url, the one found at once is handed back.
+    static std::expected<WrittenChat, FileError> writeChat(const ChatDocument& chat,
+                                                           const QString& path, const QUrl& url,
+                                                           const std::optional<QString>& password);
 
     // The application's folder in the user's data folder, or path inside it,
     // created when missing.

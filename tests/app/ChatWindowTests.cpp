@@ -5,6 +5,7 @@
 #include "LargeChat.h"
 #include "LoopbackHttpServer.h"
 #include "MockLlmServer.h"
+#include "WindowInput.h"
 #include "app/MainMenu.h"
 #include "app/RightSidebarViewController.h"
 #include "assistant/AttachedFiles.h"
@@ -22,7 +23,9 @@
 #include "chat/RowChatCell.h"
 #include "chat/RowChatSystemCell.h"
 #include "documents/MainViewController.h"
+#include "documents/PaneNoticeView.h"
 #include "platform/core/NotificationCenter.h"
+#include "secret/SecretContentService.h"
 #include "secret/views/SecretContentViewController.h"
 #include "settings/GitHubEndpoints.h"
 #include "sidebar/outline/SpaceOutline.h"
@@ -392,6 +395,7 @@ TEST_F(ChatWindowTest, AVendorAndModelPickedFromTheMenusAnswerAQuestionAboutAnAt
         << sent.toStdString();
 
     // The choices are kept with the chat file.
+    ASSERT_TRUE(waitUntil([&] { return !chat->isWritingFile(); }));
     QFile file(url.toLocalFile());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const auto saved = ChatModelCodec::decode(QByteArrayView(file.readAll()));
@@ -433,6 +437,7 @@ TEST_F(ChatWindowTest, AChatFileMadeSecretLocksAndOpensWithItsPassword) {
 
     answerNextDialog({"secret", "secret"});
     secret->trigger();
+    ASSERT_TRUE(waitUntil([&] { return !chat->isTogglingSecretContent(); }));
     EXPECT_TRUE(chat->isSecretContentUnlocked());
     EXPECT_TRUE(onDisk().startsWith("QuillmarSecretContent:v1:"));
     EXPECT_FALSE(onDisk().contains("plaintext-marker"));
@@ -463,9 +468,9 @@ TEST_F(ChatWindowTest, AChatFileMadeSecretLocksAndOpensWithItsPassword) {
 // A chat of 21 MB, 405 questions and answers of 48 KB with long checklists,
 // as people keep them: it opens, turns secret, is left for a note, opens
 // locked, unlocks and takes keys, and the window never stops painting for
-// long (besides the set-up's modal step, which seals the file): the rows are
-// built only around the view, the file is read and decoded off the main
-// thread, and the main thread reads no more of the sealed file than its ends.
+// long: the rows are built only around the view, the file is read and
+// decoded off the main thread, and the main thread reads no more of the
+// sealed file than its ends.
 TEST_F(ChatWindowTest, ALongChatOpensTurnsSecretUnlocksAndTakesKeysWhileTheWindowPaints) {
     // Far beyond the processor time a step takes, far below the minutes that
     // laying out every row, or removing each widget's observers, took.
@@ -488,9 +493,9 @@ TEST_F(ChatWindowTest, ALongChatOpensTurnsSecretUnlocksAndTakesKeysWhileTheWindo
     EXPECT_LT(chat->chatTableView()->builtCells().size(), 8u);
     EXPECT_LT(stalls->longestBusyStretch(), longestAllowedStall) << "opening";
 
-    // The set-up seals the file in its modal step, with the dialog's answer.
     answerNextDialog({"secret", "secret"});
     app().mainMenu().toggleSecretContent->trigger();
+    ASSERT_TRUE(waitUntil([&] { return !chat->isTogglingSecretContent(); }));
     ASSERT_TRUE(chat->isSecretContentUnlocked());
 
     stalls.emplace();
@@ -630,6 +635,198 @@ MessagePointer askAndWait(ChatViewController& chat, const QString& text) {
     return chat.chatModel()->messages.last();
 }
 
+// Holds each file put in place below a folder right after its rename or
+// exchange, on the thread that wrote it, until the gate opens; a minute at
+// most, so that a write on the main thread cannot hang the test.
+class WriteGate {
+public:
+    explicit WriteGate(const QString& folder)
+        : holdRename_(folder, [this] { hold(); })
+        , holdExchange_(folder, [this] { hold(); }) {}
+    ~WriteGate() { open(); }
+    WriteGate(const WriteGate&) = delete;
+    WriteGate& operator=(const WriteGate&) = delete;
+
+    bool waitUntilHeld() {
+        return waitUntil([&] { return held_.available() > 0; });
+    }
+    void open() {
+        if (!std::exchange(isOpen_, true))
+            gate_.release();
+    }
+
+private:
+    void hold() {
+        held_.release();
+        if (gate_.tryAcquire(1, 60'000))
+            gate_.release();
+    }
+
+    QSemaphore held_;
+    QSemaphore gate_;
+    bool isOpen_ = false;
+    AfterEachRename holdRename_;
+    AfterEachExchange holdExchange_;
+};
+
+// Clicks the button titled title of the modal dialog that the next step opens.
+void clickInNextDialog(const QString& title) {
+    QTimer::singleShot(0, [title] {
+        QPushButton* button = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            button = dialog ? shownButton(*dialog, title) : nullptr;
+            return button != nullptr;
+        }));
+        button->click();
+    });
+}
+
+// Turning Secret Content on or off for a 21 MB chat sealed its file, or wrote
+// it back plain, on the main thread: the window stopped for seconds. It
+// happens off the main thread behind a notice, while the chat takes keys and
+// answers; what came meanwhile is saved once the file has its new form.
+TEST_F(ChatWindowTest, ALongChatTurnsSecretAndPlainBehindANoticeAndKeepsWhatCameMeanwhile) {
+    LoopbackHttpServer server([&](const auto& exchange) { streamAnswer(*exchange, "Noted."); });
+    addVendor(QString::fromLatin1(server.baseUrl()));
+    auto record = makeReportedLargeChat();
+    record->vendor = vendor->id;
+    record->model = QStringLiteral("gpt-test");
+    const QUrl url = writeFile("Documents/Quillmar/Long.llm", chatFileBytes(*record));
+    const QString path = url.toLocalFile();
+    ChatViewController* chat = launchAndOpenChat(url);
+    ASSERT_NE(chat, nullptr);
+    const SecretContentService service(SecretPasswordMemory(nullptr, nullptr));
+    // The chat on disk, decrypted when sealed; none while it does not decode.
+    const auto savedChat = [&]() -> ChatPointer {
+        const QByteArray bytes = readFile(path);
+        const auto decrypted = bytes.startsWith("QuillmarSecretContent:v1:")
+                                   ? service.decryptContent(path, "secret")
+                                   : std::expected<QString, SecretContentError>(bytes);
+        const auto decoded = decrypted
+                                 ? ChatModelCodec::decode(QByteArrayView(decrypted->toUtf8()))
+                                 : std::expected<ChatPointer, QString>(std::unexpected(QString()));
+        return decoded ? *decoded : nullptr;
+    };
+
+    const struct {
+        const char* name;
+        std::function<void()> answer;
+        QString notice;
+        bool secret;
+    } steps[] = {
+        {"TurnOn",
+         [] {
+             answerNextDialog({"secret", "secret"});
+         },
+         "Encrypting this chat…", true},
+        {"TurnOff", [] { clickInNextDialog("Turn Off"); }, "Decrypting this chat…", false},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        std::optional<WriteGate> gate;
+        gate.emplace(notesFolder());
+        step.answer();
+        app().mainMenu().toggleSecretContent->trigger();
+        ASSERT_TRUE(gate->waitUntilHeld());
+        // The file is written and its writer held: the window serves events
+        // meanwhile, shows the notice, and a question typed now is answered.
+        MainThreadStallWatch stalls;
+        ASSERT_TRUE(chat->isTogglingSecretContent());
+        ASSERT_TRUE(chat->secretContentNotice());
+        EXPECT_TRUE(waitUntil([&] { return chat->secretContentNotice()->isVisible(); }));
+        EXPECT_EQ(chat->secretContentNotice()->messageLabel()->text(), step.notice);
+        EXPECT_FALSE(app().mainMenu().toggleSecretContent->isEnabled());
+        const MessagePointer reply =
+            askAndWait(*chat, QStringLiteral("Asked while %1").arg(step.name));
+        ASSERT_NE(reply, nullptr);
+        EXPECT_EQ(reply->content, "Noted.");
+        // Far below the seconds the file takes to seal or write back.
+        EXPECT_LT(stalls.longestBusyStretch(), std::chrono::milliseconds(1000));
+        gate->open();
+
+        ASSERT_TRUE(waitUntil([&] { return !chat->isTogglingSecretContent(); }));
+        EXPECT_EQ(chat->isSecretContentUnlocked(), step.secret);
+        EXPECT_EQ(readFile(path).startsWith("QuillmarSecretContent:v1:"), step.secret);
+        const qsizetype shown = chat->chatModel()->messages.size();
+        ChatPointer saved;
+        ASSERT_TRUE(waitUntil([&] {
+            saved = savedChat();
+            return saved && saved->messages.size() == shown;
+        }));
+        for (qsizetype index = 0; index < record->messages.size(); ++index)
+            ASSERT_EQ(saved->messages[index]->content, record->messages[index]->content) << index;
+        EXPECT_EQ(saved->messages[shown - 2]->content,
+                  QStringLiteral("Asked while %1").arg(step.name));
+        EXPECT_EQ(saved->messages.last()->content, "Noted.");
+    }
+    EXPECT_TRUE(alerts.isEmpty());
+}
+
+// Each save of a 21 MB chat, plain or secret, encoded it, sealed it and wrote
+// it on the main thread: a message deleted or answered stopped the window for
+// seconds. The saves run off the main thread, one at a time and the latest
+// last, and the quit writes the one still waiting.
+TEST_F(ChatWindowTest, ALongChatIsSavedOffTheMainThreadAndTheQuitWritesTheLastSave) {
+    LoopbackHttpServer server([&](const auto& exchange) { streamAnswer(*exchange, "Noted."); });
+    addVendor(QString::fromLatin1(server.baseUrl()));
+    auto record = makeReportedLargeChat();
+    record->vendor = vendor->id;
+    record->model = QStringLiteral("gpt-test");
+    const QUrl url = writeFile("Documents/Quillmar/Long.llm", chatFileBytes(*record));
+    const QString path = url.toLocalFile();
+    ChatViewController* chat = launchAndOpenChat(url);
+    ASSERT_NE(chat, nullptr);
+    const SecretContentService service(SecretPasswordMemory(nullptr, nullptr));
+    // The messages of the chat on disk; none while it does not decode.
+    const auto savedCount = [&]() -> std::optional<qsizetype> {
+        const QByteArray bytes = readFile(path);
+        const auto text = bytes.startsWith("QuillmarSecretContent:v1:")
+                              ? service.decryptContent(path, "secret")
+                              : std::expected<QString, SecretContentError>(bytes);
+        const auto decoded = text ? ChatModelCodec::decode(QByteArrayView(text->toUtf8()))
+                                  : std::expected<ChatPointer, QString>(std::unexpected(QString()));
+        return decoded ? std::optional((*decoded)->messages.size()) : std::nullopt;
+    };
+    const auto deleteLastMessage = [&] { chat->deleteMessage(chat->chatModel()->messages.last()); };
+
+    for (const bool secret : {false, true}) {
+        SCOPED_TRACE(secret ? "secret" : "plain");
+        if (secret) {
+            answerNextDialog({"secret", "secret"});
+            app().mainMenu().toggleSecretContent->trigger();
+            ASSERT_TRUE(waitUntil([&] { return !chat->isTogglingSecretContent(); }));
+            ASSERT_TRUE(chat->isSecretContentUnlocked());
+        }
+        ASSERT_NE(askAndWait(*chat, QStringLiteral("One more question")), nullptr);
+        const qsizetype shown = chat->chatModel()->messages.size();
+        ASSERT_TRUE(waitUntil([&] { return !chat->isWritingFile(); }));
+        EXPECT_EQ(savedCount(), shown);
+
+        MainThreadStallWatch stalls;
+        deleteLastMessage();
+        ASSERT_TRUE(waitUntil([&] { return !chat->isWritingFile(); }));
+        // Far below the seconds the chat takes to encode, seal and write.
+        EXPECT_LT(stalls.longestBusyStretch(), std::chrono::milliseconds(300));
+        EXPECT_EQ(savedCount(), shown - 1);
+    }
+
+    // A write held on its thread: the window goes on, the next save waits
+    // for it, and the quit, coming before either has ended, writes both.
+    const qsizetype shown = chat->chatModel()->messages.size();
+    std::optional<WriteGate> gate;
+    gate.emplace(notesFolder());
+    deleteLastMessage();
+    ASSERT_TRUE(gate->waitUntilHeld());
+    EXPECT_TRUE(chat->isWritingFile());
+    deleteLastMessage();
+    gate->open();
+    quit();
+    EXPECT_FALSE(chat->isWritingFile());
+    EXPECT_EQ(savedCount(), shown - 2);
+    EXPECT_TRUE(alerts.isEmpty());
+}
+
 TEST_F(ChatWindowTest, AFailedRequestShowsASentenceWithTheStatusOrTheServersMessage) {
     const struct {
         const char* name;
@@ -702,6 +899,7 @@ TEST_F(ChatWindowTest, ACopilotChatWhoseTokenIsRefusedEndsWithTheVendorSettingsH
     EXPECT_EQ(github.requests().front().path, "/copilot_internal/v2/token");
     EXPECT_EQ(github.requests().front().header("Authorization"), "Bearer gho_window");
 
+    ASSERT_TRUE(waitUntil([&] { return !chat->isWritingFile(); }));
     QFile file(url.toLocalFile());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const auto saved = ChatModelCodec::decode(QByteArrayView(file.readAll()));

@@ -58,6 +58,9 @@ void ChatPaneFixture::openChat(const QUrl& url) {
 }
 
 ChatPointer ChatPaneFixture::readChat(const QUrl& url) const {
+    // The pane writes its file off the main thread.
+    if (pane && !waitUntil([this] { return !pane->isWritingFile(); }))
+        return nullptr;
     QFile file(url.toLocalFile());
     if (!file.open(QIODevice::ReadOnly))
         return nullptr;

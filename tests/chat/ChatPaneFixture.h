@@ -36,7 +36,8 @@ protected:
     // Opens the chat file in the pane, as the main pane does, and waits for
     // its chat to be read.
     void openChat(const QUrl& url);
-    // The chat file's record as read back from disk.
+    // The chat file's record as read back from disk, once the pane's saves
+    // have ended.
     ChatPointer readChat(const QUrl& url) const;
     // Types text into the input and presses Return with the modifiers.
     void typeAndPressReturn(const QString& text, Qt::KeyboardModifiers modifiers = {});

@@ -10,6 +10,7 @@
 #include "storage/FileModel.h"
 #include "storage/SystemService.h"
 #include "support/FileOpenCounter.h"
+#include "support/LimitedFileSystem.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -74,9 +75,15 @@ protected:
         QTest::keyClick(field, Qt::Key_Return);
         ASSERT_TRUE(waitUntil([this] { return !pane->isUnlocking(); }));
     }
+    // Turns Secret Content on or off, as the command does, and waits for
+    // the file's new form.
+    void toggleSecret(bool enabled) {
+        pane->setSecretContentEnabled(enabled);
+        ASSERT_TRUE(waitUntil([this] { return !pane->isTogglingSecretContent(); }));
+    }
     void setUpSecret(const QString& password) {
         answers.push_back({password, password});
-        pane->setSecretContentEnabled(true);
+        toggleSecret(true);
     }
 
     QUrl url;
@@ -89,7 +96,7 @@ TEST_F(ChatSecretContentTest, SetUpSealsTheFileAndTheLockScreenOpensItWithThePas
     // An empty password and a mismatch ask again.
     answers = {{"", "typed"}, {"one", "two"}, {"secret", "secret"}};
     ASSERT_TRUE(pane->canToggleSecretContent());
-    pane->setSecretContentEnabled(true);
+    toggleSecret(true);
     EXPECT_EQ(alerts, QStringList({"Enter a content password.", "Passwords do not match."}));
     EXPECT_TRUE(pane->isSecretContentUnlocked());
     EXPECT_TRUE(onDisk().startsWith("QuillmarSecretContent:v1:"));
@@ -182,11 +189,11 @@ TEST_F(ChatSecretContentTest, AChangeCheckWhileUnlockingLetsTheUnlockEnd) {
 TEST_F(ChatSecretContentTest, TurningOffWritesThePlainChatBackAndNeedsThePasswordInMemory) {
     setUpSecret("secret");
     confirmTurnOff = false;
-    pane->setSecretContentEnabled(false);
+    toggleSecret(false);
     EXPECT_TRUE(pane->isSecretContent());
 
     confirmTurnOff = true;
-    pane->setSecretContentEnabled(false);
+    toggleSecret(false);
     EXPECT_FALSE(pane->isSecretContent());
     EXPECT_TRUE(onDisk().contains(Marker));
     const auto plain = readChat(url);
@@ -198,9 +205,27 @@ TEST_F(ChatSecretContentTest, TurningOffWritesThePlainChatBackAndNeedsThePasswor
     openChat(url);
     ASSERT_TRUE(pane->isLocked());
     typeIntoLockScreen("again");
-    pane->setSecretContentEnabled(false);
+    toggleSecret(false);
     EXPECT_TRUE(alerts.isEmpty());
     EXPECT_FALSE(pane->isSecretContent());
+}
+
+// A seal that cannot be written says why and asks for the set-up again; the
+// file stays plain and the chat goes on being saved to it.
+TEST_F(ChatSecretContentTest, ASealThatFailsShowsWhyAndAsksAgain) {
+    std::optional<LimitedFileSystem> readOnly;
+    readOnly.emplace(folder.path(), LimitedFileSystem::Kind::readOnly);
+    answers = {{"secret", "secret"}};
+    toggleSecret(true);
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_TRUE(answers.empty());
+    EXPECT_FALSE(pane->isSecretContent());
+    EXPECT_TRUE(pane->canToggleSecretContent());
+    readOnly.reset();
+    pane->deleteMessage(chat().messages.last());
+    const auto plain = readChat(url);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->messages.size(), 1);
 }
 
 TEST_F(ChatSecretContentTest, TheToggleIsUnavailableWhileLockedOrStreamingAndInTheNoteAssistant) {

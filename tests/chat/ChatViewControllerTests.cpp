@@ -15,6 +15,7 @@
 #include "storage/InstalledService.h"
 #include "storage/SettingsWindowOpener.h"
 #include "storage/SystemService.h"
+#include "support/LimitedFileSystem.h"
 #include "widgets/AlphaValue.h"
 #include "widgets/MDCodeBlockViewController.h"
 
@@ -343,6 +344,26 @@ TEST_F(ChatPaneTest, OnlyAnOutsideWriteReloadsTheChat) {
     ASSERT_EQ(chat().messages.size(), 2);
     EXPECT_EQ(chat().messages.last()->content, "From elsewhere");
     EXPECT_EQ(pane->chatTableView()->numberOfRows(), 2);
+}
+
+// Another program rewrites the chat file in place twice within one tick of a
+// coarse clock, at one length: its time, size and inode stay as they were,
+// and only the bytes tell each version from the one before.
+TEST_F(ChatPaneTest, RewritesInPlaceWithinOneTickAreEachRead) {
+    const QUrl url = writeChat("Tick.llm", {{"user", "First"}, {"system", "One"}});
+    openChat(url);
+    QFile file(url.toLocalFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray original = file.readAll();
+    file.close();
+    for (const QByteArray word : {"Ahead", "Again"}) {
+        SCOPED_TRACE(word.toStdString());
+        rewriteWithinOneTick(url.toLocalFile(),
+                             QByteArray(original).replace("\"First\"", "\"" + word + "\""));
+        pane->reloadIfFileChanged();
+        ASSERT_TRUE(waitUntil([&] { return chat().messages.first()->content == word; }));
+        EXPECT_EQ(pane->chatTableView()->cellAt(0)->textView()->string(), word);
+    }
 }
 
 // The chat file is read off the main thread. Meanwhile the input takes no

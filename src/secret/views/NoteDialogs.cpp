@@ -150,22 +150,6 @@ std::optional<QString> NoteDialogs::askNewSecretContentPassword(QWidget* parent)
     }
 }
 
-std::optional<NoteDialogs::EnabledSecretContent>
-NoteDialogs::setUpSecretContent(QWidget* parent, const SecretContentService& service,
-                                const QString& path) const {
-    for (;;) {
-        const auto password = askNewSecretContentPassword(parent);
-        if (!password)
-            return std::nullopt;
-        const auto metadata = service.enableSecretContent(path, *password);
-        if (!metadata) {
-            showSecretContentAlert(metadata.error().description());
-            continue;
-        }
-        return EnabledSecretContent{*metadata, *password};
-    }
-}
-
 NoteDialogs NoteDialogs::standard() {
     NoteDialogs dialogs;
     dialogs.showAlert = [](const QString& title, const QString& text) {

@@ -36,17 +36,6 @@ struct NoteDialogs {
     // wrong in between; none when the user cancels.
     std::optional<QString> askNewSecretContentPassword(QWidget* parent) const;
 
-    struct EnabledSecretContent {
-        SecretContentMetadata metadata;
-        QString password;
-    };
-    // Asks for a password until one is given, confirmed and the file at path
-    // is sealed under it, telling what went wrong in between; none when the
-    // user cancels.
-    std::optional<EnabledSecretContent> setUpSecretContent(QWidget* parent,
-                                                           const SecretContentService& service,
-                                                           const QString& path) const;
-
     // The application's dialogs.
     static NoteDialogs standard();
 };
