@@ -154,8 +154,36 @@ protected:
                          QByteArray::fromStdString(chat.record().dump()));
     }
 
+    // Writes a 21 MB chat file of that name in the notes folder, whose vendor
+    // is the loopback server, and launches and opens it as
+    // launchAndOpenChat() does.
+    ChatViewController* launchLongChatAnsweredBy(const LoopbackHttpServer& server,
+                                                 const QString& name) {
+        addVendor(QString::fromLatin1(server.baseUrl()));
+        auto record = makeReportedLargeChat();
+        record->vendor = vendor->id;
+        record->model = QStringLiteral("gpt-test");
+        return launchAndOpenChat(writeFile("Documents/Quillmar/" + name, chatFileBytes(*record)));
+    }
+
     std::shared_ptr<VendorModel> vendor = std::make_shared<VendorModel>();
 };
+
+// The chat file at path, opened with the password when it is sealed; none
+// while it does not decode.
+ChatPointer chatOnDisk(const QString& path, const QString& password) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return nullptr;
+    const QByteArray bytes = file.readAll();
+    const auto text = bytes.startsWith("QuillmarSecretContent:v1:")
+                          ? SecretContentService(SecretPasswordMemory(nullptr, nullptr))
+                                .decryptContent(path, password)
+                          : std::expected<QString, SecretContentError>(QString::fromUtf8(bytes));
+    const auto decoded = text ? ChatModelCodec::decode(QByteArrayView(text->toUtf8()))
+                              : std::expected<ChatPointer, QString>(std::unexpected(QString()));
+    return decoded ? *decoded : nullptr;
+}
 
 TEST_F(ChatWindowTest, AChatFileAsksTheVendorAndShowsTheStreamedAnswer) {
     MockLlmServer server;
@@ -688,26 +716,12 @@ void clickInNextDialog(const QString& title) {
 // answers; what came meanwhile is saved once the file has its new form.
 TEST_F(ChatWindowTest, ALongChatTurnsSecretAndPlainBehindANoticeAndKeepsWhatCameMeanwhile) {
     LoopbackHttpServer server([&](const auto& exchange) { streamAnswer(*exchange, "Noted."); });
-    addVendor(QString::fromLatin1(server.baseUrl()));
-    auto record = makeReportedLargeChat();
-    record->vendor = vendor->id;
-    record->model = QStringLiteral("gpt-test");
-    const QUrl url = writeFile("Documents/Quillmar/Long.llm", chatFileBytes(*record));
-    const QString path = url.toLocalFile();
-    ChatViewController* chat = launchAndOpenChat(url);
+    ChatViewController* chat = launchLongChatAnsweredBy(server, "Long.llm");
+    const QString path = notesFolder() + "/Long.llm";
     ASSERT_NE(chat, nullptr);
-    const SecretContentService service(SecretPasswordMemory(nullptr, nullptr));
-    // The chat on disk, decrypted when sealed; none while it does not decode.
-    const auto savedChat = [&]() -> ChatPointer {
-        const QByteArray bytes = readFile(path);
-        const auto decrypted = bytes.startsWith("QuillmarSecretContent:v1:")
-                                   ? service.decryptContent(path, "secret")
-                                   : std::expected<QString, SecretContentError>(bytes);
-        const auto decoded = decrypted
-                                 ? ChatModelCodec::decode(QByteArrayView(decrypted->toUtf8()))
-                                 : std::expected<ChatPointer, QString>(std::unexpected(QString()));
-        return decoded ? *decoded : nullptr;
-    };
+    const auto savedChat = [&] { return chatOnDisk(path, "secret"); };
+    const ChatPointer original = savedChat();
+    ASSERT_TRUE(original);
 
     const struct {
         const char* name;
@@ -754,8 +768,8 @@ TEST_F(ChatWindowTest, ALongChatTurnsSecretAndPlainBehindANoticeAndKeepsWhatCame
             saved = savedChat();
             return saved && saved->messages.size() == shown;
         }));
-        for (qsizetype index = 0; index < record->messages.size(); ++index)
-            ASSERT_EQ(saved->messages[index]->content, record->messages[index]->content) << index;
+        for (qsizetype index = 0; index < original->messages.size(); ++index)
+            ASSERT_EQ(saved->messages[index]->content, original->messages[index]->content) << index;
         EXPECT_EQ(saved->messages[shown - 2]->content,
                   QStringLiteral("Asked while %1").arg(step.name));
         EXPECT_EQ(saved->messages.last()->content, "Noted.");
@@ -769,24 +783,13 @@ TEST_F(ChatWindowTest, ALongChatTurnsSecretAndPlainBehindANoticeAndKeepsWhatCame
 // last, and the quit writes the one still waiting.
 TEST_F(ChatWindowTest, ALongChatIsSavedOffTheMainThreadAndTheQuitWritesTheLastSave) {
     LoopbackHttpServer server([&](const auto& exchange) { streamAnswer(*exchange, "Noted."); });
-    addVendor(QString::fromLatin1(server.baseUrl()));
-    auto record = makeReportedLargeChat();
-    record->vendor = vendor->id;
-    record->model = QStringLiteral("gpt-test");
-    const QUrl url = writeFile("Documents/Quillmar/Long.llm", chatFileBytes(*record));
-    const QString path = url.toLocalFile();
-    ChatViewController* chat = launchAndOpenChat(url);
+    ChatViewController* chat = launchLongChatAnsweredBy(server, "Long.llm");
+    const QString path = notesFolder() + "/Long.llm";
     ASSERT_NE(chat, nullptr);
-    const SecretContentService service(SecretPasswordMemory(nullptr, nullptr));
     // The messages of the chat on disk; none while it does not decode.
     const auto savedCount = [&]() -> std::optional<qsizetype> {
-        const QByteArray bytes = readFile(path);
-        const auto text = bytes.startsWith("QuillmarSecretContent:v1:")
-                              ? service.decryptContent(path, "secret")
-                              : std::expected<QString, SecretContentError>(bytes);
-        const auto decoded = text ? ChatModelCodec::decode(QByteArrayView(text->toUtf8()))
-                                  : std::expected<ChatPointer, QString>(std::unexpected(QString()));
-        return decoded ? std::optional((*decoded)->messages.size()) : std::nullopt;
+        const ChatPointer saved = chatOnDisk(path, "secret");
+        return saved ? std::optional(saved->messages.size()) : std::nullopt;
     };
     const auto deleteLastMessage = [&] { chat->deleteMessage(chat->chatModel()->messages.last()); };
 

@@ -122,7 +122,13 @@ public:
     // Unmounts (which must succeed: two mounts of one image would corrupt
     // it) and mounts again; an error, empty on success.
     QString remount() {
-        if (const QString failure = unmount(); !failure.isEmpty()) {
+        // A listing or a read under way holds the drive for a moment, as a
+        // person finds when the eject asks them to wait.
+        QString failure;
+        if (!waitUntil([&] {
+                failure = unmount();
+                return failure.isEmpty();
+            })) {
             return failure;
         }
         return mount();
