@@ -2,6 +2,7 @@
 
 #include "platform/core/AtomicWrite.h"
 
+#include <QCoreApplication>
 #include <QThreadPool>
 
 namespace quillmar {
@@ -17,7 +18,12 @@ BackgroundFileWriter::~BackgroundFileWriter() {
 }
 
 BackgroundFileWriter& BackgroundFileWriter::shared() {
-    static auto* writer = new BackgroundFileWriter;
+    static auto* writer = [] {
+        // Writes still under way when the application object goes would run
+        // on while the process tears down what they use.
+        qAddPostRoutine([] { BackgroundFileWriter::shared().flush(); });
+        return new BackgroundFileWriter;
+    }();
     return *writer;
 }
 

@@ -40,7 +40,9 @@ public:
     BackgroundFileWriter& operator=(const BackgroundFileWriter&) = delete;
 
     // The writer of the process's settings and state files. It is never
-    // destroyed, so writes asked for while the process ends still land.
+    // destroyed, so writes asked for while the process ends still land, and
+    // it is flushed as the application object goes, before the process
+    // tears down what the writes use.
     static BackgroundFileWriter& shared();
 
     // Asks for bytes to replace the file at path. The completion of a write
