@@ -13,9 +13,7 @@
 #include "support/BenchTimer.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QPlainTextEdit>
-#include <QThreadPool>
 #include <benchmark/benchmark.h>
 #include <optional>
 
@@ -48,19 +46,6 @@ QString openFenceNoteText(std::int64_t length) {
     return text.first(fence) + QStringLiteral("```swift\n") + below;
 }
 
-// Runs the event loop until the editor's background outline and chunked
-// work are done (the state in which a user types). The loop runs at least
-// once: a scroll or paint queues the overlay pass that schedules the chunks.
-void settle(NoteTextView& view) {
-    QElapsedTimer timer;
-    timer.start();
-    do {
-        QThreadPool::globalInstance()->waitForDone(10);
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    } while ((view.editorOutline().isBuilding() || view.hasScheduledChunk()) &&
-             timer.elapsed() < 120'000);
-}
-
 struct ShownEditor {
     bench::NotePaneUpdates host;
     NoteTextView view;
@@ -83,7 +68,7 @@ void typeInTheMiddle(const QString& text, benchmark::State& state) {
     shown.view.setSelectedRange(Range(middle, 0));
     shown.view.scrollRangeToVisible(Range(middle, 0));
     bench::paintOnce(shown.view);
-    settle(shown.view);
+    bench::settle(shown.view);
     for (auto _ : state) {
         shown.view.insertText(QStringLiteral("x"));
         QCoreApplication::processEvents();
@@ -132,7 +117,7 @@ OpenTimes openLargeNote() {
         shown.view.setContent(text);
         bench::paintOnce(shown.view);
     });
-    settle(shown.view);
+    bench::settle(shown.view);
     times.peer = bench::bestMilliseconds(Rounds, [&] {
         plain.setPlainText(text);
         bench::paintOnce(plain);

@@ -7,7 +7,10 @@
 #include "platform/text/TextViewDelegate.h"
 
 #include <QAbstractScrollArea>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QImage>
+#include <QThreadPool>
 #include <benchmark/benchmark.h>
 
 namespace quillmar::bench {
@@ -31,6 +34,20 @@ inline void paintOnce(QAbstractScrollArea& view) {
     QImage image(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
     view.viewport()->render(&image);
     benchmark::DoNotOptimize(image.bits());
+}
+
+// Runs the event loop until the editor's background outline and chunked
+// work are done (the state in which a user types), two minutes at most. The
+// loop runs at least once: a scroll or paint queues the overlay pass that
+// schedules the chunks.
+inline void settle(NoteTextView& view) {
+    QElapsedTimer timer;
+    timer.start();
+    do {
+        QThreadPool::globalInstance()->waitForDone(10);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    } while ((view.editorOutline().isBuilding() || view.hasScheduledChunk()) &&
+             timer.elapsed() < 120'000);
 }
 
 } // namespace quillmar::bench

@@ -89,12 +89,7 @@ public:
         view_.setSelectedRanges(note.carets);
         view_.scrollRangeToVisible(note.carets.front());
         finishAndPaint();
-        settle();
-    }
-
-    void settle() {
-        while (view_.editorOutline().isBuilding() || view_.hasScheduledChunk())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        bench::settle(view_);
     }
 
     // The change compared and scanned as the note pane makes it ready off

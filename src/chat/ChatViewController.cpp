@@ -163,19 +163,21 @@ private:
     // The text is not kept: a long chat is held as bytes and as a chat, not
     // a third time.
     void decode(const QByteArray& bytes) {
-        if (!decodeStrictUtf8(bytes, InitialByteOrderMark::keep)) {
+        // A chat record that decodes is UTF-8 text already: only other bytes
+        // are decoded as text, once, to tell what they are.
+        if (auto decoded = ChatModelCodec::decode(QByteArrayView(bytes))) {
+            isText = true;
+            chat = std::move(*decoded);
+            return;
+        }
+        const auto text = decodeStrictUtf8(bytes, InitialByteOrderMark::keep);
+        if (!text) {
             return;
         }
         isText = true;
         const QLatin1StringView prefix = SecretContentEnvelope::prefix;
         isSecretPayload = bytes.startsWith(QByteArrayView(prefix.data(), prefix.size()));
-        if (isSecretPayload) {
-            return;
-        }
-        if (auto decoded = ChatModelCodec::decode(QByteArrayView(bytes))) {
-            chat = std::move(*decoded);
-        } else if (ChatDocumentCodec::isBlankChatFile(
-                       decodeStrictUtf8(bytes, InitialByteOrderMark::keep).value_or(QString()))) {
+        if (!isSecretPayload && ChatDocumentCodec::isBlankChatFile(*text)) {
             chat = ChatModel::make();
         }
     }

@@ -181,6 +181,9 @@ void ChatViewController::finishUnlock(
     isSecretUnlocked_ = true;
     secretPassword_ = opened->password;
     SecretChatUnlock::remember(environment_.secretService, *opened);
+    // The version read, with the digest of its bytes, is the one the chat
+    // has seen: a later check compares the bytes, not only the times.
+    opened->chat->setFileVersion(opened->version);
     open(fileModel_, opened->chat, opened->version.modified, opened->state);
     if (QWidget* focused = QApplication::focusWidget(); focused && view()->isAncestorOf(focused))
         focused->clearFocus();

@@ -22,7 +22,13 @@ public:
         open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     }
 
-    void endLoading() { isLoading_ = false; }
+    // Lifts the limit and hands the file, with the file it reads, to the
+    // thread that shows the document.
+    void endLoading(QThread* owner) {
+        isLoading_ = false;
+        file_->moveToThread(owner);
+        moveToThread(owner);
+    }
 
     bool isSequential() const override { return false; }
     qint64 size() const override { return file_->size(); }
@@ -76,8 +82,7 @@ std::unique_ptr<LoadedPdf> PdfPreviewWidget::load(const QString& path,
     if (document->status() != QPdfDocument::Status::Ready || document->pageCount() == 0) {
         return nullptr;
     }
-    content->endLoading();
-    content->moveToThread(owner);
+    content->endLoading(owner);
     document->moveToThread(owner);
     return std::make_unique<LoadedPdf>(std::move(content), std::move(document));
 }

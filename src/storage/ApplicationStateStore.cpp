@@ -210,6 +210,7 @@ bool save(Store& state, const json& value, const QString& name) {
                 Logger::error(written.error().description, "save(_:to:)", __LINE__);
             }
             if (name == fileStatesFileName) {
+                const std::lock_guard lock(state.mutex);
                 state.lastFileStatesWriteFailed = !written;
             }
         });
@@ -228,7 +229,10 @@ template <typename Edit> void changeFileStates(Edit edit) {
         return;
     }
     current = std::move(updated);
-    state.lastFileStatesWriteFailed = !save(state, encodeFileStates(current), fileStatesFileName);
+    // A write handed to the writer tells how it went when it ends.
+    if (!save(state, encodeFileStates(current), fileStatesFileName)) {
+        state.lastFileStatesWriteFailed = true;
+    }
 }
 
 // Applies edit to the source state under the lock and always writes it.

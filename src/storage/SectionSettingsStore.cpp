@@ -700,6 +700,11 @@ void SectionSettingsStore::waitForEdits(std::chrono::milliseconds longest) {
 
 void SectionSettingsStore::resumeKeptEdits() {
     for (const KeptPinChange& change : KeptPinChanges::all()) {
+        // A source whose drive is not there keeps its changes for a start
+        // that finds it, instead of failing to write them now.
+        if (!QFileInfo(change.folder).isDir()) {
+            continue;
+        }
         Logger::console(QStringLiteral("Writing the pin changes kept at the last quit to ") +
                         settingsPath(change.folder));
         workerOf(change.folder)

@@ -740,12 +740,18 @@ TEST_F(ChatWindowTest, ALongChatTurnsSecretAndPlainBehindANoticeAndKeepsWhatCame
         SCOPED_TRACE(step.name);
         std::optional<WriteGate> gate;
         gate.emplace(notesFolder());
+        // What the main thread does for the toggle, from the command until
+        // the file is sealed or written back and its writer held.
+        std::optional<MainThreadStallWatch> stalls;
+        stalls.emplace();
         step.answer();
         app().mainMenu().toggleSecretContent->trigger();
         ASSERT_TRUE(gate->waitUntilHeld());
-        // The file is written and its writer held: the window serves events
-        // meanwhile, shows the notice, and a question typed now is answered.
-        MainThreadStallWatch stalls;
+        // Far below the seconds the file takes to seal or write back.
+        EXPECT_LT(stalls->longestBusyStretch(), std::chrono::milliseconds(1000));
+        stalls.reset();
+        // The writer is held: the window serves events meanwhile, shows the
+        // notice, and a question typed now is answered.
         ASSERT_TRUE(chat->isTogglingSecretContent());
         ASSERT_TRUE(chat->secretContentNotice());
         EXPECT_TRUE(waitUntil([&] { return chat->secretContentNotice()->isVisible(); }));
@@ -755,8 +761,6 @@ TEST_F(ChatWindowTest, ALongChatTurnsSecretAndPlainBehindANoticeAndKeepsWhatCame
             askAndWait(*chat, QStringLiteral("Asked while %1").arg(step.name));
         ASSERT_NE(reply, nullptr);
         EXPECT_EQ(reply->content, "Noted.");
-        // Far below the seconds the file takes to seal or write back.
-        EXPECT_LT(stalls.longestBusyStretch(), std::chrono::milliseconds(1000));
         gate->open();
 
         ASSERT_TRUE(waitUntil([&] { return !chat->isTogglingSecretContent(); }));

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <atomic>
 #include <chrono>
@@ -485,8 +486,17 @@ TEST(SectionSettingsStore, EditsHeldUpAtTheQuitAreWrittenAtTheNextStart) {
                                        " for the next start"))
         << output.text().toStdString();
 
-    // Meanwhile another copy pins an item of its own.
+    // The next start finds the source's drive away: the changes wait for a
+    // start that finds it.
     holder.release();
+    const QString away = locked.path() + "-away";
+    ASSERT_TRUE(QDir().rename(locked.path(), away));
+    SettingsStore::resumeKeptEdits();
+    SettingsStore::waitForEdits();
+    EXPECT_FALSE(QFileInfo::exists(locked.path()));
+    ASSERT_TRUE(QDir().rename(away, locked.path()));
+
+    // Meanwhile another copy pins an item of its own.
     json theirs = settingsOf(locked);
     theirs["pinned"].push_back({{"path", "theirs.md"}, {"pinned_at", "2022-01-01T00:00:00.000Z"}});
     locked.write(".quillmar.json", QByteArray::fromStdString(theirs.dump()));

@@ -135,8 +135,8 @@ class TemporaryInUse {
 public:
     TemporaryInUse() = default;
     TemporaryInUse(TemporaryInUse&& other) noexcept
-        : name_(std::exchange(other.name_, QByteArray())),
-          marked_(std::exchange(other.marked_, -1)) {}
+        : name_(std::exchange(other.name_, QByteArray()))
+        , marked_(std::exchange(other.marked_, -1)) {}
     TemporaryInUse& operator=(TemporaryInUse&&) = delete;
     TemporaryInUse(const TemporaryInUse&) = delete;
     TemporaryInUse& operator=(const TemporaryInUse&) = delete;
@@ -587,13 +587,13 @@ std::expected<void, FileError> writeFileAtomically(const QString& path, QByteArr
                : Placement([](const QByteArray& from, const QByteArray& to, TemporaryInUse&) {
                      return replace(from, to);
                  });
-    // A document, whose save is guarded, that is there already but has a
-    // folder allowing no file beside it is written in place.
+    // A document, whose save checks the version on disk, that is there
+    // already but has a folder allowing no file beside it is written in place.
     const WriteWithoutTemporary inPlace =
-        guard && mode ? WriteWithoutTemporary([&path, &resolved, bytes, guard] {
+        checks && mode ? WriteWithoutTemporary([&path, &resolved, bytes, guard] {
             return writeInPlace(path, *resolved, bytes, *guard);
         })
-                      : WriteWithoutTemporary();
+                       : WriteWithoutTemporary();
     const auto written =
         writeBeside(path, *resolved, bytes, mode.value_or(newFileMode()), place, inPlace);
     if (!written) {

@@ -1,11 +1,11 @@
 #include "platform/core/StrictJson.h"
 
+#include "platform/core/Dispatch.h"
+
 #include <QCoreApplication>
 #include <QJsonParseError>
-#include <algorithm>
 #include <atomic>
 #include <optional>
-#include <thread>
 #include <vector>
 
 namespace quillmar {
@@ -136,29 +136,21 @@ template <class Json> std::expected<Json, JsonReadError> parseNlohmann(QByteArra
 // more than they save.
 constexpr qsizetype parallelArrayBytes = 256 * 1024;
 
-// Parses each element on its own, on as many threads as help; none when an
-// element does not parse.
+// Parses each element on its own, spread over the background pool; none
+// when an element does not parse.
 std::optional<nlohmann::json> parseElementsInParallel(const std::vector<QByteArrayView>& elements) {
     std::vector<nlohmann::json> values(elements.size());
-    std::atomic<size_t> next = 0;
     std::atomic<bool> failed = false;
-    const auto work = [&] {
-        for (size_t index = next++; index < elements.size() && !failed; index = next++) {
-            values[index] = nlohmann::json::parse(elements[index].begin(), elements[index].end(),
-                                                  nullptr, /*allow_exceptions=*/false);
-            if (values[index].is_discarded()) {
-                failed = true;
-            }
+    dispatch::concurrentPerform(elements.size(), [&](std::size_t index) {
+        if (failed) {
+            return;
         }
-    };
-    const size_t threads =
-        std::min<size_t>({std::max(1u, std::thread::hardware_concurrency()), 8, elements.size()});
-    std::vector<std::jthread> helpers;
-    for (size_t helper = 1; helper < threads; ++helper) {
-        helpers.emplace_back(work);
-    }
-    work();
-    helpers.clear();
+        values[index] = nlohmann::json::parse(elements[index].begin(), elements[index].end(),
+                                              nullptr, /*allow_exceptions=*/false);
+        if (values[index].is_discarded()) {
+            failed = true;
+        }
+    });
     if (failed) {
         return std::nullopt;
     }

@@ -77,7 +77,10 @@ TEST_F(OutsideChangeKeysTest, KeysAfterALineAppendedElsewhereGoOnTheCaretsOwnLin
             HandPointer().click(*text->viewport(), textRect(text, Range(0, 1)).center().toPoint()))
             << row.name;
         ASSERT_TRUE(pressKeys(row.keys)) << row.name;
-        ASSERT_TRUE(waitUntil([&] { return readFile(note) == "Groceries\nMilk\n"; })) << row.name;
+        ASSERT_TRUE(waitUntil([&] {
+            return readFile(note) == "Groceries\nMilk\n" && text->hasFocus() &&
+                   text->selectedRange() == Range(text->string().size(), 0);
+        })) << row.name;
 
         ASSERT_TRUE(writeElsewhere(note, text, "from the phone\n", QIODevice::Append)) << row.name;
         ASSERT_TRUE(typeText("typed")) << row.name;
