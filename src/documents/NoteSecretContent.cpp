@@ -6,6 +6,7 @@
 #include "documents/PaneNoticeView.h"
 #include "editor/NoteTextView.h"
 #include "editor/PreparedMarkdownText.h"
+#include "platform/core/AtomicWrite.h"
 #include "secret/SecretContentCrypto.h"
 #include "secret/SecretContentUnlock.h"
 #include "secret/views/SecretContentViewController.h"
@@ -91,17 +92,20 @@ void NoteViewController::sealFile(const QString& password) {
     const QString notice = tr("Encrypting this note…");
     toggleSecretContentInBackground(notice, [service = environment_.secretService,
                                              path = fileModel_->url().toLocalFile(), password] {
+        // What the seal writes is the version the note has seen, bytes and all.
+        const SaveGuard guard(path);
         auto enabled = service.enableSecretContent(path, password);
-        return SecretContentToggleEnd(
-            [password, enabled = std::move(enabled)](NoteViewController& note) {
-                note.finishSealing(password, enabled);
-            });
+        return SecretContentToggleEnd([password, enabled = std::move(enabled),
+                                       written = guard.written()](NoteViewController& note) {
+            note.finishSealing(password, enabled, written);
+        });
     });
 }
 
 void NoteViewController::finishSealing(
     const QString& password,
-    const std::expected<SecretContentMetadata, SecretContentError>& enabled) {
+    const std::expected<SecretContentMetadata, SecretContentError>& enabled,
+    const std::optional<FileIdentity>& written) {
     if (!enabled) {
         environment_.dialogs.showSecretContentAlert(enabled.error().description());
         presentSecretContentSetup();
@@ -111,7 +115,7 @@ void NoteViewController::finishSealing(
     hasUnreadableSecret_ = false;
     isSecretUnlocked_ = true;
     secretPassword_ = password;
-    recordWrittenVersion(std::nullopt);
+    recordWrittenVersion(written);
     recordSealedStamp();
     updateSecretContentPresentation();
 }
@@ -136,19 +140,22 @@ void NoteViewController::unsealFile(const QString& password) {
     const QString notice = tr("Decrypting this note…");
     toggleSecretContentInBackground(notice, [service = environment_.secretService,
                                              path = fileModel_->url().toLocalFile(), password] {
+        const SaveGuard guard(path);
         auto disabled = service.disableSecretContent(path, password);
-        return SecretContentToggleEnd([disabled = std::move(disabled)](NoteViewController& note) {
-            note.finishUnsealing(disabled);
-        });
+        return SecretContentToggleEnd(
+            [disabled = std::move(disabled), written = guard.written()](NoteViewController& note) {
+                note.finishUnsealing(disabled, written);
+            });
     });
 }
 
-void NoteViewController::finishUnsealing(const std::expected<void, SecretContentError>& disabled) {
+void NoteViewController::finishUnsealing(const std::expected<void, SecretContentError>& disabled,
+                                         const std::optional<FileIdentity>& written) {
     if (!disabled) {
         environment_.dialogs.showSecretContentAlert(disabled.error().description());
     } else {
         clearSecretState();
-        recordWrittenVersion(std::nullopt);
+        recordWrittenVersion(written);
     }
     updateSecretContentPresentation();
 }

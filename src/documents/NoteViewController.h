@@ -439,12 +439,15 @@ private:
     // Seals the file under the password; the setup is asked again when that
     // fails.
     void sealFile(const QString& password);
+    // written: what the seal put at the path, when it wrote.
     void finishSealing(const QString& password,
-                       const std::expected<SecretContentMetadata, SecretContentError>& enabled);
+                       const std::expected<SecretContentMetadata, SecretContentError>& enabled,
+                       const std::optional<FileIdentity>& written);
     void presentTurnOffSecretContent();
     // Writes the file back plain, decrypted with the password.
     void unsealFile(const QString& password);
-    void finishUnsealing(const std::expected<void, SecretContentError>& disabled);
+    void finishUnsealing(const std::expected<void, SecretContentError>& disabled,
+                         const std::optional<FileIdentity>& written);
     void adjustZoom(double delta);
     QList<std::shared_ptr<SectionModel>> sections() const;
     void showLinkedFileAutocomplete(const MDFileTokenContext& context, bool force);

@@ -279,7 +279,9 @@ TEST_F(NoteSecretContentTests, AFileTouchedWithoutChangeLeavesTheNoteAsItIs) {
     touchSecretNote();
     EXPECT_FALSE(note()->isLocked());
     EXPECT_EQ(textView()->string(), "text");
-    EXPECT_EQ(note()->seenVersion(), FileIdentity::of(sourcePath("Secret.md")));
+    // The same bytes under a new time are the version seen, once compared.
+    EXPECT_TRUE(waitUntil(
+        [&] { return note()->seenVersion() == FileIdentity::of(sourcePath("Secret.md")); }));
 
     textView()->setSelectedRange(Range(4, 0));
     type("!");
