@@ -28,6 +28,20 @@ bool onMainThread() {
     return !application || QThread::currentThread() == application->thread();
 }
 
+// A copy of message that shares nothing the chat may still change. The calls
+// of the round streaming in are left out (they are neither stored nor sent);
+// those that ran may still take their results, so they are copied.
+MessagePointer detachedCopy(const MessageModel& message) {
+    auto copy = std::make_shared<MessageModel>(message);
+    copy->tools.clear();
+    if (copy->toolHistory) {
+        for (MCPMessagePointer& call : *copy->toolHistory) {
+            call = std::make_shared<MCPMessageModel>(*call);
+        }
+    }
+    return copy;
+}
+
 } // namespace
 
 std::shared_ptr<ChatModel> ChatModel::make() {
@@ -53,20 +67,21 @@ std::shared_ptr<ChatModel> ChatModel::recordSnapshot() const {
     snapshot->codexServiceTier = codexServiceTier;
     snapshot->messages.reserve(messages.size());
     for (const MessagePointer& message : messages) {
-        auto copy = std::make_shared<MessageModel>(*message);
-        // The calls of the round streaming in are not stored; those that ran
-        // may still take their results.
-        copy->tools.clear();
-        if (copy->toolHistory) {
-            for (MCPMessagePointer& call : *copy->toolHistory) {
-                call = std::make_shared<MCPMessageModel>(*call);
-            }
-        }
-        snapshot->messages.append(std::move(copy));
+        snapshot->messages.append(detachedCopy(*message));
     }
     snapshot->setFileUrl(fileUrl());
     snapshot->setFileVersion(fileVersion());
     return snapshot;
+}
+
+QList<MessagePointer> ChatModel::sentMessages() const {
+    QList<MessagePointer> sent;
+    for (const MessagePointer& message : messages) {
+        if (!message->loading) {
+            sent.append(detachedCopy(*message));
+        }
+    }
+    return sent;
 }
 
 void ChatModel::relocateBoundFiles(const QUrl&, const QUrl&) {

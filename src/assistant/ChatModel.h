@@ -60,6 +60,10 @@ public:
     // the main thread. Its texts are shared until either side changes them,
     // so it is made in a moment even for a long chat.
     std::shared_ptr<ChatModel> recordSnapshot() const;
+    // Copies of the messages that a request sends (those not loading),
+    // sharing nothing the chat goes on changing, for a request built off the
+    // main thread.
+    QList<MessagePointer> sentMessages() const;
     void relocateBoundFiles(const QUrl& from, const QUrl& to) override;
 
     ChatVendorSelection vendorSelection() const { return {vendor, model}; }

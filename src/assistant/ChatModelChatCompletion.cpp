@@ -9,6 +9,7 @@
 #include "assistant/tools/NoteAssistantToolCall.h"
 #include "assistant/tools/NoteAssistantToolPrompt.h"
 #include "llm/chat/ToolCallAccumulator.h"
+#include "llm/client/CancellableRequest.h"
 #include "llm/client/LLMClient.h"
 #include "llm/wire/Wire.h"
 #include "platform/core/Dispatch.h"
@@ -16,6 +17,8 @@
 
 #include <QCoreApplication>
 #include <QJsonDocument>
+#include <algorithm>
+#include <iterator>
 
 namespace quillmar {
 
@@ -65,28 +68,25 @@ QList<MCPMessagePointer> roundRecords(const QList<MessagePointer>& messages) {
 void ChatModel::sendChatCompletion(const std::shared_ptr<LLMClient>& client) {
     const QString modelID = Global::resolvedModel(vendorSelection());
     const bool deepSeek = usesDeepSeekReasoning();
+    const bool noteAssistant = noteAssistantEnabled;
 
     ChatQuery query{.model = modelID};
-    if (auto tools = functionTools(service(), noteAssistantEnabled); !tools.empty()) {
+    if (auto tools = functionTools(service(), noteAssistant); !tools.empty()) {
         query.tools = std::move(tools);
         query.toolChoice = ChatCompletionFunctionCallOptionParam::automatic();
     }
-    if (noteAssistantEnabled) {
+    if (noteAssistant) {
         query.messages.push_back(
             *ChatCompletionMessageParam::make(Role::system, noteAssistantPromptIntroduction()));
     }
-    for (const MessagePointer& message : messages) {
-        if (!message->loading) {
-            for (auto& param : service().messageParams(*message, deepSeek, noteAssistantEnabled)) {
-                query.messages.push_back(std::move(param));
-            }
-        }
-    }
-    const QList<MCPMessagePointer> records = roundRecords(messages);
+    // The conversation goes into the request off the main thread, after it
+    // the pairs of the round's tool calls.
+    QList<MessagePointer> conversation = sentMessages();
+    std::vector<ChatCompletionMessageParam> toolPairs;
     QStringList toolNames;
-    for (const MCPMessagePointer& record : records) {
-        query.messages.push_back(LLMService::toolCallParam(*record, deepSeek));
-        query.messages.push_back(*ChatCompletionMessageParam::make(
+    for (const MCPMessagePointer& record : roundRecords(messages)) {
+        toolPairs.push_back(LLMService::toolCallParam(*record, deepSeek));
+        toolPairs.push_back(*ChatCompletionMessageParam::make(
             Role::tool, record->content, std::nullopt, std::nullopt, std::nullopt, record->id));
         toolNames.append(record->name);
     }
@@ -98,22 +98,34 @@ void ChatModel::sendChatCompletion(const std::shared_ptr<LLMClient>& client) {
     const auto toolCalls = std::make_shared<ToolCallAccumulator>();
     const QUuid id = beginStream();
     const auto self = shared_from_this();
-    currentChatSession_ = client->chatsStream(
-        query,
-        [self, id, answer, reasoning, toolCalls](ClientResult<ChatStreamResult> result) {
-            if (!result && result.error().isCancelled()) {
-                return;
+    auto onResult = [self, id, answer, reasoning,
+                     toolCalls](ClientResult<ChatStreamResult> result) {
+        if (!result && result.error().isCancelled()) {
+            return;
+        }
+        dispatch::runOnMainThread(
+            [self, id, answer, reasoning, toolCalls, result = std::move(result)] {
+                if (!result) {
+                    self->finishStream(id, result.error().localizedDescription(), true);
+                    return;
+                }
+                self->handleChatChunk(id, *result, reasoning, answer, toolCalls);
+            });
+    };
+    auto completion =
+        streamCompletion(id, answer, {&ChatModel::runNativeCalls, &ChatModel::runTextToolCall});
+    currentChatSession_ = BackgroundOpenedRequest::open(
+        [client, query = std::move(query), conversation = std::move(conversation),
+         toolPairs = std::move(toolPairs), deepSeek, noteAssistant, onResult = std::move(onResult),
+         completion = std::move(completion)]() mutable {
+            for (const MessagePointer& message : conversation) {
+                for (auto& param : LLMService::messageParams(*message, deepSeek, noteAssistant)) {
+                    query.messages.push_back(std::move(param));
+                }
             }
-            dispatch::runOnMainThread(
-                [self, id, answer, reasoning, toolCalls, result = std::move(result)] {
-                    if (!result) {
-                        self->finishStream(id, result.error().localizedDescription(), true);
-                        return;
-                    }
-                    self->handleChatChunk(id, *result, reasoning, answer, toolCalls);
-                });
-        },
-        streamCompletion(id, answer, {&ChatModel::runNativeCalls, &ChatModel::runTextToolCall}));
+            std::ranges::move(toolPairs, std::back_inserter(query.messages));
+            return client->chatsStream(query, std::move(onResult), std::move(completion));
+        });
 }
 
 std::function<void(std::optional<ClientError>)>

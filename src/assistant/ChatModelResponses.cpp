@@ -8,6 +8,7 @@
 #include "assistant/StreamTextAccumulator.h"
 #include "assistant/tools/NoteAssistantToolCall.h"
 #include "assistant/tools/NoteAssistantToolPrompt.h"
+#include "llm/client/CancellableRequest.h"
 #include "llm/client/LLMClient.h"
 #include "llm/wire/Wire.h"
 #include "platform/core/Dispatch.h"
@@ -16,6 +17,8 @@
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QSet>
+#include <algorithm>
+#include <iterator>
 
 namespace quillmar {
 
@@ -51,6 +54,25 @@ InputItem inputMessage(EasyInputMessage::RolePayload role, const QString& text) 
     return {EasyInputMessage{role, {text}, QStringLiteral("message")}};
 }
 
+// The conversation as input messages. A role this system never writes (a
+// hand-edited file) is left out.
+void appendConversation(const QList<MessagePointer>& conversation, std::vector<InputItem>& input) {
+    for (const MessagePointer& message : conversation) {
+        QString text = message->content;
+        if (message->role == u"user") {
+            if (message->kind == u"file") {
+                text = LLMService::fileContextBlock(message->content,
+                                                    LLMService::attachedFileText(*message));
+            } else if (!message->prompt.isEmpty()) {
+                text = message->prompt + u'\n' + message->content;
+            }
+        }
+        if (const auto role = inputRole(message->role)) {
+            input.push_back(inputMessage(*role, text));
+        }
+    }
+}
+
 QString localized(const char* text) {
     return QCoreApplication::translate("ChatModel", text);
 }
@@ -62,29 +84,14 @@ void ChatModel::sendResponses(const std::shared_ptr<LLMClient>& client) {
     query.model = Global::resolvedModel(vendorSelection());
     query.stream = true;
 
-    std::vector<InputItem> input;
+    std::optional<InputItem> instructions;
     if (noteAssistantEnabled) {
-        input.push_back(
-            inputMessage(EasyInputMessage::RolePayload::system, noteAssistantPromptIntroduction()));
+        instructions =
+            inputMessage(EasyInputMessage::RolePayload::system, noteAssistantPromptIntroduction());
     }
-    for (const MessagePointer& message : messages) {
-        if (message->loading) {
-            continue;
-        }
-        QString text = message->content;
-        if (message->role == u"user") {
-            if (message->kind == u"file") {
-                text = LLMService::fileContextBlock(message->content,
-                                                    LLMService::attachedFileText(*message));
-            } else if (!message->prompt.isEmpty()) {
-                text = message->prompt + u'\n' + message->content;
-            }
-        }
-        // A role this system never writes (a hand-edited file) is left out.
-        if (const auto role = inputRole(message->role)) {
-            input.push_back(inputMessage(*role, text));
-        }
-    }
+    // The conversation goes into the request off the main thread, after it
+    // the items of the round's function calls.
+    QList<MessagePointer> conversation = sentMessages();
 
     std::vector<responses::Tool> tools;
     if (searchMode == u"allowed") {
@@ -126,6 +133,7 @@ void ChatModel::sendResponses(const std::shared_ptr<LLMClient>& client) {
     }
     // Each call right after the reasoning that led to it (each reasoning item
     // once), then all results, in the same order.
+    std::vector<InputItem> toolItems;
     QSet<QString> sentReasoning;
     QList<std::pair<QString, QString>> outputs;
     QStringList toolNames;
@@ -146,46 +154,56 @@ void ChatModel::sendResponses(const std::shared_ptr<LLMClient>& client) {
                 continue;
             }
             sentReasoning.insert(reasoningID);
-            input.push_back({schemas::Item{*reasoning}});
+            toolItems.push_back({schemas::Item{*reasoning}});
         }
-        input.push_back({schemas::Item{*call}});
+        toolItems.push_back({schemas::Item{*call}});
         outputs.append({call->callId, record->content});
     }
     for (const auto& [callID, output] : outputs) {
         schemas::FunctionCallOutputItemParam result;
         result.callId = callID;
         result.output = output;
-        input.push_back({schemas::Item{result}});
+        toolItems.push_back({schemas::Item{result}});
     }
-    query.input = {std::move(input)};
 
     beginReply(QStringLiteral("tool"), toolNames);
     const auto answer = std::make_shared<StreamTextAccumulator>();
     const auto pendingReasoning = std::make_shared<QList<QJsonObject>>();
     const QUuid id = beginStream();
     const auto self = shared_from_this();
-    currentChatSession_ = client->responses().createResponseStreaming(
-        query,
-        [self, id, answer, pendingReasoning](ClientResult<ResponseStreamEvent> event) {
-            if (!event && event.error().isCancelled()) {
+    auto onEvent = [self, id, answer, pendingReasoning](ClientResult<ResponseStreamEvent> event) {
+        if (!event && event.error().isCancelled()) {
+            return;
+        }
+        dispatch::runOnMainThread([self, id, answer, pendingReasoning, event = std::move(event)] {
+            if (!event) {
+                //: AI chat error
+                self->finishStream(id,
+                                   QCoreApplication::translate(
+                                       "ChatModel", "Could not decode the LLM response: %1")
+                                       .arg(event.error().localizedDescription()),
+                                   true);
                 return;
             }
-            dispatch::runOnMainThread(
-                [self, id, answer, pendingReasoning, event = std::move(event)] {
-                    if (!event) {
-                        //: AI chat error
-                        self->finishStream(id,
-                                           QCoreApplication::translate(
-                                               "ChatModel", "Could not decode the LLM response: %1")
-                                               .arg(event.error().localizedDescription()),
-                                           true);
-                        return;
-                    }
-                    self->handleResponsesEvent(id, *event, answer, pendingReasoning);
-                });
-        },
-        streamCompletion(id, answer,
-                         {&ChatModel::runFunctionCalls, &ChatModel::runResponsesTextToolCall}));
+            self->handleResponsesEvent(id, *event, answer, pendingReasoning);
+        });
+    };
+    auto completion = streamCompletion(
+        id, answer, {&ChatModel::runFunctionCalls, &ChatModel::runResponsesTextToolCall});
+    currentChatSession_ = BackgroundOpenedRequest::open(
+        [client, query = std::move(query), instructions = std::move(instructions),
+         conversation = std::move(conversation), toolItems = std::move(toolItems),
+         onEvent = std::move(onEvent), completion = std::move(completion)]() mutable {
+            std::vector<InputItem> input;
+            if (instructions) {
+                input.push_back(std::move(*instructions));
+            }
+            appendConversation(conversation, input);
+            std::ranges::move(toolItems, std::back_inserter(input));
+            query.input = {std::move(input)};
+            return client->responses().createResponseStreaming(query, std::move(onEvent),
+                                                               std::move(completion));
+        });
 }
 
 void ChatModel::handleResponsesEvent(const QUuid& id, const ResponseStreamEvent& event,

@@ -370,7 +370,7 @@ ChatCompletionMessageParam LLMService::toolCallParam(const MCPMessageModel& call
 
 std::vector<ChatCompletionMessageParam> LLMService::messageParams(const MessageModel& message,
                                                                   bool includeReasoning,
-                                                                  bool includeToolHistory) const {
+                                                                  bool includeToolHistory) {
     std::vector<ChatCompletionMessageParam> params;
     if (message.role == u"user") {
         QString text;

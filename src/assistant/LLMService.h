@@ -105,9 +105,9 @@ public:
     static QString jsonText(const QJsonObject& object);
 
     // The request messages of one stored message (attached files read here).
-    std::vector<ChatCompletionMessageParam> messageParams(const MessageModel& message,
-                                                          bool includeReasoning,
-                                                          bool includeToolHistory) const;
+    // Safe off the main thread on a message no other thread changes.
+    static std::vector<ChatCompletionMessageParam>
+    messageParams(const MessageModel& message, bool includeReasoning, bool includeToolHistory);
     static ChatCompletionMessageParam toolCallParam(const MCPMessageModel& call,
                                                     bool includeReasoning);
     // A chat as plain-text blocks for the agents; tool texts of earlier

@@ -10,6 +10,8 @@
 #include "llm/client/LLMClient.h"
 #include "platform/core/Dispatch.h"
 #include "storage/Global.h"
+#include "support/BackgroundPoolGate.h"
+#include "support/FileOpenCounter.h"
 #include "support/HeldProgram.h"
 #include "support/TestSupport.h"
 
@@ -464,6 +466,46 @@ TEST_F(ChatCompletionPath, ClosingTheChatOrANewerStreamStopsItsRunningTool) {
         EXPECT_EQ(server.requests().size(), current.sendsAgain ? 2u : 1u);
         EXPECT_TRUE(stopped->toolHistory.value_or(QList<MCPMessagePointer>()).isEmpty());
     }
+}
+
+// Building and encoding the request of a long chat, attached files read
+// in, held the window for hundreds of milliseconds. The background pool
+// builds it now, from the messages as they were when the question went; a
+// stop before its turn means no request at all.
+TEST_F(ChatCompletionPath, TheRequestIsBuiltInTheBackgroundFromTheChatAsSent) {
+    test::TemporaryFolder folder;
+    const QString path = folder.write(QStringLiteral("notes.txt"), "attached words");
+    LoopbackHttpServer server([&](const auto& exchange) {
+        stream(exchange, chunk({{"content", "Answer"}}));
+    });
+    {
+        chat_->messages.prepend(AttachedFiles::makeFileMessage(path));
+        test::FileOpenCounter attachedFileOpens(path);
+        test::BackgroundPoolGate gate(*dispatch::backgroundPool());
+        send(server);
+        EXPECT_EQ(attachedFileOpens.opens(), 0);
+        EXPECT_TRUE(chat_->messages.last()->loading);
+        chat_->messages[1]->content = QStringLiteral("Changed after sending");
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return finished(); }));
+    ASSERT_EQ(server.requests().size(), 1u);
+    const json sent = json::parse(server.requests()[0].body.toStdString())["messages"];
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_NE(sent[0]["content"].get<std::string>().find("attached words"), std::string::npos);
+    EXPECT_EQ(sent[1]["content"], "Go");
+    EXPECT_EQ(chat_->messages.last()->content, QStringLiteral("Answer"));
+
+    startChat();
+    {
+        test::BackgroundPoolGate gate(*dispatch::backgroundPool());
+        send(server);
+        chat_->stopReply(true);
+    }
+    dispatch::backgroundPool()->waitForDone();
+    ASSERT_TRUE(drainClient());
+    EXPECT_EQ(server.requests().size(), 1u);
+    EXPECT_FALSE(chat_->currentChatSession());
+    EXPECT_TRUE(chat_->messages.last()->completed);
 }
 
 TEST_F(ChatCompletionPath, DeletingRowsWhileStreamingStopsTheStreamFirst) {

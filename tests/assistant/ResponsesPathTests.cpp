@@ -1,9 +1,13 @@
 #include "LoopbackHttpServer.h"
 #include "agents/MCPService.h"
+#include "assistant/AttachedFiles.h"
 #include "assistant/ChatModel.h"
 #include "assistant/LLMService.h"
 #include "llm/client/LLMClient.h"
+#include "platform/core/Dispatch.h"
 #include "storage/Global.h"
+#include "support/BackgroundPoolGate.h"
+#include "support/FileOpenCounter.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -57,11 +61,15 @@ protected:
     }
     void TearDown() override { Global::configuredVendors().removeAll(vendor_); }
 
-    void sendAndWait(LoopbackHttpServer& server) {
+    void send(LoopbackHttpServer& server) {
         vendor_->host = QStringLiteral("http://127.0.0.1:%1").arg(server.port());
         const auto configuration = service_->clientConfiguration(*vendor_);
         ASSERT_TRUE(configuration);
         chat_->sendResponses(std::make_shared<LLMClient>(*configuration));
+    }
+
+    void sendAndWait(LoopbackHttpServer& server) {
+        send(server);
         ASSERT_TRUE(test::waitUntil(
             [&] { return !chat_->activeStreamID() && chat_->messages.last()->completed; }));
     }
@@ -140,6 +148,30 @@ TEST_F(ResponsesPath, ReasoningPrecedesItsCallOnceAndResultsFollowAllCalls) {
     ASSERT_EQ(reply.annotations->size(), 1);
     EXPECT_EQ(reply.annotations->first().url, QStringLiteral("https://example.com/a"));
     EXPECT_EQ(reply.annotations->first().endIndex, 4);
+}
+
+// The background pool builds and encodes the request, attached files read
+// in, from the messages as they were when the question went.
+TEST_F(ResponsesPath, TheRequestIsBuiltInTheBackgroundFromTheChatAsSent) {
+    test::TemporaryFolder folder;
+    const QString path = folder.write(QStringLiteral("notes.txt"), "attached words");
+    chat_->messages.prepend(AttachedFiles::makeFileMessage(path));
+    LoopbackHttpServer server([&](const auto& exchange) { stream(exchange, textDelta("Answer")); });
+    {
+        test::FileOpenCounter attachedFileOpens(path);
+        test::BackgroundPoolGate gate(*dispatch::backgroundPool());
+        send(server);
+        EXPECT_EQ(attachedFileOpens.opens(), 0);
+        EXPECT_TRUE(chat_->messages.last()->loading);
+        chat_->messages[1]->content = QStringLiteral("Changed after sending");
+    }
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return !chat_->activeStreamID() && chat_->messages.last()->completed; }));
+    ASSERT_EQ(server.requests().size(), 1u);
+    const json input = json::parse(server.requests()[0].body.toStdString())["input"];
+    ASSERT_EQ(input.size(), 2u);
+    EXPECT_NE(input[0]["content"].get<std::string>().find("attached words"), std::string::npos);
+    EXPECT_EQ(input[1]["content"], "Go");
 }
 
 TEST_F(ResponsesPath, AnErrorEventEndsTheReplyWithTheTextSoFarAndTheMessage) {

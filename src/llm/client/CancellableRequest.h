@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <mutex>
 
 namespace quillmar {
 
@@ -30,6 +32,26 @@ public:
 
 private:
     std::shared_ptr<DataTask> task_;
+};
+
+// A request that the background pool opens. Encoding the body of a long
+// request (a long chat as JSON) takes long enough to stall the thread that
+// asks for it. A request cancelled before its turn never opens, and its
+// callbacks go unused; one cancelled while it opens is cancelled once open.
+class BackgroundOpenedRequest final : public CancellableRequest {
+public:
+    using Opener = std::function<std::shared_ptr<CancellableRequest>()>;
+
+    static std::shared_ptr<CancellableRequest> open(Opener opener);
+    void cancel() override;
+
+private:
+    bool isCancelled();
+    void setOpened(std::shared_ptr<CancellableRequest> opened);
+
+    std::mutex mutex_;
+    std::shared_ptr<CancellableRequest> opened_;
+    bool cancelled_ = false;
 };
 
 } // namespace quillmar

@@ -55,10 +55,10 @@ public:
 };
 
 // Lives until the process ends; afterwards there is none.
-Q_GLOBAL_STATIC(BackgroundPool, backgroundPool)
+Q_GLOBAL_STATIC(BackgroundPool, applicationBackgroundPool)
 
 void waitForBackgroundWork() {
-    if (QThreadPool* pool = backgroundPool()) {
+    if (QThreadPool* pool = applicationBackgroundPool()) {
         pool->waitForDone();
     }
 }
@@ -70,6 +70,10 @@ void waitForBackgroundWorkLast() {
 }
 
 } // namespace
+
+QThreadPool* backgroundPool() {
+    return applicationBackgroundPool();
+}
 
 void runInBackground(Work work) {
     if (QThreadPool* pool = backgroundPool()) {

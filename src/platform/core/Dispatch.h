@@ -28,6 +28,8 @@ void runOnMainThreadAfter(std::chrono::milliseconds delay, Work work);
 // the calling thread, so clean-up handed over late (a queue released by a
 // callback that never ran) still happens.
 void runInBackground(Work work);
+// The pool that runInBackground uses; none while the process is torn down.
+QThreadPool* backgroundPool();
 
 // Destroys value on the background pool. Freeing tens of megabytes (the
 // texts and indexes of a long note) gives their pages back to the system,
