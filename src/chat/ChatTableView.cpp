@@ -2,6 +2,7 @@
 
 #include "chat/RowChatCell.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QScrollBar>
 #include <algorithm>
@@ -219,6 +220,17 @@ void ChatTableView::updateScrollRange() {
     const int height = viewport()->height();
     bar->setPageStep(std::max(1, height));
     bar->setRange(0, std::max(0, contentHeight() - height));
+    // The scroll area would show or hide the bar a turn later, when the rows
+    // on screen have been measured at the old width, and each would be laid
+    // out again. During the layout it places the bar and the viewport now;
+    // the viewport's resize has the layout start over at the new width.
+    // Twice at most, in case the bar's own width decides whether it is needed.
+    if (isLayingOut_ && barPlacements_ < 2 && isVisible() &&
+        bar->isVisibleTo(this) != (bar->maximum() > 0)) {
+        ++barPlacements_;
+        QEvent request(QEvent::LayoutRequest);
+        QCoreApplication::sendEvent(this, &request);
+    }
 }
 
 void ChatTableView::setScrollValue(int value) {
@@ -234,6 +246,7 @@ void ChatTableView::updateRows() {
         return;
     }
     isLayingOut_ = true;
+    barPlacements_ = 0;
     do {
         needsUpdate_ = false;
         if (const int width = viewport()->width(); width != width_) {
@@ -252,6 +265,8 @@ void ChatTableView::updateRows() {
         const int anchorOffset = verticalScrollBar()->value() - tops_[size_t(anchorRow)];
         recomputeTops();
         updateScrollRange();
+        if (needsUpdate_)
+            continue;
         const auto wantedValue = [&] {
             const int height = viewport()->height();
             if (followsEnd_)
@@ -282,8 +297,12 @@ void ChatTableView::updateRows() {
                 break;
             recomputeTops();
             updateScrollRange();
+            if (needsUpdate_)
+                break;
             setScrollValue(wantedValue());
         }
+        if (needsUpdate_)
+            continue;
         // Cells far from the view go; the margin is built a row at a time.
         const int value = verticalScrollBar()->value();
         const int height = viewport()->height();

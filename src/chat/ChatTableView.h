@@ -120,6 +120,8 @@ private:
     int width_ = 0;
     bool isLayingOut_ = false;
     bool needsUpdate_ = false;
+    // The times the layout under way had the scroll bar placed at once.
+    int barPlacements_ = 0;
     // The view stays at the end of the table as rows grow or come.
     bool followsEnd_ = false;
     // The row scrollRowToVisible() asked for, kept in view while rows are

@@ -22,8 +22,8 @@ namespace {
 class LongChatTest : public ChatPaneFixture {
 protected:
     // Opens a chat of pairs questions and answers with checklists.
-    void openLongChat(int pairs) {
-        record = makeLargeChat(pairs, 400, 4 * 1024);
+    void openLongChat(int pairs, qsizetype answerUnits = 4 * 1024) {
+        record = makeLargeChat(pairs, 400, answerUnits);
         openChat(QUrl::fromLocalFile(folder.write("Long.llm", chatFileBytes(*record))));
         table = pane->chatTableView();
         ASSERT_EQ(table->numberOfRows(), record->messages.size());
@@ -122,6 +122,22 @@ TEST_F(LongChatTest, TheViewStaysWhereItIsAsRowsAreMeasuredAndFollowsAGrowingAns
     EXPECT_TRUE(last->textView()->string().endsWith("streaming in."));
     answer->loading = false;
     pane->reloadLastMessageRow(false);
+}
+
+// Rows that outgrow the view bring the scroll bar at once, so those on
+// screen are laid out at the width left beside it; it came a turn later,
+// when they had been laid out at the whole width, and each was laid out again.
+TEST_F(LongChatTest, RowsThatOutgrowTheViewBringTheScrollBarBeforeTheyAreLaidOut) {
+    openLongChat(1, 1);
+    ASSERT_FALSE(table->verticalScrollBar()->isVisible());
+    const auto longer = makeLargeChat(20, 400, 4 * 1024);
+    chat().messages.append(longer->messages);
+    pane->noteRowsChangedAndScrollToEnd();
+    EXPECT_TRUE(table->verticalScrollBar()->isVisible());
+    RowChatCell* last = table->cellAt(table->numberOfRows() - 1);
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->width(), table->viewport()->width());
+    EXPECT_EQ(last->geometry().bottom() + 1, viewHeight());
 }
 
 TEST_F(LongChatTest, FindingAndEditingWorkOnRowsFarFromTheView) {
