@@ -1,4 +1,5 @@
 #include "LoopbackHttpServer.h"
+#include "SendWithThePoolHeld.h"
 #include "agents/MCPService.h"
 #include "assistant/AttachedFiles.h"
 #include "assistant/ChatModel.h"
@@ -11,7 +12,6 @@
 #include "platform/core/Dispatch.h"
 #include "storage/Global.h"
 #include "support/BackgroundPoolGate.h"
-#include "support/FileOpenCounter.h"
 #include "support/HeldProgram.h"
 #include "support/TestSupport.h"
 
@@ -478,15 +478,7 @@ TEST_F(ChatCompletionPath, TheRequestIsBuiltInTheBackgroundFromTheChatAsSent) {
     LoopbackHttpServer server([&](const auto& exchange) {
         stream(exchange, chunk({{"content", "Answer"}}));
     });
-    {
-        chat_->messages.prepend(AttachedFiles::makeFileMessage(path));
-        test::FileOpenCounter attachedFileOpens(path);
-        test::BackgroundPoolGate gate(*dispatch::backgroundPool());
-        send(server);
-        EXPECT_EQ(attachedFileOpens.opens(), 0);
-        EXPECT_TRUE(chat_->messages.last()->loading);
-        chat_->messages[1]->content = QStringLiteral("Changed after sending");
-    }
+    test::sendWithThePoolHeld(*chat_, path, [&] { send(server); });
     ASSERT_TRUE(test::waitUntil([&] { return finished(); }));
     ASSERT_EQ(server.requests().size(), 1u);
     const json sent = json::parse(server.requests()[0].body.toStdString())["messages"];

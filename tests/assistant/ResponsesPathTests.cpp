@@ -1,13 +1,10 @@
 #include "LoopbackHttpServer.h"
+#include "SendWithThePoolHeld.h"
 #include "agents/MCPService.h"
-#include "assistant/AttachedFiles.h"
 #include "assistant/ChatModel.h"
 #include "assistant/LLMService.h"
 #include "llm/client/LLMClient.h"
-#include "platform/core/Dispatch.h"
 #include "storage/Global.h"
-#include "support/BackgroundPoolGate.h"
-#include "support/FileOpenCounter.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -155,16 +152,8 @@ TEST_F(ResponsesPath, ReasoningPrecedesItsCallOnceAndResultsFollowAllCalls) {
 TEST_F(ResponsesPath, TheRequestIsBuiltInTheBackgroundFromTheChatAsSent) {
     test::TemporaryFolder folder;
     const QString path = folder.write(QStringLiteral("notes.txt"), "attached words");
-    chat_->messages.prepend(AttachedFiles::makeFileMessage(path));
     LoopbackHttpServer server([&](const auto& exchange) { stream(exchange, textDelta("Answer")); });
-    {
-        test::FileOpenCounter attachedFileOpens(path);
-        test::BackgroundPoolGate gate(*dispatch::backgroundPool());
-        send(server);
-        EXPECT_EQ(attachedFileOpens.opens(), 0);
-        EXPECT_TRUE(chat_->messages.last()->loading);
-        chat_->messages[1]->content = QStringLiteral("Changed after sending");
-    }
+    test::sendWithThePoolHeld(*chat_, path, [&] { send(server); });
     ASSERT_TRUE(test::waitUntil(
         [&] { return !chat_->activeStreamID() && chat_->messages.last()->completed; }));
     ASSERT_EQ(server.requests().size(), 1u);
