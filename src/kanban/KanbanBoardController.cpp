@@ -276,7 +276,10 @@ void KanbanBoardController::showPackageMissing() {
 }
 
 void KanbanBoardController::recordBoardFileSnapshot() {
-    boardFileSnapshot_ = fileModel_ ? KanbanBoardFileSnapshot::take(packagePath()) : std::nullopt;
+    boardFileSnapshot_ =
+        fileModel_ ? KanbanBoardFileSnapshot::take(
+                         packagePath(), KanbanBoardFileSnapshot::Contents::withDocumentDigests)
+                   : std::nullopt;
 }
 
 bool KanbanBoardController::packageChangedOnDisk() const {

@@ -44,6 +44,26 @@ QString keepOutsidePackage(const QString& copy, const KanbanPackageLayout& layou
     return QFile::decodeName(*moved);
 }
 
+// The version of a card file that its save may replace, judged before the
+// write so that another version is kept as a conflict copy at once: the one
+// the board last loaded or wrote (known). Where the metadata on disk is
+// still that version's, its bytes decide, since a rewrite in place within
+// one tick of a coarse clock (FAT, exFAT, FUSE's cached attributes) keeps
+// the time, size and inode; a card file is small, so it is read here. None
+// (every version on disk is another one) when the bytes differ.
+std::optional<FileIdentity> expectedCardVersion(const QString& path,
+                                                std::optional<FileIdentity> known) {
+    if (!known || !known->contentDigest) {
+        return known;
+    }
+    const auto onDisk = FileIdentity::ofContentAt(QFile::encodeName(path));
+    if (onDisk && *onDisk == *known && onDisk->contentDigest != known->contentDigest) {
+        return std::nullopt;
+    }
+    known->contentDigest.reset();
+    return known;
+}
+
 qsizetype indexOfCard(const KanbanContainerModel& container, const QString& cardID) {
     for (qsizetype index = 0; index < container.cards.size(); ++index) {
         if (container.cards[index].id == cardID) {
@@ -406,7 +426,7 @@ bool KanbanBoardController::saveCard(const KanbanCardModel& card, const QString&
     // is kept as a conflict copy.
     std::optional<SaveGuard> guard;
     if (boardFileSnapshot_ && !path.isEmpty()) {
-        guard.emplace(path, boardFileSnapshot_->fileIdentity(path));
+        guard.emplace(path, expectedCardVersion(path, boardFileSnapshot_->fileIdentity(path)));
     }
     std::optional<QString> conflictCopy;
     const bool saved = performWrite(

@@ -10,19 +10,27 @@ namespace quillmar {
 KanbanBoardFileSnapshot::KanbanBoardFileSnapshot(QString packagePath)
     : packagePath_(std::move(packagePath)) {}
 
-std::optional<KanbanBoardFileSnapshot> KanbanBoardFileSnapshot::take(const QString& packagePath) {
+std::optional<KanbanBoardFileSnapshot> KanbanBoardFileSnapshot::take(const QString& packagePath,
+                                                                     Contents contents) {
     KanbanBoardFileSnapshot snapshot(QDir::cleanPath(packagePath));
     if (!snapshot.read(snapshot.packagePath_)) {
         return std::nullopt;
     }
-    snapshot.read(snapshot.packagePath_ + QStringLiteral("/main.json"));
+    const auto readItem = [&](const QString& path) {
+        if (contents == Contents::withDocumentDigests && path.endsWith(QStringLiteral(".json"))) {
+            snapshot.readWithDigest(path);
+        } else {
+            snapshot.read(path);
+        }
+    };
+    readItem(snapshot.packagePath_ + QStringLiteral("/main.json"));
     const QString boards = snapshot.packagePath_ + QStringLiteral("/boards");
     if (snapshot.read(boards)) {
         // Hidden entries are not listed, so hidden folders are not entered.
         QDirIterator items(boards, QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot,
                            QDirIterator::Subdirectories);
         while (items.hasNext()) {
-            snapshot.read(items.next());
+            readItem(items.next());
         }
     }
     return snapshot;
@@ -72,11 +80,20 @@ bool KanbanBoardFileSnapshot::read(const QString& path) {
     return true;
 }
 
+bool KanbanBoardFileSnapshot::readWithDigest(const QString& path) {
+    const auto version = FileIdentity::ofContentAt(QFile::encodeName(path));
+    if (!version) {
+        return read(path);
+    }
+    record(path, *version);
+    return true;
+}
+
 void KanbanBoardFileSnapshot::record(const QString& path, const FileIdentity& written) {
     const FileTime& time = written.modified;
     entries_.insert(relativePath(QDir::cleanPath(path)),
                     Entry{false, time.seconds * 1'000'000'000 + time.nanoseconds, written.size,
-                          written.inode, written.device});
+                          written.inode, written.device, written.contentDigest});
 }
 
 std::optional<FileIdentity> KanbanBoardFileSnapshot::fileIdentity(const QString& path) const {
@@ -86,7 +103,7 @@ std::optional<FileIdentity> KanbanBoardFileSnapshot::fileIdentity(const QString&
     }
     return FileIdentity{
         FileTime{entry->modifiedTime / 1'000'000'000, entry->modifiedTime % 1'000'000'000},
-        entry->fileSize, entry->device, entry->inode};
+        entry->fileSize, entry->device, entry->inode, entry->contentDigest};
 }
 
 } // namespace quillmar

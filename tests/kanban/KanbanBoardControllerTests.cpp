@@ -5,6 +5,7 @@
 #include "storage/FileModel.h"
 #include "storage/ItemNames.h"
 #include "storage/Notifications.h"
+#include "support/LimitedFileSystem.h"
 
 #include <QDir>
 #include <QFile>
@@ -220,6 +221,31 @@ TEST_F(KanbanBoardControllerTest, ACardConflictCopyIsKeptBesideThePackage) {
         EXPECT_EQ(cardIDs(0), (QStringList{"t1", "t2"}));
         EXPECT_FALSE(controller_->packageChangedOnDisk());
     }
+}
+
+// A card file rewritten in place within one tick of a coarse clock (FAT,
+// exFAT, or behind a FUSE file system's cached attributes) keeps its time,
+// size and inode, so nothing tells the board of it; its bytes still differ,
+// and the card's next save keeps the other text as a conflict copy.
+TEST_F(KanbanBoardControllerTest, ACardRewrittenWithinOneTickIsKeptAsAConflictCopy) {
+    const QString cardPath = path("boards/TODO/t1.json");
+    QFile file(cardPath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray outside = file.readAll();
+    file.close();
+    outside.replace("Mango card text", "Outside edit 12");
+    test::rewriteWithinOneTick(cardPath, outside);
+    writes_->take();
+    ASSERT_FALSE(controller_->packageChangedOnDisk());
+
+    controller_->updateCard(card("t1", "Typed"), "TODO");
+    advance(800);
+    EXPECT_EQ(readJson(cardPath)["body"], "Typed");
+    const QDir beside = QFileInfo(package_.toLocalFile()).dir();
+    const QStringList copies =
+        beside.entryList({QStringLiteral("plain card (conflict *).json")}, QDir::Files);
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(readJson(beside.filePath(copies[0]))["body"], "Outside edit 12");
 }
 
 TEST_F(KanbanBoardControllerTest, AStructuralEditNeverDropsACardAddedOutside) {
