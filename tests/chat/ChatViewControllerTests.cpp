@@ -11,6 +11,7 @@
 #include "chat/MessageUserTextView.h"
 #include "chat/RowChatSystemCell.h"
 #include "chat/RowChatUserCell.h"
+#include "platform/core/FileIdentity.h"
 #include "storage/FileModel.h"
 #include "storage/InstalledService.h"
 #include "storage/SettingsWindowOpener.h"
@@ -20,13 +21,16 @@
 #include "widgets/MDCodeBlockViewController.h"
 
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QTest>
+#include <fcntl.h>
 #include <nlohmann/json.hpp>
+#include <sys/stat.h>
 
 namespace quillmar::test {
 namespace {
@@ -344,6 +348,33 @@ TEST_F(ChatPaneTest, OnlyAnOutsideWriteReloadsTheChat) {
     ASSERT_EQ(chat().messages.size(), 2);
     EXPECT_EQ(chat().messages.last()->content, "From elsewhere");
     EXPECT_EQ(pane->chatTableView()->numberOfRows(), 2);
+}
+
+// A touch (a sync tool, a backup) changes the file's time and not its bytes:
+// the chat takes the file's new version and stays as it is. It was decoded
+// and shown again, its rows laid out anew.
+TEST_F(ChatPaneTest, ATouchedChatFileStaysAsItIs) {
+    const QUrl url = writeChat("Touched.llm", {{"user", "First"}, {"system", "One"}});
+    openChat(url);
+    const ChatPointer shown = pane->chatModel();
+    const auto before = FileIdentity::of(url.toLocalFile());
+    ASSERT_TRUE(before);
+
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {before->modified.seconds + 5, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(url.toLocalFile()).constData(), times, 0), 0);
+    pane->reloadIfFileChanged();
+    ASSERT_TRUE(pane->isReloading());
+    ASSERT_TRUE(waitUntil([&] { return !pane->isReloading(); }));
+    EXPECT_EQ(pane->chatModel(), shown);
+    EXPECT_EQ(pane->seenVersion(), FileIdentity::of(url.toLocalFile()));
+
+    // The chat's next save takes the touched file for its own.
+    pane->chatTableView()->cellAt(1)->deleteAction();
+    ASSERT_TRUE(waitUntil([&] { return !pane->isWritingFile(); }));
+    EXPECT_EQ(QDir(url.adjusted(QUrl::RemoveFilename).toLocalFile())
+                  .entryList({QStringLiteral("*conflict*")}, QDir::Files),
+              QStringList());
+    EXPECT_EQ(readChat(url)->messages.size(), 1);
 }
 
 // Another program rewrites the chat file in place twice within one tick of a
