@@ -92,7 +92,8 @@ void NoteViewController::sealFile(const QString& password) {
     const QString notice = tr("Encrypting this note…");
     toggleSecretContentInBackground(notice, [service = environment_.secretService,
                                              path = fileModel_->url().toLocalFile(), password] {
-        // What the seal writes is the version the note has seen, bytes and all.
+        // The guard tells what the seal wrote, bytes and all: the version the
+        // note has seen from then on.
         const SaveGuard guard(path);
         auto enabled = service.enableSecretContent(path, password);
         return SecretContentToggleEnd([password, enabled = std::move(enabled),

@@ -46,22 +46,28 @@ QString keepOutsidePackage(const QString& copy, const KanbanPackageLayout& layou
 
 // The version of a card file that its save may replace, judged before the
 // write so that another version is kept as a conflict copy at once: the one
-// the board last loaded or wrote (known). Where the metadata on disk is
-// still that version's, its bytes decide, since a rewrite in place within
-// one tick of a coarse clock (FAT, exFAT, FUSE's cached attributes) keeps
-// the time, size and inode; a card file is small, so it is read here. None
-// (every version on disk is another one) when the bytes differ.
+// the board last loaded or wrote (known). Its bytes decide, since a rewrite
+// in place within one tick of a coarse clock (FAT, exFAT, FUSE's cached
+// attributes) keeps the time, size and inode, and a touch changes the time
+// alone; a card file is small, so it is read here. The same bytes are
+// expected under whatever metadata they have now; none (every version on
+// disk is another one) when the bytes differ. Where the file cannot be read
+// here, its metadata judges.
 std::optional<FileIdentity> expectedCardVersion(const QString& path,
                                                 std::optional<FileIdentity> known) {
     if (!known || !known->contentDigest) {
         return known;
     }
-    const auto onDisk = FileIdentity::ofContentAt(QFile::encodeName(path));
-    if (onDisk && *onDisk == *known && onDisk->contentDigest != known->contentDigest) {
+    auto onDisk = FileIdentity::ofContentAt(QFile::encodeName(path));
+    if (!onDisk) {
+        known->contentDigest.reset();
+        return known;
+    }
+    if (onDisk->contentDigest != known->contentDigest) {
         return std::nullopt;
     }
-    known->contentDigest.reset();
-    return known;
+    onDisk->contentDigest.reset();
+    return onDisk;
 }
 
 qsizetype indexOfCard(const KanbanContainerModel& container, const QString& cardID) {

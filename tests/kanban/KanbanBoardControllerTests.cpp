@@ -7,10 +7,13 @@
 #include "storage/Notifications.h"
 #include "support/LimitedFileSystem.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace quillmar {
 namespace {
@@ -246,6 +249,21 @@ TEST_F(KanbanBoardControllerTest, ACardRewrittenWithinOneTickIsKeptAsAConflictCo
         beside.entryList({QStringLiteral("plain card (conflict *).json")}, QDir::Files);
     ASSERT_EQ(copies.size(), 1);
     EXPECT_EQ(readJson(beside.filePath(copies[0]))["body"], "Outside edit 12");
+}
+
+// A card file touched while its edit waits to be written (a sync tool sets
+// its time, its bytes stay) is the version the board loaded: the save
+// replaces it and keeps no conflict copy.
+TEST_F(KanbanBoardControllerTest, ACardOnlyTouchedSinceItWasLoadedKeepsNoConflictCopy) {
+    const QString cardPath = path("boards/TODO/t1.json");
+    controller_->updateCard(card("t1", "Typed"), "TODO");
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {QDateTime::currentSecsSinceEpoch() + 5, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(cardPath).constData(), times, 0), 0);
+    advance(800);
+    EXPECT_EQ(readJson(cardPath)["body"], "Typed");
+    EXPECT_EQ(writes_->take(), QStringList{"write boards/TODO/t1.json"});
+    const QDir beside = QFileInfo(package_.toLocalFile()).dir();
+    EXPECT_EQ(beside.entryList({QStringLiteral("*conflict*")}, QDir::Files), QStringList());
 }
 
 TEST_F(KanbanBoardControllerTest, AStructuralEditNeverDropsACardAddedOutside) {
