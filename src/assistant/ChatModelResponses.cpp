@@ -58,17 +58,8 @@ InputItem inputMessage(EasyInputMessage::RolePayload role, const QString& text) 
 // hand-edited file) is left out.
 void appendConversation(const QList<MessagePointer>& conversation, std::vector<InputItem>& input) {
     for (const MessagePointer& message : conversation) {
-        QString text = message->content;
-        if (message->role == u"user") {
-            if (message->kind == u"file") {
-                text = LLMService::fileContextBlock(message->content,
-                                                    LLMService::attachedFileText(*message));
-            } else if (!message->prompt.isEmpty()) {
-                text = message->prompt + u'\n' + message->content;
-            }
-        }
         if (const auto role = inputRole(message->role)) {
-            input.push_back(inputMessage(*role, text));
+            input.push_back(inputMessage(*role, LLMService::sentText(*message)));
         }
     }
 }

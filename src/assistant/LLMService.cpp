@@ -368,20 +368,25 @@ ChatCompletionMessageParam LLMService::toolCallParam(const MCPMessageModel& call
                                              std::vector<ToolCallParam>{std::move(toolCall)});
 }
 
+QString LLMService::sentText(const MessageModel& message) {
+    if (message.role != u"user") {
+        return message.content;
+    }
+    if (message.kind == u"file") {
+        return fileContextBlock(message.content, attachedFileText(message));
+    }
+    if (!message.prompt.isEmpty()) {
+        return message.prompt + u'\n' + message.content;
+    }
+    return message.content;
+}
+
 std::vector<ChatCompletionMessageParam> LLMService::messageParams(const MessageModel& message,
                                                                   bool includeReasoning,
                                                                   bool includeToolHistory) {
     std::vector<ChatCompletionMessageParam> params;
     if (message.role == u"user") {
-        QString text;
-        if (message.kind == u"file") {
-            text = fileContextBlock(message.content, attachedFileText(message));
-        } else if (!message.prompt.isEmpty()) {
-            text = message.prompt + u'\n' + message.content;
-        } else {
-            text = message.content;
-        }
-        params.push_back(*ChatCompletionMessageParam::make(Role::user, text));
+        params.push_back(*ChatCompletionMessageParam::make(Role::user, sentText(message)));
         return params;
     }
     const bool replay = message.role == u"system" && (includeReasoning || includeToolHistory);

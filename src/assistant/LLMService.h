@@ -104,6 +104,10 @@ public:
     // Pretty-printed JSON text of a result (keys sorted).
     static QString jsonText(const QJsonObject& object);
 
+    // The text a stored message sends: a user's with its context or its
+    // attached file read in, any other's as it stands. Safe off the main
+    // thread on a message no other thread changes.
+    static QString sentText(const MessageModel& message);
     // The request messages of one stored message (attached files read here).
     // Safe off the main thread on a message no other thread changes.
     static std::vector<ChatCompletionMessageParam>
