@@ -694,8 +694,8 @@ void ChatViewController::applyReload(const std::shared_ptr<FileModel>& file, Rea
     if (!read.chat)
         return;
     // The bytes last read or written, under other metadata (a touch, a sync
-    // tool writing them again): the chat stays as it is, an answer streaming
-    // in too, and takes the file's new version.
+    // tool writing them again): the chat stays as it is, rows and all, and
+    // takes the file's new version.
     if (const auto& seen = seenVersion(); read.version && read.version->contentDigest && seen &&
                                           seen->contentDigest == read.version->contentDigest) {
         chatModel_->setFileVersion(read.version);
