@@ -21,6 +21,8 @@ struct KeptPinChange {
     // change pin by pin: the pins it took out go, and the pins it added or
     // re-dated replace those of the same path in place or come at the end.
     void applyTo(QList<SectionSettingsStore::Pin>& pins) const;
+
+    friend bool operator==(const KeptPinChange&, const KeptPinChange&) = default;
 };
 
 // The changes of pins that wait for a folder lock, in a file of the

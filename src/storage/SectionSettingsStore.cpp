@@ -596,7 +596,7 @@ private:
         const QList<QueuedEdit> askedDuringTheWait = takeReadyEdits();
         edits.append(askedDuringTheWait);
         if (!folderLock.isHeldOrUnneeded()) {
-            if (!keepUntilTheLockIsFree(edits, trial, holdsKept,
+            if (!keepUntilTheLockIsFree(edits, trial, kept,
                                         asked || !askedDuringTheWait.isEmpty())) {
                 reportSaveFailure(folder_, folderLockHeldElsewhere(folder_));
                 finish(edits, false, holdsKept);
@@ -615,18 +615,23 @@ private:
     // wait short. False when the file cannot be read to tell. asked: the
     // edits hold some asked for since the last try, of which the user hears.
     bool keepUntilTheLockIsFree(const QList<QueuedEdit>& edits,
-                                const std::optional<TrialRun>& trial, bool holdsKept, bool asked) {
+                                const std::optional<TrialRun>& trial,
+                                const QList<KeptPinChange>& kept, bool asked) {
         const auto before = pinsSeenWithoutLock(folder_);
         if (!before) {
             return false;
         }
         const QList<Pin> after = editedPins(*before, edits, trial);
         if (after == *before) {
-            finish(edits, true, holdsKept);
+            finish(edits, true, !kept.isEmpty());
             return true;
         }
         const KeptPinChange change{folder_, *before, after};
-        KeptPinChanges::keep(change);
+        // A try that finds the lock still held, with nothing asked for
+        // since, keeps what the application's data holds already.
+        if (kept != QList{change}) {
+            KeptPinChanges::keep(change);
+        }
         if (asked) {
             announceKeptEdits(folder_);
         }
