@@ -115,13 +115,11 @@ void KeptPinChange::applyTo(QList<Pin>& pins) const {
     }
 }
 
-void KeptPinChanges::keep(const KeptPinChange& change, bool replacesResumed) {
+void KeptPinChanges::keep(const KeptPinChange& change) {
     const std::lock_guard lock(fileMutex());
     const QString path = keptChangesPath();
     QList<KeptPinChange> changes = readChanges(path);
-    if (replacesResumed) {
-        changes.removeIf([&](const KeptPinChange& kept) { return kept.folder == change.folder; });
-    }
+    changes.removeIf([&](const KeptPinChange& kept) { return kept.folder == change.folder; });
     changes.append(change);
     writeChanges(path, changes);
 }

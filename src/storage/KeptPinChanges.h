@@ -7,9 +7,9 @@
 
 namespace quillmar {
 
-// A change of one source's pins that could not be written before the
-// application quit: what the pins were when it was made and what it made of
-// them.
+// A change of one source's pins that could not be written yet, since another
+// program kept the source folder's lock: what the pins were when it was made
+// and what it made of them.
 struct KeptPinChange {
     // The source's standardized root folder.
     QString folder;
@@ -21,20 +21,23 @@ struct KeptPinChange {
     // change pin by pin: the pins it took out go, and the pins it added or
     // re-dated replace those of the same path in place or come at the end.
     void applyTo(QList<SectionSettingsStore::Pin>& pins) const;
+
+    friend bool operator==(const KeptPinChange&, const KeptPinChange&) = default;
 };
 
-// The changes of pins kept for the next start, in a file of the application's
-// data folder, so that a quit never waits long for a folder lock that another
-// program keeps, yet loses no pin. Safe from any thread. A kept file that
-// cannot be read as such is moved aside (".unreadable"), never overwritten.
+// The changes of pins that wait for a folder lock, in a file of the
+// application's data folder, so that neither the application nor its quit
+// waits long for a lock that another program keeps, yet no pin is lost, not
+// even when the application ends before the lock is free. Safe from any
+// thread. A kept file that cannot be read as such is moved aside
+// (".unreadable"), never overwritten.
 class KeptPinChanges {
 public:
     KeptPinChanges() = delete;
 
-    // Keeps change after those kept before. replacesResumed: the change was
-    // made on the pins with the folder's resumed changes in it, so it takes
-    // their place.
-    static void keep(const KeptPinChange& change, bool replacesResumed);
+    // Keeps change in place of the folder's changes kept before: it was made
+    // on the pins with them in it.
+    static void keep(const KeptPinChange& change);
     // The changes kept, in the order kept. They stay kept until forgotten.
     static QList<KeptPinChange> all();
     // Drops the folder's kept changes, once they are written or given up.

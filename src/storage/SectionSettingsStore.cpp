@@ -46,6 +46,12 @@ std::atomic<std::chrono::milliseconds::rep>& folderLockTimeout() {
     return timeout;
 }
 
+std::atomic<std::chrono::milliseconds::rep>& keptEditRetryInterval() {
+    static std::atomic<std::chrono::milliseconds::rep> interval =
+        SectionSettingsStore::defaultKeptEditRetryInterval.count();
+    return interval;
+}
+
 // When waits for folder locks end however long they have been: set while the
 // quit waits for the edits, never otherwise.
 std::atomic<Clock::rep>& lockWaitCutOff() {
@@ -203,12 +209,32 @@ void reportSaveFailure(const QString& folder, const FileError& error) {
           {QString(notifications::reasonKey), error.description}}});
 }
 
-FileError folderLockHeldElsewhere(const QString& folder) {
+QString lockHeldElsewhereReason() {
     //: Why a change of the pins was not saved: another program (or another copy of the
     //: application) kept the source folder's settings file locked
-    return {EWOULDBLOCK, settingsPath(folder),
-            QCoreApplication::translate("SectionSettingsStore",
-                                        "Another program holds the lock of the source folder.")};
+    return QCoreApplication::translate("SectionSettingsStore",
+                                       "Another program holds the lock of the source folder.");
+}
+
+FileError folderLockHeldElsewhere(const QString& folder) {
+    return {EWOULDBLOCK, settingsPath(folder), lockHeldElsewhereReason()};
+}
+
+// Edits asked for that wait for the folder lock: in the log, and to the
+// window, which tells the user that they are not saved yet, and will be.
+void announceKeptEdits(const QString& folder) {
+    Logger::console(QStringLiteral("Kept the pin changes of ") + settingsPath(folder) +
+                    QStringLiteral(" until the lock of the source folder is free: another "
+                                   "program holds it."));
+    //: Said after "Another program holds the lock of the source folder." when a change of the
+    //: pins waits for that lock: it is saved as soon as the other program lets go of it
+    const QString kept = QCoreApplication::translate(
+        "SectionSettingsStore", "The change is kept and saved once the lock is free.");
+    NotificationCenter::defaultCenter().postOnMainThread(
+        {QString(notifications::sourceSettingsNotSaved),
+         {},
+         {{QString(notifications::pathKey), settingsPath(folder)},
+          {QString(notifications::reasonKey), lockHeldElsewhereReason() + u' ' + kept}}});
 }
 
 QList<Pin> decodedPins(const json& settings) {
@@ -278,12 +304,10 @@ std::optional<QString> pinSuffix(const QString& pinPath, const QString& movedPat
 struct QueuedEdit {
     std::function<void(QList<Pin>&)> edit;
     // Told once the edit has ended: whether it was carried out (written,
-    // found to change nothing, or kept for the next start) or given up.
+    // found to change nothing, or kept for a later try) or given up.
     std::function<void(bool carriedOut)> ended;
     // The pins another folder's edit hands over, which this edit takes in.
     std::optional<std::shared_future<QList<Pin>>> awaits;
-    // Kept at the last quit and asked for again at this start.
-    bool resumed = false;
 
     bool isWaitingForAnotherFolder() const {
         return awaits && awaits->wait_for(std::chrono::seconds(0)) != std::future_status::ready;
@@ -313,11 +337,6 @@ QList<Pin> editedPins(const QList<Pin>& pins, const QList<QueuedEdit>& edits,
         return editedPins(trial->edited, edits.mid(trial->editCount));
     }
     return editedPins(pins, edits);
-}
-
-bool holdsResumedEdits(const QList<QueuedEdit>& edits) {
-    return std::any_of(edits.begin(), edits.end(),
-                       [](const QueuedEdit& queued) { return queued.resumed; });
 }
 
 // The pins as the file holds them, read without the folder lock: the file is
@@ -409,6 +428,9 @@ private:
     int busyFolders_ = 0;
 };
 
+class FolderSettingsWorker;
+FolderSettingsWorker& workerOf(const QString& folder);
+
 // The edits and reads of one source folder's settings file. They run on a
 // thread of the folder's own, so that a wait for the folder's lock, which
 // another program may keep for long, holds up neither the background pool
@@ -417,9 +439,18 @@ private:
 // however many edits come; edits that change nothing take no lock at all.
 // Reads come after the edits asked for before them, so that a read after an
 // edit sees it; all reads waiting share one look at the file.
+//
+// Edits that still find the lock held past the wait are kept as one change
+// of the pins, which the next edits run on top of and the reads make on what
+// they read, and which a timer tries again to write, with a longer pause
+// after each try that finds the lock still held.
 class FolderSettingsWorker {
 public:
     using Reader = std::function<void(QList<SectionSettingsStore::PinnedItem>)>;
+
+    // Each try that finds the lock held doubles the pause, at most this many
+    // times.
+    static constexpr int longestRetryPauseDoublings = 4;
 
     explicit FolderSettingsWorker(QString folder)
         : folder_(std::move(folder))
@@ -434,6 +465,15 @@ public:
     void read(Reader done) {
         const std::lock_guard lock(mutex_);
         readers_.append(std::move(done));
+        startIfIdle();
+    }
+
+    // Takes changes kept when the application last ended in place of those
+    // kept now (the same, unless they were written since), and tries them.
+    void resume(QList<KeptPinChange> changes) {
+        const std::lock_guard lock(mutex_);
+        kept_ = std::move(changes);
+        keptAreDue_ = true;
         startIfIdle();
     }
 
@@ -452,11 +492,13 @@ private:
         while (true) {
             if (!edits_.isEmpty() && edits_.constFirst().isWaitingForAnotherFolder()) {
                 // The pins a move hands over: that folder's edit ends, carried
-                // out or given up, within its own bounded wait.
+                // out or kept, within its own bounded wait.
                 const std::shared_future<QList<Pin>> awaited = *edits_.constFirst().awaits;
                 lock.unlock();
                 awaited.wait();
-            } else if (!edits_.isEmpty()) {
+            } else if (!edits_.isEmpty() || keptAreDue_) {
+                // The kept changes go with the edits.
+                keptAreDue_ = false;
                 lock.unlock();
                 runEdits();
             } else if (!readers_.isEmpty()) {
@@ -485,24 +527,79 @@ private:
         return ready;
     }
 
+    // The kept changes, taken to be written with the edits now asked for.
+    // While the folder is not there (its drive unplugged) they stay kept and
+    // wait for it.
+    QList<KeptPinChange> takeKeptChanges() {
+        // Not under mutex_, which the main thread takes: a drive may be slow
+        // to answer.
+        const bool folderIsThere = QFileInfo(folder_).isDir();
+        const std::lock_guard lock(mutex_);
+        if (kept_.isEmpty()) {
+            return {};
+        }
+        if (!folderIsThere) {
+            scheduleRetry();
+            return {};
+        }
+        return std::exchange(kept_, {});
+    }
+
+    // Puts the edits between the kept changes, made first, since what was
+    // asked for since was asked for on the pins with them in it, and a last
+    // step that leaves out the pins added to those the run started from for
+    // items that are gone since (deleted, or moved on): written late, they
+    // would pin paths that name nothing, or whatever comes to bear the name
+    // later. Pins taken out stay out, as their items may live on elsewhere
+    // (moved into another source). Edits asked for during the lock wait come
+    // after that step; each run makes both steps anew.
+    void surroundWithKeptChanges(QList<QueuedEdit>& edits, const QList<KeptPinChange>& kept) const {
+        auto start = std::make_shared<QList<Pin>>();
+        edits.prepend({[kept, start](QList<Pin>& pins) {
+            *start = pins;
+            for (const KeptPinChange& change : kept) {
+                change.applyTo(pins);
+            }
+        }});
+        edits.append({[start, folder = folder_](QList<Pin>& pins) {
+            pins.removeIf([&](const Pin& pin) {
+                const bool added = std::none_of(start->begin(), start->end(), [&](const Pin& old) {
+                    return old.path == pin.path;
+                });
+                return added && !QFileInfo::exists(folder + u'/' + pin.path);
+            });
+        }});
+    }
+
     void runEdits() {
         QList<QueuedEdit> edits = takeReadyEdits();
+        const bool asked = !edits.isEmpty();
+        const QList<KeptPinChange> kept = takeKeptChanges();
+        const bool holdsKept = !kept.isEmpty();
+        if (holdsKept) {
+            surroundWithKeptChanges(edits, kept);
+        }
+        if (edits.isEmpty()) {
+            return;
+        }
         std::optional<TrialRun> trial;
         if (auto seen = pinsSeenWithoutLock(folder_)) {
             QList<Pin> edited = editedPins(*seen, edits);
             if (edited == *seen) {
-                finish(edits, true);
+                finish(edits, true, holdsKept);
                 return;
             }
             trial = TrialRun{std::move(*seen), std::move(edited), edits.size()};
         }
         const FolderLock folderLock(folder_, LOCK_EX);
         // Edits asked for during the wait are written under the same lock.
-        edits.append(takeReadyEdits());
+        const QList<QueuedEdit> askedDuringTheWait = takeReadyEdits();
+        edits.append(askedDuringTheWait);
         if (!folderLock.isHeldOrUnneeded()) {
-            if (!lockWaitsAreCutShort() || !keepForNextStart(edits, trial)) {
+            if (!keepUntilTheLockIsFree(edits, trial, kept,
+                                        asked || !askedDuringTheWait.isEmpty())) {
                 reportSaveFailure(folder_, folderLockHeldElsewhere(folder_));
-                finish(edits, false);
+                finish(edits, false, holdsKept);
             }
             return;
         }
@@ -510,28 +607,62 @@ private:
         if (!written) {
             reportSaveFailure(folder_, written.error());
         }
-        finish(edits, written.has_value());
+        finish(edits, written.has_value(), holdsKept);
     }
 
-    // The quit waits no longer for the lock: what the edits make of the pins
-    // as they are now is kept and written at the next start. False when the
-    // file cannot be read to tell.
-    bool keepForNextStart(const QList<QueuedEdit>& edits, const std::optional<TrialRun>& trial) {
+    // What the edits make of the pins as they are now is kept, to be tried
+    // again later in this run, or at the next start when the quit cut the
+    // wait short. False when the file cannot be read to tell. asked: the
+    // edits hold some asked for since the last try, of which the user hears.
+    bool keepUntilTheLockIsFree(const QList<QueuedEdit>& edits,
+                                const std::optional<TrialRun>& trial,
+                                const QList<KeptPinChange>& kept, bool asked) {
         const auto before = pinsSeenWithoutLock(folder_);
         if (!before) {
             return false;
         }
         const QList<Pin> after = editedPins(*before, edits, trial);
         if (after == *before) {
-            finish(edits, true);
+            finish(edits, true, !kept.isEmpty());
             return true;
         }
-        KeptPinChanges::keep({folder_, *before, after}, holdsResumedEdits(edits));
-        Logger::console(QStringLiteral("Kept the pin changes of ") + settingsPath(folder_) +
-                        QStringLiteral(" for the next start: another program holds the lock of "
-                                       "the source folder."));
+        const KeptPinChange change{folder_, *before, after};
+        // A try that finds the lock still held, with nothing asked for
+        // since, keeps what the application's data holds already.
+        if (kept != QList{change}) {
+            KeptPinChanges::keep(change);
+        }
+        if (asked) {
+            announceKeptEdits(folder_);
+        }
         tellEnded(edits, true);
+        const std::lock_guard lock(mutex_);
+        kept_ = {change};
+        if (!lockWaitsAreCutShort()) {
+            scheduleRetry();
+        }
         return true;
+    }
+
+    // Called with mutex_ held.
+    void scheduleRetry() {
+        if (std::exchange(retryIsScheduled_, true)) {
+            return;
+        }
+        const std::chrono::milliseconds pause =
+            std::chrono::milliseconds(keptEditRetryInterval().load()) *
+            (1 << std::min(failedRetries_++, longestRetryPauseDoublings));
+        // The main thread only times the pause; the try runs here.
+        dispatch::runOnMainThreadAfter(pause, [folder = folder_] { workerOf(folder).retry(); });
+    }
+
+    void retry() {
+        const std::lock_guard lock(mutex_);
+        retryIsScheduled_ = false;
+        if (!kept_.isEmpty()) {
+            keptAreDue_ = true;
+            startIfIdle();
+        }
     }
 
     static void tellEnded(const QList<QueuedEdit>& edits, bool carriedOut) {
@@ -542,12 +673,14 @@ private:
         }
     }
 
-    // Edits that ended here rather than being kept: resumed ones are kept no
-    // longer.
-    void finish(const QList<QueuedEdit>& edits, bool carriedOut) {
+    // Edits that ended here rather than being kept: kept changes among them
+    // are kept no longer.
+    void finish(const QList<QueuedEdit>& edits, bool carriedOut, bool holdsKept) {
         tellEnded(edits, carriedOut);
-        if (holdsResumedEdits(edits)) {
+        if (holdsKept) {
             KeptPinChanges::forget(folder_);
+            const std::lock_guard lock(mutex_);
+            failedRetries_ = 0;
         }
     }
 
@@ -558,6 +691,14 @@ private:
             // replaced whole, so a reader sees the old or the new one.
             const FolderLock folderLock(folder_, LOCK_SH);
             pins = decodedPins(readSettings(settingsPath(folder_)).value_or(json::object()));
+        }
+        QList<KeptPinChange> kept;
+        {
+            const std::lock_guard lock(mutex_);
+            kept = kept_;
+        }
+        for (const KeptPinChange& change : kept) {
+            change.applyTo(pins);
         }
         QList<SectionSettingsStore::PinnedItem> items;
         for (const Pin& pin : pins) {
@@ -576,6 +717,14 @@ private:
     QList<QueuedEdit> edits_;
     QList<Reader> readers_;
     bool running_ = false;
+    // The edits that wait for the lock, as changes of the pins, in the order
+    // made; the application's data holds them too.
+    QList<KeptPinChange> kept_;
+    // A try of kept_ is asked for.
+    bool keptAreDue_ = false;
+    bool retryIsScheduled_ = false;
+    // The tries since kept_ was last written, which set the next pause.
+    int failedRetries_ = 0;
     // Last, so that it goes first, waiting for a run under way.
     dispatch::SerialQueue queue_;
 };
@@ -599,6 +748,10 @@ FolderSettingsWorker& workerOf(const QString& folder) {
 
 void SectionSettingsStore::setFolderLockTimeout(std::chrono::milliseconds timeout) {
     folderLockTimeout() = timeout.count();
+}
+
+void SectionSettingsStore::setKeptEditRetryInterval(std::chrono::milliseconds interval) {
+    keptEditRetryInterval() = interval.count();
 }
 
 void SectionSettingsStore::pinnedItems(const QUrl& folder,
@@ -699,16 +852,16 @@ void SectionSettingsStore::waitForEdits(std::chrono::milliseconds longest) {
 }
 
 void SectionSettingsStore::resumeKeptEdits() {
+    std::map<QString, QList<KeptPinChange>> byFolder;
     for (const KeptPinChange& change : KeptPinChanges::all()) {
-        // A source whose drive is not there keeps its changes for a start
-        // that finds it, instead of failing to write them now.
-        if (!QFileInfo(change.folder).isDir()) {
-            continue;
+        byFolder[change.folder].append(change);
+    }
+    for (auto& [folder, changes] : byFolder) {
+        if (QFileInfo(folder).isDir()) {
+            Logger::console(QStringLiteral("Writing the pin changes kept at the last quit to ") +
+                            settingsPath(folder));
         }
-        Logger::console(QStringLiteral("Writing the pin changes kept at the last quit to ") +
-                        settingsPath(change.folder));
-        workerOf(change.folder)
-            .ask({[change](QList<Pin>& pins) { change.applyTo(pins); }, {}, std::nullopt, true});
+        workerOf(folder).resume(std::move(changes));
     }
 }
 

@@ -47,11 +47,19 @@ public:
     static constexpr const char* fileName = ".quillmar.json";
     // How long an access waits for a folder lock that one other process
     // keeps all along (a hung copy). Past it a read goes on without the lock
-    // and an edit is given up as a failed save. While other processes take
+    // and an edit is kept to be written later. While other processes take
     // the lock in turns the wait goes on, up to six times as long.
     static constexpr std::chrono::milliseconds defaultFolderLockTimeout{5000};
     // Tests shorten the wait.
     static void setFolderLockTimeout(std::chrono::milliseconds timeout);
+    // How long after its wait for the lock ended a kept edit tries again;
+    // each try that finds the lock still held doubles the pause, up to
+    // sixteen times this, so that a lock kept for hours costs a try every
+    // minute or so. A try waits for the lock as an edit does, and a lock let
+    // go meanwhile ends that wait at once.
+    static constexpr std::chrono::milliseconds defaultKeptEditRetryInterval{5000};
+    // Tests shorten the pause.
+    static void setKeptEditRetryInterval(std::chrono::milliseconds interval);
 
     // Reads the pins of the source at folder whose items exist, in pinning
     // order, and hands them to done on the folder's own thread; returns at
@@ -59,6 +67,7 @@ public:
     // object, has none. The read comes after the edits of that folder asked
     // for before it (so that a read after an edit sees it), then waits for
     // the folder lock, and keeps no lock that an edit waits for meanwhile.
+    // The folder's kept edits (see update()) are made on what it read.
     static void pinnedItems(const QUrl& folder, std::function<void(QList<PinnedItem>)> done);
 
     // Pins path (appended, dated now) or unpins it in pins; pinning a pinned
@@ -74,11 +83,17 @@ public:
     // nothing in it is lost, the new pins go to a new file, and
     // "SourceSettingsFileKeptAside" is posted. An edit that cannot be
     // written is logged and posted as "SourceSettingsNotSaved", for the
-    // window to tell the user. edit runs on another thread and must not call
-    // the store. It runs first on the pins as read without the lock, which
-    // tells whether it changes anything; should another program change them
-    // before the write, it runs again on the pins as read then, so it must
-    // set whatever it reports anew on each run.
+    // window to tell the user. So is one that another program keeps the
+    // folder's lock from past the wait, which is kept, in memory and in the
+    // application's data, until it is written: tried again while the
+    // application runs and at its next start. Reads have it meanwhile, and
+    // the edits asked for later run on top of it, so the latest one wins;
+    // the pins it added for items that are gone since are dropped from it.
+    // edit runs on another thread and must not call the store. It runs
+    // first on the pins as read without the lock, which tells whether it
+    // changes anything; should another program change them before the
+    // write, it runs again on the pins as read then, so it must set
+    // whatever it reports anew on each run.
     static void update(const QUrl& folder, std::function<void(QList<Pin>&)> edit);
 
     // Carries the pins of the item moved from from to to, and of everything
@@ -90,15 +105,16 @@ public:
     // background.
     static void removeItem(const QUrl& url, const QList<QUrl>& roots);
 
-    // Blocks until every access asked for so far has ended, written or given
-    // up. Waits for folder locks end once longest has passed, so that the
-    // quit, which waits here, never waits longer, however many edits there
-    // are: what could not be written by then is logged and kept in the
-    // application's data, for resumeKeptEdits() at the next start. The
-    // application's end waits here too, with no time for the locks.
+    // Blocks until every access asked for so far has ended: written, kept
+    // for a later try or given up. Waits for folder locks end once longest
+    // has passed, so that the quit, which waits here, never waits longer,
+    // however many edits there are: what could not be written by then is
+    // kept for resumeKeptEdits() at the next start. The application's end
+    // waits here too, with no time for the locks.
     static void waitForEdits(std::chrono::milliseconds longest = std::chrono::milliseconds::max());
-    // Asks again for the edits kept at the last quit (logged); they stay kept
-    // until written or given up.
+    // Takes up the edits kept when the application last ended (logged) and
+    // tries to write them; those of a folder that is not there (its drive
+    // unplugged) wait for it. They stay kept until written or given up.
     static void resumeKeptEdits();
 
     // The root that is or holds the item: the longest such root, the first

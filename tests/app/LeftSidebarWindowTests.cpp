@@ -377,9 +377,9 @@ TEST_F(LeftSidebarWindowTest, APinBesideAnUnreadableSettingsFileIsSavedAndTheFil
 }
 
 // Another copy of the application keeps the notes folder's lock. A pin that
-// cannot get it in time is reported at the foot of the window instead of
-// vanishing; a pin that waits for it leaves the window at work, and is saved
-// and shown once the lock is free.
+// cannot get it in time is shown, kept and reported at the foot of the window
+// as waiting for the lock; a pin that waits for it leaves the window at
+// work; both are saved once the lock is free.
 TEST_F(LeftSidebarWindowTest, APinHeldUpByAFolderLockNeitherFreezesTheWindowNorVanishes) {
     const QString a = standardizedPath(writeFile("Documents/Quillmar/a.md", "# A\n"));
     const QString b = standardizedPath(writeFile("Documents/Quillmar/b.md", "# B\n"));
@@ -398,7 +398,9 @@ TEST_F(LeftSidebarWindowTest, APinHeldUpByAFolderLockNeitherFreezesTheWindowNorV
     chooseFromContextMenu(rowAt(a), {"Pin"});
     ASSERT_TRUE(waitUntil([&] { return window().statusBar()->isVisible(); }));
     EXPECT_TRUE(window().statusBar()->currentMessage().contains(
-        "could not be saved. Another program holds the lock of the source folder."));
+        "Another program holds the lock of the source folder. The change is kept and saved once "
+        "the lock is free."));
+    EXPECT_TRUE(waitUntil([&] { return outline().pinnedPaths().contains(a); }));
     EXPECT_FALSE(QFileInfo::exists(settings));
 
     // Far longer than the steps below take, also on a loaded machine.
@@ -409,12 +411,59 @@ TEST_F(LeftSidebarWindowTest, APinHeldUpByAFolderLockNeitherFreezesTheWindowNorV
     EXPECT_FALSE(QFileInfo::exists(settings));
     holder.release();
     ASSERT_TRUE(waitUntil([&] { return outline().pinnedPaths().contains(b); }));
-    EXPECT_FALSE(outline().pinnedPaths().contains(a));
+    EXPECT_TRUE(outline().pinnedPaths().contains(a));
     QFile file(settings);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const auto pinned = nlohmann::json::parse(file.readAll().toStdString())["pinned"];
-    ASSERT_EQ(pinned.size(), 1u);
-    EXPECT_EQ(pinned[0]["path"], "b.md");
+    ASSERT_EQ(pinned.size(), 2u);
+    EXPECT_EQ(pinned[0]["path"], "a.md");
+    EXPECT_EQ(pinned[1]["path"], "b.md");
+    EXPECT_TRUE(alerts.isEmpty());
+}
+
+// Another copy keeps the notes folder's lock while a person renames a pinned
+// note, and still keeps it when the person quits and starts again. The note
+// stays pinned under its new name all along, and the notes folder's settings
+// file pins it there once the lock is free, with no quit.
+TEST_F(LeftSidebarWindowTest, APinnedNoteRenamedWhileTheFolderIsLockedStaysPinnedAcrossARestart) {
+    const QString a = standardizedPath(writeFile("Documents/Quillmar/a.md", "# A\n"));
+    const QString renamed = standardizedPath(QUrl::fromLocalFile(notesFolder() + "/Plans.md"));
+    const QString settings = notesFolder() + "/.quillmar.json";
+    launch();
+    window().show();
+    ASSERT_TRUE(waitForRow(a));
+    chooseFromContextMenu(rowAt(a), {"Pin"});
+    ASSERT_TRUE(waitUntil([&] { return outline().pinnedPaths().contains(a); }));
+    ASSERT_TRUE(QFileInfo::exists(settings));
+    HeldFolderLock holder(notesFolder());
+    ASSERT_TRUE(holder.isHeld());
+    const auto restoreWaits = qScopeGuard([] {
+        SectionSettingsStore::setFolderLockTimeout(SectionSettingsStore::defaultFolderLockTimeout);
+        SectionSettingsStore::setKeptEditRetryInterval(
+            SectionSettingsStore::defaultKeptEditRetryInterval);
+    });
+    SectionSettingsStore::setFolderLockTimeout(std::chrono::milliseconds(100));
+    SectionSettingsStore::setKeptEditRetryInterval(std::chrono::milliseconds(20));
+
+    chooseFromContextMenu(rowAt(a), {"Rename"});
+    ASSERT_TRUE(waitUntil([&] { return renameField() != nullptr; }));
+    renameField()->setText("Plans");
+    QTest::keyClick(renameField(), Qt::Key_Return);
+    ASSERT_TRUE(waitForRow(renamed));
+    ASSERT_TRUE(waitUntil([&] { return outline().pinnedPaths().contains(renamed); }));
+    const QByteArray before = readFile(settings);
+
+    relaunch();
+    window().show();
+    ASSERT_TRUE(waitUntil([&] { return outline().pinnedPaths().contains(renamed); }));
+    EXPECT_EQ(readFile(settings), before);
+
+    holder.release();
+    ASSERT_TRUE(waitUntil([&] {
+        const auto file = nlohmann::json::parse(readFile(settings).toStdString(), nullptr, false);
+        const auto pinned = file.is_object() ? file.value("pinned", nlohmann::json()) : file;
+        return pinned.is_array() && pinned.size() == 1 && pinned[0].value("path", "") == "Plans.md";
+    }));
     EXPECT_TRUE(alerts.isEmpty());
 }
 

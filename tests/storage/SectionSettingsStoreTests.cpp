@@ -1,6 +1,7 @@
 #include "IsolatedState.h"
 #include "platform/core/Dispatch.h"
 #include "platform/core/NotificationCenter.h"
+#include "storage/KeptPinChanges.h"
 #include "storage/Notifications.h"
 #include "storage/SectionSettingsStore.h"
 #include "support/HeldFolderLock.h"
@@ -63,19 +64,66 @@ QList<SettingsStore::PinnedItem> pinnedItemsOf(const QUrl& root) {
     return pins.get_future().get();
 }
 
-void pin(const TemporaryFolder& folder, const QString& path) {
-    edit(QUrl::fromLocalFile(folder.path()),
-         [&](QList<SettingsStore::Pin>& pins) { SettingsStore::setPinned(true, path, pins); });
+// Asks to pin or unpin an item without waiting for it.
+void askToSetPinned(bool pinned, const TemporaryFolder& folder, const QString& path) {
+    SettingsStore::update(QUrl::fromLocalFile(folder.path()),
+                          [pinned, path](QList<SettingsStore::Pin>& pins) {
+                              SettingsStore::setPinned(pinned, path, pins);
+                          });
 }
 
-// Sets the wait for a folder lock for one test.
+void pin(const TemporaryFolder& folder, const QString& path) {
+    askToSetPinned(true, folder, path);
+    SettingsStore::waitForEdits();
+}
+
+// Renames an item of the source on disk and carries its pins, as the sidebar
+// does; returns at once.
+void renameItem(const TemporaryFolder& source, const QString& from, const QString& to) {
+    ASSERT_TRUE(QFile::rename(source.filePath(from), source.filePath(to)));
+    SettingsStore::moveItem(urlIn(source, from), urlIn(source, to),
+                            {QUrl::fromLocalFile(source.path())});
+}
+
+// Makes the notes Ideas.md and Other.md and pins them in that order.
+void pinTwoNotes(const TemporaryFolder& source) {
+    for (const char* name : {"Ideas.md", "Other.md"}) {
+        source.write(name, "");
+        pin(source, name);
+    }
+}
+
+// Lets go of the source's lock and waits until the kept pin changes are
+// written, the source then pinning paths, and kept no longer.
+void releaseAndWaitForPins(HeldFolderLock& holder, const TemporaryFolder& source,
+                           const QStringList& paths) {
+    holder.release();
+    ASSERT_TRUE(test::waitUntil([&] { return pinPaths(settingsOf(source)) == paths; }));
+    SettingsStore::waitForEdits();
+    EXPECT_TRUE(KeptPinChanges::all().isEmpty());
+}
+
+QList<QUrl> pinnedUrlsOf(const TemporaryFolder& source) {
+    QList<QUrl> urls;
+    for (const auto& item : pinnedItemsOf(QUrl::fromLocalFile(source.path()))) {
+        urls.append(item.url);
+    }
+    return urls;
+}
+
+// Sets the wait for a folder lock, and the pause before a kept edit tries
+// again, for one test.
 class FolderLockTimeout {
 public:
-    explicit FolderLockTimeout(std::chrono::milliseconds timeout) {
+    explicit FolderLockTimeout(
+        std::chrono::milliseconds timeout,
+        std::chrono::milliseconds retryInterval = SettingsStore::defaultKeptEditRetryInterval) {
         SettingsStore::setFolderLockTimeout(timeout);
+        SettingsStore::setKeptEditRetryInterval(retryInterval);
     }
     ~FolderLockTimeout() {
         SettingsStore::setFolderLockTimeout(SettingsStore::defaultFolderLockTimeout);
+        SettingsStore::setKeptEditRetryInterval(SettingsStore::defaultKeptEditRetryInterval);
     }
     FolderLockTimeout(const FolderLockTimeout&) = delete;
     FolderLockTimeout& operator=(const FolderLockTimeout&) = delete;
@@ -310,11 +358,13 @@ TEST(SectionSettingsStore, RootsAndRelativePaths) {
 }
 
 // A folder lock that another program keeps is waited for a bounded time:
-// then an edit is dropped, with the line of a failed save and a notice for
-// the window, and a read goes on.
+// then an edit is kept for later, with a line in the log and a notice for the
+// window, and a read goes on, with the edit made on what it read.
 TEST(SectionSettingsStore, AFolderLockHeldElsewhereIsWaitedForABoundedTime) {
+    const test::IsolatedState state;
     TemporaryFolder source;
     source.write("note.md", "x");
+    source.write("other.md", "x");
     pin(source, "note.md");
     // Why the edits of this source (and no other) were not saved.
     QObject observer;
@@ -332,15 +382,18 @@ TEST(SectionSettingsStore, AFolderLockHeldElsewhereIsWaitedForABoundedTime) {
         testing::internal::CaptureStdout();
         pin(source, "other.md");
         const std::string output = testing::internal::GetCapturedStdout();
-        EXPECT_NE(output.find("Unable to save .quillmar.json: Another program holds the lock of "
-                              "the source folder."),
+        EXPECT_NE(output.find("Kept the pin changes of " +
+                              source.filePath(".quillmar.json").toStdString() +
+                              " until the lock of the source folder is free"),
                   std::string::npos)
             << output;
         EXPECT_EQ(pinPaths(settingsOf(source)), QStringList{"note.md"});
-        EXPECT_EQ(pinnedItemsOf(QUrl::fromLocalFile(source.path())).size(), 1);
+        EXPECT_EQ(pinnedUrlsOf(source),
+                  (QList<QUrl>{urlIn(source, "note.md"), urlIn(source, "other.md")}));
     }
     ASSERT_TRUE(test::waitUntil([&] { return !notSaved.isEmpty(); }));
-    EXPECT_EQ(notSaved, QStringList{"Another program holds the lock of the source folder."});
+    EXPECT_EQ(notSaved, QStringList{"Another program holds the lock of the source folder. The "
+                                    "change is kept and saved once the lock is free."});
 
     holder.release();
     pin(source, "other.md");
@@ -466,9 +519,12 @@ TEST(SectionSettingsStore, EditsHeldUpAtTheQuitAreWrittenAtTheNextStart) {
     const QList<QUrl> roots{root, QUrl::fromLocalFile(other.path())};
     const FolderLockTimeout timeout(std::chrono::hours(1));
     HeldFolderLock holder(locked.path());
+    // The items are there: kept pins of gone items are left out.
+    locked.write("Jobs/Ideas.md", "");
     QStringList added;
     for (int index = 0; index < 40; ++index) {
         const QString path = QString("note-%1.md").arg(index);
+        locked.write(path, "");
         SettingsStore::update(root, [path](QList<SettingsStore::Pin>& pins) {
             SettingsStore::setPinned(true, path, pins);
         });
@@ -482,8 +538,7 @@ TEST(SectionSettingsStore, EditsHeldUpAtTheQuitAreWrittenAtTheNextStart) {
     EXPECT_EQ(locked.read(".quillmar.json"), before);
     EXPECT_EQ(pinPaths(settingsOf(other)), QStringList{"Old.md"});
     EXPECT_TRUE(output.text().contains("Kept the pin changes of " +
-                                       QFile::encodeName(locked.filePath(".quillmar.json")) +
-                                       " for the next start"))
+                                       QFile::encodeName(locked.filePath(".quillmar.json"))))
         << output.text().toStdString();
 
     // The next start finds the source's drive away: the changes wait for a
@@ -515,10 +570,111 @@ TEST(SectionSettingsStore, EditsHeldUpAtTheQuitAreWrittenAtTheNextStart) {
     EXPECT_EQ(locked.read(".quillmar.json"), "{}");
 }
 
+// Another program keeps the folder's lock while the person renames a pinned
+// note, then renames it again and unpins another note. Each change waits
+// past the time-out and is kept: the pins read meanwhile have it, the later
+// changes run on top of it, and once the lock is free they are written while
+// the application runs, the latest action winning.
+TEST(SectionSettingsStore, PinChangesHeldUpByAFolderLockAreWrittenOnceItIsFree) {
+    const test::IsolatedState state;
+    TemporaryFolder source;
+    pinTwoNotes(source);
+    const QByteArray before = source.read(".quillmar.json");
+    const json ideasDate = settingsOf(source)["pinned"][0]["pinned_at"];
+    const FolderLockTimeout timeout(std::chrono::milliseconds(100), std::chrono::milliseconds(10));
+    HeldFolderLock holder(source.path());
+
+    renameItem(source, "Ideas.md", "Plans.md");
+    SettingsStore::waitForEdits();
+    ASSERT_EQ(pinnedUrlsOf(source),
+              (QList<QUrl>{urlIn(source, "Plans.md"), urlIn(source, "Other.md")}));
+    renameItem(source, "Plans.md", "Final.md");
+    askToSetPinned(false, source, "Other.md");
+    SettingsStore::waitForEdits();
+    EXPECT_EQ(source.read(".quillmar.json"), before);
+    EXPECT_EQ(pinnedUrlsOf(source), QList<QUrl>{urlIn(source, "Final.md")});
+
+    releaseAndWaitForPins(holder, source, {"Final.md"});
+    EXPECT_EQ(settingsOf(source)["pinned"][0]["pinned_at"], ideasDate);
+}
+
+// A pin change kept at the quit while another program holds the lock, which
+// it still holds at the next start: the start's try waits past the time-out
+// and keeps the change, the pins read have it, an unpin the person makes
+// then runs on top of it, and both are written once the lock is free.
+TEST(SectionSettingsStore, APinChangeKeptAtTheQuitOutlastsAStartWhileTheLockIsHeld) {
+    const test::IsolatedState state;
+    TemporaryFolder source;
+    pinTwoNotes(source);
+    const QByteArray before = source.read(".quillmar.json");
+    HeldFolderLock holder(source.path());
+    {
+        // Only the quit ends the wait.
+        const FolderLockTimeout timeout(std::chrono::hours(1));
+        renameItem(source, "Ideas.md", "Plans.md");
+        SettingsStore::waitForEdits(std::chrono::milliseconds(200));
+    }
+    ASSERT_EQ(KeptPinChanges::all().size(), 1);
+
+    const FolderLockTimeout timeout(std::chrono::milliseconds(100), std::chrono::milliseconds(10));
+    SettingsStore::resumeKeptEdits();
+    SettingsStore::waitForEdits();
+    EXPECT_EQ(source.read(".quillmar.json"), before);
+    ASSERT_EQ(KeptPinChanges::all().size(), 1);
+    EXPECT_EQ(pinnedUrlsOf(source),
+              (QList<QUrl>{urlIn(source, "Plans.md"), urlIn(source, "Other.md")}));
+    askToSetPinned(false, source, "Other.md");
+    SettingsStore::waitForEdits();
+
+    releaseAndWaitForPins(holder, source, {"Plans.md"});
+}
+
+// Pin changes kept at the quit while another program held the locks, of
+// notes that another program deletes before the next start: the pins of the
+// gone notes are dropped from them, and a change left with nothing to do is
+// dropped whole, so that no source pins a path that names nothing; the rest
+// is written.
+TEST(SectionSettingsStore, KeptPinChangesDropThePinsOfNotesThatAreGone) {
+    const test::IsolatedState state;
+    TemporaryFolder first;
+    TemporaryFolder second;
+    for (const char* name : {"Ideas.md", "Kept.md", "Doomed.md"}) {
+        first.write(name, "");
+    }
+    second.write("Stay.md", "");
+    second.write("Doomed.md", "");
+    pin(first, "Ideas.md");
+    pin(second, "Stay.md");
+    const QByteArray secondBefore = second.read(".quillmar.json");
+    {
+        const FolderLockTimeout timeout(std::chrono::hours(1));
+        HeldFolderLock firstHolder(first.path());
+        HeldFolderLock secondHolder(second.path());
+        renameItem(first, "Ideas.md", "Plans.md");
+        askToSetPinned(true, first, "Kept.md");
+        askToSetPinned(true, first, "Doomed.md");
+        askToSetPinned(true, second, "Doomed.md");
+        SettingsStore::waitForEdits(std::chrono::milliseconds(200));
+    }
+    ASSERT_EQ(KeptPinChanges::all().size(), 2);
+    for (const auto& [source, name] :
+         {std::pair{&first, "Plans.md"}, std::pair{&first, "Doomed.md"},
+          std::pair{&second, "Doomed.md"}}) {
+        ASSERT_TRUE(QFile::remove(source->filePath(name)));
+    }
+
+    SettingsStore::resumeKeptEdits();
+    SettingsStore::waitForEdits();
+    EXPECT_EQ(pinPaths(settingsOf(first)), QStringList{"Kept.md"});
+    EXPECT_EQ(second.read(".quillmar.json"), secondBefore);
+    EXPECT_TRUE(KeptPinChanges::all().isEmpty());
+}
+
 // Listings of the folder close handles on it as a lock holder letting go
 // does, yet they hand nothing on: beside a holder that keeps the lock, an
-// edit still gives up in the end, with the line of a failed save.
+// edit still ends its wait in the end, kept for a later try.
 TEST(SectionSettingsStore, ListingsBesideAHeldFolderLockDoNotKeepAnEditWaiting) {
+    const test::IsolatedState state;
     TemporaryFolder source;
     const QByteArray folder = QFile::encodeName(source.path());
     HeldFolderLock holder(source.path());
@@ -542,9 +698,7 @@ TEST(SectionSettingsStore, ListingsBesideAHeldFolderLockDoNotKeepAnEditWaiting) 
     const std::string output = testing::internal::GetCapturedStdout();
     SettingsStore::setFolderLockTimeout(SettingsStore::defaultFolderLockTimeout);
     EXPECT_TRUE(endedWhileListing);
-    EXPECT_NE(output.find("Another program holds the lock of the source folder."),
-              std::string::npos)
-        << output;
+    EXPECT_NE(output.find("Kept the pin changes of"), std::string::npos) << output;
     EXPECT_FALSE(QFile::exists(source.filePath(".quillmar.json")));
 }
 
