@@ -7,6 +7,8 @@
 //     (its peak resident size over the size before), against the file's size.
 //   scale chat-keystroke: a key typed into the input, painted, beside the long
 //     chat against beside a chat of 200 KB.
+//   scale chat-resize: one step of a width change of the window, laid out and
+//     painted, over the long chat against over the chat of 200 KB.
 //   compare secret-chat-open-to-unlocked: the chat sealed, from the open
 //     through the lock screen and the password to the chat shown, against
 //     one read and one decode of each layer of the file.
@@ -46,6 +48,7 @@
 #include <cstdio>
 #include <functional>
 #include <limits>
+#include <string_view>
 
 namespace {
 
@@ -262,30 +265,53 @@ void typeKey(Pane& pane, int key, const QString& text) {
     paintOnce(pane.window());
 }
 
-// The mean time of a key typed into the input, each side by side in a window
-// of its own, taking turns; each keeps its quickest round.
-void scaleKeystroke(const Files& files) {
+// The small and the large chat side by side, each in a window of its own,
+// take turns at a round (which gives its mean time of a step); each keeps its
+// quickest round, and the scale line compares the two.
+void scaleSideBySide(std::string_view name, const Files& files,
+                     const std::function<double(Pane&)>& round) {
     Pane small(files.folder.path());
     Pane large(files.folder.path());
     small.openChat(files.smallChat);
     large.openChat(files.largeChat);
     std::array<double, 2> best{std::numeric_limits<double>::infinity(),
                                std::numeric_limits<double>::infinity()};
-    for (int round = 0; round < 10; ++round) {
+    for (int turn = 0; turn < 10; ++turn) {
         for (size_t side = 0; side < 2; ++side) {
-            Pane& pane = side == 0 ? small : large;
-            pane.chat()->inputTextView()->setFocus();
-            best[side] = std::min(best[side], bench::meanMilliseconds(20, [&] {
-                                      typeKey(pane, Qt::Key_A, QStringLiteral("a"));
-                                  }));
-            for (int key = 0; key < 20; ++key) {
-                typeKey(pane, Qt::Key_Backspace, QString());
-            }
+            best[side] = std::min(best[side], round(side == 0 ? small : large));
         }
     }
-    bench::printScaleLine("chat-keystroke", best[0], best[1]);
+    bench::printScaleLine(name, best[0], best[1]);
     small.close();
     large.close();
+}
+
+// A key typed into the input beside the chat.
+void scaleKeystroke(const Files& files) {
+    scaleSideBySide("chat-keystroke", files, [](Pane& pane) {
+        pane.chat()->inputTextView()->setFocus();
+        const double mean =
+            bench::meanMilliseconds(20, [&] { typeKey(pane, Qt::Key_A, QStringLiteral("a")); });
+        for (int key = 0; key < 20; ++key) {
+            typeKey(pane, Qt::Key_Backspace, QString());
+        }
+        return mean;
+    });
+}
+
+// One step of the window's edge dragged across the chat, 15 pixels as a
+// drag moves it, laid out and painted; the steps go narrower and back.
+void scaleResize(const Files& files) {
+    scaleSideBySide("chat-resize", files, [](Pane& pane) {
+        QWidget& window = pane.window();
+        const int wide = window.width();
+        int step = 0;
+        return bench::meanMilliseconds(20, [&] {
+            window.resize(++step % 2 == 1 ? wide - 15 : wide, window.height());
+            QCoreApplication::processEvents();
+            paintOnce(window);
+        });
+    });
 }
 
 void compareSecretOpen(Pane& pane, const Files& files) {
@@ -334,6 +360,7 @@ int main(int argc, char** argv) {
         pane.close();
     }
     scaleKeystroke(files);
+    scaleResize(files);
     UserDefaults::setStandard(nullptr);
     return 0;
 }

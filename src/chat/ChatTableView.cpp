@@ -138,10 +138,38 @@ void ChatTableView::configureRow(int row) {
 
 void ChatTableView::estimateRow(int row) {
     Row& entry = rows_[size_t(row)];
-    entry.height = source_.estimatedHeightForRow
-                       ? std::max(0, source_.estimatedHeightForRow(row, viewport()->width()))
-                       : 0;
+    const int width = viewport()->width();
+    const int height =
+        source_.estimatedHeightForRow ? source_.estimatedHeightForRow(row, width) : 0;
+    setFoundHeight(entry, std::max(0, height), width);
     entry.measured = false;
+}
+
+void ChatTableView::fitRowsToWidth() {
+    // Before the table shows, its width is not the one it will show at, and
+    // heights found at it are no basis: those rows are estimated again.
+    const bool scales = isVisible() && width_ > 0;
+    for (int row = 0; row < numberOfRows(); ++row) {
+        Row& entry = rows_[size_t(row)];
+        if (entry.cell) {
+            entry.measured = false;
+        } else if (scales && entry.foundWidth > 0) {
+            // Wrapped text grows as its width shrinks. Rows of short lines
+            // change less, but a row is measured before it shows, and the
+            // row at the top of the view keeps its place whatever the rows
+            // above it measure.
+            entry.height = int(std::lround(double(entry.foundHeight) * entry.foundWidth / width_));
+            entry.measured = false;
+        } else {
+            estimateRow(row);
+        }
+    }
+}
+
+void ChatTableView::setFoundHeight(Row& entry, int height, int width) {
+    entry.height = height;
+    entry.foundHeight = height;
+    entry.foundWidth = width;
 }
 
 void ChatTableView::setCell(int row, RowChatCell* cell) {
@@ -162,8 +190,10 @@ void ChatTableView::releaseCell(int row) {
 bool ChatTableView::measureRow(int row) {
     Row& entry = rows_[size_t(row)];
     const int height = entry.cell ? entry.cell->heightForWidth(width_) : 0;
+    const bool changed = height != entry.height;
+    setFoundHeight(entry, height, width_);
     entry.measured = true;
-    return std::exchange(entry.height, height) != height;
+    return changed;
 }
 
 void ChatTableView::rowHeightChanged(RowChatCell* cell) {
@@ -251,12 +281,7 @@ void ChatTableView::updateRows() {
         needsUpdate_ = false;
         if (const int width = viewport()->width(); width != width_) {
             width_ = width;
-            for (int row = 0; row < numberOfRows(); ++row) {
-                if (rows_[size_t(row)].cell)
-                    rows_[size_t(row)].measured = false;
-                else
-                    estimateRow(row);
-            }
+            fitRowsToWidth();
         }
         // The row at the top of the view and how far the view is into it, as
         // the rows were placed last: heights found since then above it must

@@ -23,7 +23,11 @@ class RowChatCell;
 // When a row's height turns out other than estimated, the row at the top of
 // the view stays where it is, and a table scrolled to its end stays at its
 // end. A streamed answer reloads only the last row, and only the rows below
-// a row that changed height move. Main thread.
+// a row that changed height move. A width change (the window's edge or a
+// sidebar dragged) measures the rows on screen again; the other rows keep
+// the height last found for them, scaled to the new width, until they come
+// near the view, so a step costs the same in a chat of any length. Main
+// thread.
 class ChatTableView : public QAbstractScrollArea {
     Q_OBJECT
 
@@ -44,6 +48,7 @@ public:
     ~ChatTableView() override;
 
     void setDataSource(DataSource source) { source_ = std::move(source); }
+    const DataSource& dataSource() const { return source_; }
 
     int numberOfRows() const { return static_cast<int>(rows_.size()); }
     // The row's cell; none outside the rows, for an empty row, or for a row
@@ -91,6 +96,11 @@ private:
         int height = 0;
         // The height is the cell's own at the current width, not an estimate.
         bool measured = false;
+        // The height last estimated or measured for the row and the width it
+        // was found at. Width changes scale it from there, so that a width
+        // dragged back and forth does not drift from it.
+        int foundHeight = 0;
+        int foundWidth = 0;
     };
 
     // Builds and measures the rows on screen, keeps the view where it is
@@ -102,6 +112,10 @@ private:
     void releaseCell(int row);
     void configureRow(int row);
     void estimateRow(int row);
+    // After a width change: the rows with cells are measured again as they
+    // show; the others take their found height scaled to the new width.
+    void fitRowsToWidth();
+    static void setFoundHeight(Row& entry, int height, int width);
     // Measures the row's cell; true when its height changed.
     bool measureRow(int row);
     void recomputeTops();

@@ -54,7 +54,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QSemaphore>
+#include <QSplitter>
 #include <QTest>
 #include <QTimer>
 #include <array>
@@ -578,6 +580,57 @@ TEST_F(ChatWindowTest, ZoomAndFindWorkOnTheShownChat) {
     QTest::keyClick(find->findView()->field(), Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return chat->chatFinder()->matchCount() == 2; }));
     EXPECT_TRUE(chat->chatFinder()->currentMatchIndex().has_value());
+}
+
+// The sidebar's divider dragged across a long chat, step by step: the
+// message at the top of the view stays in its place at every step; then the
+// scroll bar still reaches the last message, and find reveals a match far
+// above it.
+TEST_F(ChatWindowTest, DraggingTheDividerAcrossALongChatKeepsTheTopMessageAndTheEndReachable) {
+    auto record = makeLargeChat(300, 400, 4 * 1024);
+    const int far = 40;
+    record->messages[far]->content += QStringLiteral(" zanzibar");
+    ChatViewController* chat = launchAndOpenChat(writeChatFile("Long.llm", *record));
+    ASSERT_NE(chat, nullptr);
+    ChatTableView* table = chat->chatTableView();
+    table->scrollRowToVisible(301);
+    table->verticalScrollBar()->setValue(table->verticalScrollBar()->value() + 100);
+    const int top = table->visibleRowRange().first;
+    ASSERT_TRUE(table->cellAt(top));
+    const int topY = table->cellAt(top)->geometry().top();
+    ASSERT_LT(topY, 0) << "the view starts inside the row";
+
+    QSplitter* split = window().mainSplitView();
+    QSplitterHandle* handle = split->handle(1);
+    const QPoint grip = handle->mapTo(split, handle->rect().center());
+    QTest::mousePress(handle, Qt::LeftButton, {}, handle->rect().center());
+    for (const int x : {15, 30, 45, 60, 45, 30, -15}) {
+        const int width = table->viewport()->width();
+        QTest::mouseMove(handle, handle->mapFrom(split, grip + QPoint(x, 0)));
+        ASSERT_NE(table->viewport()->width(), width) << "the chat follows the divider";
+        ASSERT_EQ(table->visibleRowRange().first, top);
+        ASSERT_TRUE(table->cellAt(top));
+        EXPECT_EQ(table->cellAt(top)->geometry().top(), topY) << "at " << x;
+    }
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, handle->mapFrom(split, grip + QPoint(-15, 0)));
+
+    QScrollBar* bar = table->verticalScrollBar();
+    bar->triggerAction(QAbstractSlider::SliderToMaximum);
+    const int last = table->numberOfRows() - 1;
+    ASSERT_TRUE(waitUntil([&] {
+        return table->cellAt(last) &&
+               table->cellAt(last)->geometry().bottom() + 1 == table->viewport()->height();
+    }));
+    EXPECT_EQ(bar->value(), bar->maximum());
+
+    app().mainMenu().find->trigger();
+    ContentFindController* find = app().mainViewController().findController();
+    ASSERT_TRUE(waitUntil([&] { return find->findView()->isVisible(); }));
+    QTest::keyClicks(find->findView()->field(), "zanzibar");
+    QTest::keyClick(find->findView()->field(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return chat->chatFinder()->matchCount() == 1; }));
+    const auto [first, end] = table->visibleRowRange();
+    EXPECT_TRUE(far >= first && far < end) << first << " to " << end;
 }
 
 TEST_F(ChatWindowTest, ThreeAttachedFilesGoOutAsThreeFileBlocks) {

@@ -140,6 +140,35 @@ TEST_F(LongChatTest, RowsThatOutgrowTheViewBringTheScrollBarBeforeTheyAreLaidOut
     EXPECT_EQ(last->geometry().bottom() + 1, viewHeight());
 }
 
+// A step of the pane's width (the window's edge or a sidebar dragged) asks
+// the chat for no more rows than those near the view, in a chat of thousands
+// of messages; it estimated every row again, which held the window for tens
+// of milliseconds a step.
+TEST_F(LongChatTest, AWidthStepAsksOnlyForTheRowsNearTheView) {
+    openLongChat(1500, 1024);
+    table->scrollRowToVisible(1500);
+    ASSERT_TRUE(waitForTheMargin());
+    int rowsAskedFor = 0;
+    ChatTableView::DataSource counted = table->dataSource();
+    counted.estimatedHeightForRow = [&, estimate = counted.estimatedHeightForRow](int row,
+                                                                                  int width) {
+        ++rowsAskedFor;
+        return estimate(row, width);
+    };
+    counted.cellForRow = [&, make = counted.cellForRow](int row, RowChatCell* reusable) {
+        ++rowsAskedFor;
+        return make(row, reusable);
+    };
+    table->setDataSource(counted);
+    for (const int step : {-15, -15, 15, 15}) {
+        const int width = table->viewport()->width();
+        rowsAskedFor = 0;
+        pane->view()->resize(pane->view()->width() + step, pane->view()->height());
+        ASSERT_EQ(table->viewport()->width(), width + step);
+        EXPECT_LE(rowsAskedFor, int(table->builtCells().size())) << "a step of " << step;
+    }
+}
+
 TEST_F(LongChatTest, FindingAndEditingWorkOnRowsFarFromTheView) {
     openLongChat(150);
     // A word only the question of the pair 120 holds.
