@@ -291,6 +291,13 @@ std::optional<qsizetype> sealedStringEnd(QByteArrayView jsonText) {
     return std::nullopt;
 }
 
+// Where the Base64 between the decoded ends lies in the file, from the start
+// of one group of four characters to the start of another.
+struct Span {
+    qint64 from = 0;
+    qint64 to = 0;
+};
+
 // The metadata of a body too long to read whole, from its two ends. The body
 // is the strict Base64 of one JSON object whose long member is normally the
 // sealed box, a string that opens in the decoded head and closes in the
@@ -303,22 +310,36 @@ struct EndsReading {
     enum class Outcome { found, damaged, undecided };
     Outcome outcome = Outcome::undecided;
     std::optional<SecretContentMetadata> metadata;
+    // Set when the metadata found stands before the box: a decoder keeps the
+    // last of members named alike, and one could lie in the part not read
+    // unless the box's string runs unbroken through it.
+    std::optional<Span> unread;
 };
+
+// Whether the members that follow the box, from the quote that closes it,
+// name a "metadata" member, however its name is written.
+bool namesMetadata(QByteArrayView afterBox) {
+    QByteArray members("{\"\":\"");
+    members += afterBox;
+    const auto object = parseJsonStrictly(members);
+    return object && object->is_object() && object->contains("metadata");
+}
 
 EndsReading metadataFromEnds(QByteArrayView head, QByteArrayView tail, qint64 fileSize) {
     const qint64 bodyStart = prefixBytes().size();
     const qint64 tailStart = fileSize - tail.size();
     // A length or a character that strict Base64 refuses fails the whole body.
     if ((fileSize - bodyStart) % 4 != 0) {
-        return {EndsReading::Outcome::damaged, std::nullopt};
+        return {EndsReading::Outcome::damaged, std::nullopt, std::nullopt};
     }
     QByteArrayView headText = head.sliced(bodyStart);
     headText.truncate(headText.size() - headText.size() % 4);
-    const QByteArrayView tailText = tail.sliced((4 - (tailStart - bodyStart) % 4) % 4);
+    const qint64 tailSkip = (4 - (tailStart - bodyStart) % 4) % 4;
+    const QByteArrayView tailText = tail.sliced(tailSkip);
     const auto headJson = headText.contains('=') ? std::nullopt : StrictBase64::decode(headText);
     const auto tailJson = StrictBase64::decode(tailText);
     if (!headJson || !tailJson) {
-        return {EndsReading::Outcome::damaged, std::nullopt};
+        return {EndsReading::Outcome::damaged, std::nullopt, std::nullopt};
     }
     const auto opening = openSealedStringAtEnd(*headJson);
     const auto closing = sealedStringEnd(*tailJson);
@@ -330,7 +351,32 @@ EndsReading metadataFromEnds(QByteArrayView head, QByteArrayView tail, qint64 fi
     if (!payload) {
         return {};
     }
-    return {EndsReading::Outcome::found, payload->metadata};
+    // The tail ends the file, so no member can follow its metadata.
+    if (namesMetadata(QByteArrayView(*tailJson).sliced(*closing))) {
+        return {EndsReading::Outcome::found, payload->metadata, std::nullopt};
+    }
+    return {EndsReading::Outcome::found, payload->metadata,
+            Span{bodyStart + headText.size(), tailStart + tailSkip}};
+}
+
+// Whether the Base64 of a span decodes to bytes without a quote, so that the
+// string open where it starts is still open where it ends. Read piece by
+// piece: a large body takes no more memory than one piece, and no JSON is
+// decoded.
+bool decodesWithoutQuote(const RegularFile& file, Span span) {
+    constexpr qint64 pieceLength = 1 << 20;
+    static_assert(pieceLength % 4 == 0);
+    for (qint64 at = span.from; at < span.to; at += pieceLength) {
+        const auto piece = file.readAt(at, qsizetype(std::min(pieceLength, span.to - at)));
+        if (!piece || piece->contains('=')) {
+            return false;
+        }
+        const auto bytes = StrictBase64::decode(*piece);
+        if (!bytes || bytes->contains('"')) {
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -385,7 +431,8 @@ std::optional<SecretContentHeader> SecretContentEnvelope::readHeader(const QStri
         return header;
     }
     const EndsReading ends = metadataFromEnds(first, last, size);
-    if (ends.outcome != EndsReading::Outcome::undecided) {
+    if (ends.outcome != EndsReading::Outcome::undecided &&
+        (!ends.unread || decodesWithoutQuote(*file, *ends.unread))) {
         header.state.metadata = ends.metadata;
         return header;
     }

@@ -91,8 +91,10 @@ public:
     // secret (whether it is text is for whoever reads it whole). Damage in the
     // middle of the body shows only when the file is read whole (readFile(),
     // as unlocking does); ends of another shape than a sealed box running
-    // between them are decoded from the whole body. Absent when the file
-    // cannot be opened.
+    // between them are decoded from the whole body. Metadata that stands
+    // before the box is taken only once the Base64 between the ends is seen
+    // to hold nothing but the box, for a member after it would replace it in
+    // the whole read. Absent when the file cannot be opened.
     static std::optional<SecretContentHeader> readHeader(const QString& path);
 };
 

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <ctime>
 #include <fcntl.h>
+#include <nlohmann/json.hpp>
 #include <sys/stat.h>
 
 namespace quillmar::test {
@@ -270,6 +271,40 @@ TEST_F(NoteSecretContentTests, ALargeNoteOpensLockedAndUnlocksFromOneReadOffTheM
     EXPECT_EQ(textView()->string(), text);
     EXPECT_LT(bytesRead("/proc/thread-self/io") - mainThreadBefore, size / 4);
     EXPECT_LT(bytesRead("/proc/self/io") - processBefore, size + size / 2);
+}
+
+// An envelope naming its "metadata" twice, the second time between two
+// sealed boxes, out of sight of both ends of the file: the whole read takes
+// the second, and so does the lock screen.
+TEST_F(NoteSecretContentTests, UnlocksWithThePasswordOfTheMetadataTheWholeReadTakes) {
+    QString text;
+    while (text.size() < 60'000) {
+        text += QStringLiteral("- [ ] a line of a long secret note\n");
+    }
+    source.write("Other.md", QByteArray());
+    source.write("Secret.md", QByteArray());
+    ASSERT_TRUE(service.sealNewContent("other text", sourcePath("Other.md"), "other"));
+    ASSERT_TRUE(service.sealNewContent(text, sourcePath("Secret.md"), "pw"));
+    const auto payload = [this](const QString& name) {
+        const QByteArray body = bytes(name).sliced(SecretContentEnvelope::prefix.size());
+        return nlohmann::json::parse(QByteArray::fromBase64(body).toStdString());
+    };
+    const nlohmann::json other = payload("Other.md");
+    const nlohmann::json ours = payload("Secret.md");
+    const std::string twice = "{\"metadata\":" + other["metadata"].dump() +
+                              ",\"ciphertext\":" + nlohmann::json(std::string(40'000, 'A')).dump() +
+                              ",\"metadata\":" + ours["metadata"].dump() +
+                              ",\"ciphertext\":" + ours["ciphertext"].dump() + "}";
+    source.write("Secret.md", SecretContentEnvelope::prefix.latin1() +
+                                  QByteArray::fromStdString(twice).toBase64());
+    ASSERT_EQ(service.decryptContent(sourcePath("Secret.md"), "pw").value_or(QString()), text);
+
+    openFile("Secret.md");
+    ASSERT_TRUE(note()->isLocked());
+    unlockWith("pw");
+    EXPECT_EQ(lockScreenError(), QString());
+    EXPECT_FALSE(note()->isLocked());
+    EXPECT_EQ(textView()->string(), text);
 }
 
 // A sync tool that rewrites unchanged files must not lock the note being read,

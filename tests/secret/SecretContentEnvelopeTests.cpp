@@ -113,7 +113,8 @@ TEST(SecretContentEnvelope, ReadsTheHeaderOfALargeEnvelopeFromItsEnds) {
     const QByteArray longSaltJson = QByteArray::fromStdString(longSaltHeader.dump());
     // fromEnds: the header comes from the ends alone, so that a character
     // changed in the middle of the body goes unseen until the file is read
-    // whole (as unlocking reads it).
+    // whole (as unlocking reads it). Metadata before the box is taken only
+    // once the middle is seen to hold the box alone, so damage there shows.
     struct Case {
         const char* name;
         QByteArray bytes;
@@ -125,7 +126,7 @@ TEST(SecretContentEnvelope, ReadsTheHeaderOfALargeEnvelopeFromItsEnds) {
         {"metadata first, slashes escaped, spaced",
          sealed("{ \"metadata\" : " + metadataJson + ",\n \"ciphertext\" : \"" +
                 QByteArray::fromStdString(escapedBox) + "\" }"),
-         true, true},
+         true, false},
         {"members around the box",
          sealed("{\"before\":[1,\"}\"],\"ciphertext\":" + boxJson +
                 ",\"metadata\":" + metadataJson + ",\"after\":{\"x\":\"\\\"\"}}"),
@@ -160,6 +161,93 @@ TEST(SecretContentEnvelope, ReadsTheHeaderOfALargeEnvelopeFromItsEnds) {
         changed[changed.size() / 2] = '!';
         folder.write("large.md", changed);
         EXPECT_EQ(SecretContentEnvelope::readHeader(path)->state.metadata.has_value(), c.fromEnds);
+    }
+}
+
+// Of members named more than once the whole read takes the last, wherever
+// it lies and however its name is written; the header of a large envelope is
+// the same, also where the ends cannot tell what lies between them.
+TEST(SecretContentEnvelope, TheHeaderOfALargeEnvelopeIsTheOneTheWholeReadTakes) {
+    TemporaryFolder folder;
+    const auto metadata = [](const char* id) {
+        nlohmann::json object = validMetadataJson();
+        object["id"] = id;
+        return QByteArray::fromStdString(object.dump());
+    };
+    const QByteArray first = metadata("FIRST");
+    const QByteArray second = metadata("SECOND");
+    // Longer than either end, so that each end holds only part of it.
+    const QByteArray box = '"' + QByteArray(40'000, 'A') + '"';
+    const QByteArray byteOrderMark = "\xEF\xBB\xBF";
+    const auto sealed = [](const QByteArray& json) {
+        return "QuillmarSecretContent:v1:" + json.toBase64();
+    };
+    struct Case {
+        const char* name;
+        QByteArray json;
+        // The "id" of the metadata read; none when the envelope does not decode.
+        const char* id;
+    };
+    const Case cases[] = {
+        {"metadata after the box", "{\"ciphertext\":" + box + ",\"metadata\":" + first + "}",
+         "FIRST"},
+        {"metadata before the box", "{\"metadata\":" + first + ",\"ciphertext\":" + box + "}",
+         "FIRST"},
+        {"before the box and again between two",
+         "{\"metadata\":" + first + ",\"ciphertext\":" + box + ",\"metadata\":" + second +
+             ",\"ciphertext\":" + box + "}",
+         "SECOND"},
+        {"again between two, its name escaped",
+         "{\"metadata\":" + first + ",\"ciphertext\":" + box + ",\"m\\u0065tadata\":" + second +
+             ",\"ciphertext\":" + box + "}",
+         "SECOND"},
+        {"between two and again after them",
+         "{\"ciphertext\":" + box + ",\"metadata\":" + first + ",\"ciphertext\":" + box +
+             ",\"metadata\":" + second + "}",
+         "SECOND"},
+        {"only between two",
+         "{\"ciphertext\":" + box + ",\"metadata\":" + first + ",\"ciphertext\":" + box + "}",
+         "FIRST"},
+        {"before the box and again after it, its name escaped",
+         "{\"metadata\":" + first + ",\"ciphertext\":" + box + ",\"m\\u0065tadata\":" + second +
+             "}",
+         "SECOND"},
+        {"twice after the box",
+         "{\"ciphertext\":" + box + ",\"metadata\":" + first + ",\"metadata\":" + second + "}",
+         "SECOND"},
+        {"before two boxes with other members between",
+         "{\"metadata\":" + first + ",\"ciphertext\":" + box +
+             ",\"x\":[1,\"a\"],\"ciphertext\":" + box + "}",
+         "FIRST"},
+        {"the box's name escaped", "{\"metadata\":" + first + ",\"ciph\\u0065rtext\":" + box + "}",
+         "FIRST"},
+        {"spaced, again between two",
+         "{ \"metadata\" : " + first + " ,\n \"ciphertext\" : " + box + " , \"metadata\" :\t" +
+             second + "\r\n, \"ciphertext\" : " + box + " }\n ",
+         "SECOND"},
+        {"a byte-order mark first, again between two",
+         byteOrderMark + "{\"metadata\":" + first + ",\"ciphertext\":" + box +
+             ",\"metadata\":" + second + ",\"ciphertext\":" + box + "}",
+         "SECOND"},
+        {"again between two, incomplete",
+         "{\"metadata\":" + first + ",\"ciphertext\":" + box + ",\"metadata\":{\"id\":\"X\"}" +
+             ",\"ciphertext\":" + box + "}",
+         nullptr},
+        {"a byte-order mark after the box",
+         "{\"ciphertext\":" + box + "," + byteOrderMark + "\"metadata\":" + first + "}", nullptr},
+        {"bytes after the record",
+         "{\"ciphertext\":" + box + ",\"metadata\":" + first + "}" + QByteArray(3, '\0'), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = folder.write("large.md", sealed(c.json));
+        const auto whole = SecretContentEnvelope::readSecretPayload(path);
+        const auto header = SecretContentEnvelope::readHeader(path);
+        ASSERT_TRUE(whole && header);
+        EXPECT_EQ(header->state.isSecretPayload, whole->isSecretPayload);
+        EXPECT_EQ(header->state.metadata, whole->metadata);
+        EXPECT_EQ(whole->metadata ? whole->metadata->id.toStdString() : "",
+                  c.id ? std::string(c.id) : "");
     }
 }
 

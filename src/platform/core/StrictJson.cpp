@@ -137,12 +137,18 @@ template <class Json> std::expected<Json, JsonReadError> parseNlohmann(QByteArra
 constexpr qsizetype parallelArrayBytes = 256 * 1024;
 
 // Parses each element on its own, spread over the background pool; none
-// when an element does not parse.
+// when an element does not parse as it would within the array.
 std::optional<nlohmann::json> parseElementsInParallel(const std::vector<QByteArrayView>& elements) {
     std::vector<nlohmann::json> values(elements.size());
     std::atomic<bool> failed = false;
     dispatch::concurrentPerform(elements.size(), [&](std::size_t index) {
         if (failed) {
+            return;
+        }
+        // The parser skips a byte-order mark at the start of its input; within
+        // the array it is no valid JSON.
+        if (elements[index].startsWith("\xEF\xBB\xBF")) {
+            failed = true;
             return;
         }
         values[index] = nlohmann::json::parse(elements[index].begin(), elements[index].end(),
@@ -176,10 +182,22 @@ std::expected<nlohmann::json, JsonReadError> parseJsonStrictly(QByteArrayView ut
     }
     QByteArray rest = utf8.first(array.open + 1).toByteArray();
     rest += utf8.sliced(array.close);
-    nlohmann::json object =
-        nlohmann::json::parse(rest.begin(), rest.end(), nullptr, /*allow_exceptions=*/false);
+    // The member may also be named in escapes ("m\u0065ssages"), which the
+    // screen cannot see; the parser keeps the last of several, so the array
+    // found is the value only when the name occurs once.
     const std::string member(longArrayMember);
-    if (!object.is_object() || object.value(member, nlohmann::json()) != nlohmann::json::array()) {
+    int namings = 0;
+    const auto countNamings = [&](int depth, nlohmann::json::parse_event_t event,
+                                  nlohmann::json& parsed) {
+        if (depth == 1 && event == nlohmann::json::parse_event_t::key && parsed == member) {
+            ++namings;
+        }
+        return true;
+    };
+    nlohmann::json object =
+        nlohmann::json::parse(rest.begin(), rest.end(), countNamings, /*allow_exceptions=*/false);
+    if (!object.is_object() || namings != 1 ||
+        object.value(member, nlohmann::json()) != nlohmann::json::array()) {
         return parseJsonStrictly(utf8);
     }
     auto elements = parseElementsInParallel(array.elements);

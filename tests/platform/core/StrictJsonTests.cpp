@@ -80,13 +80,15 @@ TEST(StrictJson, ALongArrayMemberReadInParallelGivesThePlainValue) {
         return QByteArray(R"({"role": "user", "content": "[x], {y}, \"z\" )") +
                QByteArray(64 * 1024, 'a') + R"(", "n": )" + QByteArray::number(index) + "}";
     };
-    const auto record = [&](const QByteArray& between, const QByteArray& after = {}) {
+    const auto record = [&](const QByteArray& between, const QByteArray& after = {},
+                            const QByteArray& before = {}) {
         QByteArray messages;
         for (int index = 0; index < 12; ++index) {
             messages += (index ? "," : "") + message(index) + (index == 5 ? between : "");
         }
-        return R"({"model": "m", "messages" : [ )" + messages + " ]" + after + "}";
+        return R"({"model": "m", )" + before + R"("messages" : [ )" + messages + " ]" + after + "}";
     };
+    const QByteArray byteOrderMark = "\xEF\xBB\xBF";
     const struct {
         const char* name;
         QByteArray bytes;
@@ -94,9 +96,26 @@ TEST(StrictJson, ALongArrayMemberReadInParallelGivesThePlainValue) {
         {"long chat", record({})},
         {"members after the array", record({}, R"(, "vendor": ["a", {"b": 1}])")},
         {"the member named twice", record({}, R"(, "messages": [])")},
+        {"the member named again escaped, after", record({}, R"(, "m\u0065ssages": [])")},
+        {"the member named escaped, before", record({}, {}, R"("m\u0065ssages": [1], )")},
+        {"the member named escaped, before and empty", record({}, {}, R"("m\u0065ssages": [], )")},
+        {"a byte-order mark before a message", record("," + byteOrderMark + message(99))},
+        {"a byte-order mark before the record", byteOrderMark + record({})},
+        {"a byte-order mark before the array",
+         record({}).replace("\"messages\" : [", "\"messages\" : " + byteOrderMark + "[")},
+        {"strings of escapes, brackets and braces",
+         record(R"(, {"a": "\\", "b": "],[", "c": "\\\"}{", "d": "\u005d"})")},
+        {"nested arrays in a message", record(R"(, [[1, [2, {"a": [3, []]}]], {"b": [[]]}])")},
+        {"white space between messages", record(",\n\t\r {\"a\": 1}\r\n ")},
+        {"a form feed between messages", record(",\f{\"a\": 1}")},
+        {"a no-break space before the array",
+         record({}).replace("\"messages\" : [", "\"messages\" :\xC2\xA0[")},
+        {"bytes that are not UTF-8 in a message", record(",\"\xFF\xFE\"")},
+        {"bytes that are not UTF-8 between messages", record(",\xFF{\"a\": 1}")},
         {"an empty element", record(",")},
         {"an element that does not parse", record(", {\"a\": }")},
         {"junk after the record", record({}) + "x"},
+        {"a truncated record", record({}).chopped(70 * 1024)},
         {"a NUL in a message", record(QByteArray(",\"\0\"", 4))},
         {"no such member", R"({"other": [)" + message(1) + "," + message(2) + "]}"},
         {"an array that is not a member", "[" + message(1) + "," + message(2) + "]"},
