@@ -127,6 +127,8 @@ struct ChatViewController::ReadChatFile {
     bool isSecretPayload = false;
     // The file's chat; none when the file holds no chat record.
     ChatPointer chat;
+    // Why a file that is there holds no chat: the reader's message.
+    std::optional<QString> failure;
 
     std::optional<FileTime> date() const {
         return version ? std::optional(version->modified) : std::nullopt;
@@ -141,6 +143,10 @@ struct ChatViewController::ReadChatFile {
         read.version = FileIdentity::ofNativePath(nativePath);
         const auto bytes = readFileBytesAt(nativePath);
         if (!bytes) {
+            // A file gone is followed elsewhere; it is not one that failed.
+            if (bytes.error().code != ENOENT) {
+                read.failure = bytes.error().description;
+            }
             return read;
         }
         // Which version was read is told by its bytes as well. Their digest
@@ -153,7 +159,7 @@ struct ChatViewController::ReadChatFile {
                 read.decode(*bytes);
             }
         });
-        if (read.isText && read.version) {
+        if (read.version) {
             read.version->contentDigest = digest;
         }
         return read;
@@ -165,20 +171,23 @@ private:
     void decode(const QByteArray& bytes) {
         // A chat record that decodes is UTF-8 text already: only other bytes
         // are decoded as text, once, to tell what they are.
-        if (auto decoded = ChatModelCodec::decode(QByteArrayView(bytes))) {
+        auto decoded = ChatModelCodec::decode(QByteArrayView(bytes));
+        if (decoded) {
             isText = true;
             chat = std::move(*decoded);
             return;
         }
         const auto text = decodeStrictUtf8(bytes, InitialByteOrderMark::keep);
-        if (!text) {
-            return;
+        if (text) {
+            isText = true;
+            const QLatin1StringView prefix = SecretContentEnvelope::prefix;
+            isSecretPayload = bytes.startsWith(QByteArrayView(prefix.data(), prefix.size()));
+            if (!isSecretPayload && ChatDocumentCodec::isBlankChatFile(*text)) {
+                chat = ChatModel::make();
+            }
         }
-        isText = true;
-        const QLatin1StringView prefix = SecretContentEnvelope::prefix;
-        isSecretPayload = bytes.startsWith(QByteArrayView(prefix.data(), prefix.size()));
-        if (!isSecretPayload && ChatDocumentCodec::isBlankChatFile(*text)) {
-            chat = ChatModel::make();
+        if (!chat && !isSecretPayload) {
+            failure = decoded.error();
         }
     }
 };
@@ -368,6 +377,7 @@ void ChatViewController::load(std::shared_ptr<FileModel> fileModel) {
     isSecretUnlocked_ = true;
     secretPassword_.reset();
     isLoading_ = true;
+    clearUnreadableFile();
     updateInputControls();
     readChat(previousPath, previousMetadata);
 }
@@ -402,6 +412,10 @@ void ChatViewController::readChat(const std::optional<QString>& previousPath,
                 chat->setFileVersion(chatFile.version);
             }
             open(file, chat, chatFile.date(), SecretContentState());
+        } else if (chatFile.failure) {
+            // Nothing of another chat shows under this file's name.
+            installChatModel(ChatModel::make());
+            setUnreadableFile(chatFile.version, *chatFile.failure);
         }
         updateInputBar();
         updateLockScreen();
@@ -410,7 +424,9 @@ void ChatViewController::readChat(const std::optional<QString>& previousPath,
 
 void ChatViewController::open(std::shared_ptr<FileModel> fileModel, std::optional<FileTime> date) {
     const auto state = secretState(fileModel);
-    if (state && !state->isSecretPayload) {
+    // A file whose header cannot be read either is read as a chat, so that
+    // the reader tells why and nothing is written over it.
+    if (!state || !state->isSecretPayload) {
         load(std::move(fileModel));
         return;
     }
@@ -418,12 +434,18 @@ void ChatViewController::open(std::shared_ptr<FileModel> fileModel, std::optiona
                                                       secretMetadata_, state);
     cancelRead();
     cancelUnlock();
+    clearUnreadableFile();
     setFileModel(fileModel);
-    secretMetadata_ = state ? state->metadata : std::nullopt;
+    secretMetadata_ = state->metadata;
     isSecretUnlocked_ = !(secretMetadata_ && secretMetadata_->isSecret);
     secretPassword_.reset();
     installChatModel(ChatModel::make());
     recordReadVersion(date);
+    // An envelope whose header does not decode is not written over either.
+    if (!secretMetadata_)
+        setUnreadableFile(
+            seenVersion(),
+            SecretContentError(SecretContentError::Code::metadataUnavailable).description());
     updateInputBar();
     clearLockScreenPassword();
     updateLockScreen();
@@ -441,6 +463,7 @@ void ChatViewController::open(std::shared_ptr<FileModel> fileModel, ChatPointer 
     environment_.secretService.forgetReplacedPassword(pathOf(fileModel_), *pathOf(fileModel),
                                                       secretMetadata_, state);
     cancelRead();
+    clearUnreadableFile();
     setFileModel(fileModel);
     secretMetadata_ = state ? state->metadata : std::nullopt;
     if (isLocked()) {
@@ -482,8 +505,10 @@ void ChatViewController::saveChat(ChatModel& chat) {
         return;
     }
     // A chat file deleted on disk is never written again from here, nor one
-    // whose chat is still being read.
-    if (!fileModel_ || isLoading_ || !QFileInfo::exists(fileModel_->url().toLocalFile()))
+    // whose chat is still being read, nor a version of it that did not read
+    // as a chat.
+    if (!fileModel_ || isLoading_ || unreadableFile_ ||
+        !QFileInfo::exists(fileModel_->url().toLocalFile()))
         return;
     const QUrl url = fileModel_->url();
     chat.setFileUrl(url);
@@ -613,7 +638,7 @@ void ChatViewController::reloadIfFileChanged() {
     if (!mayReadChangedFile())
         return;
     const auto disk = FileIdentity::ofNativePath(fileModel_->nativePath());
-    if (disk != seenVersion()) {
+    if (disk != knownVersion()) {
         readChangedFile(disk);
         return;
     }
@@ -621,15 +646,19 @@ void ChatViewController::reloadIfFileChanged() {
     // one tick of a coarse clock, at one length, leaves it as it was. Where
     // the bytes last read or written are known, they tell, read off the main
     // thread.
-    if (!disk || !seenVersion()->contentDigest || isLocked())
+    if (!disk || !knownVersion()->contentDigest || isLocked())
         return;
     versionCheck_.start(
         fileModel_->nativePath(), [this](const std::optional<FileIdentity>& onDisk) {
             // Gone, or changing while it was read: the next check tells.
-            if (onDisk && seenVersion() && onDisk->contentDigest != seenVersion()->contentDigest &&
-                mayReadChangedFile())
+            if (onDisk && knownVersion() &&
+                onDisk->contentDigest != knownVersion()->contentDigest && mayReadChangedFile())
                 readChangedFile(onDisk);
         });
+}
+
+const std::optional<FileIdentity>& ChatViewController::knownVersion() const {
+    return unreadableFile_ ? unreadableFile_->version : seenVersion();
 }
 
 bool ChatViewController::mayReadChangedFile() const {
@@ -640,8 +669,16 @@ bool ChatViewController::mayReadChangedFile() const {
         return false;
     // An answer streaming in is not on disk yet: it wins, and its save keeps
     // the other version as a conflict copy.
+    return !isAnswering();
+}
+
+bool ChatViewController::isAnswering() const {
     const auto& messages = chatModel_->messages;
-    return messages.isEmpty() || !messages.last()->loading;
+    return !messages.isEmpty() && messages.last()->loading;
+}
+
+bool ChatViewController::takesChanges() const {
+    return !isLocked() && !unreadableFile_;
 }
 
 void ChatViewController::readChangedFile(const std::optional<FileIdentity>& disk) {
@@ -691,8 +728,15 @@ void ChatViewController::applyReload(const std::shared_ptr<FileModel>& file, Rea
         open(file, read.date());
         return;
     }
+    // A version that does not read as a chat (another program may be
+    // writing it still) leaves the chat as it is, and is not written over.
+    if (read.failure) {
+        setUnreadableFile(read.version, *read.failure);
+        return;
+    }
     if (!read.chat)
         return;
+    clearUnreadableFile();
     // The bytes last read or written, under other metadata (a touch, a sync
     // tool writing them again): the chat stays as it is, rows and all, and
     // takes the file's new version.
@@ -716,6 +760,32 @@ void ChatViewController::applyReload(const std::shared_ptr<FileModel>& file, Rea
                                       [&](int row) { return int(change.mapLocation(row)); });
     else
         reopen();
+}
+
+void ChatViewController::setUnreadableFile(const std::optional<FileIdentity>& version,
+                                           const QString& reason) {
+    unreadableFile_ = UnreadableFile{version, reason};
+    delete unreadableNotice_.data();
+    //: Chat pane notice when the chat file does not read as a chat; %1 is the reader's reason
+    auto* shown = new PaneNoticeView(tr("This chat file cannot be read, so the chat takes no "
+                                        "questions and nothing is written to the file. %1")
+                                         .arg(unreadableFile_->reason));
+    // It goes once the file reads again.
+    shown->closeButton()->hide();
+    auto* layout = static_cast<QVBoxLayout*>(view()->layout());
+    layout->insertWidget(layout->indexOf(chatContainerView_), shown);
+    unreadableNotice_ = shown;
+    updateInputControls();
+    emit commandsChanged();
+}
+
+void ChatViewController::clearUnreadableFile() {
+    if (!unreadableFile_)
+        return;
+    unreadableFile_.reset();
+    delete unreadableNotice_.data();
+    updateInputControls();
+    emit commandsChanged();
 }
 
 void ChatViewController::stopStreaming() {

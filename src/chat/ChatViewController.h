@@ -65,6 +65,9 @@ struct VendorModel;
 // message at the top of the view; while an answer streams in, the chat has
 // unsaved content and is not reloaded.
 //
+// A file that does not read as a chat is never written over: the pane says
+// why, and the chat takes no question or change until the file reads again.
+//
 // The controller is its chat's delegate and document context (through a
 // small bridge the chat holds weakly). Main thread only.
 class ChatViewController : public ViewController,
@@ -107,8 +110,8 @@ public:
     // --- Opening, saving and reloading -------------------------------------------------
     // Binds a chat file and shows its chat once it has been read and decoded
     // off the main thread (isLoading() meanwhile, when the input takes no
-    // text and nothing is saved); a file that cannot be read as a chat
-    // leaves the shown chat.
+    // text and nothing is saved); a file that cannot be read as a chat shows
+    // an empty chat with the reason.
     void load(std::shared_ptr<FileModel> fileModel);
     // Shows a chat file that may be secret; a secret one is bound locked,
     // from its header alone. A plain one is load()ed.
@@ -270,8 +273,15 @@ private:
     void bindChat();
     QString currentContextBlock() const;
     NoteAssistantHistoryStore& historyStore() const;
+    // The version of the file the pane knows: the one the chat last read or
+    // wrote, or the one that did not read as a chat.
+    const std::optional<FileIdentity>& knownVersion() const;
     // Whether a version of the file the chat has not seen may be read now.
     bool mayReadChangedFile() const;
+    // The last message is an answer still streaming in.
+    bool isAnswering() const;
+    // The person may change the chat: it is unlocked and its file readable.
+    bool takesChanges() const;
     // Reads the version on disk, or shows it locked.
     void readChangedFile(const std::optional<FileIdentity>& disk);
     // Re-reads the chat record from disk, past the chat kept by the file model.
@@ -287,6 +297,11 @@ private:
                           std::function<void(ReadChatFile)> apply);
     void cancelRead();
     void applyReload(const std::shared_ptr<FileModel>& file, ReadChatFile read);
+    // Shows why the version of the file on disk does not read as a chat; the
+    // chat then takes no change and nothing is written over that version.
+    void setUnreadableFile(const std::optional<FileIdentity>& version, const QString& reason);
+    // The file reads again.
+    void clearUnreadableFile();
     // Gives a chat that does not know the version of its file the one its
     // text was read from, modifiedDate having been taken before the read.
     void recordReadVersion(std::optional<FileTime> modifiedDate);
@@ -346,6 +361,13 @@ private:
     std::uint64_t readGeneration_ = 0;
     bool isLoading_ = false;
     bool isReloading_ = false;
+    // The version on disk that did not read as a chat, and why.
+    struct UnreadableFile {
+        std::optional<FileIdentity> version;
+        QString reason;
+    };
+    std::optional<UnreadableFile> unreadableFile_;
+    QPointer<PaneNoticeView> unreadableNotice_;
     // Reads the bytes on disk where the metadata tells no change.
     FileContentCheck versionCheck_;
     // Counts unlocks started, so that one overtaken by another binding is

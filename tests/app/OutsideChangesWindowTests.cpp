@@ -11,6 +11,7 @@
 #include "assistant/ChatModelCodec.h"
 #include "chat/ChatTableView.h"
 #include "chat/ChatViewController.h"
+#include "chat/RowChatCell.h"
 #include "documents/MainViewController.h"
 #include "documents/NoteViewController.h"
 #include "documents/PaneNoticeView.h"
@@ -194,6 +195,19 @@ protected:
         return chat;
     }
 
+    // openChat(), then asks "First" from the input and waits for the answer on
+    // disk; none when that fails.
+    ChatViewController* openChatAnsweredOnce(const QString& name) {
+        ChatViewController* chat = openChat(name);
+        if (!chat) {
+            return nullptr;
+        }
+        QTest::mouseClick(chat->inputTextView()->viewport(), Qt::LeftButton);
+        QTest::keyClicks(chat->inputTextView(), "First");
+        sendAndWaitForAnswer(*chat, 2);
+        return testing::Test::HasFatalFailure() ? nullptr : chat;
+    }
+
     // Sends what the chat's input holds and waits for the answer on disk.
     void sendAndWaitForAnswer(ChatViewController& chat, qsizetype messagesOnDisk) {
         QTest::keyClick(chat.inputTextView(), Qt::Key_Return);
@@ -221,9 +235,13 @@ protected:
         auto chat = ChatModelCodec::decode(QByteArrayView(readFile(chatUrl.toLocalFile())));
         ASSERT_TRUE(chat);
         (*chat)->messages.append(MessageModel::make("user", content, "text", "", true));
+        writeChatFile(QByteArray::fromStdString((*chat)->record().dump()));
+    }
+    // The chat file as another program writes it, in place.
+    void writeChatFile(const QByteArray& bytes) {
         QFile file(chatUrl.toLocalFile());
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(QByteArray::fromStdString((*chat)->record().dump()));
+        ASSERT_EQ(file.write(bytes), bytes.size());
     }
 
     std::shared_ptr<VendorModel> vendor = std::make_shared<VendorModel>();
@@ -647,12 +665,9 @@ TEST_F(OutsideChangesWindowTest, AnOutsideChangeUnderUnsavedEditsIsKeptAsAConfli
 }
 
 TEST_F(OutsideChangesWindowTest, AChatTakesInAMessageWrittenElsewhereAndKeepsWhatIsBeingTyped) {
-    ChatViewController* chat = openChat("Questions.llm");
+    ChatViewController* chat = openChatAnsweredOnce("Questions.llm");
     ASSERT_TRUE(chat);
     ChatInputTextView* input = chat->inputTextView();
-    QTest::mouseClick(input->viewport(), Qt::LeftButton);
-    QTest::keyClicks(input, "First");
-    sendAndWaitForAnswer(*chat, 2);
 
     QTest::keyClicks(input, "Sec");
     appendMessageElsewhere("From the phone");
@@ -680,6 +695,45 @@ TEST_F(OutsideChangesWindowTest, AChatTakesInAMessageWrittenElsewhereAndKeepsWha
               "Also from the phone");
     EXPECT_TRUE(
         waitUntil([&] { return noticeText(app().mainViewController()).contains(copies[0]); }));
+}
+
+// Another program writing the chat file in place leaves it cut short for a
+// while. A read then finds no chat: the chat stays as it was and says why,
+// takes no change and writes nothing over that version; once the file is
+// whole again, the chat takes it in.
+TEST_F(OutsideChangesWindowTest, AChatFileCutShortElsewhereIsNeitherWipedNorWrittenOver) {
+    ChatViewController* chat = openChatAnsweredOnce("Synced.llm");
+    ASSERT_TRUE(chat);
+    ChatInputTextView* input = chat->inputTextView();
+    auto whole = ChatModelCodec::decode(QByteArrayView(readFile(chatUrl.toLocalFile())));
+    ASSERT_TRUE(whole);
+    (*whole)->messages.append(MessageModel::make("user", "From the phone", "text", "", true));
+    const QByteArray wholeBytes = QByteArray::fromStdString((*whole)->record().dump());
+    const QByteArray cutShort = wholeBytes.first(wholeBytes.size() / 2);
+
+    writeChatFile(cutShort);
+    app().mainViewController().refreshContentFromDisk();
+    ASSERT_TRUE(waitUntil([&] { return !chat->isReloading(); }));
+    EXPECT_EQ(chat->chatModel()->messages.size(), 2);
+    EXPECT_EQ(chat->chatTableView()->numberOfRows(), 2);
+    PaneNoticeView* notice = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        notice = chat->view()->findChild<PaneNoticeView*>();
+        return notice && notice->isVisible();
+    }));
+    EXPECT_TRUE(notice->messageLabel()->text().contains("The file is not a chat record"));
+    EXPECT_FALSE(input->isEditable());
+    chat->chatTableView()->cellAt(1)->deleteAction();
+    EXPECT_EQ(chat->chatModel()->messages.size(), 2);
+    app().mainViewController().saveCurrentContent();
+    EXPECT_EQ(readFile(chatUrl.toLocalFile()), cutShort);
+
+    writeChatFile(wholeBytes);
+    app().mainViewController().refreshContentFromDisk();
+    ASSERT_TRUE(waitUntil([&] { return chat->chatModel()->messages.size() == 3; }));
+    EXPECT_TRUE(waitUntil([&] { return !chat->view()->findChild<PaneNoticeView*>(); }));
+    EXPECT_TRUE(input->isEditable());
+    EXPECT_EQ(readFile(chatUrl.toLocalFile()), wholeBytes);
 }
 
 // A FIFO or a link to /dev/zero in place of the open chat: reading it again
