@@ -34,6 +34,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 
@@ -129,6 +130,9 @@ struct ChatViewController::ReadChatFile {
     ChatPointer chat;
     // Why a file that is there holds no chat: the reader's message.
     std::optional<QString> failure;
+    // How many messages the file's chat holds after those of the chat the
+    // read was compared with, when it holds that chat unchanged.
+    std::optional<qsizetype> appendedMessages;
 
     std::optional<FileTime> date() const {
         return version ? std::optional(version->modified) : std::nullopt;
@@ -693,18 +697,27 @@ void ChatViewController::reloadFromDisk() {
     // it), so an outside write is read here past both.
     const std::shared_ptr<FileModel> file = fileModel_;
     isReloading_ = true;
-    readInBackground(file, [this, file](ReadChatFile read) {
-        if (fileModel_ == file)
-            applyReload(file, std::move(read));
-    });
+    const ReloadBase base{chatModel_->messages, personChanges_};
+    readInBackground(
+        file,
+        [this, file, base](ReadChatFile read) {
+            if (fileModel_ == file)
+                applyReload(file, std::move(read), base);
+        },
+        chatModel_->recordSnapshot());
 }
 
 void ChatViewController::readInBackground(const std::shared_ptr<FileModel>& file,
-                                          std::function<void(ReadChatFile)> apply) {
+                                          std::function<void(ReadChatFile)> apply,
+                                          ChatPointer base) {
     const std::uint64_t generation = ++readGeneration_;
     dispatch::runInBackground([self = QPointer(this), generation, path = file->nativePath(),
-                               apply = std::move(apply)]() mutable {
+                               base = std::move(base), apply = std::move(apply)]() mutable {
         ReadChatFile read = ReadChatFile::read(path);
+        if (base && read.chat)
+            read.appendedMessages = ChatModelCodec::messagesAppendedTo(*base, *read.chat);
+        // A long chat's copy is freed here rather than on the main thread.
+        base.reset();
         dispatch::runOnMainThread(
             [self, generation, read = std::move(read), apply = std::move(apply)]() mutable {
                 if (!self || generation != self->readGeneration_)
@@ -723,7 +736,12 @@ void ChatViewController::cancelRead() {
     isReloading_ = false;
 }
 
-void ChatViewController::applyReload(const std::shared_ptr<FileModel>& file, ReadChatFile read) {
+void ChatViewController::applyReload(const std::shared_ptr<FileModel>& file, ReadChatFile read,
+                                     const ReloadBase& base) {
+    if (personChanges_ != base.personChanges) {
+        reconcileReload(read, base);
+        return;
+    }
     if (read.isSecretPayload) {
         open(file, read.date());
         return;
@@ -760,6 +778,27 @@ void ChatViewController::applyReload(const std::shared_ptr<FileModel>& file, Rea
                                       [&](int row) { return int(change.mapLocation(row)); });
     else
         reopen();
+}
+
+void ChatViewController::reconcileReload(const ReadChatFile& read, const ReloadBase& base) {
+    QList<MessagePointer>& messages = chatModel_->messages;
+    const qsizetype kept = base.messages.size();
+    const bool personOnlyAdded =
+        messages.size() >= kept &&
+        std::equal(base.messages.begin(), base.messages.end(), messages.begin());
+    if (read.chat && read.appendedMessages && personOnlyAdded) {
+        // Both sides only added messages: the file's come before the
+        // person's, and the chat now holds everything of that version.
+        messages = messages.first(kept) + read.chat->messages.sliced(kept) + messages.sliced(kept);
+        chatModel_->setFileVersion(read.version);
+        modifiedDate_ = read.date();
+        noteRowsChangedAndScrollToEnd();
+    }
+    // Otherwise the chat keeps the version it last read or wrote, so that
+    // its save keeps the file's as a conflict copy. An answer still streaming
+    // in saves the chat when it ends.
+    if (!isAnswering())
+        saveChat(*chatModel_);
 }
 
 void ChatViewController::setUnreadableFile(const std::optional<FileIdentity>& version,

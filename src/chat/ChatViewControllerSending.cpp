@@ -71,6 +71,7 @@ void ChatViewController::send() {
             return;
     }
     const QString prompt = isNoteAssistant_ ? currentContextBlock() : QString();
+    ++personChanges_;
     chatModel_->messages.append(
         MessageModel::make(QStringLiteral("user"), text, QStringLiteral("text"), prompt, true));
     setStopButtonVisible(true);
@@ -93,6 +94,7 @@ void ChatViewController::resend(const MessagePointer& message) {
             return;
     }
     const qsizetype index = chatModel_->messages.indexOf(message);
+    ++personChanges_;
     message->retries = 0;
     message->tools.clear();
     if (isNoteAssistant_ && message->role == u"user")
