@@ -224,6 +224,23 @@ MessagePointer decodeMessage(const json& object) {
     return message;
 }
 
+// The record's members other than its messages.
+json encodeMembersBesideMessages(const ChatModel& chat) {
+    json object{{"createdAt", utf8(chat.createdAt)},
+                {"vendor", utf8(chat.vendor)},
+                {"model", utf8(chat.model)}};
+    if (chat.searchMode) {
+        object["searchMode"] = utf8(*chat.searchMode);
+    }
+    if (chat.codexReasoningEffort) {
+        object["codexReasoningEffort"] = utf8(*chat.codexReasoningEffort);
+    }
+    if (chat.codexServiceTier) {
+        object["codexServiceTier"] = utf8(*chat.codexServiceTier);
+    }
+    return object;
+}
+
 QString notAChatRecord(const QString& detail) {
     //: Error description when a chat file does not hold a chat record; %1 is the reason
     return QCoreApplication::translate("ChatModelCodec", "The file is not a chat record (%1).")
@@ -242,24 +259,30 @@ ChatModelCodec::decodeChat(QByteArrayView bytes) const {
 }
 
 json ChatModelCodec::encode(const ChatModel& chat) {
-    json object{{"createdAt", utf8(chat.createdAt)},
-                {"vendor", utf8(chat.vendor)},
-                {"model", utf8(chat.model)}};
-    if (chat.searchMode) {
-        object["searchMode"] = utf8(*chat.searchMode);
-    }
-    if (chat.codexReasoningEffort) {
-        object["codexReasoningEffort"] = utf8(*chat.codexReasoningEffort);
-    }
-    if (chat.codexServiceTier) {
-        object["codexServiceTier"] = utf8(*chat.codexServiceTier);
-    }
+    json object = encodeMembersBesideMessages(chat);
     json list = json::array();
     for (const MessagePointer& message : chat.messages) {
         list.push_back(encodeMessage(*message));
     }
     object["messages"] = std::move(list);
     return object;
+}
+
+std::optional<qsizetype> ChatModelCodec::messagesAppendedTo(const ChatModel& earlier,
+                                                            const ChatModel& later) {
+    const qsizetype kept = earlier.messages.size();
+    if (later.messages.size() < kept ||
+        encodeMembersBesideMessages(earlier) != encodeMembersBesideMessages(later)) {
+        return std::nullopt;
+    }
+    // Compared as they are stored, one message at a time, so that a long chat
+    // is never held twice more as JSON.
+    for (qsizetype index = 0; index < kept; ++index) {
+        if (encodeMessage(*earlier.messages[index]) != encodeMessage(*later.messages[index])) {
+            return std::nullopt;
+        }
+    }
+    return later.messages.size() - kept;
 }
 
 std::expected<std::shared_ptr<ChatModel>, QString> ChatModelCodec::decode(QByteArrayView bytes) {

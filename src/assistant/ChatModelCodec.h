@@ -3,6 +3,7 @@
 #include "storage/ChatDocumentCodec.h"
 
 #include <nlohmann/json_fwd.hpp>
+#include <optional>
 
 namespace quillmar {
 
@@ -20,6 +21,12 @@ public:
     decodeChat(QByteArrayView json) const override;
 
     static nlohmann::json encode(const ChatModel& chat);
+    // How many messages later's record holds after all of earlier's, when it
+    // holds earlier's record unchanged: the same members and, first,
+    // earlier's messages as they are stored. None when anything of earlier's
+    // record differs there.
+    static std::optional<qsizetype> messagesAppendedTo(const ChatModel& earlier,
+                                                       const ChatModel& later);
     static std::expected<std::shared_ptr<ChatModel>, QString> decode(QByteArrayView json);
     static std::expected<std::shared_ptr<ChatModel>, QString> decode(const nlohmann::json& record);
 };

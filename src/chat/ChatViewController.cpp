@@ -34,6 +34,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 
@@ -127,6 +128,11 @@ struct ChatViewController::ReadChatFile {
     bool isSecretPayload = false;
     // The file's chat; none when the file holds no chat record.
     ChatPointer chat;
+    // Why a file that is there holds no chat: the reader's message.
+    std::optional<QString> failure;
+    // How many messages the file's chat holds after those of the chat the
+    // read was compared with, when it holds that chat unchanged.
+    std::optional<qsizetype> appendedMessages;
 
     std::optional<FileTime> date() const {
         return version ? std::optional(version->modified) : std::nullopt;
@@ -141,6 +147,10 @@ struct ChatViewController::ReadChatFile {
         read.version = FileIdentity::ofNativePath(nativePath);
         const auto bytes = readFileBytesAt(nativePath);
         if (!bytes) {
+            // A file gone is followed elsewhere; it is not one that failed.
+            if (bytes.error().code != ENOENT) {
+                read.failure = bytes.error().description;
+            }
             return read;
         }
         // Which version was read is told by its bytes as well. Their digest
@@ -153,7 +163,7 @@ struct ChatViewController::ReadChatFile {
                 read.decode(*bytes);
             }
         });
-        if (read.isText && read.version) {
+        if (read.version) {
             read.version->contentDigest = digest;
         }
         return read;
@@ -165,20 +175,23 @@ private:
     void decode(const QByteArray& bytes) {
         // A chat record that decodes is UTF-8 text already: only other bytes
         // are decoded as text, once, to tell what they are.
-        if (auto decoded = ChatModelCodec::decode(QByteArrayView(bytes))) {
+        auto decoded = ChatModelCodec::decode(QByteArrayView(bytes));
+        if (decoded) {
             isText = true;
             chat = std::move(*decoded);
             return;
         }
         const auto text = decodeStrictUtf8(bytes, InitialByteOrderMark::keep);
-        if (!text) {
-            return;
+        if (text) {
+            isText = true;
+            const QLatin1StringView prefix = SecretContentEnvelope::prefix;
+            isSecretPayload = bytes.startsWith(QByteArrayView(prefix.data(), prefix.size()));
+            if (!isSecretPayload && ChatDocumentCodec::isBlankChatFile(*text)) {
+                chat = ChatModel::make();
+            }
         }
-        isText = true;
-        const QLatin1StringView prefix = SecretContentEnvelope::prefix;
-        isSecretPayload = bytes.startsWith(QByteArrayView(prefix.data(), prefix.size()));
-        if (!isSecretPayload && ChatDocumentCodec::isBlankChatFile(*text)) {
-            chat = ChatModel::make();
+        if (!chat && !isSecretPayload) {
+            failure = decoded.error();
         }
     }
 };
@@ -368,6 +381,7 @@ void ChatViewController::load(std::shared_ptr<FileModel> fileModel) {
     isSecretUnlocked_ = true;
     secretPassword_.reset();
     isLoading_ = true;
+    clearUnreadableFile();
     updateInputControls();
     readChat(previousPath, previousMetadata);
 }
@@ -402,6 +416,10 @@ void ChatViewController::readChat(const std::optional<QString>& previousPath,
                 chat->setFileVersion(chatFile.version);
             }
             open(file, chat, chatFile.date(), SecretContentState());
+        } else if (chatFile.failure) {
+            // Nothing of another chat shows under this file's name.
+            installChatModel(ChatModel::make());
+            setUnreadableFile(chatFile.version, *chatFile.failure);
         }
         updateInputBar();
         updateLockScreen();
@@ -410,7 +428,9 @@ void ChatViewController::readChat(const std::optional<QString>& previousPath,
 
 void ChatViewController::open(std::shared_ptr<FileModel> fileModel, std::optional<FileTime> date) {
     const auto state = secretState(fileModel);
-    if (state && !state->isSecretPayload) {
+    // A file whose header cannot be read either is read as a chat, so that
+    // the reader tells why and nothing is written over it.
+    if (!state || !state->isSecretPayload) {
         load(std::move(fileModel));
         return;
     }
@@ -418,12 +438,18 @@ void ChatViewController::open(std::shared_ptr<FileModel> fileModel, std::optiona
                                                       secretMetadata_, state);
     cancelRead();
     cancelUnlock();
+    clearUnreadableFile();
     setFileModel(fileModel);
-    secretMetadata_ = state ? state->metadata : std::nullopt;
+    secretMetadata_ = state->metadata;
     isSecretUnlocked_ = !(secretMetadata_ && secretMetadata_->isSecret);
     secretPassword_.reset();
     installChatModel(ChatModel::make());
     recordReadVersion(date);
+    // An envelope whose header does not decode is not written over either.
+    if (!secretMetadata_)
+        setUnreadableFile(
+            seenVersion(),
+            SecretContentError(SecretContentError::Code::metadataUnavailable).description());
     updateInputBar();
     clearLockScreenPassword();
     updateLockScreen();
@@ -441,6 +467,7 @@ void ChatViewController::open(std::shared_ptr<FileModel> fileModel, ChatPointer 
     environment_.secretService.forgetReplacedPassword(pathOf(fileModel_), *pathOf(fileModel),
                                                       secretMetadata_, state);
     cancelRead();
+    clearUnreadableFile();
     setFileModel(fileModel);
     secretMetadata_ = state ? state->metadata : std::nullopt;
     if (isLocked()) {
@@ -482,8 +509,10 @@ void ChatViewController::saveChat(ChatModel& chat) {
         return;
     }
     // A chat file deleted on disk is never written again from here, nor one
-    // whose chat is still being read.
-    if (!fileModel_ || isLoading_ || !QFileInfo::exists(fileModel_->url().toLocalFile()))
+    // whose chat is still being read, nor a version of it that did not read
+    // as a chat.
+    if (!fileModel_ || isLoading_ || unreadableFile_ ||
+        !QFileInfo::exists(fileModel_->url().toLocalFile()))
         return;
     const QUrl url = fileModel_->url();
     chat.setFileUrl(url);
@@ -613,7 +642,7 @@ void ChatViewController::reloadIfFileChanged() {
     if (!mayReadChangedFile())
         return;
     const auto disk = FileIdentity::ofNativePath(fileModel_->nativePath());
-    if (disk != seenVersion()) {
+    if (disk != knownVersion()) {
         readChangedFile(disk);
         return;
     }
@@ -621,15 +650,19 @@ void ChatViewController::reloadIfFileChanged() {
     // one tick of a coarse clock, at one length, leaves it as it was. Where
     // the bytes last read or written are known, they tell, read off the main
     // thread.
-    if (!disk || !seenVersion()->contentDigest || isLocked())
+    if (!disk || !knownVersion()->contentDigest || isLocked())
         return;
     versionCheck_.start(
         fileModel_->nativePath(), [this](const std::optional<FileIdentity>& onDisk) {
             // Gone, or changing while it was read: the next check tells.
-            if (onDisk && seenVersion() && onDisk->contentDigest != seenVersion()->contentDigest &&
-                mayReadChangedFile())
+            if (onDisk && knownVersion() &&
+                onDisk->contentDigest != knownVersion()->contentDigest && mayReadChangedFile())
                 readChangedFile(onDisk);
         });
+}
+
+const std::optional<FileIdentity>& ChatViewController::knownVersion() const {
+    return unreadableFile_ ? unreadableFile_->version : seenVersion();
 }
 
 bool ChatViewController::mayReadChangedFile() const {
@@ -640,8 +673,16 @@ bool ChatViewController::mayReadChangedFile() const {
         return false;
     // An answer streaming in is not on disk yet: it wins, and its save keeps
     // the other version as a conflict copy.
+    return !isAnswering();
+}
+
+bool ChatViewController::isAnswering() const {
     const auto& messages = chatModel_->messages;
-    return messages.isEmpty() || !messages.last()->loading;
+    return !messages.isEmpty() && messages.last()->loading;
+}
+
+bool ChatViewController::takesChanges() const {
+    return !isLocked() && !unreadableFile_;
 }
 
 void ChatViewController::readChangedFile(const std::optional<FileIdentity>& disk) {
@@ -656,18 +697,27 @@ void ChatViewController::reloadFromDisk() {
     // it), so an outside write is read here past both.
     const std::shared_ptr<FileModel> file = fileModel_;
     isReloading_ = true;
-    readInBackground(file, [this, file](ReadChatFile read) {
-        if (fileModel_ == file)
-            applyReload(file, std::move(read));
-    });
+    const ReloadBase base{chatModel_->messages, personChanges_};
+    readInBackground(
+        file,
+        [this, file, base](ReadChatFile read) {
+            if (fileModel_ == file)
+                applyReload(file, std::move(read), base);
+        },
+        chatModel_->recordSnapshot());
 }
 
 void ChatViewController::readInBackground(const std::shared_ptr<FileModel>& file,
-                                          std::function<void(ReadChatFile)> apply) {
+                                          std::function<void(ReadChatFile)> apply,
+                                          ChatPointer base) {
     const std::uint64_t generation = ++readGeneration_;
     dispatch::runInBackground([self = QPointer(this), generation, path = file->nativePath(),
-                               apply = std::move(apply)]() mutable {
+                               base = std::move(base), apply = std::move(apply)]() mutable {
         ReadChatFile read = ReadChatFile::read(path);
+        if (base && read.chat)
+            read.appendedMessages = ChatModelCodec::messagesAppendedTo(*base, *read.chat);
+        // A long chat's copy is freed here rather than on the main thread.
+        base.reset();
         dispatch::runOnMainThread(
             [self, generation, read = std::move(read), apply = std::move(apply)]() mutable {
                 if (!self || generation != self->readGeneration_)
@@ -686,13 +736,25 @@ void ChatViewController::cancelRead() {
     isReloading_ = false;
 }
 
-void ChatViewController::applyReload(const std::shared_ptr<FileModel>& file, ReadChatFile read) {
+void ChatViewController::applyReload(const std::shared_ptr<FileModel>& file, ReadChatFile read,
+                                     const ReloadBase& base) {
+    if (personChanges_ != base.personChanges) {
+        reconcileReload(read, base);
+        return;
+    }
     if (read.isSecretPayload) {
         open(file, read.date());
         return;
     }
+    // A version that does not read as a chat (another program may be
+    // writing it still) leaves the chat as it is, and is not written over.
+    if (read.failure) {
+        setUnreadableFile(read.version, *read.failure);
+        return;
+    }
     if (!read.chat)
         return;
+    clearUnreadableFile();
     // The bytes last read or written, under other metadata (a touch, a sync
     // tool writing them again): the chat stays as it is, rows and all, and
     // takes the file's new version.
@@ -716,6 +778,53 @@ void ChatViewController::applyReload(const std::shared_ptr<FileModel>& file, Rea
                                       [&](int row) { return int(change.mapLocation(row)); });
     else
         reopen();
+}
+
+void ChatViewController::reconcileReload(const ReadChatFile& read, const ReloadBase& base) {
+    QList<MessagePointer>& messages = chatModel_->messages;
+    const qsizetype kept = base.messages.size();
+    const bool personOnlyAdded =
+        messages.size() >= kept &&
+        std::equal(base.messages.begin(), base.messages.end(), messages.begin());
+    if (read.chat && read.appendedMessages && personOnlyAdded) {
+        // Both sides only added messages: the file's come before the
+        // person's, and the chat now holds everything of that version.
+        messages = messages.first(kept) + read.chat->messages.sliced(kept) + messages.sliced(kept);
+        chatModel_->setFileVersion(read.version);
+        modifiedDate_ = read.date();
+        noteRowsChangedAndScrollToEnd();
+    }
+    // Otherwise the chat keeps the version it last read or wrote, so that
+    // its save keeps the file's as a conflict copy. An answer still streaming
+    // in saves the chat when it ends.
+    if (!isAnswering())
+        saveChat(*chatModel_);
+}
+
+void ChatViewController::setUnreadableFile(const std::optional<FileIdentity>& version,
+                                           const QString& reason) {
+    unreadableFile_ = UnreadableFile{version, reason};
+    delete unreadableNotice_.data();
+    //: Chat pane notice when the chat file does not read as a chat; %1 is the reader's reason
+    auto* shown = new PaneNoticeView(tr("This chat file cannot be read, so the chat takes no "
+                                        "questions and nothing is written to the file. %1")
+                                         .arg(unreadableFile_->reason));
+    // It goes once the file reads again.
+    shown->closeButton()->hide();
+    auto* layout = static_cast<QVBoxLayout*>(view()->layout());
+    layout->insertWidget(layout->indexOf(chatContainerView_), shown);
+    unreadableNotice_ = shown;
+    updateInputControls();
+    emit commandsChanged();
+}
+
+void ChatViewController::clearUnreadableFile() {
+    if (!unreadableFile_)
+        return;
+    unreadableFile_.reset();
+    delete unreadableNotice_.data();
+    updateInputControls();
+    emit commandsChanged();
 }
 
 void ChatViewController::stopStreaming() {

@@ -63,7 +63,15 @@ struct VendorModel;
 // again, off the main thread through the reader that takes regular files only
 // (a FIFO or a device in place of the chat is refused at once), keeping the
 // message at the top of the view; while an answer streams in, the chat has
-// unsaved content and is not reloaded.
+// unsaved content and is not reloaded. A question the person asks while the
+// file is read again wins over what the read finds: messages the other
+// version only added are taken in before the question, and any other version
+// (even one that does not read as a chat) is kept as a conflict copy by the
+// chat's next save.
+//
+// Otherwise a file that does not read as a chat is never written over: the
+// pane says why, and the chat takes no question or change until the file
+// reads again.
 //
 // The controller is its chat's delegate and document context (through a
 // small bridge the chat holds weakly). Main thread only.
@@ -107,8 +115,8 @@ public:
     // --- Opening, saving and reloading -------------------------------------------------
     // Binds a chat file and shows its chat once it has been read and decoded
     // off the main thread (isLoading() meanwhile, when the input takes no
-    // text and nothing is saved); a file that cannot be read as a chat
-    // leaves the shown chat.
+    // text and nothing is saved); a file that cannot be read as a chat shows
+    // an empty chat with the reason.
     void load(std::shared_ptr<FileModel> fileModel);
     // Shows a chat file that may be secret; a secret one is bound locked,
     // from its header alone. A plain one is load()ed.
@@ -270,8 +278,15 @@ private:
     void bindChat();
     QString currentContextBlock() const;
     NoteAssistantHistoryStore& historyStore() const;
+    // The version of the file the pane knows: the one the chat last read or
+    // wrote, or the one that did not read as a chat.
+    const std::optional<FileIdentity>& knownVersion() const;
     // Whether a version of the file the chat has not seen may be read now.
     bool mayReadChangedFile() const;
+    // The last message is an answer still streaming in.
+    bool isAnswering() const;
+    // The person may change the chat: it is unlocked and its file readable.
+    bool takesChanges() const;
     // Reads the version on disk, or shows it locked.
     void readChangedFile(const std::optional<FileIdentity>& disk);
     // Re-reads the chat record from disk, past the chat kept by the file model.
@@ -282,11 +297,27 @@ private:
     void readChat(const std::optional<QString>& previousPath,
                   const std::optional<SecretContentMetadata>& previousMetadata);
     // Reads and decodes the file off the main thread, then applies what was
-    // read unless another read or a save came first.
+    // read unless another read or a save came first. With the chat as it was
+    // when the read started (a copy), the read also tells whether the file
+    // holds that chat with messages added.
     void readInBackground(const std::shared_ptr<FileModel>& file,
-                          std::function<void(ReadChatFile)> apply);
+                          std::function<void(ReadChatFile)> apply, ChatPointer base = nullptr);
     void cancelRead();
-    void applyReload(const std::shared_ptr<FileModel>& file, ReadChatFile read);
+    // The chat shown when a reload's read started.
+    struct ReloadBase {
+        QList<MessagePointer> messages;
+        std::uint64_t personChanges = 0;
+    };
+    void applyReload(const std::shared_ptr<FileModel>& file, ReadChatFile read,
+                     const ReloadBase& base);
+    // Applies a reload read while the person changed the chat: their version
+    // stays, with the messages the file only added taken in before theirs.
+    void reconcileReload(const ReadChatFile& read, const ReloadBase& base);
+    // Shows why the version of the file on disk does not read as a chat; the
+    // chat then takes no change and nothing is written over that version.
+    void setUnreadableFile(const std::optional<FileIdentity>& version, const QString& reason);
+    // The file reads again.
+    void clearUnreadableFile();
     // Gives a chat that does not know the version of its file the one its
     // text was read from, modifiedDate having been taken before the read.
     void recordReadVersion(std::optional<FileTime> modifiedDate);
@@ -346,6 +377,16 @@ private:
     std::uint64_t readGeneration_ = 0;
     bool isLoading_ = false;
     bool isReloading_ = false;
+    // Counts the questions and resends the person made, which a reload read
+    // before them reconciles with instead of replacing.
+    std::uint64_t personChanges_ = 0;
+    // The version on disk that did not read as a chat, and why.
+    struct UnreadableFile {
+        std::optional<FileIdentity> version;
+        QString reason;
+    };
+    std::optional<UnreadableFile> unreadableFile_;
+    QPointer<PaneNoticeView> unreadableNotice_;
     // Reads the bytes on disk where the metadata tells no change.
     FileContentCheck versionCheck_;
     // Counts unlocks started, so that one overtaken by another binding is

@@ -28,8 +28,7 @@ bool ChatViewController::isSecretContentUnlocked() const {
 }
 
 bool ChatViewController::canToggleSecretContent() const {
-    const bool loading = !chatModel_->messages.isEmpty() && chatModel_->messages.last()->loading;
-    return !isNoteAssistant_ && fileModel_ && !isLocked() && !loading && !isLoading_ &&
+    return !isNoteAssistant_ && fileModel_ && takesChanges() && !isAnswering() && !isLoading_ &&
            !isTogglingSecretContent();
 }
 

@@ -56,7 +56,7 @@ std::shared_ptr<LLMClient> ChatViewController::makeClient() {
 }
 
 void ChatViewController::send() {
-    if (isLocked())
+    if (!takesChanges())
         return;
     const QString text = chatTextView_->string();
     if (text.isEmpty())
@@ -71,6 +71,7 @@ void ChatViewController::send() {
             return;
     }
     const QString prompt = isNoteAssistant_ ? currentContextBlock() : QString();
+    ++personChanges_;
     chatModel_->messages.append(
         MessageModel::make(QStringLiteral("user"), text, QStringLiteral("text"), prompt, true));
     setStopButtonVisible(true);
@@ -82,7 +83,7 @@ void ChatViewController::send() {
 }
 
 void ChatViewController::resend(const MessagePointer& message) {
-    if (isLocked() || !message)
+    if (!takesChanges() || !message)
         return;
     const auto vendor = Global::resolvedVendor(chatModel_->vendorSelection());
     const SendPath path = sendPathFor(vendor->id);
@@ -93,6 +94,7 @@ void ChatViewController::resend(const MessagePointer& message) {
             return;
     }
     const qsizetype index = chatModel_->messages.indexOf(message);
+    ++personChanges_;
     message->retries = 0;
     message->tools.clear();
     if (isNoteAssistant_ && message->role == u"user")
@@ -185,13 +187,13 @@ void ChatViewController::setStopButtonVisible(bool visible) {
 void ChatViewController::updateInputControls() {
     if (!isViewLoaded())
         return;
-    const bool loading = !chatModel_->messages.isEmpty() && chatModel_->messages.last()->loading;
     bool enabled = false;
-    if (loading) {
+    if (isAnswering()) {
         setStopButtonVisible(!isLocked());
     } else {
         setStopButtonVisible(false);
-        enabled = !isLocked() && !isLoading_ && (!isNoteAssistant_ || noteAssistantInputEnabled_);
+        enabled =
+            takesChanges() && !isLoading_ && (!isNoteAssistant_ || noteAssistantInputEnabled_);
     }
     chatTextView_->setEditable(enabled);
     contextButton_->setEnabled(enabled);
@@ -274,6 +276,8 @@ int ChatViewController::estimatedHeightForRow(int row, int width) const {
 }
 
 void ChatViewController::deleteMessage(const MessagePointer& message) {
+    if (!takesChanges())
+        return;
     const qsizetype index = chatModel_->messages.indexOf(message);
     if (index >= 0)
         removeLastMessages(chatModel_->messages.size() - index);

@@ -223,6 +223,46 @@ TEST_F(ChatWindowTest, AChatFileAsksTheVendorAndShowsTheStreamedAnswer) {
     }));
 }
 
+// A chat file cut short opened as an empty chat without a word of why, and
+// took a question: it went to the default vendor, and its save wrote the
+// question over the file. The pane says why the file cannot be read, takes
+// no question, and leaves the file as it is.
+TEST_F(ChatWindowTest, AChatFileThatIsNotAChatRecordSaysWhyTakesNoQuestionAndStaysAsItIs) {
+    LoopbackHttpServer server([](const auto& exchange) { streamAnswer(*exchange, "Seen."); });
+    addVendor(QString::fromLatin1(server.baseUrl()));
+    ASSERT_TRUE(defaults()->setObject(QString(Settings::Key::defaultVendor), vendor->id));
+    auto record = ChatModel::make();
+    record->vendor = vendor->id;
+    record->model = QStringLiteral("gpt-test");
+    record->messages.append(MessageModel::make("user", "Kept question", "text", "", true));
+    const QByteArray whole = QByteArray::fromStdString(record->record().dump());
+    const QByteArray cutShort = whole.first(whole.size() - 20);
+    const QUrl url = writeFile("Documents/Quillmar/Cut.llm", cutShort);
+    ChatViewController* chat = launchAndOpenChat(url);
+    ASSERT_NE(chat, nullptr);
+
+    PaneNoticeView* notice = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        notice = chat->view()->findChild<PaneNoticeView*>();
+        return notice && notice->isVisible();
+    }));
+    const QString reason = notice->messageLabel()->text();
+    EXPECT_TRUE(reason.contains("The file is not a chat record")) << reason.toStdString();
+    EXPECT_FALSE(chat->inputTextView()->isEditable());
+    EXPECT_FALSE(app().mainMenu().toggleSecretContent->isEnabled());
+    QTest::mouseClick(chat->inputTextView()->viewport(), Qt::LeftButton);
+    QTest::keyClicks(chat->inputTextView(), "Is anyone there?");
+    QTest::keyClick(chat->inputTextView(), Qt::Key_Return);
+    EXPECT_TRUE(chat->chatModel()->messages.isEmpty());
+    EXPECT_TRUE(chat->inputTextView()->string().isEmpty());
+
+    quit();
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_EQ(readFile(url), cutShort);
+    // Nor did the question go to a chat of its own.
+    EXPECT_EQ(QDir(notesFolder()).entryList({"*.llm"}, QDir::Files), QStringList{"Cut.llm"});
+}
+
 TEST_F(ChatWindowTest, TheNoteAssistantFollowsTheOpenNoteAndSendsItsContext) {
     std::vector<std::shared_ptr<LoopbackHttpServer::Exchange>> exchanges;
     LoopbackHttpServer server([&](const auto& exchange) { streamAnswer(*exchange, "Seen."); });

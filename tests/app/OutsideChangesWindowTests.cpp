@@ -11,6 +11,7 @@
 #include "assistant/ChatModelCodec.h"
 #include "chat/ChatTableView.h"
 #include "chat/ChatViewController.h"
+#include "chat/RowChatCell.h"
 #include "documents/MainViewController.h"
 #include "documents/NoteViewController.h"
 #include "documents/PaneNoticeView.h"
@@ -18,6 +19,7 @@
 #include "kanban/views/KanbanBoardView.h"
 #include "kanban/views/KanbanCardTextView.h"
 #include "kanban/views/KanbanCardView.h"
+#include "platform/core/Dispatch.h"
 #include "platform/core/FileIdentity.h"
 #include "platform/text/LayoutManager.h"
 #include "secret/SecretContentService.h"
@@ -29,6 +31,7 @@
 #include "storage/ItemNames.h"
 #include "storage/SystemService.h"
 #include "storage/VendorModel.h"
+#include "support/BackgroundPoolGate.h"
 #include "support/LimitedFileSystem.h"
 
 #include <QApplication>
@@ -160,19 +163,13 @@ protected:
     }
 
     // Launches and opens a chat file whose vendor answers "Seen." to every
-    // question; the chat once its file has been read.
+    // question, at once unless answers are held; the chat once its file has
+    // been read.
     ChatViewController* openChat(const QString& name) {
-        server = std::make_unique<LoopbackHttpServer>([](const auto& exchange) {
-            exchange->sendHead(200, {{"Content-Type", "text/event-stream"}});
-            const json chunk{
-                {"id", "c"},
-                {"object", "chat.completion.chunk"},
-                {"created", 1},
-                {"model", "gpt-test"},
-                {"choices", json::array({{{"index", 0}, {"delta", {{"content", "Seen."}}}}})}};
-            exchange->sendBody("data: " + QByteArray::fromStdString(chunk.dump()) + "\n\n");
-            exchange->sendBody("data: [DONE]\n\n");
-            exchange->close();
+        server = std::make_unique<LoopbackHttpServer>([this](const auto& exchange) {
+            if (!holdsAnswers) {
+                answerSeen(*exchange);
+            }
         });
         vendor->id = QStringLiteral("outside_test");
         vendor->name = QStringLiteral("Outside Test");
@@ -192,6 +189,32 @@ protected:
             return chat != nullptr && !chat->isLoading();
         });
         return chat;
+    }
+
+    // openChat(), then asks "First" from the input and waits for the answer on
+    // disk; none when that fails.
+    ChatViewController* openChatAnsweredOnce(const QString& name) {
+        ChatViewController* chat = openChat(name);
+        if (!chat) {
+            return nullptr;
+        }
+        QTest::mouseClick(chat->inputTextView()->viewport(), Qt::LeftButton);
+        QTest::keyClicks(chat->inputTextView(), "First");
+        sendAndWaitForAnswer(*chat, 2);
+        return testing::Test::HasFatalFailure() ? nullptr : chat;
+    }
+
+    static void answerSeen(LoopbackHttpServer::Exchange& exchange) {
+        exchange.sendHead(200, {{"Content-Type", "text/event-stream"}});
+        const json chunk{
+            {"id", "c"},
+            {"object", "chat.completion.chunk"},
+            {"created", 1},
+            {"model", "gpt-test"},
+            {"choices", json::array({{{"index", 0}, {"delta", {{"content", "Seen."}}}}})}};
+        exchange.sendBody("data: " + QByteArray::fromStdString(chunk.dump()) + "\n\n");
+        exchange.sendBody("data: [DONE]\n\n");
+        exchange.close();
     }
 
     // Sends what the chat's input holds and waits for the answer on disk.
@@ -218,16 +241,29 @@ protected:
 
     // The chat file as another device writes it: one more message at its end.
     void appendMessageElsewhere(const QString& content) {
+        changeChatElsewhere([&](ChatModel& chat) {
+            chat.messages.append(MessageModel::make("user", content, "text", "", true));
+        });
+    }
+
+    // The chat file with a change another device made to it, written in place.
+    void changeChatElsewhere(const std::function<void(ChatModel&)>& change) {
         auto chat = ChatModelCodec::decode(QByteArrayView(readFile(chatUrl.toLocalFile())));
         ASSERT_TRUE(chat);
-        (*chat)->messages.append(MessageModel::make("user", content, "text", "", true));
+        change(**chat);
+        writeChatFile(QByteArray::fromStdString((*chat)->record().dump()));
+    }
+    // The chat file as another program writes it, in place.
+    void writeChatFile(const QByteArray& bytes) {
         QFile file(chatUrl.toLocalFile());
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(QByteArray::fromStdString((*chat)->record().dump()));
+        ASSERT_EQ(file.write(bytes), bytes.size());
     }
 
     std::shared_ptr<VendorModel> vendor = std::make_shared<VendorModel>();
     std::unique_ptr<LoopbackHttpServer> server;
+    // The vendor leaves each request open for the test to answer.
+    bool holdsAnswers = false;
     QUrl chatUrl;
 };
 
@@ -647,12 +683,9 @@ TEST_F(OutsideChangesWindowTest, AnOutsideChangeUnderUnsavedEditsIsKeptAsAConfli
 }
 
 TEST_F(OutsideChangesWindowTest, AChatTakesInAMessageWrittenElsewhereAndKeepsWhatIsBeingTyped) {
-    ChatViewController* chat = openChat("Questions.llm");
+    ChatViewController* chat = openChatAnsweredOnce("Questions.llm");
     ASSERT_TRUE(chat);
     ChatInputTextView* input = chat->inputTextView();
-    QTest::mouseClick(input->viewport(), Qt::LeftButton);
-    QTest::keyClicks(input, "First");
-    sendAndWaitForAnswer(*chat, 2);
 
     QTest::keyClicks(input, "Sec");
     appendMessageElsewhere("From the phone");
@@ -680,6 +713,154 @@ TEST_F(OutsideChangesWindowTest, AChatTakesInAMessageWrittenElsewhereAndKeepsWha
               "Also from the phone");
     EXPECT_TRUE(
         waitUntil([&] { return noticeText(app().mainViewController()).contains(copies[0]); }));
+}
+
+// A question asked while the chat file was being read again, after another
+// program changed it, was thrown away when the read came back: its row, its
+// request and, with them, its answer. The question wins: it is sent and
+// saved. What the other program only added is taken in before it; any other
+// version of that program, even one cut short, is kept beside the chat as a
+// conflict copy.
+TEST_F(OutsideChangesWindowTest, AQuestionAskedWhileTheChatIsReadAgainIsSentAndSavedWithTheOther) {
+    ChatViewController* chat = openChatAnsweredOnce("Talk.llm");
+    ASSERT_TRUE(chat);
+    ChatInputTextView* input = chat->inputTextView();
+    holdsAnswers = true;
+
+    const struct {
+        const char* name;
+        std::function<void()> writeElsewhere;
+        QString question;
+        // The chat once the question is answered, on screen and on disk.
+        QStringList answered;
+        bool keepsConflictCopy;
+    } steps[] = {
+        {"added elsewhere",
+         [&] {
+             changeChatElsewhere([](ChatModel& chat) {
+                 chat.messages.append(
+                     MessageModel::make("user", "From the phone", "text", "", true));
+                 chat.messages.append(
+                     MessageModel::make("system", "Phone answer", "text", "", true));
+             });
+         },
+         "Asked meanwhile",
+         {"First", "Seen.", "From the phone", "Phone answer", "Asked meanwhile", "Seen."},
+         false},
+        {"changed elsewhere",
+         [&] {
+             changeChatElsewhere([](ChatModel& chat) {
+                 chat.messages[0]->content = "First, edited on the laptop";
+                 chat.messages.append(
+                     MessageModel::make("user", "From the laptop", "text", "", true));
+             });
+         },
+         "Asked again",
+         {"First", "Seen.", "From the phone", "Phone answer", "Asked meanwhile", "Seen.",
+          "Asked again", "Seen."},
+         true},
+        {"cut short elsewhere",
+         [&] {
+             const QByteArray whole = readFile(chatUrl.toLocalFile());
+             writeChatFile(whole.first(whole.size() / 2));
+         },
+         "Asked once more",
+         {"First", "Seen.", "From the phone", "Phone answer", "Asked meanwhile", "Seen.",
+          "Asked again", "Seen.", "Asked once more", "Seen."},
+         true},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        // The last answer's save has ended.
+        ASSERT_TRUE(waitUntil([&] { return !chat->isWritingFile(); }));
+        const QStringList copiesBefore = conflictCopies(notesFolder(), "Talk.llm");
+        // The read of the changed file waits in the background pool, held
+        // until the question is in.
+        std::optional<BackgroundPoolGate> gate;
+        gate.emplace(*dispatch::backgroundPool());
+        step.writeElsewhere();
+        const QByteArray elsewhere = readFile(chatUrl.toLocalFile());
+        app().mainViewController().refreshContentFromDisk();
+        ASSERT_TRUE(chat->isReloading());
+        QTest::keyClicks(input, step.question);
+        QTest::keyClick(input, Qt::Key_Return);
+        ASSERT_TRUE(chat->chatModel()->messages.last()->loading);
+        gate.reset();
+
+        ASSERT_TRUE(waitUntil([&] { return !chat->isReloading(); }));
+        // The question's row stays, its answer streaming in.
+        const auto& messages = chat->chatModel()->messages;
+        ASSERT_TRUE(messages.last()->loading);
+        QStringList shown;
+        for (const MessagePointer& message : messages.first(messages.size() - 1)) {
+            shown.append(message->content);
+        }
+        EXPECT_EQ(shown, step.answered.first(step.answered.size() - 1));
+        EXPECT_EQ(chat->chatTableView()->numberOfRows(), messages.size());
+        // The vendor has the question.
+        ASSERT_TRUE(waitUntil([&] { return server->openExchanges().size() == 1; }));
+        const auto exchange = server->openExchanges().front();
+        const json request = json::parse(exchange->request().body.toStdString());
+        EXPECT_TRUE(QString::fromStdString(request.at("messages").back().at("content").dump())
+                        .contains(step.question));
+        answerSeen(*exchange);
+
+        ASSERT_TRUE(waitUntil([&] { return chatOnDisk() == step.answered; }))
+            << chatOnDisk().join(", ").toStdString();
+        EXPECT_TRUE(input->isEditable());
+        ASSERT_TRUE(waitForSavesToSettle(notesFolder()));
+        QStringList copies = conflictCopies(notesFolder(), "Talk.llm");
+        for (const QString& before : copiesBefore) {
+            copies.removeOne(before);
+        }
+        if (!step.keepsConflictCopy) {
+            EXPECT_TRUE(copies.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(copies.size(), 1);
+        EXPECT_EQ(readFile(notesFolder() + "/" + copies[0]), elsewhere);
+        EXPECT_TRUE(
+            waitUntil([&] { return noticeText(app().mainViewController()).contains(copies[0]); }));
+    }
+}
+
+// Another program writing the chat file in place leaves it cut short for a
+// while. A read then finds no chat: the chat stays as it was and says why,
+// takes no change and writes nothing over that version; once the file is
+// whole again, the chat takes it in.
+TEST_F(OutsideChangesWindowTest, AChatFileCutShortElsewhereIsNeitherWipedNorWrittenOver) {
+    ChatViewController* chat = openChatAnsweredOnce("Synced.llm");
+    ASSERT_TRUE(chat);
+    ChatInputTextView* input = chat->inputTextView();
+    auto whole = ChatModelCodec::decode(QByteArrayView(readFile(chatUrl.toLocalFile())));
+    ASSERT_TRUE(whole);
+    (*whole)->messages.append(MessageModel::make("user", "From the phone", "text", "", true));
+    const QByteArray wholeBytes = QByteArray::fromStdString((*whole)->record().dump());
+    const QByteArray cutShort = wholeBytes.first(wholeBytes.size() / 2);
+
+    writeChatFile(cutShort);
+    app().mainViewController().refreshContentFromDisk();
+    ASSERT_TRUE(waitUntil([&] { return !chat->isReloading(); }));
+    EXPECT_EQ(chat->chatModel()->messages.size(), 2);
+    EXPECT_EQ(chat->chatTableView()->numberOfRows(), 2);
+    PaneNoticeView* notice = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        notice = chat->view()->findChild<PaneNoticeView*>();
+        return notice && notice->isVisible();
+    }));
+    EXPECT_TRUE(notice->messageLabel()->text().contains("The file is not a chat record"));
+    EXPECT_FALSE(input->isEditable());
+    chat->chatTableView()->cellAt(1)->deleteAction();
+    EXPECT_EQ(chat->chatModel()->messages.size(), 2);
+    app().mainViewController().saveCurrentContent();
+    EXPECT_EQ(readFile(chatUrl.toLocalFile()), cutShort);
+
+    writeChatFile(wholeBytes);
+    app().mainViewController().refreshContentFromDisk();
+    ASSERT_TRUE(waitUntil([&] { return chat->chatModel()->messages.size() == 3; }));
+    EXPECT_TRUE(waitUntil([&] { return !chat->view()->findChild<PaneNoticeView*>(); }));
+    EXPECT_TRUE(input->isEditable());
+    EXPECT_EQ(readFile(chatUrl.toLocalFile()), wholeBytes);
 }
 
 // A FIFO or a link to /dev/zero in place of the open chat: reading it again

@@ -2,6 +2,7 @@
 #include "assistant/ChatModelCodec.h"
 #include "storage/SystemService.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -90,6 +91,49 @@ TEST(ChatRecord, RefusesRecordsMissingARequiredMemberAtAnyDepth) {
     };
     for (const auto& row : cases) {
         EXPECT_FALSE(ChatModelCodec::decode(QByteArrayView(row.record))) << row.name;
+    }
+}
+
+// A reload keeps what the person added to a chat beside what another program
+// added, only where that program changed nothing else: any other difference
+// of the stored record must be told.
+TEST(ChatRecord, AnotherRecordExtendsAChatOnlyWhereItHoldsItUnchangedWithMessagesAfter) {
+    const auto decoded = [] {
+        auto chat = ChatModelCodec::decode(QByteArrayView(fullRecord));
+        EXPECT_TRUE(chat);
+        return *chat;
+    };
+    const ChatPointer earlier = decoded();
+    const struct {
+        const char* name;
+        std::function<void(ChatModel&)> change;
+        std::optional<qsizetype> appended;
+    } cases[] = {
+        {"unchanged", [](ChatModel&) {}, 0},
+        {"two messages added",
+         [](ChatModel& chat) {
+             chat.messages.append(MessageModel::make("user", "More", "text", "", true));
+             chat.messages.append(MessageModel::make("system", "Answer", "text", "", true));
+         },
+         2},
+        {"an earlier message edited",
+         [](ChatModel& chat) { chat.messages[0]->content = "Hi there"; }, std::nullopt},
+        {"a tool result of an earlier message changed",
+         [](ChatModel& chat) { (*chat.messages[1]->toolHistory)[0]->content = "{}"; },
+         std::nullopt},
+        {"another model", [](ChatModel& chat) { chat.model = "gpt-5"; }, std::nullopt},
+        {"the last message removed", [](ChatModel& chat) { chat.messages.removeLast(); },
+         std::nullopt},
+        {"an earlier message replaced by a new one",
+         [](ChatModel& chat) {
+             chat.messages[1] = MessageModel::make("system", "Answer", "text", "", true);
+         },
+         std::nullopt},
+    };
+    for (const auto& row : cases) {
+        const ChatPointer later = decoded();
+        row.change(*later);
+        EXPECT_EQ(ChatModelCodec::messagesAppendedTo(*earlier, *later), row.appended) << row.name;
     }
 }
 

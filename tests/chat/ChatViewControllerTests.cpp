@@ -11,6 +11,7 @@
 #include "chat/MessageUserTextView.h"
 #include "chat/RowChatSystemCell.h"
 #include "chat/RowChatUserCell.h"
+#include "documents/PaneNoticeView.h"
 #include "platform/core/FileIdentity.h"
 #include "storage/FileModel.h"
 #include "storage/InstalledService.h"
@@ -429,6 +430,58 @@ TEST_F(ChatPaneTest, AChatBeingReadIsNeverSavedOverAndFollowsARename) {
     pane->chatTableView()->cellAt(1)->deleteAction();
     EXPECT_EQ(readChat(renamed)->messages.size(), 1);
     EXPECT_FALSE(QFile::exists(url.toLocalFile()));
+}
+
+// A chat file that does not read as a chat opened as an empty chat, without
+// a word of why, that took a question and whose save wrote over the file. The
+// pane says why and takes no question, and nothing is written over the file.
+TEST_F(ChatPaneTest, AChatFileThatDoesNotReadAsAChatSaysWhyAndIsNeverWrittenOver) {
+    const struct {
+        const char* name;
+        // None: a pipe in place of the chat.
+        std::optional<QByteArray> bytes;
+        QString reason;
+    } cases[] = {
+        {"cut short", R"({"createdAt":"1","vendor":"","model":"","messages":[{"role")",
+         "The file is not a chat record"},
+        {"not text", QByteArray("\xff\xfe\x00 other bytes", 15), "The file is not a chat record"},
+        {"an envelope whose header does not decode", "QuillmarSecretContent:v1:not an envelope",
+         "Secret content metadata is missing."},
+        {"a pipe", std::nullopt, "it is not a regular file"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        makePane({});
+        const QString path = folder.filePath(QStringLiteral("%1.llm").arg(row.name));
+        if (row.bytes) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(*row.bytes);
+        } else {
+            ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        }
+        const QUrl url = QUrl::fromLocalFile(path);
+        openChat(url);
+
+        const auto* notice = pane->view()->findChild<PaneNoticeView*>();
+        EXPECT_TRUE(waitUntil([&] { return notice && notice->isVisible(); }));
+        const QString told = notice ? notice->messageLabel()->text() : QString();
+        EXPECT_TRUE(told.contains(row.reason)) << told.toStdString();
+        EXPECT_FALSE(pane->inputTextView()->isEditable());
+        EXPECT_FALSE(pane->canToggleSecretContent());
+        EXPECT_TRUE(chat().messages.isEmpty());
+        pane->saveChat(chat());
+        pane->flushSaves();
+        if (row.bytes) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), *row.bytes);
+        } else {
+            struct stat status {};
+            ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
+            EXPECT_TRUE(S_ISFIFO(status.st_mode));
+        }
+    }
 }
 
 TEST_F(ChatPaneTest, AChatFileDeletedOnDiskIsNotWrittenAgain) {
