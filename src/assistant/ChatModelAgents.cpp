@@ -143,8 +143,9 @@ void ChatModel::completeAgentTurn(const QUuid& id, const QString& text,
     if (!isActiveStream(id)) {
         return;
     }
-    const auto call =
-        !error && noteAssistantEnabled ? parseNoteAssistantToolCall(text) : std::nullopt;
+    const auto call = !error && noteAssistantEnabled && !messages.isEmpty()
+                          ? parseNoteAssistantToolCall(text)
+                          : std::nullopt;
     if (!call) {
         const auto failure =
             codex ? codexFinalError(error, text, noteAssistantEnabled) : acpFinalError(error, text);
@@ -155,42 +156,34 @@ void ChatModel::completeAgentTurn(const QUuid& id, const QString& text,
         finishStream(id, failure, false);
         return;
     }
-    const MessagePointer reply = messages.isEmpty() ? nullptr : messages.last();
-    if (reply) {
-        if (reply->retries.value_or(0) > maxToolRounds - 1) {
-            reply->retries = 0;
-            //: AI chat error
-            finishStream(id, QCoreApplication::translate("ChatModel", "Too many function calls"),
-                         false);
-            return;
-        }
-        reply->retries = reply->retries.value_or(0) + 1;
-        //: AI chat status
-        reply->content =
-            QCoreApplication::translate("ChatModel", "Calling tool: %1...").arg(call->name);
+    MessageModel& reply = *messages.last();
+    if (reply.retries.value_or(0) > maxToolRounds - 1) {
+        reply.retries = 0;
+        //: AI chat error
+        finishStream(id, QCoreApplication::translate("ChatModel", "Too many function calls"),
+                     false);
+        return;
     }
+    reply.retries = reply.retries.value_or(0) + 1;
+    //: AI chat status
+    reply.content = QCoreApplication::translate("ChatModel", "Calling tool: %1...").arg(call->name);
     if (const auto view = delegate()) {
         view->reloadLastMessageRow(false);
     }
     updateLoadingMarks(false);
     const QString argumentsText = LLMService::jsonText(call->arguments);
-    toolRun_ = service().callTool(call->name, argumentsText, noteAssistantEnabled,
-                                  [self = shared_from_this(), id, reply, name = call->name,
-                                   argumentsText, text, codex](const QJsonObject& result) {
-                                      if (!self->isActiveStream(id)) {
-                                          return;
-                                      }
-                                      auto record =
-                                          textToolRecord(name, argumentsText, result, text);
-                                      if (reply) {
-                                          reply->appendToolHistory(record);
-                                      }
-                                      if (codex) {
-                                          self->sendWithCodexCLI();
-                                      } else {
-                                          self->sendWithACPAgent();
-                                      }
-                                  });
+    runTool(call->name, argumentsText,
+            [self = shared_from_this(), round = ToolRound{id, messages.last(), text},
+             name = call->name, argumentsText, codex](const QJsonObject& result) mutable {
+                round.keep(textToolRecord(name, argumentsText, result, round.answer));
+                if (!self->isActiveStream(round.id)) {
+                    self->endStoppedRound(round);
+                } else if (codex) {
+                    self->sendWithCodexCLI();
+                } else {
+                    self->sendWithACPAgent();
+                }
+            });
 }
 
 } // namespace quillmar

@@ -404,6 +404,13 @@ std::vector<ChatCompletionMessageParam> LLMService::messageParams(const MessageM
     return params;
 }
 
+QStringList LLMService::toolCallBlocks(const QString& name, const QString& arguments,
+                                       const QString& result) {
+    return {QStringLiteral("Assistant requested tool ") + name +
+                QStringLiteral(" with arguments:\n") + arguments,
+            QStringLiteral("Tool result:\n") + result};
+}
+
 QStringList LLMService::agentTranscript(const QList<std::shared_ptr<MessageModel>>& messages,
                                         bool includeToolHistory) const {
     static const QString truncationNote = QStringLiteral(
@@ -443,10 +450,8 @@ QStringList LLMService::agentTranscript(const QList<std::shared_ptr<MessageModel
         if (hasTools) {
             const bool cut = index != messages.size() - 1;
             for (const MCPMessagePointer& call : *message.toolHistory) {
-                blocks.append(QStringLiteral("Assistant requested tool ") + call->name +
-                              QStringLiteral(" with arguments:\n") +
-                              shortened(call->arguments, cut));
-                blocks.append(QStringLiteral("Tool result:\n") + shortened(call->content, cut));
+                blocks += toolCallBlocks(call->name, shortened(call->arguments, cut),
+                                         shortened(call->content, cut));
             }
         }
     }

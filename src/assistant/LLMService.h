@@ -118,6 +118,10 @@ public:
     // messages are cut at transcriptToolTextLimit.
     QStringList agentTranscript(const QList<std::shared_ptr<MessageModel>>& messages,
                                 bool includeToolHistory) const;
+    // A tool call and its result as the two blocks that tell of it: in an
+    // agent's transcript, and in a reply whose tool round is shown.
+    static QStringList toolCallBlocks(const QString& name, const QString& arguments,
+                                      const QString& result);
     // The attached-file context block around a file's text.
     static QString fileContextBlock(const QString& path, const QString& fileText);
     // The text of an attached file's message, or "Couldn't read file" (also
