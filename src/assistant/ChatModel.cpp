@@ -74,10 +74,10 @@ std::shared_ptr<ChatModel> ChatModel::recordSnapshot() const {
     return snapshot;
 }
 
-QList<MessagePointer> ChatModel::sentMessages() const {
+QList<MessagePointer> ChatModel::sentMessages(ReplyInProgress reply) const {
     QList<MessagePointer> sent;
     for (const MessagePointer& message : messages) {
-        if (!message->loading) {
+        if (!message->loading || reply == ReplyInProgress::included) {
             sent.append(detachedCopy(*message));
         }
     }

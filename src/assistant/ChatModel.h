@@ -60,10 +60,12 @@ public:
     // the main thread. Its texts are shared until either side changes them,
     // so it is made in a moment even for a long chat.
     std::shared_ptr<ChatModel> recordSnapshot() const;
-    // Copies of the messages that a request sends (those not loading),
-    // sharing nothing the chat goes on changing, for a request built off the
-    // main thread.
-    QList<MessagePointer> sentMessages() const;
+    // Copies of the messages that a request sends, sharing nothing the chat
+    // goes on changing, for a request built off the main thread: those not
+    // loading, or all of them for an agent, whose transcript also tells of
+    // the calls of the reply in progress.
+    enum class ReplyInProgress { leftOut, included };
+    QList<MessagePointer> sentMessages(ReplyInProgress reply = ReplyInProgress::leftOut) const;
     void relocateBoundFiles(const QUrl& from, const QUrl& to) override;
 
     ChatVendorSelection vendorSelection() const { return {vendor, model}; }
@@ -259,8 +261,14 @@ private:
                               const std::shared_ptr<StreamTextAccumulator>& answer,
                               const std::shared_ptr<QList<QJsonObject>>& pendingReasoning);
     void runFunctionCalls(ToolRound round);
-    // Opens the agent turn's reply (or tool round) and its stream.
-    QUuid beginAgentTurn();
+    // Opens an agent turn's session, given its stream id and prompt, on the
+    // main thread; none when nothing was started.
+    using AgentStart =
+        std::function<std::shared_ptr<CancellableRequest>(const QUuid& id, const QString& prompt)>;
+    // Opens the agent turn's reply (or tool round) and its stream, and then
+    // its session through start once the prompt, the instructions and the
+    // chat, is built off the main thread.
+    void beginAgentTurn(QStringList instructions, AgentStart start);
     void showAgentText(const QUuid& id, const QString& whole);
     void completeAgentTurn(const QUuid& id, const QString& text,
                            const std::optional<QString>& error, bool codex);
