@@ -74,10 +74,10 @@ std::shared_ptr<ChatModel> ChatModel::recordSnapshot() const {
     return snapshot;
 }
 
-QList<MessagePointer> ChatModel::sentMessages() const {
+QList<MessagePointer> ChatModel::sentMessages(ReplyInProgress reply) const {
     QList<MessagePointer> sent;
     for (const MessagePointer& message : messages) {
-        if (!message->loading) {
+        if (!message->loading || reply == ReplyInProgress::included) {
             sent.append(detachedCopy(*message));
         }
     }
@@ -136,11 +136,8 @@ QUuid ChatModel::beginStream() {
     if (currentChatSession_) {
         currentChatSession_->cancel();
     }
-    // A tool still running belongs to a reply the person stopped; the new
-    // stream gives it up.
-    if (const auto run = std::exchange(toolRun_, nullptr)) {
-        run->cancel();
-    }
+    // A tool still running belongs to a reply the person stopped; it runs on
+    // and is recorded there.
     activeStreamID_ = QUuid::createUuid();
     return *activeStreamID_;
 }
@@ -247,7 +244,7 @@ void ChatModel::stopStreaming(bool save) {
         dispatch::runOnMainThread([self = shared_from_this(), save] { self->stopStreaming(save); });
         return;
     }
-    if (const auto run = std::exchange(toolRun_, nullptr)) {
+    for (const auto& run : std::exchange(runningTools_, {})) {
         run->cancel();
     }
     stopReply(save);
@@ -280,7 +277,7 @@ void ChatModel::removeLastMessages(qsizetype count) {
     if (count <= 0 || count > messages.size()) {
         return;
     }
-    if (activeStreamID_ || toolRun_) {
+    if (activeStreamID_ || !runningTools_.isEmpty()) {
         stopStreaming(false);
     }
     messages.remove(messages.size() - count, count);

@@ -60,10 +60,12 @@ public:
     // the main thread. Its texts are shared until either side changes them,
     // so it is made in a moment even for a long chat.
     std::shared_ptr<ChatModel> recordSnapshot() const;
-    // Copies of the messages that a request sends (those not loading),
-    // sharing nothing the chat goes on changing, for a request built off the
-    // main thread.
-    QList<MessagePointer> sentMessages() const;
+    // Copies of the messages that a request sends, sharing nothing the chat
+    // goes on changing, for a request built off the main thread: those not
+    // loading, or all of them for an agent, whose transcript also tells of
+    // the calls of the reply in progress.
+    enum class ReplyInProgress { leftOut, included };
+    QList<MessagePointer> sentMessages(ReplyInProgress reply = ReplyInProgress::leftOut) const;
     void relocateBoundFiles(const QUrl& from, const QUrl& to) override;
 
     ChatVendorSelection vendorSelection() const { return {vendor, model}; }
@@ -121,12 +123,13 @@ public:
     // it changes a message afterwards, not even blocks already queued on the
     // main thread; a loading reply is marked completed (and the chat saved
     // when asked). Writes no error and asks for no title. A tool that is
-    // already running is not stopped, since it may have changed files: it
-    // and the remaining native calls of its round run on and are recorded in
-    // the reply, which is saved again once they are done (a call written in
-    // the answer text runs on unrecorded); no further round is asked for.
+    // already running is not stopped, since it may have changed files, nor
+    // is it by a question sent afterwards: it and the remaining calls of its
+    // round run on and are recorded in the stopped reply, which then shows
+    // the round's answer text with each call and its result and is saved
+    // again; no further round is asked for.
     void stopReply(bool save);
-    // Stops the reply as stopReply() does and also stops a running tool,
+    // Stops the reply as stopReply() does and also stops every running tool,
     // whose result is then dropped: for closing or switching the chat and
     // deleting its rows. Called off the main thread, the whole stop happens
     // at the main thread's next turn.
@@ -181,13 +184,36 @@ private:
                          const std::shared_ptr<StreamTextAccumulator>& reasoning,
                          const std::shared_ptr<StreamTextAccumulator>& answer,
                          const std::shared_ptr<ToolCallAccumulator>& toolCalls);
+    // The tool calls of a stream's round, carried from call to call. The
+    // reply is the one the stream answered into: after the stop button a
+    // newer question gets a reply of its own while the round runs on.
+    struct ToolRound {
+        QUuid id;
+        MessagePointer reply;
+        // The stream's answer text, trimmed.
+        QString answer;
+        // The calls still to run, and those that ran, in order.
+        QList<MCPMessagePointer> pending;
+        QList<MCPMessagePointer> ran;
+
+        // Keeps a call that has run in the reply's history.
+        void keep(const MCPMessagePointer& call) {
+            reply->appendToolHistory(call);
+            ran.append(call);
+        }
+    };
+    using RunCalls = void (ChatModel::*)(ToolRound);
+    using SendPath = void (ChatModel::*)(const std::shared_ptr<LLMClient>&);
+    // How a reply shows a call written in its answer text once it has run.
+    using ShowWrittenCall = void (*)(MessageModel& reply, const MCPMessagePointer& record);
     // How a protocol carries on a reply whose stream asked for tools: with
-    // the pending native calls, or with one call written as answer text.
-    using RunCalls = void (ChatModel::*)(const QUuid&, QList<MCPMessagePointer>, const QString&);
+    // the pending native calls, or with one call written as answer text,
+    // which the reply shows through showWrittenCall (when set) before the
+    // next round goes through send.
     struct ToolSteps {
         RunCalls runCalls;
-        void (ChatModel::*runTextCall)(const QUuid&, const QString&, const QString&,
-                                       const QString&);
+        SendPath send;
+        ShowWrittenCall showWrittenCall = nullptr;
     };
     // The completion handler of stream id: our own cancel (stop, a newer
     // stream) is dropped, any other end reaches completeStream() on the main
@@ -199,23 +225,30 @@ private:
     // text, while the round cap allows; otherwise ends the reply.
     void completeStream(const QUuid& id, const std::shared_ptr<StreamTextAccumulator>& answer,
                         const std::optional<QString>& error, ToolSteps steps);
-    void runNativeCalls(const QUuid& id, QList<MCPMessagePointer> pending, const QString& answer);
-    void runTextToolCall(const QUuid& id, const QString& name, const QString& argumentsText,
-                         const QString& answer);
-    // Runs one native call of the reply and keeps it in the reply's history,
+    void runNativeCalls(ToolRound round);
+    void runTextToolCall(ToolRound round, const QString& name, const QString& argumentsText,
+                         ToolSteps steps);
+    // Runs one native call of the round and keeps it in the reply's history,
     // then carries on with the rest of the round through next.
-    void runPendingCall(const QUuid& id, const MCPMessagePointer& record,
-                        QList<MCPMessagePointer> rest, const QString& answer, RunCalls next);
+    void runPendingCall(ToolRound round, const MCPMessagePointer& record, RunCalls next);
+    // Runs a tool by name for the chat; done gets its result on the main
+    // thread unless the chat stops its running tools first.
+    void runTool(const QString& name, const QString& argumentsText,
+                 std::function<void(const QJsonObject&)> done);
     // The record of a tool call written in answer text, once it has run.
     static MCPMessagePointer textToolRecord(const QString& name, const QString& argumentsText,
                                             const QJsonObject& result, const QString& answer);
-    // Shows "Calling tool: ..." in the reply of a stream that is still active.
-    void showCallingTool(const QUuid& id, const QString& name);
-    using SendPath = void (ChatModel::*)(const std::shared_ptr<LLMClient>&);
+    // Shows "Calling tool: ..." in the round's reply.
+    void showCallingTool(const ToolRound& round, const QString& name);
     // A further round of the reply with a new client for the resolved vendor;
-    // for a reply stopped while its round's tools ran, the chat is saved with
-    // their records instead.
-    void sendNextRound(const QUuid& id, SendPath send);
+    // a round stopped while its tools ran ends there (endStoppedRound()).
+    void sendNextRound(const ToolRound& round, SendPath send);
+    // The reply of a round stopped while its tools ran, once they have all
+    // run: it shows the round's answer text and each call with its result,
+    // and the chat is saved with them.
+    void endStoppedRound(const ToolRound& round);
+    // Redraws the row of a reply, which need not be the last one.
+    void reloadReplyRow(const MessagePointer& reply);
     // Ends the reply of id after its last round: with the error, with "Too
     // many function calls", or with its text; a reply that only looked like a
     // tool call keeps its real text.
@@ -227,22 +260,27 @@ private:
     void handleResponsesEvent(const QUuid& id, const responses::ResponseStreamEvent& event,
                               const std::shared_ptr<StreamTextAccumulator>& answer,
                               const std::shared_ptr<QList<QJsonObject>>& pendingReasoning);
-    void runFunctionCalls(const QUuid& id, QList<MCPMessagePointer> pending, const QString& answer);
-    // Opens the agent turn's reply (or tool round) and its stream.
-    QUuid beginAgentTurn();
+    void runFunctionCalls(ToolRound round);
+    // Opens an agent turn's session, given its stream id and prompt, on the
+    // main thread; none when nothing was started.
+    using AgentStart =
+        std::function<std::shared_ptr<CancellableRequest>(const QUuid& id, const QString& prompt)>;
+    // Opens the agent turn's reply (or tool round) and its stream, and then
+    // its session through start once the prompt, the instructions and the
+    // chat, is built off the main thread.
+    void beginAgentTurn(QStringList instructions, AgentStart start);
     void showAgentText(const QUuid& id, const QString& whole);
     void completeAgentTurn(const QUuid& id, const QString& text,
                            const std::optional<QString>& error, bool codex);
-    void runResponsesTextToolCall(const QUuid& id, const QString& name,
-                                  const QString& argumentsText, const QString& answer);
 
     std::weak_ptr<FileModel> fileModel_;
     std::weak_ptr<ChatModelDocumentContext> documentContext_;
     std::weak_ptr<ChatModelDelegate> delegate_;
     std::shared_ptr<CancellableRequest> currentChatSession_;
-    // The tool the reply's round runs; apart from the stream, since the stop
-    // button lets it finish while a newer stream or closing the chat stops it.
-    std::shared_ptr<CancellableRequest> toolRun_;
+    // The tools running for the chat's replies; apart from the stream, since
+    // the stop button and a newer question let them finish while closing the
+    // chat stops them.
+    QList<std::shared_ptr<CancellableRequest>> runningTools_;
     std::optional<QUuid> activeStreamID_;
     std::shared_ptr<LLMService> service_;
 };

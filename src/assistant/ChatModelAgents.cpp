@@ -9,6 +9,7 @@
 #include "assistant/LLMService.h"
 #include "assistant/StreamTextAccumulator.h"
 #include "assistant/tools/NoteAssistantToolCall.h"
+#include "llm/client/CancellableRequest.h"
 
 #include <QCoreApplication>
 
@@ -57,9 +58,22 @@ std::optional<QString> ChatModel::acpFinalError(const std::optional<QString>& er
                : QCoreApplication::translate("ChatModel", "The agent returned an empty response.");
 }
 
-QUuid ChatModel::beginAgentTurn() {
+void ChatModel::beginAgentTurn(QStringList instructions, AgentStart start) {
+    // The prompt holds the whole chat with its attached files read in: the
+    // background pool builds it from the messages as they are now, before
+    // the reply opens, and the session starts on the main thread.
+    QList<MessagePointer> conversation = sentMessages(ReplyInProgress::included);
     beginReply(QStringLiteral("text"), recordedToolNames(messages));
-    return beginStream();
+    const QUuid id = beginStream();
+    currentChatSession_ = BackgroundOpenedRequest::openOnMainThread(
+        [id, instructions = std::move(instructions), conversation = std::move(conversation),
+         noteAssistant = noteAssistantEnabled,
+         start = std::move(start)]() -> BackgroundOpenedRequest::Opener {
+            return [id, start,
+                    prompt = LLMService::agentPrompt(instructions, conversation, noteAssistant)] {
+                return start(id, prompt);
+            };
+        });
 }
 
 void ChatModel::showAgentText(const QUuid& id, const QString& whole) {
@@ -83,58 +97,62 @@ void ChatModel::sendWithCodexCLI() {
             tier = option.id;
         }
     }
-    const QString prompt = service().agentPrompt(*this, LLMService::AgentKind::codex);
-    const QUuid id = beginAgentTurn();
-    const auto text = std::make_shared<StreamTextAccumulator>();
-    const auto self = shared_from_this();
-    auto session = std::make_shared<CodexCLISession>(
-        modelID, effort, tier, prompt,
-        [self, id, text](const QString& delta) { self->showAgentText(id, text->append(delta)); },
-        [text] { text->reset(); },
-        [self, id, text](const std::optional<AgentError>& error) {
-            self->completeAgentTurn(
-                id, text->snapshot().trimmed(),
-                error ? std::optional(error->localizedDescription) : std::nullopt, true);
-        },
-        service().codex());
-    currentChatSession_ = session;
-    session->start();
+    beginAgentTurn(
+        service().agentInstructions(noteAssistantEnabled, LLMService::AgentKind::codex),
+        [self = shared_from_this(), modelID, effort, tier](const QUuid& id, const QString& prompt) {
+            const auto text = std::make_shared<StreamTextAccumulator>();
+            auto session = std::make_shared<CodexCLISession>(
+                modelID, effort, tier, prompt,
+                [self, id, text](const QString& delta) {
+                    self->showAgentText(id, text->append(delta));
+                },
+                [text] { text->reset(); },
+                [self, id, text](const std::optional<AgentError>& error) {
+                    self->completeAgentTurn(
+                        id, text->snapshot().trimmed(),
+                        error ? std::optional(error->localizedDescription) : std::nullopt, true);
+                },
+                self->service().codex());
+            session->start();
+            return session;
+        });
 }
 
 void ChatModel::sendWithACPAgent() {
     const auto vendorModel = Global::resolvedVendor(vendorSelection());
     const QString modelID = Global::resolvedModel(vendorSelection());
-    const QString prompt = service().agentPrompt(*this, LLMService::AgentKind::acp);
-    const QUuid id = beginAgentTurn();
-    const auto text = std::make_shared<StreamTextAccumulator>();
-    const auto self = shared_from_this();
-    currentChatSession_ = service().acp().startSession(
-        *vendorModel, modelID, prompt,
-        // The agent service calls back on the main thread, in order; a further
-        // hop could let the last delta land after the completion.
-        [self, id, text](const QString& title) {
-            if (!self->isActiveStream(id) || !text->snapshot().trimmed().isEmpty() ||
-                self->messages.isEmpty()) {
-                return;
-            }
-            //: AI chat status
-            self->messages.last()->content =
-                QCoreApplication::translate("ChatModel", "Calling tool: %1...").arg(title);
-            self->messages.last()->loading = true;
-            if (const auto view = self->delegate()) {
-                view->reloadLastMessageRow(false);
-            }
-            self->updateLoadingMarks(false);
-        },
-        [self, id, text](const QString& delta) {
-            if (self->isActiveStream(id)) {
-                self->showAgentText(id, text->append(delta));
-            }
-        },
-        [self, id, text](const std::optional<AgentError>& error) {
-            self->completeAgentTurn(
-                id, text->snapshot().trimmed(),
-                error ? std::optional(error->localizedDescription) : std::nullopt, false);
+    beginAgentTurn(
+        service().agentInstructions(noteAssistantEnabled, LLMService::AgentKind::acp),
+        [self = shared_from_this(), vendorModel, modelID](const QUuid& id, const QString& prompt) {
+            const auto text = std::make_shared<StreamTextAccumulator>();
+            return self->service().acp().startSession(
+                *vendorModel, modelID, prompt,
+                // The agent service calls back on the main thread, in order; a
+                // further hop could let the last delta land after the completion.
+                [self, id, text](const QString& title) {
+                    if (!self->isActiveStream(id) || !text->snapshot().trimmed().isEmpty() ||
+                        self->messages.isEmpty()) {
+                        return;
+                    }
+                    //: AI chat status
+                    self->messages.last()->content =
+                        QCoreApplication::translate("ChatModel", "Calling tool: %1...").arg(title);
+                    self->messages.last()->loading = true;
+                    if (const auto view = self->delegate()) {
+                        view->reloadLastMessageRow(false);
+                    }
+                    self->updateLoadingMarks(false);
+                },
+                [self, id, text](const QString& delta) {
+                    if (self->isActiveStream(id)) {
+                        self->showAgentText(id, text->append(delta));
+                    }
+                },
+                [self, id, text](const std::optional<AgentError>& error) {
+                    self->completeAgentTurn(
+                        id, text->snapshot().trimmed(),
+                        error ? std::optional(error->localizedDescription) : std::nullopt, false);
+                });
         });
 }
 
@@ -143,8 +161,9 @@ void ChatModel::completeAgentTurn(const QUuid& id, const QString& text,
     if (!isActiveStream(id)) {
         return;
     }
-    const auto call =
-        !error && noteAssistantEnabled ? parseNoteAssistantToolCall(text) : std::nullopt;
+    const auto call = !error && noteAssistantEnabled && !messages.isEmpty()
+                          ? parseNoteAssistantToolCall(text)
+                          : std::nullopt;
     if (!call) {
         const auto failure =
             codex ? codexFinalError(error, text, noteAssistantEnabled) : acpFinalError(error, text);
@@ -155,42 +174,34 @@ void ChatModel::completeAgentTurn(const QUuid& id, const QString& text,
         finishStream(id, failure, false);
         return;
     }
-    const MessagePointer reply = messages.isEmpty() ? nullptr : messages.last();
-    if (reply) {
-        if (reply->retries.value_or(0) > maxToolRounds - 1) {
-            reply->retries = 0;
-            //: AI chat error
-            finishStream(id, QCoreApplication::translate("ChatModel", "Too many function calls"),
-                         false);
-            return;
-        }
-        reply->retries = reply->retries.value_or(0) + 1;
-        //: AI chat status
-        reply->content =
-            QCoreApplication::translate("ChatModel", "Calling tool: %1...").arg(call->name);
+    MessageModel& reply = *messages.last();
+    if (reply.retries.value_or(0) > maxToolRounds - 1) {
+        reply.retries = 0;
+        //: AI chat error
+        finishStream(id, QCoreApplication::translate("ChatModel", "Too many function calls"),
+                     false);
+        return;
     }
+    reply.retries = reply.retries.value_or(0) + 1;
+    //: AI chat status
+    reply.content = QCoreApplication::translate("ChatModel", "Calling tool: %1...").arg(call->name);
     if (const auto view = delegate()) {
         view->reloadLastMessageRow(false);
     }
     updateLoadingMarks(false);
     const QString argumentsText = LLMService::jsonText(call->arguments);
-    toolRun_ = service().callTool(call->name, argumentsText, noteAssistantEnabled,
-                                  [self = shared_from_this(), id, reply, name = call->name,
-                                   argumentsText, text, codex](const QJsonObject& result) {
-                                      if (!self->isActiveStream(id)) {
-                                          return;
-                                      }
-                                      auto record =
-                                          textToolRecord(name, argumentsText, result, text);
-                                      if (reply) {
-                                          reply->appendToolHistory(record);
-                                      }
-                                      if (codex) {
-                                          self->sendWithCodexCLI();
-                                      } else {
-                                          self->sendWithACPAgent();
-                                      }
-                                  });
+    runTool(call->name, argumentsText,
+            [self = shared_from_this(), round = ToolRound{id, messages.last(), text},
+             name = call->name, argumentsText, codex](const QJsonObject& result) mutable {
+                round.keep(textToolRecord(name, argumentsText, result, round.answer));
+                if (!self->isActiveStream(round.id)) {
+                    self->endStoppedRound(round);
+                } else if (codex) {
+                    self->sendWithCodexCLI();
+                } else {
+                    self->sendWithACPAgent();
+                }
+            });
 }
 
 } // namespace quillmar

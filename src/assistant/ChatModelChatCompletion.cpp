@@ -113,7 +113,7 @@ void ChatModel::sendChatCompletion(const std::shared_ptr<LLMClient>& client) {
             });
     };
     auto completion =
-        streamCompletion(id, answer, {&ChatModel::runNativeCalls, &ChatModel::runTextToolCall});
+        streamCompletion(id, answer, {&ChatModel::runNativeCalls, &ChatModel::sendChatCompletion});
     currentChatSession_ = BackgroundOpenedRequest::open(
         [client, query = std::move(query), conversation = std::move(conversation),
          toolPairs = std::move(toolPairs), deepSeek, noteAssistant, onResult = std::move(onResult),
@@ -214,32 +214,34 @@ void ChatModel::completeStream(const QUuid& id,
         return;
     }
     const bool capReached = countRound();
-    QList<MCPMessagePointer> pending;
-    if (!messages.isEmpty()) {
-        for (const auto& [index, record] : messages.last()->tools) {
-            if (!record->called) {
-                // A vendor that sends no ids still needs its call and the
-                // call's result paired in the next round.
-                if (record->id.isEmpty()) {
-                    record->id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-                }
-                pending.append(record);
-            }
-        }
-    }
     const QString answerText = answer->snapshot().trimmed();
-    if (!pending.isEmpty() && !capReached) {
-        (this->*steps.runCalls)(id, pending, answerText);
+    if (capReached || messages.isEmpty()) {
+        endReply(id, error, capReached, answerText);
         return;
     }
-    if (!error && noteAssistantEnabled && !capReached) {
+    ToolRound round{id, messages.last(), answerText};
+    for (const auto& [index, record] : round.reply->tools) {
+        if (!record->called) {
+            // A vendor that sends no ids still needs its call and the
+            // call's result paired in the next round.
+            if (record->id.isEmpty()) {
+                record->id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+            }
+            round.pending.append(record);
+        }
+    }
+    if (!round.pending.isEmpty()) {
+        (this->*steps.runCalls)(std::move(round));
+        return;
+    }
+    if (!error && noteAssistantEnabled) {
         if (const auto call = parseNoteAssistantToolCall(answerText)) {
-            (this->*steps.runTextCall)(id, call->name, LLMService::jsonText(call->arguments),
-                                       answerText);
+            runTextToolCall(std::move(round), call->name, LLMService::jsonText(call->arguments),
+                            steps);
             return;
         }
     }
-    endReply(id, error, capReached, answerText);
+    endReply(id, error, false, answerText);
 }
 
 bool ChatModel::countRound() {
@@ -252,35 +254,27 @@ bool ChatModel::countRound() {
     return before >= maxToolRounds;
 }
 
-void ChatModel::runNativeCalls(const QUuid& id, QList<MCPMessagePointer> pending,
-                               const QString& answer) {
-    if (pending.isEmpty()) {
-        sendNextRound(id, &ChatModel::sendChatCompletion);
+void ChatModel::runNativeCalls(ToolRound round) {
+    if (round.pending.isEmpty()) {
+        sendNextRound(round, &ChatModel::sendChatCompletion);
         return;
     }
-    const MCPMessagePointer record = pending.takeFirst();
-    const MessagePointer reply = messages.isEmpty() ? nullptr : messages.last();
-    record->assistantContent = answer;
-    record->reasoningContent = reply ? reply->reasoningContent : std::nullopt;
-    runPendingCall(id, record, std::move(pending), answer, &ChatModel::runNativeCalls);
+    const MCPMessagePointer record = round.pending.takeFirst();
+    record->assistantContent = round.answer;
+    record->reasoningContent = round.reply->reasoningContent;
+    runPendingCall(std::move(round), record, &ChatModel::runNativeCalls);
 }
 
-void ChatModel::runPendingCall(const QUuid& id, const MCPMessagePointer& record,
-                               QList<MCPMessagePointer> rest, const QString& answer,
-                               RunCalls next) {
-    const MessagePointer reply = messages.isEmpty() ? nullptr : messages.last();
-    showCallingTool(id, record->name);
-    toolRun_ =
-        service().callTool(record->name, record->arguments, noteAssistantEnabled,
-                           [self = shared_from_this(), id, record, reply, rest = std::move(rest),
-                            answer, next](const QJsonObject& result) {
-                               record->content = LLMService::jsonText(result);
-                               record->called = true;
-                               if (reply) {
-                                   reply->appendToolHistory(record);
-                               }
-                               (self.get()->*next)(id, rest, answer);
-                           });
+void ChatModel::runPendingCall(ToolRound round, const MCPMessagePointer& record, RunCalls next) {
+    showCallingTool(round, record->name);
+    runTool(record->name, record->arguments,
+            [self = shared_from_this(), round = std::move(round), record,
+             next](const QJsonObject& result) mutable {
+                record->content = LLMService::jsonText(result);
+                record->called = true;
+                round.keep(record);
+                (self.get()->*next)(std::move(round));
+            });
 }
 
 MCPMessagePointer ChatModel::textToolRecord(const QString& name, const QString& argumentsText,
@@ -295,25 +289,20 @@ MCPMessagePointer ChatModel::textToolRecord(const QString& name, const QString& 
     return record;
 }
 
-void ChatModel::runTextToolCall(const QUuid& id, const QString& name, const QString& argumentsText,
-                                const QString& answer) {
-    const MessagePointer reply = messages.isEmpty() ? nullptr : messages.last();
-    showCallingTool(id, name);
-    toolRun_ = service().callTool(name, argumentsText, noteAssistantEnabled,
-                                  [self = shared_from_this(), id, name, argumentsText, answer,
-                                   reply](const QJsonObject& result) {
-                                      auto record =
-                                          textToolRecord(name, argumentsText, result, answer);
-                                      record->reasoningContent =
-                                          reply ? reply->reasoningContent : std::nullopt;
-                                      if (!self->isActiveStream(id)) {
-                                          return;
-                                      }
-                                      if (reply) {
-                                          reply->appendToolHistory(record);
-                                      }
-                                      self->sendNextRound(id, &ChatModel::sendChatCompletion);
-                                  });
+void ChatModel::runTextToolCall(ToolRound round, const QString& name, const QString& argumentsText,
+                                ToolSteps steps) {
+    showCallingTool(round, name);
+    runTool(name, argumentsText,
+            [self = shared_from_this(), round = std::move(round), name, argumentsText,
+             steps](const QJsonObject& result) mutable {
+                auto record = textToolRecord(name, argumentsText, result, round.answer);
+                record->reasoningContent = round.reply->reasoningContent;
+                round.keep(record);
+                if (steps.showWrittenCall && self->isActiveStream(round.id)) {
+                    steps.showWrittenCall(*round.reply, record);
+                }
+                self->sendNextRound(round, steps.send);
+            });
 }
 
 } // namespace quillmar

@@ -6,6 +6,7 @@ namespace quillmar {
 
 class ChatModel;
 class FileModel;
+class MessageModel;
 
 // What a chat model calls on the view that shows its rows. Main thread.
 class ChatModelDelegate {
@@ -17,6 +18,9 @@ public:
     // chat file's current modification date as its own, so that the model's
     // own write is not taken for an outside change.
     virtual void reloadLastMessageRow(bool refreshModifiedDate) = 0;
+    // That message changed; it need not be the last one (a reply stopped
+    // while its tools ran, which a newer question followed).
+    virtual void reloadMessageRow(const std::shared_ptr<MessageModel>& message) = 0;
 };
 
 // What a chat model reads and calls on the document that hosts it. Main thread.

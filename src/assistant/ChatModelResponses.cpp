@@ -68,6 +68,18 @@ QString localized(const char* text) {
     return QCoreApplication::translate("ChatModel", text);
 }
 
+// A call written in the answer text ends its round's part of the reply: the
+// call joins the reply's streamed calls, and the reply, no longer loading,
+// shows it with its result, which the next request sends as its text.
+void showWrittenCall(MessageModel& reply, const MCPMessagePointer& record) {
+    const qint64 next = reply.tools.empty() ? 0 : reply.tools.rbegin()->first + 1;
+    reply.tools[next] = record;
+    reply.content = LLMService::toolCallBlocks(record->name, record->arguments, record->content)
+                        .join(QStringLiteral("\n\n"));
+    reply.loading = false;
+    reply.completed = true;
+}
+
 } // namespace
 
 void ChatModel::sendResponses(const std::shared_ptr<LLMClient>& client) {
@@ -180,7 +192,7 @@ void ChatModel::sendResponses(const std::shared_ptr<LLMClient>& client) {
         });
     };
     auto completion = streamCompletion(
-        id, answer, {&ChatModel::runFunctionCalls, &ChatModel::runResponsesTextToolCall});
+        id, answer, {&ChatModel::runFunctionCalls, &ChatModel::sendResponses, &showWrittenCall});
     currentChatSession_ = BackgroundOpenedRequest::open(
         [client, query = std::move(query), instructions = std::move(instructions),
          conversation = std::move(conversation), toolItems = std::move(toolItems),
@@ -327,50 +339,23 @@ void ChatModel::handleResponsesEvent(const QUuid& id, const ResponseStreamEvent&
     }
 }
 
-void ChatModel::runFunctionCalls(const QUuid& id, QList<MCPMessagePointer> pending,
-                                 const QString& answer) {
+void ChatModel::runFunctionCalls(ToolRound round) {
     // A record without its function call stays pending; the next round is
     // still sent, so such a record keeps the reply going until the cap.
-    while (!pending.isEmpty() && !pending.first()->item) {
-        pending.removeFirst();
+    while (!round.pending.isEmpty() && !round.pending.first()->item) {
+        round.pending.removeFirst();
     }
-    if (pending.isEmpty()) {
-        sendNextRound(id, &ChatModel::sendResponses);
+    if (round.pending.isEmpty()) {
+        sendNextRound(round, &ChatModel::sendResponses);
         return;
     }
-    const MCPMessagePointer record = pending.takeFirst();
+    const MCPMessagePointer record = round.pending.takeFirst();
     const QJsonObject& item = *record->item;
     record->id = item.value(QStringLiteral("call_id")).toString();
     record->name = item.value(QStringLiteral("name")).toString();
     record->arguments = item.value(QStringLiteral("arguments")).toString();
-    record->assistantContent = answer;
-    runPendingCall(id, record, std::move(pending), answer, &ChatModel::runFunctionCalls);
-}
-
-void ChatModel::runResponsesTextToolCall(const QUuid& id, const QString& name,
-                                         const QString& argumentsText, const QString& answer) {
-    const MessagePointer reply = messages.isEmpty() ? nullptr : messages.last();
-    showCallingTool(id, name);
-    toolRun_ = service().callTool(
-        name, argumentsText, noteAssistantEnabled,
-        [self = shared_from_this(), id, name, argumentsText, answer,
-         reply](const QJsonObject& result) {
-            if (!self->isActiveStream(id)) {
-                return;
-            }
-            auto record = textToolRecord(name, argumentsText, result, answer);
-            if (reply) {
-                reply->appendToolHistory(record);
-                const qint64 next = reply->tools.empty() ? 0 : reply->tools.rbegin()->first + 1;
-                reply->tools[next] = record;
-                reply->content = QStringLiteral("Assistant requested tool ") + name +
-                                 QStringLiteral(" with arguments:\n") + argumentsText +
-                                 QStringLiteral("\n\nTool result:\n") + record->content;
-                reply->loading = false;
-                reply->completed = true;
-            }
-            self->sendNextRound(id, &ChatModel::sendResponses);
-        });
+    record->assistantContent = round.answer;
+    runPendingCall(std::move(round), record, &ChatModel::runFunctionCalls);
 }
 
 } // namespace quillmar

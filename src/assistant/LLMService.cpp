@@ -181,7 +181,7 @@ CodexCLIService& LLMService::codex() const {
     return environment_.codex ? *environment_.codex : CodexCLIService::shared();
 }
 
-QString LLMService::agentPrompt(const ChatModel& chat, AgentKind kind) const {
+QStringList LLMService::agentInstructions(bool noteAssistant, AgentKind kind) const {
     static const QString instruction = QStringLiteral(
         "Use this Quillmar chat as the source of truth. Answer note-writing, summarizing, "
         "editing, and Q&A requests directly and briefly.");
@@ -193,7 +193,7 @@ QString LLMService::agentPrompt(const ChatModel& chat, AgentKind kind) const {
         "request. Do not run shell commands or edit files outside those tools. If file content is "
         "provided, treat it as context only.");
     QStringList parts{instruction, QStringLiteral("Conversation:")};
-    if (chat.noteAssistantEnabled) {
+    if (noteAssistant) {
         parts.prepend(noteAssistantTextToolPrompt());
     } else {
         const auto servers = mcp().servers();
@@ -204,8 +204,14 @@ QString LLMService::agentPrompt(const ChatModel& chat, AgentKind kind) const {
             });
         parts.insert(1, usableServer ? mcpToolsRule : noCommandsRule);
     }
-    parts += agentTranscript(chat.messages, chat.noteAssistantEnabled);
-    return parts.join(QStringLiteral("\n\n"));
+    return parts;
+}
+
+QString LLMService::agentPrompt(QStringList instructions,
+                                const QList<std::shared_ptr<MessageModel>>& messages,
+                                bool noteAssistant) {
+    instructions += agentTranscript(messages, noteAssistant);
+    return instructions.join(QStringLiteral("\n\n"));
 }
 
 std::expected<LLMClientConfiguration, QString>
@@ -404,8 +410,15 @@ std::vector<ChatCompletionMessageParam> LLMService::messageParams(const MessageM
     return params;
 }
 
+QStringList LLMService::toolCallBlocks(const QString& name, const QString& arguments,
+                                       const QString& result) {
+    return {QStringLiteral("Assistant requested tool ") + name +
+                QStringLiteral(" with arguments:\n") + arguments,
+            QStringLiteral("Tool result:\n") + result};
+}
+
 QStringList LLMService::agentTranscript(const QList<std::shared_ptr<MessageModel>>& messages,
-                                        bool includeToolHistory) const {
+                                        bool includeToolHistory) {
     static const QString truncationNote = QStringLiteral(
         "\n[Truncated from an earlier turn. Call the tool again if you need the full result.]");
     const auto shortened = [](const QString& text, bool cut) {
@@ -443,10 +456,8 @@ QStringList LLMService::agentTranscript(const QList<std::shared_ptr<MessageModel
         if (hasTools) {
             const bool cut = index != messages.size() - 1;
             for (const MCPMessagePointer& call : *message.toolHistory) {
-                blocks.append(QStringLiteral("Assistant requested tool ") + call->name +
-                              QStringLiteral(" with arguments:\n") +
-                              shortened(call->arguments, cut));
-                blocks.append(QStringLiteral("Tool result:\n") + shortened(call->content, cut));
+                blocks += toolCallBlocks(call->name, shortened(call->arguments, cut),
+                                         shortened(call->content, cut));
             }
         }
     }

@@ -115,9 +115,14 @@ public:
     static ChatCompletionMessageParam toolCallParam(const MCPMessageModel& call,
                                                     bool includeReasoning);
     // A chat as plain-text blocks for the agents; tool texts of earlier
-    // messages are cut at transcriptToolTextLimit.
-    QStringList agentTranscript(const QList<std::shared_ptr<MessageModel>>& messages,
-                                bool includeToolHistory) const;
+    // messages are cut at transcriptToolTextLimit. Attached files are read
+    // here: safe off the main thread on messages no other thread changes.
+    static QStringList agentTranscript(const QList<std::shared_ptr<MessageModel>>& messages,
+                                       bool includeToolHistory);
+    // A tool call and its result as the two blocks that tell of it: in an
+    // agent's transcript, and in a reply whose tool round is shown.
+    static QStringList toolCallBlocks(const QString& name, const QString& arguments,
+                                      const QString& result);
     // The attached-file context block around a file's text.
     static QString fileContextBlock(const QString& path, const QString& fileText);
     // The text of an attached file's message, or "Couldn't read file" (also
@@ -137,12 +142,19 @@ public:
     // to it (cleaned to one name in the same folder). Failures are logged.
     void setName(const ChatModel& chat, const std::shared_ptr<FileModel>& fileModel);
 
-    // The single prompt of an agent turn: instructions (the text tool prompt
-    // for the note assistant, else the rule of what the agent may run) and
-    // the whole chat as a transcript. An ACP agent may use the MCP tools when
-    // a usable server is configured; Codex never runs anything.
+    // The instructions that open an agent turn's prompt: the text tool
+    // prompt for the note assistant, else the rule of what the agent may run
+    // (an ACP agent may use the MCP tools when a usable server is
+    // configured; Codex never runs anything), and the conversation's
+    // heading. Reads the configured servers: main thread.
     enum class AgentKind { codex, acp };
-    QString agentPrompt(const ChatModel& chat, AgentKind kind) const;
+    QStringList agentInstructions(bool noteAssistant, AgentKind kind) const;
+    // The single prompt of an agent turn: the instructions, then the whole
+    // chat as a transcript. Safe off the main thread on messages no other
+    // thread changes.
+    static QString agentPrompt(QStringList instructions,
+                               const QList<std::shared_ptr<MessageModel>>& messages,
+                               bool noteAssistant);
 
     MCPService& mcp() const;
     NoteAssistantToolService& tools() const;

@@ -57,6 +57,10 @@ public:
         if (controller_)
             controller_->reloadLastMessageRow(refreshModifiedDate);
     }
+    void reloadMessageRow(const MessagePointer& message) override {
+        if (controller_)
+            controller_->reloadMessageRow(message);
+    }
     std::shared_ptr<FileModel> fileModel() const override {
         return controller_ ? controller_->fileModel_ : nullptr;
     }

@@ -174,6 +174,8 @@ public:
     void reloadMessages();
     void noteRowsChangedAndScrollToEnd();
     void reloadLastMessageRow(bool refreshModifiedDate);
+    // The row of that message, which need not be the last.
+    void reloadMessageRow(const MessagePointer& message);
 
     bool textViewDoCommand(TextView* view, const QString& command) override;
     void textDidChange(TextView* view) override;

@@ -328,4 +328,17 @@ void ChatViewController::reloadLastMessageRow(bool refreshModifiedDate) {
     // someone else's version, which must not pass for the chat's own.
 }
 
+void ChatViewController::reloadMessageRow(const MessagePointer& message) {
+    const auto& messages = chatModel_->messages;
+    if (!messages.isEmpty() && messages.last() == message) {
+        reloadLastMessageRow(true);
+        return;
+    }
+    const qsizetype row = messages.indexOf(message);
+    if (!isViewLoaded() || row < 0 || row >= chatTableView_->numberOfRows())
+        return;
+    chatTableView_->reloadRow(int(row));
+    scheduleFinderRefresh();
+}
+
 } // namespace quillmar

@@ -44,6 +44,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDateTime>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -1026,6 +1027,168 @@ TEST_F(ChatWindowTest, ATitleThatWouldHideTheChatIsRefusedWithTheReason) {
     EXPECT_EQ(title->text(), "Plans");
     EXPECT_TRUE(QFile::exists(url.toLocalFile()));
     EXPECT_FALSE(QFile::exists(QFileInfo(url.toLocalFile()).dir().filePath(".plans.llm")));
+}
+
+// The note assistant's answers: the first request gets two calls, one that
+// writes the file at steps and one that reads it back; every later one gets
+// "Noted.".
+void answerWithTheStepsTools(const LoopbackHttpServer& server,
+                             LoopbackHttpServer::Exchange& exchange, const QString& steps) {
+    if (server.requests().size() > 1) {
+        streamAnswer(exchange, "Noted.");
+        return;
+    }
+    streamToolCalls(
+        exchange,
+        {{"call_write", "create_file",
+          json{{"path", steps.toStdString()}, {"type", "markdown"}, {"content", "# Steps\n"}}
+              .dump()},
+         {"call_read", "read_file", json{{"path", steps.toStdString()}}.dump()}});
+}
+
+class StoppedToolRoundTest : public ChatWindowTest {
+protected:
+    // Launches with Plan.md open, asks its note assistant (answered by the
+    // test vendor) to write down the steps, and presses the stop button
+    // once the write tool has written and the gate holds it; the stopped
+    // reply.
+    MessagePointer stopTheAssistantWhileItWrites(WriteGate& gate) {
+        plan = writeFile("Documents/Quillmar/Plan.md", "# Plan\n");
+        launch();
+        clickInOutline(plan);
+        if (!waitUntil([&] { return assistant().noteAssistantFileURL() == plan; }))
+            return nullptr;
+        assistant().chatModel()->vendor = vendor->id;
+        assistant().chatModel()->model = QStringLiteral("gpt-test");
+        QTest::keyClicks(assistant().inputTextView(), "Write down the steps");
+        QTest::keyClick(assistant().inputTextView(), Qt::Key_Return);
+        if (!gate.waitUntilHeld() || !assistant().stopButton()->isVisible())
+            return nullptr;
+        QTest::mouseClick(assistant().stopButton(), Qt::LeftButton);
+        return assistant().chatModel()->messages.last();
+    }
+
+    // Once the gate is open: the stopped round's calls finish and are kept
+    // in the stopped reply, on screen and in the chat on disk, where the
+    // reply shows each call with its result instead of "Calling tool: ...";
+    // the question sent after the stop keeps its text and has a reply of
+    // its own, which no call of the stopped round reached.
+    void expectTheStoppedRoundKeptInItsReply(const MessagePointer& stopped) {
+        ChatPointer saved;
+        ASSERT_TRUE(waitUntil([&] {
+            saved = NoteAssistantHistoryStore::shared()->loadActiveChat(plan);
+            return saved && saved->messages.size() == 4 &&
+                   saved->messages[1]->toolHistory.value_or(QList<MCPMessagePointer>{}).size() ==
+                       2 &&
+                   saved->messages.last()->completed;
+        }));
+        EXPECT_EQ(readFile(steps), "# Steps\n");
+        const auto& messages = assistant().chatModel()->messages;
+        ASSERT_EQ(messages.size(), 4);
+        ASSERT_EQ(messages[1], stopped);
+        const auto calls = stopped->toolHistory.value_or(QList<MCPMessagePointer>{});
+        ASSERT_EQ(calls.size(), 2);
+        EXPECT_EQ(calls[0]->name, "create_file");
+        EXPECT_TRUE(calls[0]->content.contains(R"("ok": true)")) << calls[0]->content.toStdString();
+        EXPECT_EQ(calls[1]->name, "read_file");
+        EXPECT_TRUE(calls[1]->content.contains("# Steps")) << calls[1]->content.toStdString();
+        QStringList shown;
+        for (const MCPMessagePointer& call : calls)
+            shown.append("Assistant requested tool " + call->name + " with arguments:\n" +
+                         call->arguments + "\n\nTool result:\n" + call->content);
+        EXPECT_EQ(stopped->content, shown.join("\n\n"));
+        EXPECT_EQ(saved->messages[1]->content, stopped->content);
+        ChatTableView& table = *assistant().chatTableView();
+        table.scrollRowToVisible(1);
+        ASSERT_TRUE(waitUntil([&] { return table.cellAt(1) != nullptr; }));
+        const QString onScreen = table.cellAt(1)->textView()->string();
+        EXPECT_FALSE(onScreen.contains("Calling tool:")) << onScreen.toStdString();
+        EXPECT_TRUE(onScreen.contains("Assistant requested tool read_file with arguments:"))
+            << onScreen.toStdString();
+        EXPECT_TRUE(messages[2]->content.endsWith("Thanks")) << messages[2]->content.toStdString();
+        for (const MessagePointer& later : {messages[2], messages[3]}) {
+            EXPECT_TRUE(later->toolHistory.value_or(QList<MCPMessagePointer>{}).isEmpty());
+            EXPECT_TRUE(later->tools.empty());
+        }
+        EXPECT_EQ(saved->messages[2]->content, messages[2]->content);
+        EXPECT_TRUE(saved->messages[3]->toolHistory.value_or(QList<MCPMessagePointer>{}).isEmpty());
+        EXPECT_FALSE(assistant().chatModel()->activeStreamID());
+    }
+
+    ChatViewController& assistant() { return app().rightSidebarViewController().noteAssistant(); }
+
+    const QString steps = notesFolder() + "/Written/Steps.md";
+    QUrl plan;
+};
+
+// A question sent after the stop button while the stopped round's write tool
+// runs no longer breaks the tool off: the question is answered in a reply of
+// its own meanwhile, and the stopped round's calls end in the stopped reply.
+TEST_F(StoppedToolRoundTest, AQuestionAfterStopIsAnsweredApartWhileTheStoppedRoundsToolsEnd) {
+    LoopbackHttpServer server(
+        [&](const auto& exchange) { answerWithTheStepsTools(server, *exchange, steps); });
+    addVendor(QString::fromLatin1(server.baseUrl()));
+    WriteGate gate(notesFolder() + "/Written");
+    const MessagePointer stopped = stopTheAssistantWhileItWrites(gate);
+    ASSERT_NE(stopped, nullptr);
+
+    const MessagePointer reply = askAndWait(assistant(), QStringLiteral("Thanks"));
+    ASSERT_NE(reply, nullptr);
+    EXPECT_EQ(reply->content, "Noted.");
+    gate.open();
+    expectTheStoppedRoundKeptInItsReply(stopped);
+    ASSERT_EQ(server.requests().size(), 2u);
+    const json request = json::parse(server.requests()[1].body.toStdString());
+    for (const json& message : request.at("messages"))
+        EXPECT_NE(message.at("role"), "tool");
+}
+
+// The same with a Copilot chat, whose token is fetched before its stream
+// starts: the stopped round's calls end while the new question waits for the
+// token, when it is the chat's last message; none of them lands on it.
+TEST_F(StoppedToolRoundTest, AQuestionWaitingForItsCopilotTokenGetsNoCallOfTheStoppedRound) {
+    LoopbackHttpServer server(
+        [&](const auto& exchange) { answerWithTheStepsTools(server, *exchange, steps); });
+    addVendor(QString::fromLatin1(server.baseUrl()));
+    std::shared_ptr<LoopbackHttpServer::Exchange> tokenRequest;
+    LoopbackHttpServer github([&](const auto& exchange) { tokenRequest = exchange; });
+    (void)defaults()->setObject(GitHubEndpoints::apiHostKey, QString::fromLatin1(github.baseUrl()));
+    // Signed in, no Copilot token cached; its stream goes to a closed
+    // loopback port and ends with an error.
+    const auto copilot = Global::resolvedVendor({QStringLiteral("github_copilot_ai"), {}});
+    ASSERT_EQ(copilot->id, "github_copilot_ai");
+    const auto restoreCopilot = qScopeGuard([copilot, saved = *copilot] { *copilot = saved; });
+    copilot->tmpAuthKey.reset();
+    copilot->tmpAuthExpiresAt.reset();
+    copilot->apiKey = QStringLiteral("gho_window");
+    copilot->host = QStringLiteral("127.0.0.1");
+    WriteGate gate(notesFolder() + "/Written");
+    const MessagePointer stopped = stopTheAssistantWhileItWrites(gate);
+    ASSERT_NE(stopped, nullptr);
+
+    assistant().chatModel()->vendor = copilot->id;
+    assistant().chatModel()->model = QStringLiteral("gpt-4o");
+    QTest::keyClicks(assistant().inputTextView(), "Thanks");
+    QTest::keyClick(assistant().inputTextView(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return tokenRequest != nullptr; }));
+    gate.open();
+    const auto& messages = assistant().chatModel()->messages;
+    ASSERT_TRUE(waitUntil([&] {
+        qsizetype calls = 0;
+        for (const MessagePointer& message : messages)
+            calls += message->toolHistory.value_or(QList<MCPMessagePointer>{}).size();
+        return calls == 2;
+    }));
+    ASSERT_EQ(messages.size(), 3);
+    ASSERT_TRUE(messages[2]->toolHistory.value_or(QList<MCPMessagePointer>{}).isEmpty());
+    const double expiresAt = double(QDateTime::currentSecsSinceEpoch() + 3600);
+    tokenRequest->respond(
+        200, "application/json",
+        QByteArray::fromStdString(json{{"token", "tid"}, {"expires_at", expiresAt}}.dump()));
+    ASSERT_TRUE(waitUntil([&] { return messages.size() == 4 && !messages.last()->loading; }));
+    expectTheStoppedRoundKeptInItsReply(stopped);
+    EXPECT_EQ(messages.last()->error, true);
+    EXPECT_EQ(server.requests().size(), 1u);
 }
 
 } // namespace

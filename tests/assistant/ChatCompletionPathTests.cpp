@@ -393,6 +393,7 @@ public:
     explicit StopOnFirstText(ChatModel& chat)
         : chat_(chat) {}
     void noteRowsChangedAndScrollToEnd() override {}
+    void reloadMessageRow(const MessagePointer&) override {}
     void reloadLastMessageRow(bool) override {
         if (!stopped && chat_.messages.last()->content == QStringLiteral("Partial")) {
             stopped = true;
@@ -428,43 +429,83 @@ TEST_F(ChatCompletionPath, ChunksOfAStoppedStreamChangeNothing) {
     EXPECT_FALSE(chat_->currentChatSession());
 }
 
-// A running tool stops when its chat is closed, and when a newer stream
-// starts after the stop button let it run on: the search it runs ends its
+// A running tool stops when its chat is closed: the search it runs ends its
 // program, and nothing of it reaches the chat or the vendor.
-TEST_F(ChatCompletionPath, ClosingTheChatOrANewerStreamStopsItsRunningTool) {
+TEST_F(ChatCompletionPath, ClosingTheChatStopsItsRunningTool) {
+    test::HeldProgram searchProgram(QStringLiteral("rg"), QStringLiteral("held-search"));
+    useNoteTools(searchProgram.folder());
+    LoopbackHttpServer server([&](const auto& exchange) {
+        stream(exchange, toolCallStart(0, "call_s", "search_files") +
+                             toolCallArguments(0, R"({"query":"held-search"})"));
+    });
+    send(server);
+    ASSERT_TRUE(searchProgram.waitUntilStarted());
+    const MessagePointer stopped = chat_->messages.last();
+    chat_->stopStreaming(false);
+    ASSERT_TRUE(test::waitUntil([&] { return !searchProgram.isRunning(); }));
+    QThreadPool::globalInstance()->waitForDone();
+    ASSERT_TRUE(test::waitForNextTurn());
+    EXPECT_FALSE(chat_->activeStreamID());
+    EXPECT_EQ(server.requests().size(), 1u);
+    EXPECT_TRUE(stopped->toolHistory.value_or(QList<MCPMessagePointer>()).isEmpty());
+}
+
+// A question sent after the stop button while the stopped round's tool runs
+// gets a reply of its own; the tool, a native call or one written in the
+// answer text, runs to its end and is recorded in the stopped reply, which
+// then shows the call and its result instead of "Calling tool: ...".
+TEST_F(ChatCompletionPath, AQuestionAfterStopLetsTheStoppedRoundsToolEndInItsOwnReply) {
     const struct {
         const char* name;
-        bool sendsAgain;
-    } cases[] = {{"ClosingTheChat", false}, {"ANewerStream", true}};
+        QByteArray toolRound;
+    } cases[] = {
+        {"NativeCall", toolCallStart(0, "call_s", "search_files") +
+                           toolCallArguments(0, R"({"query":"held-search"})")},
+        {"TextCall", chunk({{"content", "<quillmar_tool_call>{\"name\": \"search_files\", "
+                                        "\"arguments\": {\"query\": \"held-search\"}}"
+                                        "</quillmar_tool_call>"}})},
+    };
     for (const auto& current : cases) {
         SCOPED_TRACE(current.name);
         startChat();
         test::HeldProgram searchProgram(QStringLiteral("rg"), QStringLiteral("held-search"));
         useNoteTools(searchProgram.folder());
         LoopbackHttpServer server([&](const auto& exchange) {
-            stream(exchange, server.requests().size() > 1
-                                 ? chunk({{"content", "Done"}})
-                                 : toolCallStart(0, "call_s", "search_files") +
-                                       toolCallArguments(0, R"({"query":"held-search"})"));
+            stream(exchange,
+                   server.requests().size() > 1 ? chunk({{"content", "Done"}}) : current.toolRound);
         });
         send(server);
         ASSERT_TRUE(searchProgram.waitUntilStarted());
         const MessagePointer stopped = chat_->messages.last();
-        if (current.sendsAgain) {
-            chat_->stopReply(true);
-            chat_->messages.append(MessageModel::make(QStringLiteral("user"),
-                                                      QStringLiteral("Again"),
-                                                      QStringLiteral("text"), QString(), true));
-            send(server);
-        } else {
-            chat_->stopStreaming(false);
+        chat_->stopReply(true);
+        chat_->messages.append(MessageModel::make(QStringLiteral("user"), QStringLiteral("Again"),
+                                                  QStringLiteral("text"), QString(), true));
+        send(server);
+        ASSERT_TRUE(test::waitUntil([&] { return finished(); }));
+        EXPECT_TRUE(searchProgram.isRunning());
+        searchProgram.open();
+        ASSERT_TRUE(test::waitUntil(
+            [&] { return !stopped->toolHistory.value_or(QList<MCPMessagePointer>()).isEmpty(); }));
+
+        const auto calls = *stopped->toolHistory;
+        ASSERT_EQ(calls.size(), 1);
+        EXPECT_EQ(calls[0]->name, "search_files");
+        EXPECT_TRUE(calls[0]->called);
+        EXPECT_EQ(stopped->content, "Assistant requested tool search_files with arguments:\n" +
+                                        calls[0]->arguments + "\n\nTool result:\n" +
+                                        calls[0]->content);
+        ASSERT_EQ(chat_->messages.size(), 4);
+        const MessageModel& reply = *chat_->messages.last();
+        EXPECT_EQ(reply.content, QStringLiteral("Done"));
+        EXPECT_TRUE(reply.toolHistory.value_or(QList<MCPMessagePointer>()).isEmpty());
+        EXPECT_TRUE(chat_->messages[2]->toolHistory.value_or(QList<MCPMessagePointer>()).isEmpty());
+        EXPECT_FALSE(chat_->activeStreamID());
+        ASSERT_EQ(server.requests().size(), 2u);
+        const json sent = json::parse(server.requests()[1].body.toStdString())["messages"];
+        EXPECT_EQ(sent.back()["content"], "Again");
+        for (const json& message : sent) {
+            EXPECT_NE(message["role"], "tool");
         }
-        ASSERT_TRUE(test::waitUntil([&] { return !searchProgram.isRunning(); }));
-        QThreadPool::globalInstance()->waitForDone();
-        ASSERT_TRUE(test::waitUntil([&] { return !chat_->activeStreamID(); }));
-        ASSERT_TRUE(test::waitForNextTurn());
-        EXPECT_EQ(server.requests().size(), current.sendsAgain ? 2u : 1u);
-        EXPECT_TRUE(stopped->toolHistory.value_or(QList<MCPMessagePointer>()).isEmpty());
     }
 }
 

@@ -10,15 +10,18 @@ namespace quillmar::test {
 HeldProgram::HeldProgram(const QString& name, const QString& holdWord) {
     const QByteArray gate = QFile::encodeName(folder_.filePath(QStringLiteral("gate")));
     ::mkfifo(gate.constData(), 0600);
-    // The process id goes to a file of its own name first and is renamed, so
-    // it is never read half written. Reading the gate blocks until a writer
-    // opens it.
+    // The gate is opened for reading and writing first, which does not
+    // wait for a writer, so that once the run is known to have started a
+    // writer finds it there. The process id goes to a file of its own name
+    // first and is renamed, so it is never read half written. Reading the
+    // gate blocks until a line is written to it.
     const QString started = folder_.filePath(QStringLiteral("started"));
     const QString script = QStringLiteral("#!/bin/sh\n"
                                           "case \"$*\" in\n"
                                           "*'%1'*)\n"
+                                          "  exec 3<>'%3'\n"
                                           "  echo $$ > '%2.new' && /bin/mv '%2.new' '%2'\n"
-                                          "  read line < '%3'\n"
+                                          "  read line <&3\n"
                                           "  ;;\n"
                                           "esac\n"
                                           "exit 1\n")
@@ -56,7 +59,8 @@ bool HeldProgram::isRunning() const {
 }
 
 void HeldProgram::open() {
-    // Without a reader waiting the open fails at once, and nothing is held.
+    // Without a run holding the gate open the open fails at once, and
+    // nothing is held.
     const QByteArray gate = QFile::encodeName(folder_.filePath(QStringLiteral("gate")));
     const int writer = ::open(gate.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     if (writer >= 0) {

@@ -18,6 +18,20 @@ std::shared_ptr<CancellableRequest> BackgroundOpenedRequest::open(Opener opener)
     return request;
 }
 
+std::shared_ptr<CancellableRequest>
+BackgroundOpenedRequest::openOnMainThread(std::function<Opener()> prepare) {
+    auto request = std::make_shared<BackgroundOpenedRequest>();
+    dispatch::runInBackground([request, prepare = std::move(prepare)] {
+        if (request->isCancelled())
+            return;
+        dispatch::runOnMainThread([request, opener = prepare()] {
+            if (!request->isCancelled())
+                request->setOpened(opener());
+        });
+    });
+    return request;
+}
+
 bool BackgroundOpenedRequest::isCancelled() {
     const std::lock_guard lock(mutex_);
     return cancelled_;
@@ -30,7 +44,7 @@ void BackgroundOpenedRequest::setOpened(std::shared_ptr<CancellableRequest> open
         opened_ = opened;
         cancelled = cancelled_;
     }
-    if (cancelled)
+    if (cancelled && opened)
         opened->cancel();
 }
 

@@ -40,9 +40,15 @@ private:
 // callbacks go unused; one cancelled while it opens is cancelled once open.
 class BackgroundOpenedRequest final : public CancellableRequest {
 public:
+    // Opens the request; none when nothing was started.
     using Opener = std::function<std::shared_ptr<CancellableRequest>()>;
 
     static std::shared_ptr<CancellableRequest> open(Opener opener);
+    // For a request that must be opened on the main thread (an agent
+    // session): the background pool prepares what it needs (a long prompt)
+    // and hands the main thread the opener; a cancel before either turn
+    // opens nothing.
+    static std::shared_ptr<CancellableRequest> openOnMainThread(std::function<Opener()> prepare);
     void cancel() override;
 
 private:
