@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QJsonDocument>
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 namespace quillmar {
@@ -194,6 +195,22 @@ json encodeMessage(const MessageModel& message) {
     return object;
 }
 
+bool sameStoredMessage(const MessageModel& first, const MessageModel& second) {
+    const auto sameCalls = [](const std::optional<QList<MCPMessagePointer>>& one,
+                              const std::optional<QList<MCPMessagePointer>>& other) {
+        return one.has_value() == other.has_value() &&
+               (!one || std::ranges::equal(*one, *other, [](const auto& call, const auto& twin) {
+                   return *call == *twin;
+               }));
+    };
+    return first.role == second.role && first.content == second.content &&
+           first.kind == second.kind && first.attachmentSeal == second.attachmentSeal &&
+           first.prompt == second.prompt && first.completed == second.completed &&
+           first.error == second.error && first.annotations == second.annotations &&
+           sameCalls(first.toolHistory, second.toolHistory) &&
+           first.reasoningContent == second.reasoningContent;
+}
+
 MessagePointer decodeMessage(const json& object) {
     if (!object.is_object()) {
         throw MissingMember{"messages"};
@@ -260,6 +277,17 @@ json ChatModelCodec::encode(const ChatModel& chat) {
     }
     object["messages"] = std::move(list);
     return object;
+}
+
+bool ChatModelCodec::sameRecord(const ChatModel& first, const ChatModel& second) {
+    return first.createdAt == second.createdAt && first.vendor == second.vendor &&
+           first.model == second.model && first.searchMode == second.searchMode &&
+           first.codexReasoningEffort == second.codexReasoningEffort &&
+           first.codexServiceTier == second.codexServiceTier &&
+           std::ranges::equal(first.messages, second.messages,
+                              [](const MessagePointer& message, const MessagePointer& twin) {
+                                  return sameStoredMessage(*message, *twin);
+                              });
 }
 
 std::expected<std::shared_ptr<ChatModel>, QString> ChatModelCodec::decode(QByteArrayView bytes) {

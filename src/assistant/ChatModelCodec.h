@@ -20,6 +20,9 @@ public:
     decodeChat(QByteArrayView json) const override;
 
     static nlohmann::json encode(const ChatModel& chat);
+    // Whether the two chats make the same record: every member that encode()
+    // writes is equal.
+    static bool sameRecord(const ChatModel& first, const ChatModel& second);
     static std::expected<std::shared_ptr<ChatModel>, QString> decode(QByteArrayView json);
     static std::expected<std::shared_ptr<ChatModel>, QString> decode(const nlohmann::json& record);
 };

@@ -412,9 +412,8 @@ TEST_F(ChatPaneTest, AChatBeingReadIsNeverSavedOverAndFollowsARename) {
     EXPECT_FALSE(pane->inputTextView()->isEditable());
     EXPECT_FALSE(pane->canToggleSecretContent());
     pane->saveChat(chat());
-    // Saves are written in the background: none may even have started.
+    // Saves are written in the background: none was even asked for.
     EXPECT_FALSE(pane->isWritingFile());
-    pane->flushSaves();
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), before);
     file.close();
