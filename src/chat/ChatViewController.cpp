@@ -473,9 +473,10 @@ void ChatViewController::recordReadVersion(std::optional<FileTime> modifiedDate)
     }
 }
 
-void ChatViewController::recordWrittenVersion() {
-    chatModel_->setFileVersion(fileModel_ ? FileIdentity::ofNativePath(fileModel_->nativePath())
-                                          : std::nullopt);
+void ChatViewController::recordWrittenVersion(const std::optional<FileIdentity>& written) {
+    chatModel_->setFileVersion(written      ? written
+                               : fileModel_ ? FileIdentity::ofNativePath(fileModel_->nativePath())
+                                            : std::nullopt);
     modifiedDate_ = seenVersion() ? std::optional(seenVersion()->modified) : std::nullopt;
 }
 

@@ -290,8 +290,9 @@ private:
     // Gives a chat that does not know the version of its file the one its
     // text was read from, modifiedDate having been taken before the read.
     void recordReadVersion(std::optional<FileTime> modifiedDate);
-    // After a write of the file that did not go through saveChat().
-    void recordWrittenVersion();
+    // After a write of the file that did not go through saveChat(): written
+    // is what that write put at the path, when it tells.
+    void recordWrittenVersion(const std::optional<FileIdentity>& written);
     void setStopButtonVisible(bool visible);
     void updateChatTitleField();
 
@@ -326,11 +327,14 @@ private:
     // Seals the file under the password; the set-up is asked again when that
     // fails.
     void sealFile(const QString& password);
+    // written: what the seal put at the path, when it wrote.
     void finishSealing(const QString& password,
-                       const std::expected<SecretContentMetadata, SecretContentError>& enabled);
+                       const std::expected<SecretContentMetadata, SecretContentError>& enabled,
+                       const std::optional<FileIdentity>& written);
     // Writes the file back plain, decrypted with the password.
     void unsealFile(const QString& password);
-    void finishUnsealing(const std::expected<void, SecretContentError>& disabled);
+    void finishUnsealing(const std::expected<void, SecretContentError>& disabled,
+                         const std::optional<FileIdentity>& written);
     // Stores the zoomed note font size; false when it is at its limit.
     bool adjustNoteFontSize(double step);
     void zoom(double step);

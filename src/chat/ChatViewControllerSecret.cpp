@@ -6,6 +6,7 @@
 #include "chat/ChatInputTextView.h"
 #include "chat/ChatViewController.h"
 #include "documents/PaneNoticeView.h"
+#include "platform/core/AtomicWrite.h"
 #include "secret/SecretContentCrypto.h"
 #include "secret/views/SecretContentViewController.h"
 #include "storage/ChatFileQueue.h"
@@ -85,16 +86,20 @@ void ChatViewController::sealFile(const QString& password) {
     const QString notice = tr("Encrypting this chat…");
     toggleSecretContentInBackground(
         notice, [service = environment_.secretService, password](const QString& path) {
+            // What the seal writes is the version the chat has seen, bytes and all.
+            const SaveGuard guard(path);
             auto enabled = service.enableSecretContent(path, password);
-            return FileWorkEnd([password, enabled = std::move(enabled)](ChatViewController& chat) {
-                chat.finishSealing(password, enabled);
+            return FileWorkEnd([password, enabled = std::move(enabled),
+                                written = guard.written()](ChatViewController& chat) {
+                chat.finishSealing(password, enabled, written);
             });
         });
 }
 
 void ChatViewController::finishSealing(
     const QString& password,
-    const std::expected<SecretContentMetadata, SecretContentError>& enabled) {
+    const std::expected<SecretContentMetadata, SecretContentError>& enabled,
+    const std::optional<FileIdentity>& written) {
     if (!enabled) {
         environment_.dialogs.showSecretContentAlert(enabled.error().description());
         // Nobody is there to answer while the pane or the application goes.
@@ -105,7 +110,7 @@ void ChatViewController::finishSealing(
     secretMetadata_ = *enabled;
     isSecretUnlocked_ = true;
     secretPassword_ = password;
-    recordWrittenVersion();
+    recordWrittenVersion(written);
     updateLockScreen();
 }
 
@@ -128,21 +133,24 @@ void ChatViewController::unsealFile(const QString& password) {
     const QString notice = tr("Decrypting this chat…");
     toggleSecretContentInBackground(
         notice, [service = environment_.secretService, password](const QString& path) {
+            const SaveGuard guard(path);
             auto disabled = service.disableSecretContent(path, password);
-            return FileWorkEnd([disabled = std::move(disabled)](ChatViewController& chat) {
-                chat.finishUnsealing(disabled);
+            return FileWorkEnd([disabled = std::move(disabled),
+                                written = guard.written()](ChatViewController& chat) {
+                chat.finishUnsealing(disabled, written);
             });
         });
 }
 
-void ChatViewController::finishUnsealing(const std::expected<void, SecretContentError>& disabled) {
+void ChatViewController::finishUnsealing(const std::expected<void, SecretContentError>& disabled,
+                                         const std::optional<FileIdentity>& written) {
     if (!disabled) {
         environment_.dialogs.showSecretContentAlert(disabled.error().description());
     } else {
         secretMetadata_.reset();
         isSecretUnlocked_ = true;
         secretPassword_.reset();
-        recordWrittenVersion();
+        recordWrittenVersion(written);
     }
     updateLockScreen();
 }
