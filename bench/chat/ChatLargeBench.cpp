@@ -12,6 +12,10 @@
 //   compare secret-chat-open-to-unlocked: the chat sealed, from the open
 //     through the lock screen and the password to the chat shown, against
 //     one read and one decode of each layer of the file.
+//   compare chat-switch-away: the main thread's share of opening a note of
+//     50 KB (a question and its answer) right after a message of the sealed chat was deleted, while
+//     the chat is encoded, sealed and written in the background, against its
+//     share of opening the note alone.
 // The pane lays out and keeps only the rows on screen and a margin, and reads
 // and decodes the file off the main thread, so none of these may grow with
 // the chat beyond what reading the file itself costs.
@@ -31,11 +35,13 @@
 #include "secret/SecretContentEnvelope.h"
 #include "secret/SecretPasswordMemory.h"
 #include "secret/views/SecretContentViewController.h"
+#include "storage/ChatFileQueue.h"
 #include "storage/FileModel.h"
 #include "storage/SectionModel.h"
 #include "support/BenchSummary.h"
 #include "support/BenchTimer.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QFile>
 #include <QGridLayout>
@@ -45,9 +51,11 @@
 #include <QTemporaryDir>
 #include <array>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string_view>
 
 namespace {
@@ -193,6 +201,7 @@ struct Files {
     QString smallChat = folder.filePath(QStringLiteral("Short.llm"));
     QString note = folder.filePath(QStringLiteral("Long.md"));
     QString sealedChat = folder.filePath(QStringLiteral("Sealed.llm"));
+    QString shortNote = folder.filePath(QStringLiteral("Plan.md"));
     qint64 largeChatBytes = 0;
     int largeChatRows = 0;
 
@@ -205,6 +214,9 @@ struct Files {
                writeFile(smallChat,
                          test::chatFileBytes(*test::makeLargeChat(4, 2048, 48 * 1024))) &&
                writeFile(note, noteOfTheChat(*large, bytes.size()).toUtf8()) &&
+               writeFile(shortNote, (large->messages[0]->content + QStringLiteral("\n\n") +
+                                     large->messages[1]->content)
+                                        .toUtf8()) &&
                bench::writeSealedNote(sealedChat, QString::fromUtf8(bytes));
     }
 };
@@ -336,6 +348,72 @@ void compareSecretOpen(Pane& pane, const Files& files) {
     bench::printCompareLine("secret-chat-open-to-unlocked", ours, "one-decode", reference);
 }
 
+// The time the main thread spends on a step, past the time it sleeps in the
+// event loop waiting for the step's background work: how long the window is
+// held up, whether by work of its own or by waiting for another thread.
+class MainThreadShare {
+public:
+    MainThreadShare() {
+        QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+        blocks_ = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock,
+                                   [this] { blockedSince_ = Clock::now(); });
+        wakes_ = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [this] {
+            if (blockedSince_) {
+                asleep_ += Clock::now() - *blockedSince_;
+                blockedSince_.reset();
+            }
+        });
+    }
+    ~MainThreadShare() {
+        QObject::disconnect(blocks_);
+        QObject::disconnect(wakes_);
+    }
+    MainThreadShare(const MainThreadShare&) = delete;
+    MainThreadShare& operator=(const MainThreadShare&) = delete;
+
+    template <typename Step> double milliseconds(Step&& step) {
+        asleep_ = {};
+        const auto start = Clock::now();
+        step();
+        const std::chrono::duration<double, std::milli> busy = Clock::now() - start - asleep_;
+        return busy.count();
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    QMetaObject::Connection blocks_;
+    QMetaObject::Connection wakes_;
+    std::optional<Clock::time_point> blockedSince_;
+    Clock::duration asleep_{};
+};
+
+void compareSwitchAway(Pane& pane, const Files& files) {
+    const QUrl sealedChat = QUrl::fromLocalFile(files.sealedChat);
+    const auto waitForChatSaves = [&] {
+        waitFor([&] { return !ChatFileQueue::isBusy(sealedChat); });
+    };
+    MainThreadShare share;
+    double switching = std::numeric_limits<double>::infinity();
+    double alone = std::numeric_limits<double>::infinity();
+    for (int round = 0; round < 5; ++round) {
+        pane.close();
+        waitForChatSaves();
+        alone = std::min(alone, share.milliseconds([&] { pane.openNote(files.shortNote); }));
+        pane.close();
+        if (pane.openAndUnlockChat(files.sealedChat) <= 1) {
+            std::fprintf(stderr, "chat-switch-away: the sealed chat did not open\n");
+            return;
+        }
+        ChatViewController* chat = pane.chat();
+        chat->deleteMessage(chat->chatModel()->messages.last());
+        switching =
+            std::min(switching, share.milliseconds([&] { pane.openNote(files.shortNote); }));
+    }
+    pane.close();
+    waitForChatSaves();
+    bench::printCompareLine("chat-switch-away", switching, "note-open", alone);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -357,6 +435,7 @@ int main(int argc, char** argv) {
         measureOpenMemory(pane, files);
         compareOpen(pane, files);
         compareSecretOpen(pane, files);
+        compareSwitchAway(pane, files);
         pane.close();
     }
     scaleKeystroke(files);

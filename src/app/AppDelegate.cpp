@@ -30,6 +30,7 @@
 #include "sidebar/outline/LeftSidebarViewController.h"
 #include "sidebar/outline/SpaceOutline.h"
 #include "storage/ApplicationStateStore.h"
+#include "storage/ChatFileQueue.h"
 #include "storage/FileModel.h"
 #include "storage/FolderModel.h"
 #include "storage/Global.h"
@@ -271,12 +272,23 @@ void AppDelegate::applicationWillTerminate() {
         mainViewController_->saveContentAtTermination();
     }
     saveWindowState();
-    // Pin changes, settings and interface state are written in the
-    // background; none is cut off by the quit. The window goes first rather
-    // than stand unpainted while they end.
+    // Pin changes, chat files, settings and interface state are written in
+    // the background; none is cut off by the quit. The window goes first
+    // rather than stand unpainted while they end.
     window_->hide();
     SectionSettingsStore::waitForEdits(longestWaitForPinChanges);
+    waitForChatSaves();
     BackgroundFileWriter::shared().flush();
+}
+
+void AppDelegate::waitForChatSaves() {
+    if (!ChatFileQueue::finishAll(options_.longestWaitForChatSaves)) {
+        Logger::error(QStringLiteral("Chat files were still being written after %1 ms: the write "
+                                     "under way ends as the application does, saves still "
+                                     "waiting are not made.")
+                          .arg(options_.longestWaitForChatSaves.count()),
+                      "waitForChatSaves()", __LINE__);
+    }
 }
 
 bool AppDelegate::prepareToQuit() {
@@ -305,6 +317,7 @@ bool AppDelegate::eventFilter(QObject* watched, QEvent* event) {
 
 void AppDelegate::saveContent() {
     mainViewController_->saveCurrentContent();
+    waitForChatSaves();
     saveWindowState();
 }
 

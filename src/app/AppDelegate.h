@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -60,6 +61,11 @@ public:
         // Asks whether to quit although edits could not be saved: true to
         // quit without them. A modal question by default.
         std::function<bool(const QString& message, const QString& informativeText)> confirmQuit;
+        // The longest the quit, a termination and the end of the desktop
+        // session wait for the saves of chat files: a 20 MB secret chat
+        // takes seconds to encode, seal and write on a slow machine, and a
+        // drive that hangs would take forever.
+        std::chrono::milliseconds longestWaitForChatSaves = std::chrono::seconds(30);
     };
 
     AppDelegate();
@@ -185,6 +191,8 @@ private:
     void installPanes();
     void settingsDidChange(const Notification& notification);
     void activeChanged(bool active);
+    // Waits, bounded, for the work queued on chat files (their saves).
+    void waitForChatSaves();
     // Unless the user turned crash reports off and while a crash-report
     // address is set: reports crashes from now on and sends the reports
     // earlier runs left.

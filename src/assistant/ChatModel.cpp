@@ -1,5 +1,6 @@
 #include "assistant/ChatModel.h"
 
+#include "assistant/ChatFileSave.h"
 #include "assistant/ChatModelCodec.h"
 #include "assistant/LLMService.h"
 #include "assistant/tools/NoteAssistantToolCall.h"
@@ -7,7 +8,6 @@
 #include "platform/core/Dispatch.h"
 #include "storage/FileModel.h"
 #include "storage/OpenChatRegistry.h"
-#include "storage/SystemService.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -212,7 +212,8 @@ void ChatModel::saveChat() {
     if (const auto context = documentContext()) {
         context->saveChat(*this);
     } else if (const auto file = saveTargetFileModel()) {
-        (void)SystemService::saveChat(*this, *file, std::nullopt);
+        // In line with the saves the pane that showed the chat left queued.
+        ChatFileSave::queue(shared_from_this(), *file, std::nullopt);
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QJsonDocument>
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 namespace quillmar {
@@ -194,6 +195,22 @@ json encodeMessage(const MessageModel& message) {
     return object;
 }
 
+bool sameStoredMessage(const MessageModel& first, const MessageModel& second) {
+    const auto sameCalls = [](const std::optional<QList<MCPMessagePointer>>& one,
+                              const std::optional<QList<MCPMessagePointer>>& other) {
+        return one.has_value() == other.has_value() &&
+               (!one || std::ranges::equal(*one, *other, [](const auto& call, const auto& twin) {
+                   return *call == *twin;
+               }));
+    };
+    return first.role == second.role && first.content == second.content &&
+           first.kind == second.kind && first.attachmentSeal == second.attachmentSeal &&
+           first.prompt == second.prompt && first.completed == second.completed &&
+           first.error == second.error && first.annotations == second.annotations &&
+           sameCalls(first.toolHistory, second.toolHistory) &&
+           first.reasoningContent == second.reasoningContent;
+}
+
 MessagePointer decodeMessage(const json& object) {
     if (!object.is_object()) {
         throw MissingMember{"messages"};
@@ -271,18 +288,25 @@ json ChatModelCodec::encode(const ChatModel& chat) {
 std::optional<qsizetype> ChatModelCodec::messagesAppendedTo(const ChatModel& earlier,
                                                             const ChatModel& later) {
     const qsizetype kept = earlier.messages.size();
-    if (later.messages.size() < kept ||
-        encodeMembersBesideMessages(earlier) != encodeMembersBesideMessages(later)) {
+    const bool sameMembers = earlier.createdAt == later.createdAt &&
+                             earlier.vendor == later.vendor && earlier.model == later.model &&
+                             earlier.searchMode == later.searchMode &&
+                             earlier.codexReasoningEffort == later.codexReasoningEffort &&
+                             earlier.codexServiceTier == later.codexServiceTier;
+    if (!sameMembers || later.messages.size() < kept) {
         return std::nullopt;
     }
-    // Compared as they are stored, one message at a time, so that a long chat
-    // is never held twice more as JSON.
     for (qsizetype index = 0; index < kept; ++index) {
-        if (encodeMessage(*earlier.messages[index]) != encodeMessage(*later.messages[index])) {
+        if (!sameStoredMessage(*earlier.messages[index], *later.messages[index])) {
             return std::nullopt;
         }
     }
     return later.messages.size() - kept;
+}
+
+bool ChatModelCodec::sameRecord(const ChatModel& first, const ChatModel& second) {
+    return first.messages.size() == second.messages.size() &&
+           messagesAppendedTo(first, second) == 0;
 }
 
 std::expected<std::shared_ptr<ChatModel>, QString> ChatModelCodec::decode(QByteArrayView bytes) {

@@ -27,6 +27,9 @@ public:
     // record differs there.
     static std::optional<qsizetype> messagesAppendedTo(const ChatModel& earlier,
                                                        const ChatModel& later);
+    // Whether the two chats make the same record: every member that encode()
+    // writes is equal.
+    static bool sameRecord(const ChatModel& first, const ChatModel& second);
     static std::expected<std::shared_ptr<ChatModel>, QString> decode(QByteArrayView json);
     static std::expected<std::shared_ptr<ChatModel>, QString> decode(const nlohmann::json& record);
 };

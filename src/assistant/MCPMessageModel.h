@@ -26,6 +26,8 @@ struct MCPMessageModel {
     // before it, in their wire form.
     std::optional<QJsonObject> item;
     std::optional<QJsonArray> reasoningItems;
+
+    friend bool operator==(const MCPMessageModel&, const MCPMessageModel&) = default;
 };
 
 using MCPMessagePointer = std::shared_ptr<MCPMessageModel>;

@@ -15,6 +15,7 @@
 #include "secret/SecretContentEnvelope.h"
 #include "secret/views/SecretContentViewController.h"
 #include "storage/ChatDocumentCodec.h"
+#include "storage/ChatFileQueue.h"
 #include "storage/FileModel.h"
 #include "storage/Global.h"
 #include "storage/Logger.h"
@@ -34,9 +35,6 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <algorithm>
-#include <condition_variable>
-#include <mutex>
 
 namespace quillmar {
 
@@ -216,7 +214,11 @@ ChatViewController::ChatViewController(Environment environment, QObject* parent)
 }
 
 ChatViewController::~ChatViewController() {
-    flushSaves();
+    // Secret Content being turned on or off decides whether what changed
+    // meanwhile is written sealed or plain, and only this pane knows how it
+    // ended: it waits for that. Saves are otherwise left to the file's queue.
+    if (isTogglingSecretContent() && fileModel_)
+        ChatFileQueue::of(fileModel_->url())->finish();
     bridge_->detach();
     lockScreen_->setDelegate(nullptr);
 }
@@ -370,6 +372,7 @@ void ChatViewController::updateChatTitleField() {
 
 void ChatViewController::installChatModel(ChatPointer chat) {
     chatModel_ = std::move(chat);
+    savedRecord_.reset();
     bindChat();
     reloadMessages();
 }
@@ -500,9 +503,10 @@ void ChatViewController::recordReadVersion(std::optional<FileTime> modifiedDate)
     }
 }
 
-void ChatViewController::recordWrittenVersion() {
-    chatModel_->setFileVersion(fileModel_ ? FileIdentity::ofNativePath(fileModel_->nativePath())
-                                          : std::nullopt);
+void ChatViewController::recordWrittenVersion(const std::optional<FileIdentity>& written) {
+    chatModel_->setFileVersion(written      ? written
+                               : fileModel_ ? FileIdentity::ofNativePath(fileModel_->nativePath())
+                                            : std::nullopt);
     modifiedDate_ = seenVersion() ? std::optional(seenVersion()->modified) : std::nullopt;
 }
 
@@ -521,9 +525,9 @@ void ChatViewController::saveChat(ChatModel& chat) {
     const QUrl url = fileModel_->url();
     chat.setFileUrl(url);
     OpenChatRegistry::registerChat(url, chat.shared_from_this());
-    // Work on the file runs (a save, or the file being sealed or written
-    // back plain): the chat is saved once it ends, over what it leaves.
-    if (fileWork_ || isTogglingSecretContent()) {
+    // The file is being sealed or written back plain: the chat is saved once
+    // it has its new form, over what that leaves.
+    if (isTogglingSecretContent()) {
         heldBackSave_ = chat.shared_from_this();
         return;
     }
@@ -533,113 +537,51 @@ void ChatViewController::saveChat(ChatModel& chat) {
             return;
         password = secretPassword_;
     }
-    if (const auto reason = fileModel_->readOnlyReason()) {
-        Logger::console(*reason);
-        return;
+    const ChatPointer saved = chat.shared_from_this();
+    if (ChatFileSave::queue(saved, *fileModel_, password,
+                            [self = QPointer(this), saved,
+                             url](const std::optional<ChatFileSave::Written>& written) {
+                                if (self)
+                                    self->finishSave(saved, url, written);
+                            })) {
+        // A reload read before this save would take the chat back, and a
+        // check of the bytes on disk would tell of the file before it.
+        cancelRead();
     }
-    // A reload read before this save would take the chat back.
-    cancelRead();
-    // Encoding, sealing and writing a long chat takes seconds: they work on
-    // a copy, while the chat goes on.
-    runFileWork([saved = chat.shared_from_this(), snapshot = chat.recordSnapshot(), url, password] {
-        // A file moved or deleted since the save was asked for is not
-        // written again at its old place.
-        std::optional<ChatWrite> written;
-        if (QFileInfo::exists(url.toLocalFile()))
-            written = SystemService::writeChat(*snapshot, url.toLocalFile(), url, password);
-        return [saved, url, written = std::move(written)](ChatViewController& controller) {
-            controller.finishSave(saved, url, written);
-        };
-    });
 }
 
 void ChatViewController::finishSave(const ChatPointer& chat, const QUrl& url,
-                                    const std::optional<ChatWrite>& written) {
+                                    const std::optional<ChatFileSave::Written>& written) {
     if (!written) {
-        // Renamed meanwhile: the chat goes to its file's new place.
+        // Renamed meanwhile, where the file's queue did not follow: the chat
+        // goes to its file's new place.
         if (fileModel_ && fileModel_->url() != url)
             saveChat(*chat);
         return;
     }
-    // A failed write changed nothing on disk, which keeps the version the
-    // chat knew.
-    if (!*written)
-        return;
-    // A version written by others since the chat's last read or write was
-    // kept as a conflict copy.
-    chat->setFileVersion((*written)->version);
-    if ((*written)->version)
-        modifiedDate_ = (*written)->version->modified;
-    if ((*written)->conflictCopy)
-        postConflictCopyKept(url, *(*written)->conflictCopy);
+    if (written->version)
+        modifiedDate_ = written->version->modified;
+    if (chat == chatModel_)
+        savedRecord_ = written->record;
 }
 
-// The work on the chat's file that runs: the main thread waits for its end
-// only in a flush.
-struct ChatViewController::FileWork {
-    std::mutex mutex;
-    std::condition_variable ended;
-    std::optional<FileWorkEnd> end;
-};
+bool ChatViewController::isWritingFile() const {
+    return fileModel_ && ChatFileQueue::isBusy(fileModel_->url());
+}
 
-void ChatViewController::runFileWork(std::function<FileWorkEnd()> work) {
-    if (fileWork_) {
-        waitingFileWork_.push_back(std::move(work));
-        return;
-    }
+void ChatViewController::runFileWork(std::function<FileWorkEnd(const QString& path)> work) {
     // A check of the bytes on disk would tell of the file before this work.
     versionCheck_.cancel();
-    const auto running = std::make_shared<FileWork>();
-    fileWork_ = running;
-    dispatch::runInBackground([self = QPointer(this), running, work = std::move(work)] {
-        FileWorkEnd end = work();
-        {
-            const std::lock_guard lock(running->mutex);
-            running->end = std::move(end);
-        }
-        running->ended.notify_all();
-        dispatch::runOnMainThread([self, running] {
-            if (self)
-                self->finishFileWork(running);
+    ChatFileQueue::of(fileModel_->url())
+        ->enqueue([self = QPointer(this), work = std::move(work)](
+                      const QString& path) -> std::optional<ChatFileQueue::Work> {
+            return [self, work, path] {
+                return ChatFileQueue::End([self, end = work(path)] {
+                    if (self)
+                        end(*self);
+                });
+            };
         });
-    });
-}
-
-void ChatViewController::finishFileWork(const std::shared_ptr<FileWork>& finished) {
-    // A flush ended it already.
-    if (finished != fileWork_)
-        return;
-    fileWork_.reset();
-    FileWorkEnd end;
-    {
-        const std::lock_guard lock(finished->mutex);
-        end = std::move(*finished->end);
-    }
-    end(*this);
-    // The end may have asked for work again (a seal that failed).
-    if (fileWork_)
-        return;
-    if (!waitingFileWork_.empty()) {
-        auto next = std::move(waitingFileWork_.front());
-        waitingFileWork_.pop_front();
-        runFileWork(std::move(next));
-        return;
-    }
-    // A save held back meanwhile writes the chat as it is now.
-    if (const ChatPointer held = std::exchange(heldBackSave_, nullptr))
-        saveChat(*held);
-}
-
-void ChatViewController::flushSaves() {
-    const bool wasFlushing = std::exchange(isFlushingSaves_, true);
-    while (const std::shared_ptr<FileWork> running = fileWork_) {
-        {
-            std::unique_lock lock(running->mutex);
-            running->ended.wait(lock, [&] { return running->end.has_value(); });
-        }
-        finishFileWork(running);
-    }
-    isFlushingSaves_ = wasFlushing;
 }
 
 void ChatViewController::reloadIfFileChanged() {
@@ -673,7 +615,7 @@ bool ChatViewController::mayReadChangedFile() const {
     // A chat being read, or unlocked, gets the version on disk anyway; one
     // being written, sealed or written back plain knows the version that
     // leaves.
-    if (!fileModel_ || isLoading_ || isUnlocking_ || fileWork_ || isTogglingSecretContent())
+    if (!fileModel_ || isLoading_ || isUnlocking_ || isWritingFile() || isTogglingSecretContent())
         return false;
     // An answer streaming in is not on disk yet: it wins, and its save keeps
     // the other version as a conflict copy.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "assistant/ChatFileSave.h"
 #include "assistant/ChatModel.h"
 #include "assistant/SecretChatUnlock.h"
 #include "chat/ChatInputTextView.h"
@@ -28,7 +29,6 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QUrl>
-#include <deque>
 #include <expected>
 #include <functional>
 #include <memory>
@@ -56,10 +56,12 @@ struct VendorModel;
 // the find bar through its ChatFinder.
 //
 // The chat file is written, sealed and written back plain off the main
-// thread, one of these at a time. A save never replaces a version of the
-// chat file that the chat has not seen (ChatDocument::fileVersion()): a
-// version written by others meanwhile is kept beside the file as a conflict
-// copy. Such a version is otherwise read
+// thread, one of these at a time, in the file's queue (ChatFileQueue), which
+// outlives the pane: leaving a chat, or locking it, hands its pending saves
+// over and holds nothing up. A save never replaces a version of the chat
+// file that the chat has not seen (ChatDocument::fileVersion()): a version
+// written by others meanwhile is kept beside the file as a conflict copy.
+// Such a version is otherwise read
 // again, off the main thread through the reader that takes regular files only
 // (a FIFO or a device in place of the chat is refused at once), keeping the
 // message at the top of the view; while an answer streams in, the chat has
@@ -126,15 +128,13 @@ public:
     void setFileModel(std::shared_ptr<FileModel> fileModel) override;
     void installChatModel(ChatPointer chat);
     // Writes the chat to its file, or to the note's history. The file is
-    // written off the main thread, from a copy of the chat taken now, after
-    // the work on it that runs already; a save asked meanwhile is made once
-    // that ends, with the chat as it is then.
+    // written off the main thread through its queue (ChatFileSave), from a
+    // copy of the chat taken when the save's turn comes, after the work on
+    // the file asked before.
     void saveChat(ChatModel& chat);
-    // Waits until the work on the chat's file has ended, saves asked for
-    // meanwhile included: before the chat goes, when it locks, at the quit.
-    void flushSaves() override;
-    // The chat's file is being written, sealed or written back plain.
-    bool isWritingFile() const { return fileWork_ != nullptr; }
+    // Work on the chat's file runs or waits: a write, a seal, a write back
+    // plain, or an unlock's read.
+    bool isWritingFile() const;
     // Reads the chat file again, in the background, when the version on disk
     // is not the one the chat last read or wrote, unless an answer streams in.
     void reloadIfFileChanged() override;
@@ -323,8 +323,9 @@ private:
     // Gives a chat that does not know the version of its file the one its
     // text was read from, modifiedDate having been taken before the read.
     void recordReadVersion(std::optional<FileTime> modifiedDate);
-    // After a write of the file that did not go through saveChat().
-    void recordWrittenVersion();
+    // After a write of the file that did not go through saveChat(): written
+    // is what that write put at the path, when it tells.
+    void recordWrittenVersion(const std::optional<FileIdentity>& written);
     void setStopButtonVisible(bool visible);
     void updateChatTitleField();
 
@@ -332,36 +333,41 @@ private:
     void clearLockScreenPassword();
     // Drops an unlock under way.
     void cancelUnlock();
+    // record: the chat as read, kept apart from the one shown.
     void finishUnlock(std::uint64_t generation,
-                      std::expected<SecretChatUnlock::Unlocked, SecretChatUnlock::Refusal> opened);
+                      std::expected<SecretChatUnlock::Unlocked, SecretChatUnlock::Refusal> opened,
+                      const ChatPointer& record);
     // Shows why the password did not unlock the chat and asks again.
     void refuseUnlock(const SecretChatUnlock::Refusal& refusal);
     void setUpSecretContent();
     void turnOffSecretContent();
-    // What the main thread does with the result of work on the chat's file.
+    // What the main thread does with the result of work on the chat's file,
+    // while the pane is there.
     using FileWorkEnd = std::function<void(ChatViewController&)>;
-    struct FileWork;
-    // Runs work on the chat's file off the main thread once the work that
-    // runs already has ended: one write, seal or write back at a time, in the
-    // order asked, each starting from the file the one before left.
-    void runFileWork(std::function<FileWorkEnd()> work);
-    void finishFileWork(const std::shared_ptr<FileWork>& finished);
-    // The outcome of a save's write; none when the file was no longer there.
-    using ChatWrite = std::expected<SystemService::WrittenChat, FileError>;
+    // Runs work on the chat's file, at its path then, in the file's queue.
+    void runFileWork(std::function<FileWorkEnd(const QString& path)> work);
+    // url: where the save was asked for.
     void finishSave(const ChatPointer& chat, const QUrl& url,
-                    const std::optional<ChatWrite>& written);
+                    const std::optional<ChatFileSave::Written>& written);
     // Runs work that turns the chat's file secret or plain off the main
     // thread, behind a notice with the text: a long chat takes seconds to
     // read, encrypt or decrypt, and write.
-    void toggleSecretContentInBackground(const QString& notice, std::function<FileWorkEnd()> work);
+    void toggleSecretContentInBackground(const QString& notice,
+                                         std::function<FileWorkEnd(const QString& path)> work);
+    // Saves the chat whose save came while Secret Content was turned on or
+    // off, once that has ended.
+    void saveHeldBackChat();
     // Seals the file under the password; the set-up is asked again when that
     // fails.
     void sealFile(const QString& password);
+    // written: what the seal put at the path, when it wrote.
     void finishSealing(const QString& password,
-                       const std::expected<SecretContentMetadata, SecretContentError>& enabled);
+                       const std::expected<SecretContentMetadata, SecretContentError>& enabled,
+                       const std::optional<FileIdentity>& written);
     // Writes the file back plain, decrypted with the password.
     void unsealFile(const QString& password);
-    void finishUnsealing(const std::expected<void, SecretContentError>& disabled);
+    void finishUnsealing(const std::expected<void, SecretContentError>& disabled,
+                         const std::optional<FileIdentity>& written);
     // Stores the zoomed note font size; false when it is at its limit.
     bool adjustNoteFontSize(double step);
     void zoom(double step);
@@ -399,15 +405,12 @@ private:
     bool isSecretUnlocked_ = true;
     std::optional<QString> secretPassword_;
     QPointer<PaneNoticeView> secretContentNotice_;
-    // The work on the chat's file that runs, and the work asked for after it.
-    std::shared_ptr<FileWork> fileWork_;
-    std::deque<std::function<FileWorkEnd()>> waitingFileWork_;
-    // The chat whose save came while work on the file ran, to be saved once
-    // that ends.
+    // The chat whose save came while Secret Content was turned on or off, to
+    // be saved once the file has its new form.
     ChatPointer heldBackSave_;
-    // A flush waits for the work on the file: a seal that failed meanwhile
-    // is not asked for again.
-    bool isFlushingSaves_ = false;
+    // The chat shown as this pane last read it from its file or wrote it
+    // there: a lock with nothing changed since writes nothing.
+    ChatPointer savedRecord_;
     bool isNoteAssistant_ = false;
     bool noteAssistantInputEnabled_ = true;
     std::optional<QUrl> noteAssistantFileURL_;

@@ -2,12 +2,14 @@
 // plain again, the lock screen over a locked chat, unlocking it with the
 // password the lock screen hands over, and locking it again.
 
+#include "assistant/ChatModelCodec.h"
 #include "chat/ChatInputTextView.h"
 #include "chat/ChatViewController.h"
 #include "documents/PaneNoticeView.h"
-#include "platform/core/Dispatch.h"
+#include "platform/core/AtomicWrite.h"
 #include "secret/SecretContentCrypto.h"
 #include "secret/views/SecretContentViewController.h"
+#include "storage/ChatFileQueue.h"
 #include "storage/FileModel.h"
 
 #include <QApplication>
@@ -53,47 +55,61 @@ void ChatViewController::setUpSecretContent() {
     updateLockScreen();
 }
 
-void ChatViewController::toggleSecretContentInBackground(const QString& notice,
-                                                         std::function<FileWorkEnd()> work) {
+void ChatViewController::toggleSecretContentInBackground(
+    const QString& notice, std::function<FileWorkEnd(const QString& path)> work) {
     auto* shown = new PaneNoticeView(notice);
     shown->closeButton()->hide();
     // Above the input, which goes on taking keys.
     auto* layout = static_cast<QVBoxLayout*>(view()->layout());
     layout->insertWidget(layout->indexOf(chatContainerView_), shown);
     secretContentNotice_ = shown;
-    runFileWork([work = std::move(work)] {
-        return [end = work()](ChatViewController& chat) {
+    runFileWork([work = std::move(work)](const QString& path) {
+        return [end = work(path)](ChatViewController& chat) {
             delete chat.secretContentNotice_.data();
             end(chat);
+            chat.saveHeldBackChat();
         };
     });
+}
+
+void ChatViewController::saveHeldBackChat() {
+    // A seal that failed and was asked for again holds it on.
+    if (isTogglingSecretContent())
+        return;
+    if (const ChatPointer held = std::exchange(heldBackSave_, nullptr))
+        saveChat(*held);
 }
 
 void ChatViewController::sealFile(const QString& password) {
     //: Chat pane notice while Secret Content is being turned on for the chat shown
     const QString notice = tr("Encrypting this chat…");
-    toggleSecretContentInBackground(notice, [service = environment_.secretService,
-                                             path = fileModel_->url().toLocalFile(), password] {
-        auto enabled = service.enableSecretContent(path, password);
-        return FileWorkEnd([password, enabled = std::move(enabled)](ChatViewController& chat) {
-            chat.finishSealing(password, enabled);
+    toggleSecretContentInBackground(
+        notice, [service = environment_.secretService, password](const QString& path) {
+            // What the seal writes is the version the chat has seen, bytes and all.
+            const SaveGuard guard(path);
+            auto enabled = service.enableSecretContent(path, password);
+            return FileWorkEnd([password, enabled = std::move(enabled),
+                                written = guard.written()](ChatViewController& chat) {
+                chat.finishSealing(password, enabled, written);
+            });
         });
-    });
 }
 
 void ChatViewController::finishSealing(
     const QString& password,
-    const std::expected<SecretContentMetadata, SecretContentError>& enabled) {
+    const std::expected<SecretContentMetadata, SecretContentError>& enabled,
+    const std::optional<FileIdentity>& written) {
     if (!enabled) {
         environment_.dialogs.showSecretContentAlert(enabled.error().description());
-        if (!isFlushingSaves_)
+        // Nobody is there to answer while the pane or the application goes.
+        if (!ChatFileQueue::isFinishing())
             setUpSecretContent();
         return;
     }
     secretMetadata_ = *enabled;
     isSecretUnlocked_ = true;
     secretPassword_ = password;
-    recordWrittenVersion();
+    recordWrittenVersion(written);
     updateLockScreen();
 }
 
@@ -114,23 +130,26 @@ void ChatViewController::turnOffSecretContent() {
 void ChatViewController::unsealFile(const QString& password) {
     //: Chat pane notice while Secret Content is being turned off for the chat shown
     const QString notice = tr("Decrypting this chat…");
-    toggleSecretContentInBackground(notice, [service = environment_.secretService,
-                                             path = fileModel_->url().toLocalFile(), password] {
-        auto disabled = service.disableSecretContent(path, password);
-        return FileWorkEnd([disabled = std::move(disabled)](ChatViewController& chat) {
-            chat.finishUnsealing(disabled);
+    toggleSecretContentInBackground(
+        notice, [service = environment_.secretService, password](const QString& path) {
+            const SaveGuard guard(path);
+            auto disabled = service.disableSecretContent(path, password);
+            return FileWorkEnd([disabled = std::move(disabled),
+                                written = guard.written()](ChatViewController& chat) {
+                chat.finishUnsealing(disabled, written);
+            });
         });
-    });
 }
 
-void ChatViewController::finishUnsealing(const std::expected<void, SecretContentError>& disabled) {
+void ChatViewController::finishUnsealing(const std::expected<void, SecretContentError>& disabled,
+                                         const std::optional<FileIdentity>& written) {
     if (!disabled) {
         environment_.dialogs.showSecretContentAlert(disabled.error().description());
     } else {
         secretMetadata_.reset();
         isSecretUnlocked_ = true;
         secretPassword_.reset();
-        recordWrittenVersion();
+        recordWrittenVersion(written);
     }
     updateLockScreen();
 }
@@ -153,19 +172,28 @@ void ChatViewController::unlockSecretContent(const QString& password) {
     }
     isUnlocking_ = true;
     const std::uint64_t generation = ++unlockGeneration_;
-    dispatch::runInBackground([self = QPointer(this), service = environment_.secretService,
-                               path = fileModel_->url().toLocalFile(), password, generation] {
-        auto opened = SecretChatUnlock::open(service, path, password);
-        dispatch::runOnMainThread([self, generation, opened = std::move(opened)]() mutable {
-            if (self)
-                self->finishUnlock(generation, std::move(opened));
+    // Read after the work on the file asked before (a save the lock, or a
+    // pane that was left, handed over), so that the chat shown is the one
+    // that work leaves.
+    ChatFileQueue::of(fileModel_->url())
+        ->enqueue([self = QPointer(this), service = environment_.secretService, password,
+                   generation](const QString& path) -> std::optional<ChatFileQueue::Work> {
+            return [self, service, password, generation, path] {
+                auto opened = SecretChatUnlock::open(service, path, password);
+                // A copy of the chat as read, taken before anyone shares it.
+                const ChatPointer record = opened ? opened->chat->recordSnapshot() : nullptr;
+                return ChatFileQueue::End([self, generation, opened, record] {
+                    if (self)
+                        self->finishUnlock(generation, opened, record);
+                });
+            };
         });
-    });
 }
 
 void ChatViewController::finishUnlock(
     std::uint64_t generation,
-    std::expected<SecretChatUnlock::Unlocked, SecretChatUnlock::Refusal> opened) {
+    std::expected<SecretChatUnlock::Unlocked, SecretChatUnlock::Refusal> opened,
+    const ChatPointer& record) {
     if (generation != unlockGeneration_)
         return;
     isUnlocking_ = false;
@@ -184,6 +212,7 @@ void ChatViewController::finishUnlock(
     // has seen: a later check compares the bytes, not only the times.
     opened->chat->setFileVersion(opened->version);
     open(fileModel_, opened->chat, opened->version.modified, opened->state);
+    savedRecord_ = record;
     if (QWidget* focused = QApplication::focusWidget(); focused && view()->isAncestorOf(focused))
         focused->clearFocus();
     clearLockScreenPassword();
@@ -223,9 +252,10 @@ bool ChatViewController::lockSecretContent() {
         return false;
     }
     if (fileModel_) {
-        // Sealed under the password, which goes now.
-        saveChat(*chatModel_);
-        flushSaves();
+        // Sealed under the password, which goes now. The write is left to the
+        // file's queue; a chat as it was last read or written needs none.
+        if (!savedRecord_ || !ChatModelCodec::sameRecord(*chatModel_, *savedRecord_))
+            saveChat(*chatModel_);
         ChatModel::closeOpenChats(fileModel_->url());
         fileModel_->setChatModel(nullptr);
     }

@@ -76,13 +76,11 @@ bool MainViewController::flushChild(ViewController& child) {
         }
         return !note->shouldSaveData();
     }
-    if (auto* chat = dynamic_cast<ChatDocumentController*>(&child)) {
-        chat->flushSaves();
-        return true;
-    }
     if (auto* board = dynamic_cast<KanbanDocumentController*>(&child)) {
         return board->flushPendingCardSaves();
     }
+    // A chat's saves wait in its file's queue, which outlives the pane, and
+    // the quit waits for them: leaving a chat holds nothing up.
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "storage/ApplicationStateStore.h"
 #include "storage/AssistantHistoryMover.h"
+#include "storage/ChatFileQueue.h"
 #include "storage/FolderModel.h"
 #include "storage/OpenChatRegistry.h"
 #include "storage/SectionSettingsStore.h"
@@ -10,10 +11,11 @@
 
 namespace quillmar {
 
-void carryRecordsOfMovedItem(const QUrl& from, const QUrl& to, bool isDirectory) {
+void carryRecordsOfMovedItem(QUrl from, QUrl to, bool isDirectory) {
     Settings::updateRecentItem(from, to);
     SectionSettingsStore::moveItem(from, to, SourceService::shared().rootUrls());
     OpenChatRegistry::relocateOpenChats(from, to);
+    ChatFileQueue::relocate(from, to);
     if (const auto history = InstalledService<AssistantHistoryMover>::get()) {
         history->moveHistory(from, to);
     }

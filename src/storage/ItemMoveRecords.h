@@ -5,14 +5,17 @@
 namespace quillmar {
 
 // Everything the application keys by an item's path, kept in step with the
-// item on disk: the recent item, the pins of the sources, open chats, the
-// assistant history, folder expansion and per-file state. Each store takes
-// its own lock and handles its own failures. Main thread only: open chats,
-// folder expansion and the history store's hooks belong to it.
+// item on disk: the recent item, the pins of the sources, open chats and the
+// work queued on chat files, the assistant history, folder expansion and
+// per-file state. Each store takes its own lock and handles its own failures.
+// Main thread only: open chats, the chat files' queues, folder expansion and
+// the history store's hooks belong to it.
 
 // After the item at from moved to to (a rename or a move), carries every
-// record of it and of everything below it to the new path.
-void carryRecordsOfMovedItem(const QUrl& from, const QUrl& to, bool isDirectory);
+// record of it and of everything below it to the new path. The URLs are
+// taken by value: a caller's may be a file model's own, which the open
+// chats' records move along with the item.
+void carryRecordsOfMovedItem(QUrl from, QUrl to, bool isDirectory);
 
 // After the item at url went away, drops its file states and pins and those
 // below it, and (for a folder) expansion entries of folders that are gone.

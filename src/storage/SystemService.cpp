@@ -240,28 +240,22 @@ std::expected<QString, FileError> SystemService::chatText(const ChatDocument& ch
     return chatRecordText(chat, chat.fileUrl() ? chat.fileUrl()->toLocalFile() : QString());
 }
 
-std::expected<void, FileError> SystemService::saveChat(const ChatDocument& chat,
-                                                       const FileModel& file,
-                                                       const std::optional<QString>& password) {
-    const QString path = file.url().toLocalFile();
-    if (const auto reason = file.readOnlyReason()) {
-        Logger::console(*reason);
-        return std::unexpected(FileError{EILSEQ, path, *reason});
-    }
-    const auto written = writeChat(chat, path, file.url(), password);
-    if (!written) {
-        return std::unexpected(written.error());
-    }
-    chat.setFileVersion(written->version);
-    if (written->conflictCopy) {
-        postConflictCopyKept(file.url(), *written->conflictCopy);
-    }
-    return {};
-}
+namespace {
+
+// Whether a chat's write may make its file anew.
+enum class MissingChatFile { create, leave };
 
 std::expected<SystemService::WrittenChat, FileError>
-SystemService::writeChat(const ChatDocument& chat, const QString& path, const QUrl& url,
-                         const std::optional<QString>& password) {
+writeChatRecord(const ChatDocument& chat, const QString& path, const QUrl& url,
+                const std::optional<QString>& password, MissingChatFile missing) {
+    // Gone already: not worth encoding and sealing.
+    if (missing == MissingChatFile::leave && !FileIdentity::of(path)) {
+        return std::unexpected(FileError::fromErrno(
+            ENOENT, path,
+            //: Error description when a chat could not be saved because its file is no longer
+            //: where it was; %1 is the file's path
+            QCoreApplication::translate("SystemService", "Could not save the chat “%1”.")));
+    }
     const auto text = chatRecordText(chat, path);
     if (!text) {
         Logger::console(text.error().description);
@@ -275,14 +269,46 @@ SystemService::writeChat(const ChatDocument& chat, const QString& path, const QU
     } else {
         guard.emplace(path);
     }
+    if (missing == MissingChatFile::leave) {
+        guard->setReplacesOnly();
+    }
     postLaterConflictCopiesKept(*guard, url);
     const auto outcome = writeFileTextKeepingSecrets(*text, path, password);
     if (!outcome) {
-        Logger::console(outcome.error().description);
+        if (outcome.error().code != ENOENT || missing == MissingChatFile::create) {
+            Logger::console(outcome.error().description);
+        }
         return std::unexpected(outcome.error());
     }
-    return WrittenChat{guard->written() ? guard->written() : FileIdentity::of(path),
-                       guard->conflictCopy()};
+    return SystemService::WrittenChat{guard->written() ? guard->written() : FileIdentity::of(path),
+                                      guard->conflictCopy()};
+}
+
+} // namespace
+
+std::expected<void, FileError> SystemService::saveChat(const ChatDocument& chat,
+                                                       const FileModel& file,
+                                                       const std::optional<QString>& password) {
+    const QString path = file.url().toLocalFile();
+    if (const auto reason = file.readOnlyReason()) {
+        Logger::console(*reason);
+        return std::unexpected(FileError{EILSEQ, path, *reason});
+    }
+    const auto written = writeChatRecord(chat, path, file.url(), password, MissingChatFile::create);
+    if (!written) {
+        return std::unexpected(written.error());
+    }
+    chat.setFileVersion(written->version);
+    if (written->conflictCopy) {
+        postConflictCopyKept(file.url(), *written->conflictCopy);
+    }
+    return {};
+}
+
+std::expected<SystemService::WrittenChat, FileError>
+SystemService::writeChat(const ChatDocument& chat, const QString& path, const QUrl& url,
+                         const std::optional<QString>& password) {
+    return writeChatRecord(chat, path, url, password, MissingChatFile::leave);
 }
 
 std::optional<QUrl> SystemService::applicationSupportURL(const QString& path) {

@@ -100,9 +100,11 @@ public:
         std::optional<QString> conflictCopy;
     };
     // The write of saveChat() without its file model, for a chat that nobody
-    // changes meanwhile (a snapshot): callable off the main thread. The chat's
-    // version is left as it is; conflict copies found later are posted for
-    // url, the one found at once is handed back.
+    // changes meanwhile (a snapshot): callable off the main thread. It only
+    // replaces the file at path: a file renamed, moved or deleted since is
+    // not made again there, and the write fails with ENOENT (not logged).
+    // The chat's version is left as it is; conflict copies found later are
+    // posted for url, the one found at once is handed back.
     static std::expected<WrittenChat, FileError> writeChat(const ChatDocument& chat,
                                                            const QString& path, const QUrl& url,
                                                            const std::optional<QString>& password);

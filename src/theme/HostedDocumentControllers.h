@@ -52,8 +52,6 @@ public:
     virtual void reloadIfFileChanged() = 0;
     // Cancels a running request without saving.
     virtual void stopStreaming() = 0;
-    // Waits until the saves asked for are on disk.
-    virtual void flushSaves() = 0;
     // The message composer, which takes the focus.
     virtual QWidget* chatTextView() const = 0;
 };

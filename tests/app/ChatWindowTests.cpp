@@ -2,12 +2,14 @@
 // the note assistant in the right sidebar, against the npm mock vendor and a
 // loopback vendor that shows what each request carried.
 #include "ApplicationFixture.h"
+#include "ChatCompletionAnswer.h"
 #include "LargeChat.h"
 #include "LoopbackHttpServer.h"
 #include "MockLlmServer.h"
 #include "WindowInput.h"
 #include "app/MainMenu.h"
 #include "app/RightSidebarViewController.h"
+#include "app/shell/ApplicationActivity.h"
 #include "assistant/AttachedFiles.h"
 #include "assistant/ChatModel.h"
 #include "assistant/ChatModelCodec.h"
@@ -24,6 +26,7 @@
 #include "chat/RowChatSystemCell.h"
 #include "documents/MainViewController.h"
 #include "documents/PaneNoticeView.h"
+#include "platform/core/FileIdentity.h"
 #include "platform/core/NotificationCenter.h"
 #include "secret/SecretContentService.h"
 #include "secret/views/SecretContentViewController.h"
@@ -61,6 +64,7 @@
 #include <QTest>
 #include <QTimer>
 #include <array>
+#include <atomic>
 #include <nlohmann/json.hpp>
 #include <optional>
 
@@ -140,8 +144,8 @@ protected:
 
     // Launches and opens the chat file from the outline; the chat the main
     // pane shows once its file has been read, none when it shows none in time.
-    ChatViewController* launchAndOpenChat(const QUrl& url) {
-        launch();
+    ChatViewController* launchAndOpenChat(const QUrl& url, AppDelegate::Options options = {}) {
+        launch({}, std::move(options));
         clickInOutline(url);
         ChatViewController* chat = nullptr;
         waitUntil([&] {
@@ -757,14 +761,23 @@ MessagePointer askAndWait(ChatViewController& chat, const QString& text) {
     return chat.chatModel()->messages.last();
 }
 
-// Holds each file put in place below a folder right after its rename or
-// exchange, on the thread that wrote it, until the gate opens; a minute at
-// most, so that a write on the main thread cannot hang the test.
+// Holds each write below a folder, on the thread that writes, until the gate
+// opens; a minute at most, so that a write on the main thread cannot hang the
+// test.
 class WriteGate {
 public:
-    explicit WriteGate(const QString& folder)
-        : holdRename_(folder, [this] { hold(); })
-        , holdExchange_(folder, [this] { hold(); }) {}
+    // Where a write is held: right after its file was put in place by a
+    // rename or an exchange, or right before an exchange would put it there.
+    enum class At { placed, beforeExchange };
+
+    explicit WriteGate(const QString& folder, At at = At::placed) {
+        if (at == At::placed) {
+            holdRename_.emplace(folder, [this] { hold(); });
+            holdExchange_.emplace(folder, [this] { hold(); });
+        } else {
+            holdBeforeExchange_.emplace(folder, [this] { hold(); });
+        }
+    }
     ~WriteGate() { open(); }
     WriteGate(const WriteGate&) = delete;
     WriteGate& operator=(const WriteGate&) = delete;
@@ -772,6 +785,8 @@ public:
     bool waitUntilHeld() {
         return waitUntil([&] { return held_.available() > 0; });
     }
+    // A write waits at the gate now.
+    bool isHolding() const { return holding_ > 0; }
     void open() {
         if (!std::exchange(isOpen_, true))
             gate_.release();
@@ -779,16 +794,20 @@ public:
 
 private:
     void hold() {
+        ++holding_;
         held_.release();
         if (gate_.tryAcquire(1, 60'000))
             gate_.release();
+        --holding_;
     }
 
     QSemaphore held_;
     QSemaphore gate_;
+    std::atomic<int> holding_ = 0;
     bool isOpen_ = false;
-    AfterEachRename holdRename_;
-    AfterEachExchange holdExchange_;
+    std::optional<AfterEachRename> holdRename_;
+    std::optional<AfterEachExchange> holdExchange_;
+    std::optional<BeforeEachExchange> holdBeforeExchange_;
 };
 
 // Clicks the button titled title of the modal dialog that the next step opens.
@@ -926,6 +945,172 @@ TEST_F(ChatWindowTest, ALongChatIsSavedOffTheMainThreadAndTheQuitWritesTheLastSa
     EXPECT_FALSE(chat->isWritingFile());
     EXPECT_EQ(savedCount(), shown - 2);
     EXPECT_TRUE(alerts.isEmpty());
+}
+
+// The first answer of a new chat names its file: the title came while the
+// answer's save was writing, "Untitled.llm" (still empty) was renamed, and
+// the save then wrote a new "Untitled.llm" with both messages. The chat on
+// screen read the empty file back and lost them. The save, held here just
+// before its file takes the old one's place, finds the file renamed and
+// lands under the new name.
+TEST_F(ChatWindowTest, TheFirstAnswerOfANewChatLandsUnderTheTitleItsFileGetsMeanwhile) {
+    std::shared_ptr<LoopbackHttpServer::Exchange> question;
+    std::shared_ptr<LoopbackHttpServer::Exchange> title;
+    LoopbackHttpServer server([&](const auto& exchange) {
+        if (exchange->request().body.contains("Chat-Title Generator"))
+            title = exchange;
+        else if (!question)
+            question = exchange;
+        else
+            streamAnswer(*exchange, "Carrots and leeks.");
+    });
+    addVendor(QString::fromLatin1(server.baseUrl()));
+    auto record = ChatModel::make();
+    record->vendor = vendor->id;
+    record->model = QStringLiteral("gpt-test");
+    const QUrl untitled = writeChatFile("Untitled.llm", *record);
+    const QString titled = notesFolder() + "/Herbs for soup.llm";
+    ChatViewController* chat = launchAndOpenChat(untitled);
+    ASSERT_NE(chat, nullptr);
+    QTest::mouseClick(chat->inputTextView()->viewport(), Qt::LeftButton);
+    QTest::keyClicks(chat->inputTextView(), "Which herbs go in a soup?");
+    QTest::keyClick(chat->inputTextView(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return question && !chat->isWritingFile(); }));
+
+    std::optional<WriteGate> gate;
+    gate.emplace(notesFolder(), WriteGate::At::beforeExchange);
+    streamAnswer(*question, "Thyme, bay and parsley.");
+    ASSERT_TRUE(gate->waitUntilHeld());
+    // The title comes while the answer's save is held.
+    ASSERT_TRUE(waitUntil([&] { return title != nullptr; }));
+    title->respond(200, "application/json", chatCompletionAnswer("Herbs for soup"));
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(titled); }));
+    gate->open();
+    ASSERT_TRUE(waitUntil([&] { return !chat->isWritingFile(); }));
+    gate.reset();
+
+    EXPECT_EQ(QDir(notesFolder()).entryList({"*.llm"}, QDir::Files),
+              QStringList{"Herbs for soup.llm"});
+    const ChatPointer saved = chatOnDisk(titled, QString());
+    ASSERT_NE(saved, nullptr);
+    ASSERT_EQ(saved->messages.size(), 2);
+    EXPECT_EQ(saved->messages.first()->content, "Which herbs go in a soup?");
+    EXPECT_EQ(saved->messages.last()->content, "Thyme, bay and parsley.");
+    EXPECT_EQ(chat->fileModel()->url().toLocalFile(), titled);
+
+    // The window comes to the front again: the chat stays as it is.
+    app().activity().setActive(false);
+    app().activity().setActive(true);
+    ASSERT_TRUE(waitUntil([&] { return !chat->isReloading() && !chat->isLoading(); }));
+    ASSERT_EQ(chat->chatModel()->messages.size(), 2);
+    EXPECT_EQ(chat->chatTableView()->numberOfRows(), 2);
+
+    // The next question goes with the first one and its answer.
+    ASSERT_NE(askAndWait(*chat, "And in a stew?"), nullptr);
+    ASSERT_EQ(server.requests().size(), 3u);
+    const QByteArray sent = server.requests().back().body;
+    EXPECT_TRUE(sent.contains("Which herbs go in a soup?")) << sent.toStdString();
+    EXPECT_TRUE(sent.contains("Thyme, bay and parsley.")) << sent.toStdString();
+    EXPECT_TRUE(alerts.isEmpty());
+}
+
+// Leaving a 21 MB secret chat right after a change, or locking it, held the
+// window for seconds while the chat was encoded, sealed and written, and the
+// lock wrote the whole chat again when nothing had changed. Leaving hands the
+// save to the file's queue and returns while the save is held; the save
+// lands whole after it, before the chat, opened again and unlocked, is read.
+TEST_F(ChatWindowTest, LeavingOrLockingALongSecretChatHoldsNothingUp) {
+    LoopbackHttpServer server([&](const auto& exchange) { streamAnswer(*exchange, "Noted."); });
+    const QUrl plan = writeFile("Documents/Quillmar/Plan.md", "# Plan\n");
+    ChatViewController* chat = launchLongChatAnsweredBy(server, "Long.llm");
+    ASSERT_NE(chat, nullptr);
+    const QString path = notesFolder() + "/Long.llm";
+    const QUrl url = QUrl::fromLocalFile(path);
+    const auto shownChat = [&] {
+        return dynamic_cast<ChatViewController*>(app().mainViewController().shownChild());
+    };
+    const auto unlock = [&] {
+        SecretContentViewController* lockScreen = shownChat()->secretContentViewController();
+        QTest::keyClicks(lockScreen->passwordField(), "secret");
+        QTest::keyClick(lockScreen->passwordField(), Qt::Key_Return);
+    };
+    answerNextDialog({"secret", "secret"});
+    app().mainMenu().toggleSecretContent->trigger();
+    ASSERT_TRUE(waitUntil([&] { return !chat->isTogglingSecretContent(); }));
+    ASSERT_TRUE(waitUntil([&] { return !chat->isWritingFile(); }));
+
+    // The inactivity lock with nothing changed since the seal: nothing is
+    // written, nor waited for.
+    const QByteArray sealed = readFile(path);
+    const auto sealedVersion = FileIdentity::of(path);
+    {
+        MainThreadStallWatch stalls;
+        NotificationCenter::defaultCenter().post(notifications::secretContentAutoLockRequested);
+        ASSERT_TRUE(chat->isLocked());
+        EXPECT_LT(stalls.longestBusyStretch(), std::chrono::milliseconds(300));
+    }
+    EXPECT_FALSE(chat->isWritingFile());
+    EXPECT_EQ(FileIdentity::of(path), sealedVersion);
+    EXPECT_EQ(readFile(path), sealed);
+    unlock();
+    ASSERT_TRUE(waitUntil([&] { return !chat->isUnlocking(); }));
+    ASSERT_FALSE(chat->isLocked());
+    const qsizetype shown = chat->chatModel()->messages.size();
+
+    // A message deleted, then a note opened at once: the window goes on
+    // while the save is held before its file takes the old one's place.
+    std::optional<WriteGate> gate;
+    gate.emplace(notesFolder(), WriteGate::At::beforeExchange);
+    chat->deleteMessage(chat->chatModel()->messages.last());
+    ASSERT_TRUE(gate->waitUntilHeld());
+    clickInOutline(plan);
+    EXPECT_TRUE(gate->isHolding());
+    ASSERT_TRUE(waitUntil([&] { return app().mainViewController().shownNote() != nullptr; }));
+    EXPECT_TRUE(gate->isHolding());
+    EXPECT_EQ(FileIdentity::of(path), sealedVersion);
+
+    // Opened again meanwhile and unlocked: the unlock reads what the save
+    // writes, once it is there.
+    clickInOutline(url);
+    ASSERT_TRUE(waitUntil([&] { return shownChat() && shownChat()->isLocked(); }));
+    unlock();
+    EXPECT_TRUE(shownChat()->isUnlocking());
+    gate->open();
+    ASSERT_TRUE(waitUntil([&] { return !shownChat()->isUnlocking(); }));
+    ASSERT_FALSE(shownChat()->isLocked());
+    EXPECT_EQ(shownChat()->chatModel()->messages.size(), shown - 1);
+    const ChatPointer saved = chatOnDisk(path, "secret");
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(saved->messages.size(), shown - 1);
+    EXPECT_TRUE(alerts.isEmpty());
+}
+
+// The quit waits for the saves of chat files up to its bound: a write held
+// longer (a drive that hangs) lets the quit end, and lands once it can.
+TEST_F(ChatWindowTest, TheQuitWaitsForAHeldChatSaveUpToItsBound) {
+    auto record = ChatModel::make();
+    record->messages.append(MessageModel::make("user", "First", "text", {}, true));
+    record->messages.append(MessageModel::make("system", "One", "text", {}, true));
+    const QUrl url = writeChatFile("Short.llm", *record);
+    constexpr std::chrono::milliseconds bound(500);
+    ChatViewController* chat = launchAndOpenChat(url, {.longestWaitForChatSaves = bound});
+    ASSERT_NE(chat, nullptr);
+    const auto savedCount = [&] {
+        const ChatPointer saved = chatOnDisk(url.toLocalFile(), QString());
+        return saved ? saved->messages.size() : -1;
+    };
+
+    std::optional<WriteGate> gate;
+    gate.emplace(notesFolder(), WriteGate::At::beforeExchange);
+    chat->deleteMessage(chat->chatModel()->messages.last());
+    ASSERT_TRUE(gate->waitUntilHeld());
+    const auto quitAsked = std::chrono::steady_clock::now();
+    quit();
+    EXPECT_GE(std::chrono::steady_clock::now() - quitAsked, bound);
+    EXPECT_TRUE(gate->isHolding());
+    EXPECT_EQ(savedCount(), 2);
+    gate->open();
+    ASSERT_TRUE(waitUntil([&] { return savedCount() == 1; }));
 }
 
 TEST_F(ChatWindowTest, AFailedRequestShowsASentenceWithTheStatusOrTheServersMessage) {

@@ -1,3 +1,4 @@
+#include "ChatCompletionAnswer.h"
 #include "LoopbackHttpServer.h"
 #include "agents/MCPService.h"
 #include "assistant/ChatModel.h"
@@ -9,12 +10,9 @@
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 namespace quillmar {
 namespace {
-
-using json = nlohmann::json;
 
 class ChatView final : public ChatModelDocumentContext {
 public:
@@ -24,21 +22,6 @@ public:
     void saveChat(ChatModel&) override {}
     std::shared_ptr<FileModel> file;
 };
-
-// The model's answer with content as its message.
-QByteArray titleAnswer(const QString& content) {
-    const json answer{
-        {"id", "t"},
-        {"object", "chat.completion"},
-        {"created", 1},
-        {"model", "m"},
-        {"choices",
-         json::array(
-             {{{"index", 0},
-               {"finish_reason", "stop"},
-               {"message", {{"role", "assistant"}, {"content", content.toStdString()}}}}})}};
-    return QByteArray::fromStdString(answer.dump());
-}
 
 // A chat of the vendor in the file at path whose one reply has ended, which
 // asks for a title when the file is untitled. The view holds the file.
@@ -63,17 +46,8 @@ TEST(ChatTitle, AModelTitleRenamesTheUntitledChatWithinItsFolder) {
     QDir(folder.path()).mkpath(QStringLiteral("chats"));
     folder.write(QStringLiteral("chats/Untitled.3.llm"), "{}");
     test::LoopbackHttpServer server([](const auto& exchange) {
-        const json answer{
-            {"id", "t"},
-            {"object", "chat.completion"},
-            {"created", 1},
-            {"model", "m"},
-            {"choices", json::array({{{"index", 0},
-                                      {"finish_reason", "stop"},
-                                      {"message",
-                                       {{"role", "assistant"},
-                                        {"content", "../../Escaped/Plan\nSecond"}}}}})}};
-        exchange->respond(200, "application/json", QByteArray::fromStdString(answer.dump()));
+        exchange->respond(200, "application/json",
+                          test::chatCompletionAnswer("../../Escaped/Plan\nSecond"));
     });
     auto vendor = std::make_shared<VendorModel>();
     vendor->id = QStringLiteral("title_test");
@@ -111,7 +85,7 @@ TEST(ChatTitle, AChatFileWithAGivenNameIsNotTitled) {
     folder.write(QStringLiteral("Notes.llm"), "{}");
     folder.write(QStringLiteral("Untitled.llm"), "{}");
     test::LoopbackHttpServer server([&](const auto& exchange) {
-        exchange->respond(200, "application/json", titleAnswer(QStringLiteral("Later")));
+        exchange->respond(200, "application/json", test::chatCompletionAnswer("Later"));
     });
     auto vendor = std::make_shared<VendorModel>();
     vendor->id = QStringLiteral("title_named_test");
@@ -155,15 +129,7 @@ TEST(ChatTitle, ANameGivenWhileTheTitleIsAskedForStays) {
 
     // The user names the chat before the model's title arrives.
     ASSERT_TRUE(view->file->rename(QStringLiteral("Budget")).has_value());
-    const json answer{
-        {"id", "t"},
-        {"object", "chat.completion"},
-        {"created", 1},
-        {"model", "m"},
-        {"choices", json::array({{{"index", 0},
-                                  {"finish_reason", "stop"},
-                                  {"message", {{"role", "assistant"}, {"content", "Trip"}}}}})}};
-    pending->respond(200, "application/json", QByteArray::fromStdString(answer.dump()));
+    pending->respond(200, "application/json", test::chatCompletionAnswer("Trip"));
     // The title of a chat ended after that answer was sent is handled after it.
     folder.write(QStringLiteral("Untitled.2.llm"), "{}");
     pending = nullptr;
@@ -171,7 +137,7 @@ TEST(ChatTitle, ANameGivenWhileTheTitleIsAskedForStays) {
         endReply(*vendor, folder.filePath("Untitled.2.llm"), QStringLiteral("Later chat"));
     const bool asked = test::waitUntil([&] { return pending != nullptr; });
     if (asked) {
-        pending->respond(200, "application/json", titleAnswer(QStringLiteral("Later")));
+        pending->respond(200, "application/json", test::chatCompletionAnswer("Later"));
     }
     const bool titled =
         asked && test::waitUntil([&] { return QFile::exists(folder.filePath("Later.llm")); });

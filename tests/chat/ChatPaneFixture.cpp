@@ -4,6 +4,7 @@
 #include "assistant/ChatOrchestrationServices.h"
 #include "chat/ChatInputTextView.h"
 #include "secret/SecretContentFileAccess.h"
+#include "storage/ChatFileQueue.h"
 #include "storage/FileModel.h"
 #include "storage/Global.h"
 #include "storage/InstalledService.h"
@@ -36,6 +37,8 @@ void ChatPaneFixture::makePane(ChatViewController::Environment environment) {
 void ChatPaneFixture::TearDown() {
     pane->stopStreaming();
     pane.reset();
+    // The saves the pane left end before the folder goes.
+    EXPECT_TRUE(ChatFileQueue::finishAll(std::chrono::milliseconds(hangGuardMs)));
     Global::configuredVendors().removeAll(vendor);
 }
 

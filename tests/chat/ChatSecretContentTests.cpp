@@ -12,12 +12,15 @@
 #include "support/FileOpenCounter.h"
 #include "support/LimitedFileSystem.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
+#include <atomic>
 #include <ctime>
 #include <deque>
 #include <fcntl.h>
@@ -208,6 +211,47 @@ TEST_F(ChatSecretContentTest, TurningOffWritesThePlainChatBackAndNeedsThePasswor
     toggleSecret(false);
     EXPECT_TRUE(alerts.isEmpty());
     EXPECT_FALSE(pane->isSecretContent());
+}
+
+// Another program writes the chat file right after Secret Content was turned
+// on or off, before the pane takes note of what it wrote. The pane took the
+// file at its path for its own version then, and its next save wrote over
+// the other program's one; it records what the seal or the plain write put
+// there, so that version is kept as a conflict copy.
+TEST_F(ChatSecretContentTest, AWriteByAnotherProgramRightAfterTheToggleIsKeptByTheNextSave) {
+    const auto conflictCopies = [&] {
+        return QDir(folder.path()).entryList({QStringLiteral("*conflict*")}, QDir::Files);
+    };
+    for (const bool turnsOn : {true, false}) {
+        SCOPED_TRACE(turnsOn ? "turned on" : "turned off");
+        url = writeChat(turnsOn ? "On.llm" : "Off.llm", {{"user", "First"}, {"system", "One"}});
+        openChat(url);
+        if (!turnsOn)
+            setUpSecret("secret");
+        const QByteArray other = "written elsewhere: " + url.fileName().toUtf8();
+        std::atomic<bool> wrote = false;
+        std::optional<AfterEachRename> elsewhere;
+        elsewhere.emplace(folder.path(), [&] {
+            if (!wrote.exchange(true))
+                replaceByRename(url.toLocalFile(), other);
+        });
+        if (turnsOn)
+            setUpSecret("secret");
+        else
+            toggleSecret(false);
+        elsewhere.reset();
+        ASSERT_TRUE(wrote);
+        ASSERT_EQ(pane->isSecretContent(), turnsOn);
+        const qsizetype copiesBefore = conflictCopies().size();
+
+        pane->deleteMessage(chat().messages.last());
+        ASSERT_TRUE(waitUntil([&] { return conflictCopies().size() == copiesBefore + 1; }));
+        const QStringList copies = conflictCopies();
+        EXPECT_TRUE(std::ranges::any_of(copies, [&](const QString& name) {
+            QFile copy(folder.filePath(name));
+            return copy.open(QIODevice::ReadOnly) && copy.readAll() == other;
+        }));
+    }
 }
 
 // A seal that cannot be written says why and asks for the set-up again; the

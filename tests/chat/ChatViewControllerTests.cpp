@@ -13,6 +13,7 @@
 #include "chat/RowChatUserCell.h"
 #include "documents/PaneNoticeView.h"
 #include "platform/core/FileIdentity.h"
+#include "storage/ChatFileQueue.h"
 #include "storage/FileModel.h"
 #include "storage/InstalledService.h"
 #include "storage/SettingsWindowOpener.h"
@@ -413,9 +414,8 @@ TEST_F(ChatPaneTest, AChatBeingReadIsNeverSavedOverAndFollowsARename) {
     EXPECT_FALSE(pane->inputTextView()->isEditable());
     EXPECT_FALSE(pane->canToggleSecretContent());
     pane->saveChat(chat());
-    // Saves are written in the background: none may even have started.
+    // Saves are written in the background: none was even asked for.
     EXPECT_FALSE(pane->isWritingFile());
-    pane->flushSaves();
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), before);
     file.close();
@@ -471,7 +471,7 @@ TEST_F(ChatPaneTest, AChatFileThatDoesNotReadAsAChatSaysWhyAndIsNeverWrittenOver
         EXPECT_FALSE(pane->canToggleSecretContent());
         EXPECT_TRUE(chat().messages.isEmpty());
         pane->saveChat(chat());
-        pane->flushSaves();
+        ChatFileQueue::of(url)->finish();
         if (row.bytes) {
             QFile file(path);
             ASSERT_TRUE(file.open(QIODevice::ReadOnly));

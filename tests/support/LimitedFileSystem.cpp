@@ -28,7 +28,7 @@ Limits& fileSystemLimits() {
     return shared;
 }
 
-// A step to run after a kind of rename below a folder.
+// A step to run before or after a kind of rename below a folder.
 struct RenameStep {
     std::mutex mutex;
     std::string folder; // with a trailing slash; empty while none applies
@@ -45,6 +45,11 @@ RenameStep& placingStep() {
     return shared;
 }
 
+RenameStep& beforeExchangeStep() {
+    static RenameStep shared;
+    return shared;
+}
+
 void setStep(RenameStep& shared, const QString& folder, std::function<void()> step) {
     const std::lock_guard lock(shared.mutex);
     shared.folder = QFile::encodeName(folder).toStdString() + '/';
@@ -57,8 +62,9 @@ void clearStep(RenameStep& shared) {
     shared.step = {};
 }
 
-// The step to run after a rename whose target is path; none outside the folder.
-std::function<void()> stepAfter(RenameStep& shared, const char* path) {
+// The step to run about a rename whose target is path; none outside the
+// folder.
+std::function<void()> stepFor(RenameStep& shared, const char* path) {
     const std::lock_guard lock(shared.mutex);
     if (shared.folder.empty() || path == nullptr ||
         std::string_view(path).substr(0, shared.folder.size()) != shared.folder) {
@@ -99,6 +105,14 @@ AfterEachExchange::AfterEachExchange(const QString& folder, std::function<void()
 
 AfterEachExchange::~AfterEachExchange() {
     clearStep(exchangeStep());
+}
+
+BeforeEachExchange::BeforeEachExchange(const QString& folder, std::function<void()> step) {
+    setStep(beforeExchangeStep(), folder, std::move(step));
+}
+
+BeforeEachExchange::~BeforeEachExchange() {
+    clearStep(beforeExchangeStep());
 }
 
 AfterEachRename::AfterEachRename(const QString& folder, std::function<void()> step) {
@@ -154,16 +168,23 @@ void rewriteWithinOneTick(const QString& path, const QByteArray& bytes) {
 
 } // namespace quillmar::test
 
+using quillmar::test::beforeExchangeStep;
 using quillmar::test::exchangeStep;
 using quillmar::test::LimitedFileSystem;
 using quillmar::test::limitOfPath;
 using quillmar::test::placingStep;
-using quillmar::test::stepAfter;
+using quillmar::test::stepFor;
 
 // The replacements of the C library's functions; the system calls themselves
 // do the rest.
 extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const char* to,
                          unsigned int flags) noexcept {
+    const bool exchanges = (flags & RENAME_EXCHANGE) != 0;
+    if (exchanges) {
+        if (const auto step = stepFor(beforeExchangeStep(), to)) {
+            step();
+        }
+    }
     if (const auto limit = limitOfPath(to)) {
         if (*limit == LimitedFileSystem::Kind::readOnly) {
             errno = EROFS;
@@ -176,8 +197,7 @@ extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const c
     }
     const int result = int(::syscall(SYS_renameat2, fromFolder, from, toFolder, to, flags));
     if (result == 0) {
-        const bool exchanged = (flags & RENAME_EXCHANGE) != 0;
-        if (const auto step = stepAfter(exchanged ? exchangeStep() : placingStep(), to)) {
+        if (const auto step = stepFor(exchanges ? exchangeStep() : placingStep(), to)) {
             step();
         }
     }
@@ -191,7 +211,7 @@ extern "C" int rename(const char* from, const char* to) noexcept {
     }
     const int result = int(::syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, 0));
     if (result == 0) {
-        if (const auto step = stepAfter(placingStep(), to)) {
+        if (const auto step = stepFor(placingStep(), to)) {
             step();
         }
     }

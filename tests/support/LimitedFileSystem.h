@@ -38,6 +38,20 @@ public:
     AfterEachExchange& operator=(const AfterEachExchange&) = delete;
 };
 
+// Runs a step right before each exchange of two names below a folder is
+// tried (a renameat2() with RENAME_EXCHANGE, which a LimitedFileSystem then
+// refuses), on the thread about to exchange them: a test holds a save there,
+// its new file written beside the old one and not yet in place. Works
+// through the same replacement of renameat2() as LimitedFileSystem; one
+// object at a time.
+class BeforeEachExchange {
+public:
+    BeforeEachExchange(const QString& folder, std::function<void()> step);
+    ~BeforeEachExchange();
+    BeforeEachExchange(const BeforeEachExchange&) = delete;
+    BeforeEachExchange& operator=(const BeforeEachExchange&) = delete;
+};
+
 // Runs a step right after each rename that puts a file in place below a
 // folder (a rename(), or a renameat2() that exchanges nothing) has succeeded,
 // on the thread that renamed: a test holds a write there, just after it

@@ -26,6 +26,7 @@ namespace quillmar {
 // The writer's access to the guard of a write.
 struct SaveGuardAccess {
     static bool checksVersion(const SaveGuard& guard) { return guard.checksVersion_; }
+    static bool replacesOnly(const SaveGuard& guard) { return guard.replacesOnly_; }
     static const std::optional<FileIdentity>& expected(const SaveGuard& guard) {
         return guard.expected_;
     }
@@ -381,6 +382,12 @@ int settleDisplaced(const QByteArray& temporary, const QByteArray& target, const
     if (::lstat(temporary.constData(), &displaced) != 0) {
         return 0; // gone already: nothing to keep
     }
+    // A guard that only keeps the file from being made anew replaces the file
+    // that is there.
+    if (!SaveGuardAccess::checksVersion(guard) && S_ISREG(displaced.st_mode)) {
+        ::unlink(temporary.constData());
+        return 0;
+    }
     const auto& expected = SaveGuardAccess::expected(guard);
     if (expected && expected->contentDigest && S_ISREG(displaced.st_mode)) {
         settleInBackground(temporary, seen, *expected->contentDigest, inUse,
@@ -421,13 +428,17 @@ bool isExpectedBeforeRename(const SaveGuard& guard, const QByteArray& target,
 
 // Where names cannot be exchanged: the version on disk is compared just
 // before the rename, and linked (or copied) to its conflict copy when it is
-// not the expected one.
+// not the expected one; a guard that only replaces finds it gone there.
 int placeCheckingFirst(const QByteArray& temporary, const QByteArray& target,
                        const QByteArray& seen, SaveGuard& guard) {
     SaveGuardAccess::recordJudgedBeforeRename(guard);
     struct stat current {};
-    if (::stat(target.constData(), &current) == 0 &&
-        !isExpectedBeforeRename(guard, target, current)) {
+    if (::stat(target.constData(), &current) != 0) {
+        if (errno == ENOENT && SaveGuardAccess::replacesOnly(guard)) {
+            return ENOENT;
+        }
+    } else if (SaveGuardAccess::checksVersion(guard) &&
+               !isExpectedBeforeRename(guard, target, current)) {
         const auto copy = ConflictCopy::linkBeside(target, seen, QDateTime::currentDateTime());
         if (!copy) {
             return copy.error();
@@ -449,11 +460,11 @@ int placeGuarded(const QByteArray& temporary, const QByteArray& target, const QB
         if (exchanged == EINVAL || exchanged == ENOSYS || exchanged == ENOTSUP) {
             return placeCheckingFirst(temporary, target, seen, guard);
         }
-        if (exchanged != ENOENT) {
+        // Nothing at target (never was, or removed meanwhile): a new file,
+        // unless something takes the name first or the guard only replaces.
+        if (exchanged != ENOENT || SaveGuardAccess::replacesOnly(guard)) {
             return exchanged;
         }
-        // Nothing at target (never was, or removed meanwhile): a new file,
-        // unless something takes the name first.
         const int placed = placeWithoutReplacing(temporary, target);
         if (placed != EEXIST) {
             return placed;
@@ -568,6 +579,9 @@ std::expected<void, FileError> writeFileAtomically(const QString& path, QByteArr
     if (!resolved) {
         return std::unexpected(FileError::fromErrno(resolved.error(), path, writeFailedMessage()));
     }
+    SaveGuard* guard = SaveGuard::active(path);
+    const bool checks = guard && SaveGuardAccess::checksVersion(*guard);
+    const bool replacesOnly = guard && SaveGuardAccess::replacesOnly(*guard);
     std::optional<mode_t> mode;
     struct stat existing {};
     if (::stat(resolved->constData(), &existing) == 0) {
@@ -575,18 +589,19 @@ std::expected<void, FileError> writeFileAtomically(const QString& path, QByteArr
             return std::unexpected(notRegularFileToSaveError(path));
         }
         mode = existing.st_mode & 07777;
+    } else if (errno == ENOENT && replacesOnly) {
+        return std::unexpected(FileError::fromErrno(ENOENT, path, writeFailedMessage()));
     }
-    SaveGuard* guard = SaveGuard::active(path);
-    const bool checks = guard && SaveGuardAccess::checksVersion(*guard);
     const QByteArray seen = QFile::encodeName(path);
     const Placement place =
-        checks ? Placement([guard, &seen](const QByteArray& from, const QByteArray& to,
-                                          TemporaryInUse& inUse) {
-            return placeGuarded(from, to, seen, *guard, inUse);
-        })
-               : Placement([](const QByteArray& from, const QByteArray& to, TemporaryInUse&) {
-                     return replace(from, to);
-                 });
+        checks || replacesOnly
+            ? Placement([guard, &seen](const QByteArray& from, const QByteArray& to,
+                                       TemporaryInUse& inUse) {
+                  return placeGuarded(from, to, seen, *guard, inUse);
+              })
+            : Placement([](const QByteArray& from, const QByteArray& to, TemporaryInUse&) {
+                  return replace(from, to);
+              });
     // A document, whose save checks the version on disk, that is there
     // already but has a folder allowing no file beside it is written in place.
     const WriteWithoutTemporary inPlace =

@@ -90,6 +90,14 @@ public:
     // What the last guarded write put at the path; none before one succeeded.
     const std::optional<FileIdentity>& written() const { return written_; }
 
+    // Writes under the guard then only replace the file at the path and never
+    // make it anew: when nothing is there any more (it was renamed, moved or
+    // deleted since the caller last saw it), they fail with ENOENT and leave
+    // the folder as it was. Where names can be exchanged that is decided by
+    // the exchange itself; elsewhere the file is looked for just before the
+    // rename.
+    void setReplacesOnly() { replacesOnly_ = true; }
+
     // Receives the outcome of each displaced version left to the background.
     void setSettlement(Settlement settlement) { settlement_ = std::move(settlement); }
     // The version the caller found on disk just before the save, with the
@@ -116,6 +124,7 @@ private:
     std::optional<FileIdentity> written_;
     Settlement settlement_;
     bool judgedBeforeRename_ = false;
+    bool replacesOnly_ = false;
     SaveGuard* outer_;
 };
 

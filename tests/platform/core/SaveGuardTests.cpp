@@ -29,6 +29,7 @@ namespace quillmar {
 namespace {
 
 using test::AfterEachExchange;
+using test::BeforeEachExchange;
 using test::giveNewInode;
 using test::LimitedFileSystem;
 using test::replaceByRename;
@@ -367,6 +368,54 @@ TEST(SaveGuard, ANoteInAFolderThatCannotBeWrittenIsWrittenInPlace) {
     struct stat status {};
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0666u);
+}
+
+// A write that only replaces its file, whose file the program renames away
+// just before the new file would take its place, fails with ENOENT and makes
+// nothing at the old path: the renamed file keeps its bytes, and no
+// temporary file stays. Where names cannot be exchanged the file is looked
+// for just before the rename. At the new path it replaces the file as any
+// write does.
+TEST(SaveGuard, AWriteThatOnlyReplacesMakesNoFileWhereItsFileWasRenamedAway) {
+    for (const FileSystem fileSystem : fileSystems) {
+        for (const bool checksVersion : {true, false}) {
+            SCOPED_TRACE(nameOf(fileSystem));
+            SCOPED_TRACE(checksVersion ? "checks the version" : "expects nothing");
+            TemporaryFolder folder;
+            const QString path = folder.write("Chat.llm", "read earlier");
+            const QString renamed = folder.filePath("Titled.llm");
+            std::optional<LimitedFileSystem> limited;
+            limit(limited, fileSystem, folder);
+            const auto write = [&](const QString& at) {
+                std::optional<SaveGuard> guard;
+                if (checksVersion) {
+                    guard.emplace(at, FileIdentity::of(at));
+                } else {
+                    guard.emplace(at);
+                }
+                guard->setReplacesOnly();
+                return writeFileAtomically(at, "mine");
+            };
+            {
+                bool moved = false;
+                const BeforeEachExchange renameAway(folder.path(), [&] {
+                    if (!std::exchange(moved, true)) {
+                        QFile::rename(path, renamed);
+                    }
+                });
+                const auto written = write(path);
+                ASSERT_TRUE(moved);
+                ASSERT_FALSE(written);
+                EXPECT_EQ(written.error().code, ENOENT);
+            }
+            EXPECT_EQ(entriesOf(folder.path()), QStringList{"Titled.llm"});
+            EXPECT_EQ(folder.read("Titled.llm"), "read earlier");
+
+            ASSERT_TRUE(write(renamed));
+            EXPECT_EQ(entriesOf(folder.path()), QStringList{"Titled.llm"});
+            EXPECT_EQ(folder.read("Titled.llm"), "mine");
+        }
+    }
 }
 
 TEST(SaveGuard, GuardsOnlyItsOwnFile) {

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "assistant/ChatModel.h"
+#include "platform/core/FileError.h"
+#include "platform/core/FileIdentity.h"
+#include "storage/ChatFileQueue.h"
+#include "storage/SystemService.h"
+
+#include <QString>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace quillmar {
+
+class FileModel;
+
+// A save of a chat to its file, made in the file's queue (ChatFileQueue) so
+// that it keeps its place among all the work on the file, whichever pane or
+// chat asked for it and whether or not that one is still there when it runs.
+// The chat is copied when the save's turn comes: a save that waited writes
+// the chat as it is by then, and the saves of one chat asked while one of
+// them waits make one write. The copy is encoded, sealed under the password
+// (none: written plain) and written off the main thread. The file is only
+// replaced, never made anew: one renamed or moved through the program
+// meanwhile gets the save at its new place, and one deleted or moved away by
+// another program is not written again. A version of others found on disk is
+// kept as a conflict copy and told ("ConflictCopyKept"); the chat then knows
+// the version it wrote. Main thread.
+class ChatFileSave : public std::enable_shared_from_this<ChatFileSave> {
+    struct Passkey {};
+
+public:
+    // What a save put on disk.
+    struct Written {
+        // The chat as it was written.
+        ChatPointer record;
+        std::optional<FileIdentity> version;
+    };
+    // Runs on the main thread once the save has ended: with what it wrote,
+    // none when nothing was written (the file is no longer where the save
+    // was asked for, or the write failed and was logged).
+    using Ended = std::function<void(const std::optional<Written>&)>;
+
+    // Queues the save of chat to file. A read-only file
+    // (FileModel::readOnlyReason()) is not written, and the reason is logged:
+    // false, and ended is not called.
+    static bool queue(const ChatPointer& chat, const FileModel& file,
+                      const std::optional<QString>& password, Ended ended = {});
+
+    ChatFileSave(Passkey, ChatPointer chat, std::optional<QString> password, Ended ended,
+                 std::shared_ptr<ChatFileQueue> queue);
+
+private:
+    ChatFileQueue::Turn turn();
+    void finish(const ChatPointer& record, const QString& path,
+                const std::expected<SystemService::WrittenChat, FileError>& written);
+
+    ChatPointer chat_;
+    std::optional<QString> password_;
+    Ended ended_;
+    std::shared_ptr<ChatFileQueue> queue_;
+};
+
+} // namespace quillmar
