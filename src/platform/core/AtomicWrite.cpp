@@ -473,16 +473,43 @@ FileError changedWhereNoCopyCanBeKeptError(const QString& path) {
                                     "folder allows no copy of that version to be kept."));
 }
 
-// Replaces the content of the open regular file, oldSize bytes long, by
-// bytes, flushed to disk: 0 or an errno. Room for the new bytes is claimed
-// first, so that a full drive fails before any old byte is overwritten; a
-// file system that cannot claim it is written all the same.
-int overwrite(int fd, QByteArrayView bytes, off_t oldSize) {
-    if (bytes.size() > oldSize && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, bytes.size()) != 0 &&
-        errno != EOPNOTSUPP && errno != ENOSYS) {
-        return errno;
+// Makes sure of the room for bytes in the open regular file, oldSize bytes
+// long, before any of its bytes is overwritten, so that a full drive fails
+// the write with the old bytes whole: the room is claimed where the file
+// system can (fallocate), else the new bytes that go past the old end are
+// written first and flushed, which is where a full drive tells. Returns how
+// many of the new bytes are in place already, or an errno with the file at
+// its old length.
+std::expected<qsizetype, int> makeRoom(int fd, QByteArrayView bytes, off_t oldSize) {
+    if (bytes.size() <= oldSize) {
+        return 0;
     }
-    if (!posix::writeAll(fd, bytes) || ::ftruncate(fd, bytes.size()) != 0 || ::fsync(fd) != 0) {
+    if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, bytes.size()) == 0) {
+        return 0;
+    }
+    if (errno != EOPNOTSUPP && errno != ENOSYS) {
+        return std::unexpected(errno);
+    }
+    const QByteArrayView pastOldEnd = bytes.sliced(oldSize);
+    if (::lseek(fd, oldSize, SEEK_SET) < 0 || !posix::writeAll(fd, pastOldEnd) ||
+        ::fdatasync(fd) != 0) {
+        const int error = errno;
+        (void)::ftruncate(fd, oldSize);
+        return std::unexpected(error);
+    }
+    return pastOldEnd.size();
+}
+
+// Replaces the content of the open regular file, oldSize bytes long, by
+// bytes, flushed to disk: 0 or an errno. Room for the new bytes is made sure
+// of first (makeRoom()).
+int overwrite(int fd, QByteArrayView bytes, off_t oldSize) {
+    const auto placed = makeRoom(fd, bytes, oldSize);
+    if (!placed) {
+        return placed.error();
+    }
+    if (::lseek(fd, 0, SEEK_SET) < 0 || !posix::writeAll(fd, bytes.first(bytes.size() - *placed)) ||
+        ::ftruncate(fd, bytes.size()) != 0 || ::fsync(fd) != 0) {
         return errno;
     }
     return 0;

@@ -61,9 +61,11 @@ std::expected<void, FileError> createFileAtomically(const QString& path, QByteAr
 // A guarded file that is there already but whose folder allows no new file
 // (a shared folder the person may only write the files of) is written in
 // place instead: the version in it is compared first, and one the caller has
-// not seen fails the write, as no copy can be kept there. Such a write is not
-// atomic: a reader or a crash in the middle may meet part old and part new
-// bytes. Unguarded writes never fall back to it.
+// not seen fails the write, as no copy can be kept there. Room for the new
+// bytes is made sure of before the old ones are overwritten, so a full drive
+// fails the write with the file whole. Such a write is not atomic, though: a
+// reader or a crash in the middle may meet part old and part new bytes.
+// Unguarded writes never fall back to it.
 //
 // The guard also tells the identity of what the write put there, taken from
 // the written file itself, so the caller can record it without looking at the

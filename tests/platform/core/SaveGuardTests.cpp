@@ -3,6 +3,7 @@
 #include "platform/core/ConflictCopy.h"
 #include "platform/core/Dispatch.h"
 #include "platform/core/FileIdentity.h"
+#include "support/ExfatDrive.h"
 #include "support/LimitedFileSystem.h"
 #include "support/TestSupport.h"
 
@@ -367,6 +368,66 @@ TEST(SaveGuard, ANoteInAFolderThatCannotBeWrittenIsWrittenInPlace) {
     struct stat status {};
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0666u);
+}
+
+// Lines of a note, as many as fill length bytes exactly.
+QByteArray noteOfLength(const char* word, qsizetype length) {
+    QByteArray bytes;
+    for (int line = 0; bytes.size() < length; ++line) {
+        bytes += word + QByteArray(" line ") + QByteArray::number(line) + '\n';
+    }
+    bytes.truncate(length);
+    return bytes;
+}
+
+// A note the person may write, in a folder of the drive that they may not:
+// saves are written in place. The drive is full and cannot claim room ahead
+// of a write (exFAT through FUSE has no fallocate): the save fails before an
+// old byte is overwritten, and once room is freed the next save, expecting
+// the version read as before, writes the whole text.
+TEST(SaveGuard, AFullDriveFailsAWriteInPlaceBeforeTheNoteIsTouched) {
+    {
+        const test::UnprivilegedFileAccess unprivileged;
+        if (!unprivileged.permissionsApply()) {
+            GTEST_SKIP() << "running as root without CAP_SETUID: cannot make a folder read-only";
+        }
+    }
+    TemporaryFolder folder;
+    ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0755), 0);
+    const QString mountPoint = folder.filePath("drive");
+    // Folders the person may not write, files they may.
+    const test::ExfatDrive drive(folder.filePath("drive.img"), mountPoint,
+                                 {8 << 20, "dmask=0222,fmask=0000"});
+    if (!drive.skipReason().isEmpty()) {
+        GTEST_SKIP() << "no exFAT drive: " << drive.skipReason().toStdString();
+    }
+    const QString path = mountPoint + "/Note.md";
+    // Whole clusters of the drive, so that one byte more needs another, and
+    // more than one write request of FUSE, so that the file system takes the
+    // first ones, which need no room, before one fails.
+    const QByteArray old = noteOfLength("old", 512 << 10);
+    const QByteArray mine = noteOfLength("mine", 3 * old.size());
+    folder.write("drive/Note.md", old);
+    const auto seen = FileIdentity::of(path)->withContent(old);
+    const auto filler = test::fillDrive(mountPoint);
+    ASSERT_TRUE(filler) << filler.error().toStdString();
+
+    const auto save = [&] {
+        const test::UnprivilegedFileAccess unprivileged;
+        const SaveGuard guard(path, seen);
+        return writeFileAtomically(path, mine);
+    };
+    const auto whenFull = save();
+    ASSERT_FALSE(whenFull);
+    EXPECT_EQ(whenFull.error().code, ENOSPC);
+    EXPECT_EQ(readAll(path), old);
+    EXPECT_EQ(entriesOf(mountPoint), (QStringList{".filler", "Note.md"}));
+
+    ASSERT_TRUE(QFile::remove(*filler));
+    const auto afterRoomFreed = save();
+    ASSERT_TRUE(afterRoomFreed) << afterRoomFreed.error().description.toStdString();
+    EXPECT_EQ(readAll(path), mine);
+    EXPECT_EQ(entriesOf(mountPoint), QStringList{"Note.md"});
 }
 
 TEST(SaveGuard, GuardsOnlyItsOwnFile) {
