@@ -529,9 +529,13 @@ void ChatViewController::finishSave(const ChatPointer& chat, const QUrl& url,
         return;
     }
     // A failed write changed nothing on disk, which keeps the version the
-    // chat knew.
-    if (!*written)
+    // chat knew, unless it failed part way through the file in place: what
+    // it left is the chat's own, which its next save replaces whole.
+    if (!*written) {
+        if (const auto& left = written->error().partlyWritten)
+            chat->setFileVersion(*left);
         return;
+    }
     // A version written by others since the chat's last read or write was
     // kept as a conflict copy.
     chat->setFileVersion((*written)->version);

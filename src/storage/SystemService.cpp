@@ -250,6 +250,9 @@ std::expected<void, FileError> SystemService::saveChat(const ChatDocument& chat,
     }
     const auto written = writeChat(chat, path, file.url(), password);
     if (!written) {
+        if (const auto& left = written.error().partlyWritten) {
+            chat.setFileVersion(*left);
+        }
         return std::unexpected(written.error());
     }
     chat.setFileVersion(written->version);
@@ -279,7 +282,11 @@ SystemService::writeChat(const ChatDocument& chat, const QString& path, const QU
     const auto outcome = writeFileTextKeepingSecrets(*text, path, password);
     if (!outcome) {
         Logger::console(outcome.error().description);
-        return std::unexpected(outcome.error());
+        FileError error = outcome.error();
+        if (guard->partlyWritten()) {
+            error.partlyWritten = std::make_shared<FileIdentity>(*guard->partlyWritten());
+        }
+        return std::unexpected(std::move(error));
     }
     return WrittenChat{guard->written() ? guard->written() : FileIdentity::of(path),
                        guard->conflictCopy()};

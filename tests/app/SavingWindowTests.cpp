@@ -79,6 +79,18 @@ protected:
         return pane.shownNote()->textView();
     }
 
+    // openNote(), and then the notes folder takes no new file from anyone
+    // but root (UnprivilegedFileAccess), while the note may be written.
+    NoteTextView* openNoteInAFolderThatCannotBeWritten(const QUrl& url) {
+        NoteTextView* text = openNote(url);
+        for (const QString& folder : {homePath(), homePath() + "/Documents"}) {
+            EXPECT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+        }
+        EXPECT_EQ(::chmod(QFile::encodeName(url.toLocalFile()).constData(), 0666), 0);
+        EXPECT_EQ(::chmod(QFile::encodeName(notesFolder()).constData(), 0555), 0);
+        return text;
+    }
+
     // Types at the end of the note, as a person who clicked there.
     static void typeAtEnd(NoteTextView* text, const QString& typed) {
         text->setFocus();
@@ -339,13 +351,8 @@ TEST_F(SavingWindowTest, ASaveThatCannotBeMadeKeepsTheTextAndQuittingAsksFirst) 
 TEST_F(SavingWindowTest, ANoteInAFolderThatCannotBeWrittenIsSaved) {
     const QUrl url = writeFile("Documents/Quillmar/Plan.md", "A longer first line\n");
     const QString path = url.toLocalFile();
-    NoteTextView* text = openNote(url);
+    NoteTextView* text = openNoteInAFolderThatCannotBeWritten(url);
     ASSERT_TRUE(text);
-    for (const QString& folder : {homePath(), homePath() + "/Documents"}) {
-        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
-    }
-    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0666), 0);
-    ASSERT_EQ(::chmod(QFile::encodeName(notesFolder()).constData(), 0555), 0);
     {
         UnprivilegedFileAccess unprivileged;
         if (!unprivileged.permissionsApply()) {
@@ -361,6 +368,45 @@ TEST_F(SavingWindowTest, ANoteInAFolderThatCannotBeWrittenIsSaved) {
     EXPECT_TRUE(alerts.isEmpty()) << alerts.value(0).second.toStdString();
     EXPECT_EQ(readFile(path), "Short");
     EXPECT_TRUE(QDir(notesFolder()).entryList({"*.write-*"}, QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// An I/O error in the middle of a save in place (the note is in a folder
+// that cannot be written) leaves the note partly rewritten with the typed
+// text. The person is told, and the next save writes the whole text: the
+// bytes left are the note's own, not another program's.
+TEST_F(SavingWindowTest, AfterASaveInPlaceFailsPartWayTheNextSaveWritesTheWholeText) {
+    const QUrl url = writeFile("Documents/Quillmar/Plan.md", "# Plan\nfirst draft\n");
+    const QString path = url.toLocalFile();
+    NoteTextView* text = openNoteInAFolderThatCannotBeWritten(url);
+    ASSERT_TRUE(text);
+    {
+        UnprivilegedFileAccess unprivileged;
+        if (!unprivileged.permissionsApply()) {
+            GTEST_SKIP() << "running as root without CAP_SETUID: cannot make a folder read-only";
+        }
+        text->setFocus();
+        text->setSelectedRange(Range(0, 0));
+        QTest::keyClicks(text, "Today: ");
+        {
+            const FailingWrite failing(path, 7);
+            app().mainMenu().saveDocument->trigger();
+            ASSERT_TRUE(waitUntil([&] { return !alerts.isEmpty(); }));
+            EXPECT_TRUE(failing.hasFailed());
+        }
+        EXPECT_EQ(readFile(path), "Today: first draft\n");
+        EXPECT_TRUE(alerts[0].second.contains(path)) << alerts[0].second.toStdString();
+        EXPECT_TRUE(alerts[0].second.contains("Input/output error"))
+            << alerts[0].second.toStdString();
+
+        app().mainMenu().saveDocument->trigger();
+        EXPECT_TRUE(waitUntil(
+            [&] { return readFile(path) == "Today: # Plan\nfirst draft\n" || alerts.size() > 1; }));
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(notesFolder()).constData(), 0755), 0);
+
+    EXPECT_EQ(alerts.size(), 1) << alerts.value(1).second.toStdString();
+    EXPECT_EQ(readFile(path), "Today: # Plan\nfirst draft\n");
+    EXPECT_FALSE(app().mainViewController().shownNote()->shouldSaveData());
 }
 
 // The desktop ends the application (SIGTERM, see the termination tests) while

@@ -44,6 +44,11 @@ struct SaveGuardAccess {
         guard.written_ = written;
         guard.expected_ = written;
     }
+    // And what this one left in the file when it failed part way.
+    static void recordPartlyWritten(SaveGuard& guard, const FileIdentity& left) {
+        guard.partlyWritten_ = left;
+        guard.expected_ = left;
+    }
 };
 
 namespace {
@@ -515,6 +520,23 @@ int overwrite(int fd, QByteArrayView bytes, off_t oldSize) {
     return 0;
 }
 
+// What a write in place that failed left in the file open as fd, at
+// target: its identity with the digest of its bytes, read back while the
+// file is unchanged since, else its identity alone. None when another file
+// took the path meanwhile.
+std::optional<FileIdentity> leftInFile(int fd, const QByteArray& target) {
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) {
+        return std::nullopt;
+    }
+    const FileIdentity left = FileIdentity::fromStatus(status);
+    const auto read = FileIdentity::ofContentAt(target);
+    if (read && (read->device != left.device || read->inode != left.inode)) {
+        return std::nullopt;
+    }
+    return read && *read == left ? *read : left;
+}
+
 // Writes a guarded file in place, for a folder that allows no temporary file
 // beside it. The guard's check comes first, on the version in the file
 // opened for the write: one the caller has not seen fails the write and
@@ -522,10 +544,13 @@ int overwrite(int fd, QByteArrayView bytes, off_t oldSize) {
 // keeps its inode and permissions. What this cannot promise, unlike a write
 // beside: a reader, or a crash, in the middle may see part old and part new
 // bytes, and a write that fails part way (an I/O error) leaves the file
-// partly rewritten. Should another program have put a new file at the path
-// meanwhile, the bytes went to the one it replaced, and the write fails.
+// partly rewritten. The guard then records what the failed write left, its
+// own bytes in part, so that a save expecting it writes the whole text again
+// instead of taking it for another program's version. Should another program
+// have put a new file at the path meanwhile, the bytes went to the one it
+// replaced, and the write fails.
 std::expected<FileIdentity, FileError> writeInPlace(const QString& path, const QByteArray& target,
-                                                    QByteArrayView bytes, const SaveGuard& guard) {
+                                                    QByteArrayView bytes, SaveGuard& guard) {
     const int fd = ::open(target.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         return std::unexpected(FileError::fromErrno(errno, path, writeFailedMessage()));
@@ -545,6 +570,9 @@ std::expected<FileIdentity, FileError> writeInPlace(const QString& path, const Q
             return std::unexpected(changedWhereNoCopyCanBeKeptError(path));
         }
         if (const int error = overwrite(fd, bytes, status.st_size); error != 0) {
+            if (const auto left = leftInFile(fd, target)) {
+                SaveGuardAccess::recordPartlyWritten(guard, *left);
+            }
             return failed(error);
         }
         struct stat atPath {};

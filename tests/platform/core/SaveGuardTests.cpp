@@ -430,6 +430,62 @@ TEST(SaveGuard, AFullDriveFailsAWriteInPlaceBeforeTheNoteIsTouched) {
     EXPECT_EQ(entriesOf(mountPoint), QStringList{"Note.md"});
 }
 
+// A write in place that fails part way (an I/O error) leaves the note partly
+// rewritten. The guard tells what it left, so that a save expecting that
+// writes the whole text again; a version another program writes over it
+// later is still not overwritten.
+TEST(SaveGuard, AWriteInPlaceThatFailsPartWayTellsWhatItLeft) {
+    TemporaryFolder folder;
+    const QByteArray old = noteOfLength("old", 4000);
+    // As long as the old text, so that no room is claimed: the write
+    // overwrites from the first byte on.
+    const QByteArray mine = noteOfLength("mine", old.size());
+    const QString path = folder.write("shared/Note.md", old);
+    const QByteArray shared = QFile::encodeName(folder.filePath("shared"));
+    ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0666), 0);
+    ASSERT_EQ(::chmod(shared.constData(), 0555), 0);
+    // Saves text over the version expected, failing after 1000 bytes.
+    const auto failPartWay = [&](const QByteArray& text,
+                                 const std::optional<FileIdentity>& expected,
+                                 std::optional<FileIdentity>& left) {
+        const test::FailingWrite failing(path, 1000);
+        const SaveGuard guard(path, expected);
+        const auto written = writeFileAtomically(path, text);
+        ASSERT_TRUE(failing.hasFailed());
+        ASSERT_FALSE(written);
+        EXPECT_EQ(written.error().code, EIO);
+        left = guard.partlyWritten();
+    };
+    {
+        test::UnprivilegedFileAccess unprivileged;
+        if (!unprivileged.permissionsApply()) {
+            GTEST_SKIP() << "running as root without CAP_SETUID: cannot make a folder read-only";
+        }
+        std::optional<FileIdentity> left;
+        failPartWay(mine, FileIdentity::of(path)->withContent(old), left);
+        const QByteArray mixed = mine.first(1000) + old.sliced(1000);
+        ASSERT_EQ(readAll(path), mixed);
+        ASSERT_TRUE(left);
+        EXPECT_EQ(left->contentDigest, FileIdentity::digestOf(mixed));
+
+        {
+            const SaveGuard guard(path, left);
+            const auto again = writeFileAtomically(path, mine);
+            ASSERT_TRUE(again) << again.error().description.toStdString();
+        }
+        EXPECT_EQ(readAll(path), mine);
+
+        failPartWay(old, FileIdentity::of(path)->withContent(mine), left);
+        appendInPlace(path, ", and theirs");
+        const SaveGuard guard(path, left);
+        EXPECT_FALSE(writeFileAtomically(path, mine));
+    }
+    ASSERT_EQ(::chmod(shared.constData(), 0755), 0);
+    EXPECT_EQ(readAll(path), old.first(1000) + mine.sliced(1000) + ", and theirs");
+    EXPECT_EQ(entriesOf(folder.filePath("shared")), QStringList{"Note.md"});
+}
+
 TEST(SaveGuard, GuardsOnlyItsOwnFile) {
     TemporaryFolder folder;
     const QString guarded = folder.write("Guarded.md", "a");
