@@ -86,7 +86,6 @@ struct WriteFailure {
     dev_t device = 0;
     ino_t inode = 0;
     qint64 bytesLeft = 0;
-    int error = 0;
     bool failed = false;
 };
 
@@ -97,7 +96,7 @@ WriteFailure& writeFailure() {
 
 } // namespace
 
-FailingWrite::FailingWrite(const QString& path, qint64 bytesBeforeFailure, int error) {
+FailingWrite::FailingWrite(const QString& path, qint64 bytesBeforeFailure) {
     struct stat status {};
     EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0) << path.toStdString();
     WriteFailure& shared = writeFailure();
@@ -107,7 +106,6 @@ FailingWrite::FailingWrite(const QString& path, qint64 bytesBeforeFailure, int e
     shared.device = status.st_dev;
     shared.inode = status.st_ino;
     shared.bytesLeft = bytesBeforeFailure;
-    shared.error = error;
 }
 
 FailingWrite::~FailingWrite() {
@@ -260,7 +258,7 @@ extern "C" ssize_t write(int fd, const void* bytes, size_t count) {
     }
     if (shared.bytesLeft == 0) {
         shared.failed = true;
-        errno = shared.error;
+        errno = EIO;
         return -1;
     }
     const ssize_t written =

@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QString>
-#include <cerrno>
 #include <functional>
 
 namespace quillmar::test {
@@ -55,13 +54,13 @@ public:
 // Makes the writes into one file fail part way, as a drive does that reports
 // an I/O error (a stick pulled out for a moment, a bad sector): once
 // bytesBeforeFailure more bytes went into the file at path (the file itself,
-// whatever name it has), the next write into it fails with error, and the
+// whatever name it has), the next write into it fails with EIO, and the
 // writes after that one succeed again. Works through a replacement of the C
 // library's write() for the whole test program that builds this file in;
 // one object at a time.
 class FailingWrite {
 public:
-    FailingWrite(const QString& path, qint64 bytesBeforeFailure, int error = EIO);
+    FailingWrite(const QString& path, qint64 bytesBeforeFailure);
     ~FailingWrite();
     FailingWrite(const FailingWrite&) = delete;
     FailingWrite& operator=(const FailingWrite&) = delete;
