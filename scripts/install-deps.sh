@@ -11,6 +11,8 @@ packages=(
   qt6-l10n-tools libgl-dev
   # libraries
   nlohmann-json3-dev libssl-dev libsecret-1-dev libicu-dev
+  # the hash that tells which version of a file is on disk
+  libxxhash-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev unicode-data
   # the machine load that `make check-load` runs the tests under

@@ -52,6 +52,11 @@ void ChatFileSave::finish(const ChatPointer& record, const QString& path,
             queue_->enqueueFirst(turn());
             return;
         }
+        // A write that failed part way through the file in place left bytes
+        // of the chat's own, which its next save replaces whole.
+        if (const auto& left = written.error().partlyWritten) {
+            chat_->setFileVersion(*left);
+        }
         if (ended_) {
             ended_(std::nullopt);
         }

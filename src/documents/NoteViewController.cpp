@@ -677,9 +677,17 @@ NoteViewController::writeChanges(const std::optional<FileIdentity>& versionOnDis
         guard.setVersionOnDisk(*versionOnDisk);
     }
     postLaterConflictCopiesKept(guard, fileModel_->url());
+    const auto failed = [&](const QString& description, bool isSecret) {
+        // A write in place that failed part way left this note's own bytes
+        // in the file, which its next save replaces whole.
+        if (guard.partlyWritten()) {
+            recordWrittenVersion(guard.partlyWritten());
+        }
+        return SaveFailure{description, isSecret};
+    };
     if (isPlainTextMode_) {
         if (const auto written = writeFileAtomically(path, text.toUtf8()); !written) {
-            return SaveFailure{written.error().description, false};
+            return failed(written.error().description, false);
         }
         NotificationCenter::defaultCenter().post(QString(notifications::searchableContentChanged),
                                                  QVariant(fileModel_->url()));
@@ -690,10 +698,10 @@ NoteViewController::writeChanges(const std::optional<FileIdentity>& versionOnDis
         const auto written =
             environment_.secretService.writeContent(text, path, *secretPassword_, secretMetadata_);
         if (!written) {
-            return SaveFailure{written.error().description(), true};
+            return failed(written.error().description(), true);
         }
     } else if (const auto saved = fileModel_->save(text); !saved) {
-        return SaveFailure{saved.error().description, false};
+        return failed(saved.error().description, false);
     }
     recordWrittenVersion(guard.written());
     recordSealedStamp();

@@ -444,8 +444,12 @@ bool KanbanBoardController::saveCard(const KanbanCardModel& card, const QString&
             return written;
         },
         {path});
-    if (saved && guard && guard->written() && boardFileSnapshot_) {
-        boardFileSnapshot_->record(path, *guard->written());
+    if (guard && boardFileSnapshot_) {
+        // A write in place that failed part way left the board's own bytes
+        // in the card file, which its next save replaces whole.
+        if (const auto& written = saved ? guard->written() : guard->partlyWritten()) {
+            boardFileSnapshot_->record(path, *written);
+        }
     }
     if (saved && conflictCopy) {
         postConflictCopyKept(packageURL(), *conflictCopy);

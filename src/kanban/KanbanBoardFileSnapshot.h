@@ -31,9 +31,9 @@ public:
         std::int64_t fileSize = -1;
         std::uint64_t inode = 0;
         std::uint64_t device = 0;
-        // The SHA-256 digest of a document's bytes as read or written; none
-        // when not known. Not part of ==, which compares what the metadata
-        // tells.
+        // The digest (FileIdentity::digestOf()) of a document's bytes as
+        // read or written; none when not known. Not part of ==, which
+        // compares what the metadata tells.
         std::optional<QByteArray> contentDigest;
 
         friend bool operator==(const Entry& a, const Entry& b) {

@@ -278,7 +278,11 @@ writeChatRecord(const ChatDocument& chat, const QString& path, const QUrl& url,
         if (outcome.error().code != ENOENT || missing == MissingChatFile::create) {
             Logger::console(outcome.error().description);
         }
-        return std::unexpected(outcome.error());
+        FileError error = outcome.error();
+        if (guard->partlyWritten()) {
+            error.partlyWritten = std::make_shared<FileIdentity>(*guard->partlyWritten());
+        }
+        return std::unexpected(std::move(error));
     }
     return SystemService::WrittenChat{guard->written() ? guard->written() : FileIdentity::of(path),
                                       guard->conflictCopy()};
@@ -296,6 +300,9 @@ std::expected<void, FileError> SystemService::saveChat(const ChatDocument& chat,
     }
     const auto written = writeChatRecord(chat, path, file.url(), password, MissingChatFile::create);
     if (!written) {
+        if (const auto& left = written.error().partlyWritten) {
+            chat.setFileVersion(*left);
+        }
         return std::unexpected(written.error());
     }
     chat.setFileVersion(written->version);

@@ -12,6 +12,7 @@
 #include "sidebar/outline/SpaceOutline.h"
 #include "sidebar/outline/SpaceOutlineModel.h"
 #include "storage/FileModel.h"
+#include "support/ExfatDrive.h"
 #include "support/LimitedFileSystem.h"
 
 #include <QDir>
@@ -19,11 +20,8 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QStorageInfo>
 #include <QTest>
-#include <expected>
-#include <fcntl.h>
 #include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -47,114 +45,6 @@ QStringList copiesOfNote(const QString& folder, const QString& name) {
     return QDir(folder).entryList({copy + "." + note.suffix(), copy + ".*." + note.suffix()},
                                   QDir::Files, QDir::Name);
 }
-
-// Runs a program to its end; its output, or an error that says why it failed.
-std::expected<QString, QString> runProgram(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    if (!process.waitForFinished(hangGuardMs) || process.exitStatus() != QProcess::NormalExit ||
-        process.exitCode() != 0) {
-        return std::unexpected(program + ' ' + arguments.join(' ') + ": " +
-                               QString::fromLocal8Bit(process.readAll()).trimmed());
-    }
-    return QString::fromLocal8Bit(process.readAll()).trimmed();
-}
-
-// An exFAT file system, as on a USB stick, in an image file on a loop device,
-// mounted through FUSE at a folder. A re-mount gives every file a new inode
-// number. Mounting needs root, /dev/fuse, a free loop device and the exfat-fuse
-// and exfatprogs programs; skipReason() says which was missing. Unmounted and
-// detached when it goes.
-class ExfatDrive {
-public:
-    ExfatDrive(const QString& image, const QString& mountPoint)
-        : mountPoint_(mountPoint) {
-        if (::geteuid() != 0) {
-            skipReason_ = "mounting an exFAT image needs root";
-            return;
-        }
-        if (!QFileInfo::exists("/dev/fuse")) {
-            skipReason_ = "no /dev/fuse: FUSE is not available";
-            return;
-        }
-        const QStringList systemFolders{"/usr/sbin", "/sbin", "/usr/bin", "/bin"};
-        for (const char* name : {"mkfs.exfat", "mount.exfat-fuse", "losetup", "umount"}) {
-            if (QStandardPaths::findExecutable(name, systemFolders).isEmpty()) {
-                skipReason_ = QString("%1 is not installed (exfatprogs, exfat-fuse)").arg(name);
-                return;
-            }
-        }
-        QFile file(image);
-        if (!file.open(QIODevice::WriteOnly) || !file.resize(64 << 20)) {
-            skipReason_ = "cannot make the image " + image;
-            return;
-        }
-        file.close();
-        if (const auto made = runProgram("mkfs.exfat", {image}); !made) {
-            skipReason_ = made.error();
-            return;
-        }
-        const auto device = runProgram("losetup", {"--find", "--show", image});
-        if (!device) {
-            skipReason_ = "no loop device: " + device.error();
-            return;
-        }
-        loopDevice_ = *device;
-        QDir().mkpath(mountPoint_);
-        if (const QString failure = mount(); !failure.isEmpty()) {
-            skipReason_ = failure;
-        }
-    }
-
-    ~ExfatDrive() {
-        if (mounted_ && !runProgram("umount", {mountPoint_})) {
-            // Something still holds it: detach it now, it goes when released.
-            (void)runProgram("umount", {"--lazy", mountPoint_});
-        }
-        if (!loopDevice_.isEmpty()) {
-            (void)runProgram("losetup", {"--detach", loopDevice_});
-        }
-    }
-
-    const QString& skipReason() const { return skipReason_; }
-
-    // Unmounts (which must succeed: two mounts of one image would corrupt
-    // it) and mounts again; an error, empty on success.
-    QString remount() {
-        // A listing or a read under way holds the drive for a moment, as a
-        // person finds when the eject asks them to wait.
-        QString failure;
-        if (!waitUntil([&] {
-                failure = unmount();
-                return failure.isEmpty();
-            })) {
-            return failure;
-        }
-        return mount();
-    }
-
-    // As a person who pulls the stick and puts it back; an error, empty on
-    // success.
-    QString unmount() {
-        if (const auto unmounted = runProgram("umount", {mountPoint_}); !unmounted) {
-            return unmounted.error();
-        }
-        mounted_ = false;
-        return {};
-    }
-    QString mount() {
-        const auto mounted = runProgram("mount.exfat-fuse", {loopDevice_, mountPoint_});
-        mounted_ = mounted.has_value();
-        return mounted ? QString() : mounted.error();
-    }
-
-private:
-    QString mountPoint_;
-    QString loopDevice_;
-    QString skipReason_;
-    bool mounted_ = false;
-};
 
 class SavingWindowTest : public ApplicationFixture {
 protected:
@@ -187,6 +77,18 @@ protected:
             return nullptr;
         }
         return pane.shownNote()->textView();
+    }
+
+    // openNote(), and then the notes folder takes no new file from anyone
+    // but root (UnprivilegedFileAccess), while the note may be written.
+    NoteTextView* openNoteInAFolderThatCannotBeWritten(const QUrl& url) {
+        NoteTextView* text = openNote(url);
+        for (const QString& folder : {homePath(), homePath() + "/Documents"}) {
+            EXPECT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+        }
+        EXPECT_EQ(::chmod(QFile::encodeName(url.toLocalFile()).constData(), 0666), 0);
+        EXPECT_EQ(::chmod(QFile::encodeName(notesFolder()).constData(), 0555), 0);
+        return text;
     }
 
     // Types at the end of the note, as a person who clicked there.
@@ -449,13 +351,8 @@ TEST_F(SavingWindowTest, ASaveThatCannotBeMadeKeepsTheTextAndQuittingAsksFirst) 
 TEST_F(SavingWindowTest, ANoteInAFolderThatCannotBeWrittenIsSaved) {
     const QUrl url = writeFile("Documents/Quillmar/Plan.md", "A longer first line\n");
     const QString path = url.toLocalFile();
-    NoteTextView* text = openNote(url);
+    NoteTextView* text = openNoteInAFolderThatCannotBeWritten(url);
     ASSERT_TRUE(text);
-    for (const QString& folder : {homePath(), homePath() + "/Documents"}) {
-        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
-    }
-    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0666), 0);
-    ASSERT_EQ(::chmod(QFile::encodeName(notesFolder()).constData(), 0555), 0);
     {
         UnprivilegedFileAccess unprivileged;
         if (!unprivileged.permissionsApply()) {
@@ -471,6 +368,45 @@ TEST_F(SavingWindowTest, ANoteInAFolderThatCannotBeWrittenIsSaved) {
     EXPECT_TRUE(alerts.isEmpty()) << alerts.value(0).second.toStdString();
     EXPECT_EQ(readFile(path), "Short");
     EXPECT_TRUE(QDir(notesFolder()).entryList({"*.write-*"}, QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// An I/O error in the middle of a save in place (the note is in a folder
+// that cannot be written) leaves the note partly rewritten with the typed
+// text. The person is told, and the next save writes the whole text: the
+// bytes left are the note's own, not another program's.
+TEST_F(SavingWindowTest, AfterASaveInPlaceFailsPartWayTheNextSaveWritesTheWholeText) {
+    const QUrl url = writeFile("Documents/Quillmar/Plan.md", "# Plan\nfirst draft\n");
+    const QString path = url.toLocalFile();
+    NoteTextView* text = openNoteInAFolderThatCannotBeWritten(url);
+    ASSERT_TRUE(text);
+    {
+        UnprivilegedFileAccess unprivileged;
+        if (!unprivileged.permissionsApply()) {
+            GTEST_SKIP() << "running as root without CAP_SETUID: cannot make a folder read-only";
+        }
+        text->setFocus();
+        text->setSelectedRange(Range(0, 0));
+        QTest::keyClicks(text, "Today: ");
+        {
+            const FailingWrite failing(path, 7);
+            app().mainMenu().saveDocument->trigger();
+            ASSERT_TRUE(waitUntil([&] { return !alerts.isEmpty(); }));
+            EXPECT_TRUE(failing.hasFailed());
+        }
+        EXPECT_EQ(readFile(path), "Today: first draft\n");
+        EXPECT_TRUE(alerts[0].second.contains(path)) << alerts[0].second.toStdString();
+        EXPECT_TRUE(alerts[0].second.contains("Input/output error"))
+            << alerts[0].second.toStdString();
+
+        app().mainMenu().saveDocument->trigger();
+        EXPECT_TRUE(waitUntil(
+            [&] { return readFile(path) == "Today: # Plan\nfirst draft\n" || alerts.size() > 1; }));
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(notesFolder()).constData(), 0755), 0);
+
+    EXPECT_EQ(alerts.size(), 1) << alerts.value(1).second.toStdString();
+    EXPECT_EQ(readFile(path), "Today: # Plan\nfirst draft\n");
+    EXPECT_FALSE(app().mainViewController().shownNote()->shouldSaveData());
 }
 
 // The desktop ends the application (SIGTERM, see the termination tests) while

@@ -31,7 +31,9 @@
 #include <QSaveFile>
 #include <QTest>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <nlohmann/json.hpp>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 
 namespace quillmar::test {
@@ -377,6 +379,83 @@ TEST_F(ChatPaneTest, ATouchedChatFileStaysAsItIs) {
                   .entryList({QStringLiteral("*conflict*")}, QDir::Files),
               QStringList());
     EXPECT_EQ(readChat(url)->messages.size(), 1);
+}
+
+// Makes a folder immutable while it lives: no item may be added to it or
+// removed from it, even by root, while its files may still be written (a
+// folder the person may only write the files of, for every thread). Where
+// the file system or the process cannot, skipReason() says why.
+class ImmutableFolder {
+public:
+    explicit ImmutableFolder(const QString& path)
+        : fd_(::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        int flags = 0;
+        if (fd_ < 0 || ::ioctl(fd_, FS_IOC_GETFLAGS, &flags) != 0) {
+            skipReason_ = "cannot read the folder's flags: " + qt_error_string(errno);
+            return;
+        }
+        flags |= FS_IMMUTABLE_FL;
+        if (::ioctl(fd_, FS_IOC_SETFLAGS, &flags) != 0) {
+            skipReason_ = "cannot make the folder immutable: " + qt_error_string(errno);
+        }
+    }
+    ~ImmutableFolder() {
+        int flags = 0;
+        if (skipReason_.isEmpty() && ::ioctl(fd_, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags &= ~FS_IMMUTABLE_FL;
+            EXPECT_EQ(::ioctl(fd_, FS_IOC_SETFLAGS, &flags), 0);
+        }
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    ImmutableFolder(const ImmutableFolder&) = delete;
+    ImmutableFolder& operator=(const ImmutableFolder&) = delete;
+
+    const QString& skipReason() const { return skipReason_; }
+
+private:
+    int fd_;
+    QString skipReason_;
+};
+
+// A chat file in a folder that takes no new file is written in place. An
+// I/O error part way leaves it partly rewritten; the chat's next save writes
+// it whole, as the bytes left are the chat's own, not another program's.
+TEST_F(ChatPaneTest, AfterASaveInPlaceFailsPartWayTheNextSaveWritesTheWholeChat) {
+    const QUrl url = writeChat(
+        "Kept.llm", {{"user", "First"}, {"system", "One"}, {"user", "Second"}, {"system", "Two"}});
+    openChat(url);
+    const QString path = url.toLocalFile();
+    const QByteArray before = folder.read("Kept.llm");
+    {
+        const ImmutableFolder immutable(folder.path());
+        if (!immutable.skipReason().isEmpty())
+            GTEST_SKIP() << immutable.skipReason().toStdString();
+        {
+            // Deleting a message deletes those after it too. The write fails
+            // past where the shorter text differs, and before its end.
+            const FailingWrite failing(path, before.indexOf("\"Second\""));
+            pane->chatTableView()->cellAt(2)->deleteAction();
+            ASSERT_TRUE(waitUntil([&] { return !pane->isWritingFile(); }));
+            EXPECT_TRUE(failing.hasFailed());
+        }
+        EXPECT_NE(folder.read("Kept.llm"), before);
+        pane->chatTableView()->cellAt(1)->deleteAction();
+        ASSERT_TRUE(waitUntil([&] { return !pane->isWritingFile(); }));
+    }
+    const auto saved = readChat(url);
+    ASSERT_TRUE(saved);
+    QStringList onDisk;
+    for (const auto& message : saved->messages)
+        onDisk.append(message->content);
+    QStringList shown;
+    for (const auto& message : chat().messages)
+        shown.append(message->content);
+    EXPECT_EQ(onDisk, shown);
+    EXPECT_EQ(shown, QStringList{"First"});
+    EXPECT_TRUE(QDir(folder.path())
+                    .entryList({"*conflict*", ".*.write-*"}, QDir::Files | QDir::Hidden)
+                    .isEmpty());
 }
 
 // Another program rewrites the chat file in place twice within one tick of a

@@ -2,6 +2,7 @@
 #include "kanban/KanbanCardDragPayload.h"
 #include "platform/core/AtomicWrite.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/core/UnprivilegedFileAccess.h"
 #include "storage/FileModel.h"
 #include "storage/ItemNames.h"
 #include "storage/Notifications.h"
@@ -9,6 +10,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -264,6 +266,48 @@ TEST_F(KanbanBoardControllerTest, ACardOnlyTouchedSinceItWasLoadedKeepsNoConflic
     EXPECT_EQ(writes_->take(), QStringList{"write boards/TODO/t1.json"});
     const QDir beside = QFileInfo(package_.toLocalFile()).dir();
     EXPECT_EQ(beside.entryList({QStringLiteral("*conflict*")}, QDir::Files), QStringList());
+}
+
+// A card file in a column folder the person may not write is written in
+// place. An I/O error part way leaves it partly rewritten; the card's next
+// save writes it whole, as the bytes left are the board's own, not another
+// program's.
+TEST_F(KanbanBoardControllerTest, AfterACardWriteInPlaceFailsPartWayTheNextSaveWritesItWhole) {
+    const QString cardPath = path("boards/TODO/t1.json");
+    const QByteArray column = QFile::encodeName(path("boards/TODO"));
+    // Everyone may read the board, the person may write the card file only.
+    ASSERT_EQ(::chmod(QFile::encodeName(folder_.path()).constData(), 0755), 0);
+    QDirIterator items(folder_.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                       QDirIterator::Subdirectories);
+    while (items.hasNext()) {
+        const QByteArray item = QFile::encodeName(items.next());
+        ASSERT_EQ(::chmod(item.constData(), items.fileInfo().isDir() ? 0755 : 0644), 0);
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(cardPath).constData(), 0666), 0);
+    ASSERT_EQ(::chmod(column.constData(), 0555), 0);
+    {
+        test::UnprivilegedFileAccess unprivileged;
+        if (!unprivileged.permissionsApply()) {
+            GTEST_SKIP() << "running as root without CAP_SETUID: cannot make a folder read-only";
+        }
+        {
+            // Past where the new text differs from the old one.
+            const test::FailingWrite failing(cardPath, 20);
+            controller_->updateCard(card("t1", "A new text for the mango card"), "TODO");
+            advance(800);
+            EXPECT_TRUE(failing.hasFailed());
+        }
+        EXPECT_EQ(view_.alerts.size(), 1);
+        EXPECT_TRUE(controller_->hasPendingCardSaves());
+        EXPECT_TRUE(controller_->flushPendingCardSaves());
+    }
+    ASSERT_EQ(::chmod(column.constData(), 0755), 0);
+    EXPECT_EQ(view_.alerts.size(), 1) << view_.alerts.value(1).toStdString();
+    EXPECT_EQ(readJson(cardPath)["body"], "A new text for the mango card");
+    EXPECT_EQ(QDir(path("boards/TODO")).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{"main.json", "t1.json", "t2.json"}));
+    EXPECT_EQ(QFileInfo(package_.toLocalFile()).dir().entryList({"*conflict*"}, QDir::Files),
+              QStringList());
 }
 
 TEST_F(KanbanBoardControllerTest, AStructuralEditNeverDropsACardAddedOutside) {

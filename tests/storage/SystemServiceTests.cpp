@@ -1,4 +1,5 @@
 #include "LibraryFixture.h"
+#include "platform/core/UnprivilegedFileAccess.h"
 #include "storage/ApplicationStateStore.h"
 #include "storage/FileModel.h"
 #include "storage/FolderModel.h"
@@ -6,6 +7,7 @@
 #include "storage/SectionSettingsStore.h"
 #include "storage/Settings.h"
 #include "storage/SystemService.h"
+#include "support/LimitedFileSystem.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -209,6 +211,40 @@ TEST_F(SystemServiceTest, ChatsSaveAsPlainOrSecretAndNeverLoseContent) {
     EXPECT_FALSE(SystemService::saveChat(broken, *FileModel::create(urlIn(first, "kept.llm")),
                                          std::nullopt));
     EXPECT_EQ(first.read("kept.llm"), "{\"keep\": 1}");
+}
+
+// A chat file in a folder the person may not write is written in place. An
+// I/O error part way leaves it partly rewritten; the chat's next save writes
+// it whole, as the bytes left are the chat's own, not another program's.
+TEST_F(SystemServiceTest, AfterAChatSaveInPlaceFailsPartWayTheNextSaveWritesItWhole) {
+    test::FakeChat chat(test::chatRecord("gpt"));
+    const auto file = FileModel::create(urlIn(first, "shared/chat.llm"));
+    ASSERT_TRUE(SystemService::ensureDirectory(urlIn(first, "shared")));
+    ASSERT_TRUE(SystemService::saveChat(chat, *file, std::nullopt));
+    const QString path = file->url().toLocalFile();
+    const QByteArray shared = QFile::encodeName(first.filePath("shared"));
+    ASSERT_EQ(::chmod(QFile::encodeName(first.path()).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0666), 0);
+    ASSERT_EQ(::chmod(shared.constData(), 0555), 0);
+    chat.record_["codexReasoningEffort"] = "high";
+    {
+        test::UnprivilegedFileAccess unprivileged;
+        if (!unprivileged.permissionsApply()) {
+            GTEST_SKIP() << "running as root without CAP_SETUID: cannot make a folder read-only";
+        }
+        {
+            // Past the first key, where the new text differs.
+            const test::FailingWrite failing(path, first.read("shared/chat.llm").size() / 2);
+            EXPECT_FALSE(SystemService::saveChat(chat, *file, std::nullopt));
+            EXPECT_TRUE(failing.hasFailed());
+        }
+        const auto again = SystemService::saveChat(chat, *file, std::nullopt);
+        EXPECT_TRUE(again) << again.error().description.toStdString();
+    }
+    ASSERT_EQ(::chmod(shared.constData(), 0755), 0);
+    EXPECT_EQ(nlohmann::json::parse(first.read("shared/chat.llm").toStdString()), chat.record_);
+    EXPECT_EQ(QDir(first.filePath("shared")).entryList(QDir::Files | QDir::Hidden),
+              QStringList{"chat.llm"});
 }
 
 // Without the secret-content service nothing can seal a chat, so a chat

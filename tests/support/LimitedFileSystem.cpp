@@ -1,6 +1,7 @@
 #include "support/LimitedFileSystem.h"
 
 #include <QFile>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -84,7 +85,46 @@ std::optional<LimitedFileSystem::Kind> limitOfPath(const char* path) {
     return shared.kind;
 }
 
+// The file whose writes fail part way, by its device and inode.
+struct WriteFailure {
+    std::mutex mutex;
+    bool active = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    qint64 bytesLeft = 0;
+    bool failed = false;
+};
+
+WriteFailure& writeFailure() {
+    static WriteFailure shared;
+    return shared;
+}
+
 } // namespace
+
+FailingWrite::FailingWrite(const QString& path, qint64 bytesBeforeFailure) {
+    struct stat status {};
+    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0) << path.toStdString();
+    WriteFailure& shared = writeFailure();
+    const std::lock_guard lock(shared.mutex);
+    shared.active = true;
+    shared.failed = false;
+    shared.device = status.st_dev;
+    shared.inode = status.st_ino;
+    shared.bytesLeft = bytesBeforeFailure;
+}
+
+FailingWrite::~FailingWrite() {
+    WriteFailure& shared = writeFailure();
+    const std::lock_guard lock(shared.mutex);
+    shared.active = false;
+}
+
+bool FailingWrite::hasFailed() const {
+    WriteFailure& shared = writeFailure();
+    const std::lock_guard lock(shared.mutex);
+    return shared.failed;
+}
 
 LimitedFileSystem::LimitedFileSystem(const QString& folder, Kind kind) {
     Limits& shared = fileSystemLimits();
@@ -174,6 +214,7 @@ using quillmar::test::LimitedFileSystem;
 using quillmar::test::limitOfPath;
 using quillmar::test::placingStep;
 using quillmar::test::stepFor;
+using quillmar::test::writeFailure;
 
 // The replacements of the C library's functions; the system calls themselves
 // do the rest.
@@ -224,4 +265,26 @@ extern "C" int link(const char* from, const char* to) noexcept {
         return -1;
     }
     return int(::syscall(SYS_linkat, AT_FDCWD, from, AT_FDCWD, to, 0));
+}
+
+extern "C" ssize_t write(int fd, const void* bytes, size_t count) {
+    auto& shared = writeFailure();
+    std::unique_lock lock(shared.mutex);
+    struct stat status {};
+    if (!shared.active || shared.failed || ::fstat(fd, &status) != 0 ||
+        status.st_dev != shared.device || status.st_ino != shared.inode) {
+        lock.unlock();
+        return ::syscall(SYS_write, fd, bytes, count);
+    }
+    if (shared.bytesLeft == 0) {
+        shared.failed = true;
+        errno = EIO;
+        return -1;
+    }
+    const ssize_t written =
+        ::syscall(SYS_write, fd, bytes, std::min(count, size_t(shared.bytesLeft)));
+    if (written > 0) {
+        shared.bytesLeft -= written;
+    }
+    return written;
 }

@@ -65,6 +65,24 @@ public:
     AfterEachRename& operator=(const AfterEachRename&) = delete;
 };
 
+// Makes the writes into one file fail part way, as a drive does that reports
+// an I/O error (a stick pulled out for a moment, a bad sector): once
+// bytesBeforeFailure more bytes went into the file at path (the file itself,
+// whatever name it has), the next write into it fails with EIO, and the
+// writes after that one succeed again. Works through a replacement of the C
+// library's write() for the whole test program that builds this file in;
+// one object at a time.
+class FailingWrite {
+public:
+    FailingWrite(const QString& path, qint64 bytesBeforeFailure);
+    ~FailingWrite();
+    FailingWrite(const FailingWrite&) = delete;
+    FailingWrite& operator=(const FailingWrite&) = delete;
+
+    // Whether the failing write came.
+    bool hasFailed() const;
+};
+
 // What a re-mount of FAT or exFAT does to every file: gives the file at path
 // a new inode number, with the same bytes and the same modification time.
 void giveNewInode(const QString& path);

@@ -45,6 +45,11 @@ struct SaveGuardAccess {
         guard.written_ = written;
         guard.expected_ = written;
     }
+    // And what this one left in the file when it failed part way.
+    static void recordPartlyWritten(SaveGuard& guard, const FileIdentity& left) {
+        guard.partlyWritten_ = left;
+        guard.expected_ = left;
+    }
 };
 
 namespace {
@@ -484,19 +489,63 @@ FileError changedWhereNoCopyCanBeKeptError(const QString& path) {
                                     "folder allows no copy of that version to be kept."));
 }
 
-// Replaces the content of the open regular file, oldSize bytes long, by
-// bytes, flushed to disk: 0 or an errno. Room for the new bytes is claimed
-// first, so that a full drive fails before any old byte is overwritten; a
-// file system that cannot claim it is written all the same.
-int overwrite(int fd, QByteArrayView bytes, off_t oldSize) {
-    if (bytes.size() > oldSize && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, bytes.size()) != 0 &&
-        errno != EOPNOTSUPP && errno != ENOSYS) {
-        return errno;
+// Makes sure of the room for bytes in the open regular file, oldSize bytes
+// long, before any of its bytes is overwritten, so that a full drive fails
+// the write with the old bytes whole: the room is claimed where the file
+// system can (fallocate), else the new bytes that go past the old end are
+// written first and flushed, which is where a full drive tells. Returns how
+// many of the new bytes are in place already, or an errno with the file at
+// its old length.
+std::expected<qsizetype, int> makeRoom(int fd, QByteArrayView bytes, off_t oldSize) {
+    if (bytes.size() <= oldSize) {
+        return 0;
     }
-    if (!posix::writeAll(fd, bytes) || ::ftruncate(fd, bytes.size()) != 0 || ::fsync(fd) != 0) {
+    if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, bytes.size()) == 0) {
+        return 0;
+    }
+    if (errno != EOPNOTSUPP && errno != ENOSYS) {
+        return std::unexpected(errno);
+    }
+    const QByteArrayView pastOldEnd = bytes.sliced(oldSize);
+    if (::lseek(fd, oldSize, SEEK_SET) < 0 || !posix::writeAll(fd, pastOldEnd) ||
+        ::fdatasync(fd) != 0) {
+        const int error = errno;
+        (void)::ftruncate(fd, oldSize);
+        return std::unexpected(error);
+    }
+    return pastOldEnd.size();
+}
+
+// Replaces the content of the open regular file, oldSize bytes long, by
+// bytes, flushed to disk: 0 or an errno. Room for the new bytes is made sure
+// of first (makeRoom()).
+int overwrite(int fd, QByteArrayView bytes, off_t oldSize) {
+    const auto placed = makeRoom(fd, bytes, oldSize);
+    if (!placed) {
+        return placed.error();
+    }
+    if (::lseek(fd, 0, SEEK_SET) < 0 || !posix::writeAll(fd, bytes.first(bytes.size() - *placed)) ||
+        ::ftruncate(fd, bytes.size()) != 0 || ::fsync(fd) != 0) {
         return errno;
     }
     return 0;
+}
+
+// What a write in place that failed left in the file open as fd, at
+// target: its identity with the digest of its bytes, read back while the
+// file is unchanged since, else its identity alone. None when another file
+// took the path meanwhile.
+std::optional<FileIdentity> leftInFile(int fd, const QByteArray& target) {
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) {
+        return std::nullopt;
+    }
+    const FileIdentity left = FileIdentity::fromStatus(status);
+    const auto read = FileIdentity::ofContentAt(target);
+    if (read && (read->device != left.device || read->inode != left.inode)) {
+        return std::nullopt;
+    }
+    return read && *read == left ? *read : left;
 }
 
 // Writes a guarded file in place, for a folder that allows no temporary file
@@ -506,10 +555,13 @@ int overwrite(int fd, QByteArrayView bytes, off_t oldSize) {
 // keeps its inode and permissions. What this cannot promise, unlike a write
 // beside: a reader, or a crash, in the middle may see part old and part new
 // bytes, and a write that fails part way (an I/O error) leaves the file
-// partly rewritten. Should another program have put a new file at the path
-// meanwhile, the bytes went to the one it replaced, and the write fails.
+// partly rewritten. The guard then records what the failed write left, its
+// own bytes in part, so that a save expecting it writes the whole text again
+// instead of taking it for another program's version. Should another program
+// have put a new file at the path meanwhile, the bytes went to the one it
+// replaced, and the write fails.
 std::expected<FileIdentity, FileError> writeInPlace(const QString& path, const QByteArray& target,
-                                                    QByteArrayView bytes, const SaveGuard& guard) {
+                                                    QByteArrayView bytes, SaveGuard& guard) {
     const int fd = ::open(target.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         return std::unexpected(FileError::fromErrno(errno, path, writeFailedMessage()));
@@ -529,6 +581,9 @@ std::expected<FileIdentity, FileError> writeInPlace(const QString& path, const Q
             return std::unexpected(changedWhereNoCopyCanBeKeptError(path));
         }
         if (const int error = overwrite(fd, bytes, status.st_size); error != 0) {
+            if (const auto left = leftInFile(fd, target)) {
+                SaveGuardAccess::recordPartlyWritten(guard, *left);
+            }
             return failed(error);
         }
         struct stat atPath {};

@@ -61,9 +61,13 @@ std::expected<void, FileError> createFileAtomically(const QString& path, QByteAr
 // A guarded file that is there already but whose folder allows no new file
 // (a shared folder the person may only write the files of) is written in
 // place instead: the version in it is compared first, and one the caller has
-// not seen fails the write, as no copy can be kept there. Such a write is not
-// atomic: a reader or a crash in the middle may meet part old and part new
-// bytes. Unguarded writes never fall back to it.
+// not seen fails the write, as no copy can be kept there. Room for the new
+// bytes is made sure of before the old ones are overwritten, so a full drive
+// fails the write with the file whole. Such a write is not atomic, though: a
+// reader or a crash in the middle may meet part old and part new bytes, and
+// so may everyone after a write that fails part way (an I/O error); the
+// guard then tells what that write left (partlyWritten()). Unguarded writes
+// never fall back to it.
 //
 // The guard also tells the identity of what the write put there, taken from
 // the written file itself, so the caller can record it without looking at the
@@ -89,6 +93,12 @@ public:
     const std::optional<QString>& conflictCopy() const { return conflictCopy_; }
     // What the last guarded write put at the path; none before one succeeded.
     const std::optional<FileIdentity>& written() const { return written_; }
+    // What a guarded write in place that failed left in the file (with the
+    // digest of its bytes where they could be read back): bytes of its own in
+    // part, which the caller records as the version it last wrote, so that
+    // its next save writes the whole text again instead of refusing them as
+    // another program's. None when no write in place failed.
+    const std::optional<FileIdentity>& partlyWritten() const { return partlyWritten_; }
 
     // Writes under the guard then only replace the file at the path and never
     // make it anew: when nothing is there any more (it was renamed, moved or
@@ -122,6 +132,7 @@ private:
     std::optional<FileIdentity> versionOnDisk_;
     std::optional<QString> conflictCopy_;
     std::optional<FileIdentity> written_;
+    std::optional<FileIdentity> partlyWritten_;
     Settlement settlement_;
     bool judgedBeforeRename_ = false;
     bool replacesOnly_ = false;

@@ -1,54 +1,53 @@
 #include "platform/core/FileIdentity.h"
 
 #include <QFile>
-#include <array>
 #include <cerrno>
 #include <fcntl.h>
 #include <memory>
-#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <xxhash.h>
 
 namespace quillmar {
 
 namespace {
 
-// SHA-256 through OpenSSL, which uses the processor's SHA instructions where
-// there are any: a long note is hashed at several times the speed of Qt's
-// own implementation, and every save and change check hashes one.
-class Sha256 {
+// XXH3 with 128 bits (xxHash): telling one version of a file from another
+// needs no cryptographic strength, as the versions compared are the file's
+// own and not chosen to collide, and it hashes at memory speed, so a check of
+// a long note costs little more than reading it.
+class ContentHash {
 public:
-    Sha256()
-        : context_(EVP_MD_CTX_new(), &EVP_MD_CTX_free) {
+    ContentHash()
+        : state_(XXH3_createState(), &XXH3_freeState) {
         // It fails only when the library cannot allocate, which leaves no way on.
-        if (!context_ || EVP_DigestInit_ex(context_.get(), EVP_sha256(), nullptr) != 1) {
-            qFatal("SHA-256 digest failed");
+        if (!state_ || XXH3_128bits_reset(state_.get()) != XXH_OK) {
+            qFatal("content hash failed");
         }
     }
 
     void add(const char* bytes, size_t length) {
-        if (EVP_DigestUpdate(context_.get(), bytes, length) != 1) {
-            qFatal("SHA-256 digest failed");
+        if (XXH3_128bits_update(state_.get(), bytes, length) != XXH_OK) {
+            qFatal("content hash failed");
         }
     }
 
-    QByteArray result() {
-        std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-        unsigned int length = 0;
-        if (EVP_DigestFinal_ex(context_.get(), digest.data(), &length) != 1) {
-            qFatal("SHA-256 digest failed");
-        }
-        return QByteArray(reinterpret_cast<const char*>(digest.data()), int(length));
+    QByteArray result() const { return canonical(XXH3_128bits_digest(state_.get())); }
+
+    static QByteArray canonical(XXH128_hash_t hash) {
+        XXH128_canonical_t bytes;
+        XXH128_canonicalFromHash(&bytes, hash);
+        return QByteArray(reinterpret_cast<const char*>(bytes.digest), sizeof bytes.digest);
     }
 
 private:
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context_;
+    std::unique_ptr<XXH3_state_t, decltype(&XXH3_freeState)> state_;
 };
 
 // The digest of the bytes read through the descriptor; none when a read
 // fails.
 std::optional<QByteArray> digestOfDescriptor(int fd) {
-    Sha256 hash;
+    ContentHash hash;
     char buffer[64 * 1024];
     for (;;) {
         const ssize_t length = ::read(fd, buffer, sizeof buffer);
@@ -94,9 +93,7 @@ std::optional<FileIdentity> FileIdentity::asRead(const QString& path,
 }
 
 QByteArray FileIdentity::digestOf(QByteArrayView bytes) {
-    Sha256 hash;
-    hash.add(bytes.data(), size_t(bytes.size()));
-    return hash.result();
+    return ContentHash::canonical(XXH3_128bits(bytes.data(), size_t(bytes.size())));
 }
 
 FileIdentity FileIdentity::withContent(QByteArrayView bytes) const {

@@ -34,9 +34,9 @@ struct FileIdentity {
     std::int64_t size = 0;
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
-    // The SHA-256 digest of the bytes the holder read or wrote; none when it
-    // does not know them. Not part of ==, which compares what the metadata
-    // tells.
+    // The digest (XXH3, 128 bits) of the bytes the holder read or wrote;
+    // none when it does not know them. Not part of ==, which compares what
+    // the metadata tells. Held in memory only: never stored in a file.
     std::optional<QByteArray> contentDigest;
 
     // Of the file at path, symbolic links followed; none when nothing can be

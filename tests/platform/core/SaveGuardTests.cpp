@@ -3,6 +3,7 @@
 #include "platform/core/ConflictCopy.h"
 #include "platform/core/Dispatch.h"
 #include "platform/core/FileIdentity.h"
+#include "support/ExfatDrive.h"
 #include "support/LimitedFileSystem.h"
 #include "support/TestSupport.h"
 
@@ -416,6 +417,122 @@ TEST(SaveGuard, AWriteThatOnlyReplacesMakesNoFileWhereItsFileWasRenamedAway) {
             EXPECT_EQ(folder.read("Titled.llm"), "mine");
         }
     }
+}
+
+// Lines of a note, as many as fill length bytes exactly.
+QByteArray noteOfLength(const char* word, qsizetype length) {
+    QByteArray bytes;
+    for (int line = 0; bytes.size() < length; ++line) {
+        bytes += word + QByteArray(" line ") + QByteArray::number(line) + '\n';
+    }
+    bytes.truncate(length);
+    return bytes;
+}
+
+// A note the person may write, in a folder of the drive that they may not:
+// saves are written in place. The drive is full and cannot claim room ahead
+// of a write (exFAT through FUSE has no fallocate): the save fails before an
+// old byte is overwritten, and once room is freed the next save, expecting
+// the version read as before, writes the whole text.
+TEST(SaveGuard, AFullDriveFailsAWriteInPlaceBeforeTheNoteIsTouched) {
+    {
+        const test::UnprivilegedFileAccess unprivileged;
+        if (!unprivileged.permissionsApply()) {
+            GTEST_SKIP() << "running as root without CAP_SETUID: cannot make a folder read-only";
+        }
+    }
+    TemporaryFolder folder;
+    ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0755), 0);
+    const QString mountPoint = folder.filePath("drive");
+    // Folders the person may not write, files they may.
+    const test::ExfatDrive drive(folder.filePath("drive.img"), mountPoint,
+                                 {8 << 20, "dmask=0222,fmask=0000"});
+    if (!drive.skipReason().isEmpty()) {
+        GTEST_SKIP() << "no exFAT drive: " << drive.skipReason().toStdString();
+    }
+    const QString path = mountPoint + "/Note.md";
+    // Whole clusters of the drive, so that one byte more needs another, and
+    // more than one write request of FUSE, so that the file system takes the
+    // first ones, which need no room, before one fails.
+    const QByteArray old = noteOfLength("old", 512 << 10);
+    const QByteArray mine = noteOfLength("mine", 3 * old.size());
+    folder.write("drive/Note.md", old);
+    const auto seen = FileIdentity::of(path)->withContent(old);
+    const auto filler = test::fillDrive(mountPoint);
+    ASSERT_TRUE(filler) << filler.error().toStdString();
+
+    const auto save = [&] {
+        const test::UnprivilegedFileAccess unprivileged;
+        const SaveGuard guard(path, seen);
+        return writeFileAtomically(path, mine);
+    };
+    const auto whenFull = save();
+    ASSERT_FALSE(whenFull);
+    EXPECT_EQ(whenFull.error().code, ENOSPC);
+    EXPECT_EQ(readAll(path), old);
+    EXPECT_EQ(entriesOf(mountPoint), (QStringList{".filler", "Note.md"}));
+
+    ASSERT_TRUE(QFile::remove(*filler));
+    const auto afterRoomFreed = save();
+    ASSERT_TRUE(afterRoomFreed) << afterRoomFreed.error().description.toStdString();
+    EXPECT_EQ(readAll(path), mine);
+    EXPECT_EQ(entriesOf(mountPoint), QStringList{"Note.md"});
+}
+
+// A write in place that fails part way (an I/O error) leaves the note partly
+// rewritten. The guard tells what it left, so that a save expecting that
+// writes the whole text again; a version another program writes over it
+// later is still not overwritten.
+TEST(SaveGuard, AWriteInPlaceThatFailsPartWayTellsWhatItLeft) {
+    TemporaryFolder folder;
+    const QByteArray old = noteOfLength("old", 4000);
+    // As long as the old text, so that no room is claimed: the write
+    // overwrites from the first byte on.
+    const QByteArray mine = noteOfLength("mine", old.size());
+    const QString path = folder.write("shared/Note.md", old);
+    const QByteArray shared = QFile::encodeName(folder.filePath("shared"));
+    ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0666), 0);
+    ASSERT_EQ(::chmod(shared.constData(), 0555), 0);
+    // Saves text over the version expected, failing after 1000 bytes.
+    const auto failPartWay = [&](const QByteArray& text,
+                                 const std::optional<FileIdentity>& expected,
+                                 std::optional<FileIdentity>& left) {
+        const test::FailingWrite failing(path, 1000);
+        const SaveGuard guard(path, expected);
+        const auto written = writeFileAtomically(path, text);
+        ASSERT_TRUE(failing.hasFailed());
+        ASSERT_FALSE(written);
+        EXPECT_EQ(written.error().code, EIO);
+        left = guard.partlyWritten();
+    };
+    {
+        test::UnprivilegedFileAccess unprivileged;
+        if (!unprivileged.permissionsApply()) {
+            GTEST_SKIP() << "running as root without CAP_SETUID: cannot make a folder read-only";
+        }
+        std::optional<FileIdentity> left;
+        failPartWay(mine, FileIdentity::of(path)->withContent(old), left);
+        const QByteArray mixed = mine.first(1000) + old.sliced(1000);
+        ASSERT_EQ(readAll(path), mixed);
+        ASSERT_TRUE(left);
+        EXPECT_EQ(left->contentDigest, FileIdentity::digestOf(mixed));
+
+        {
+            const SaveGuard guard(path, left);
+            const auto again = writeFileAtomically(path, mine);
+            ASSERT_TRUE(again) << again.error().description.toStdString();
+        }
+        EXPECT_EQ(readAll(path), mine);
+
+        failPartWay(old, FileIdentity::of(path)->withContent(mine), left);
+        appendInPlace(path, ", and theirs");
+        const SaveGuard guard(path, left);
+        EXPECT_FALSE(writeFileAtomically(path, mine));
+    }
+    ASSERT_EQ(::chmod(shared.constData(), 0755), 0);
+    EXPECT_EQ(readAll(path), old.first(1000) + mine.sliced(1000) + ", and theirs");
+    EXPECT_EQ(entriesOf(folder.filePath("shared")), QStringList{"Note.md"});
 }
 
 TEST(SaveGuard, GuardsOnlyItsOwnFile) {
