@@ -242,6 +242,12 @@ std::unique_ptr<NoteViewController> MainViewController::makeNoteController() {
             &MainViewController::openFileWentMissing);
     connect(note.get(), &NoteViewController::savedAgain, this,
             &MainViewController::openFileSavedAgain);
+    connect(note.get(), &NoteViewController::editedWhileFileGone, this, [this, shown = note.get()] {
+        // Typing changes what leaving the note does.
+        if (fileGoneNotice_ && shownNote() == shown) {
+            fileGoneNotice_->messageLabel()->setText(fileGoneNoticeText(*shown));
+        }
+    });
     note->view();
     return note;
 }
@@ -481,13 +487,26 @@ void MainViewController::movedFileSearchFinished(const QUrl& from, std::int64_t 
                                              fileMovedUserInfo(from, to));
 }
 
-void MainViewController::showFileGoneNotice(NoteViewController& note) {
-    //: Main pane notice when another program deleted the open note or moved it out of every
-    //: source; %1 is the note's file name
-    showNotice(tr("“%1” was deleted or moved away by another program. Its text is still here and "
+QString MainViewController::fileGoneNoticeText(const NoteViewController& note) const {
+    const QString name = lastPathComponent(fileModel_->url());
+    if (note.shouldSaveData()) {
+        //: Main pane notice when another program deleted the open note or moved it out of
+        //: every source, and it has unsaved text; %1 is the note's file name
+        return tr("“%1” was deleted or moved away by another program. Its text is still here and "
                   "will be written back to its old place when you leave the note or quit, "
                   "unless you discard it.")
-                   .arg(lastPathComponent(fileModel_->url())));
+            .arg(name);
+    }
+    //: Main pane notice when another program deleted the open note or moved it out of every
+    //: source, and nothing of it is unsaved; %1 is the note's file name
+    return tr("“%1” was deleted or moved away by another program. Its text is still here; as "
+              "nothing of it is unsaved, leaving the note closes it without writing it back.")
+        .arg(name);
+}
+
+void MainViewController::showFileGoneNotice(NoteViewController& note) {
+    showNotice(fileGoneNoticeText(note));
+    fileGoneNotice_ = notice_;
     // Restored, written anew, or back with its drive: watching and saving go on.
     pathReturnWatcher_->watch(fileModel_->url().toLocalFile());
     //: Main pane notice button that writes the open note again where it was deleted from

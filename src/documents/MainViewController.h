@@ -50,13 +50,16 @@ enum class MarkdownInsertItem;
 // leaves its path, the pane follows it to where another program moved it
 // within the sources, as after a move in the sidebar; when it is deleted or
 // moved out of every source, the text stays, delayed saves wait, and a notice
-// says that the text goes back to its old place when the note is left or the
-// application quits, and offers to save it there now or to discard it. A file
-// whose bytes are another version is never followed (MovedFileSearch). When
-// the path holds a file again, watching and saving go on: the note's bytes are
-// the note, other bytes an outside change. Before the shown item goes away
-// (another item, a close, the application's end) its unsaved edits are
-// written, except when its file went to the Trash or was discarded.
+// says what leaving the note does: with text that is on no disk (typed since
+// it was read or written) the text goes back to its old place when the note
+// is left or the application quits; with nothing unsaved, leaving closes it
+// and writes nothing, so that another program's deletion stands. It offers to
+// save it there now or to discard it. A file whose bytes are another version
+// is never followed (MovedFileSearch). When the path holds a file again,
+// watching and saving go on: the note's bytes are the note, other bytes an
+// outside change. Before the shown item goes away (another item, a close, the
+// application's end) its unsaved edits are written, except when its file went
+// to the Trash or was discarded.
 //
 // The shell forwards its commands here (save, zoom, find, secret content,
 // the inactivity lock); they reach the shown child through the
@@ -224,6 +227,8 @@ private:
     void movedFileSearchFinished(const QUrl& from, std::int64_t generation,
                                  const std::optional<QString>& found);
     void showFileGoneNotice(NoteViewController& note);
+    // What leaving the note whose file is gone does, as its notice says it.
+    QString fileGoneNoticeText(const NoteViewController& note) const;
     // Closes the note whose file is gone without writing it back.
     void discardGoneFile();
     void openFileSavedAgain();
@@ -241,6 +246,8 @@ private:
     std::optional<QPointer<QWidget>> focusBeforeLoadedContent_;
     QPointer<StatusMessageView> retryView_;
     QPointer<PaneNoticeView> notice_;
+    // The notice of the note whose file is gone, while it shows.
+    QPointer<PaneNoticeView> fileGoneNotice_;
     std::unique_ptr<OpenFileWatcher> openFileWatcher_;
     // Waits for the path of a note whose file is gone to hold a file again.
     std::unique_ptr<PathReturnWatcher> pathReturnWatcher_;

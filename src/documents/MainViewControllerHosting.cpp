@@ -68,12 +68,10 @@ bool MainViewController::flushChild(ViewController& child) {
         }
         note->saveSelections();
         // A note that another program deleted or moved away is written back
-        // where it was, as its notice says, unless the person discarded it.
-        if (note->isFileGone()) {
-            note->saveAgain();
-        } else {
-            note->saveChanges();
-        }
+        // where it was only with text that is on no disk, as its notice says:
+        // with nothing typed since it was read or written, leaving it undoes
+        // no deletion.
+        note->saveChanges();
         return !note->shouldSaveData();
     }
     if (auto* chat = dynamic_cast<ChatDocumentController*>(&child)) {

@@ -116,8 +116,7 @@ QWidget* NoteViewController::loadView() {
     // Typing in a table cell is typing in the note.
     connect(text, &NoteTextView::cellEditChanged, this, [this] {
         if (!isLoadingContent_ && !isPreviewMode_) {
-            shouldSaveData_ = true;
-            scheduleSave();
+            recordUnsavedEdit();
         }
     });
     return root;
@@ -568,6 +567,15 @@ void NoteViewController::scheduleSave() {
     saveTimer_.start();
 }
 
+void NoteViewController::recordUnsavedEdit() {
+    const bool wasOnDisk = !shouldSaveData_;
+    shouldSaveData_ = true;
+    scheduleSave();
+    if (wasOnDisk && isFileGone_) {
+        emit editedWhileFileGone();
+    }
+}
+
 bool NoteViewController::writesItsFile() const {
     return fileModel_ && !isDraft_ && !isPreviewMode_ && !isLocked() && !isReadOnlyFile() &&
            !isTogglingSecretContent();
@@ -758,8 +766,7 @@ void NoteViewController::insertMarkdown(MarkdownInsertItem item) {
         textView_->updateAttachmentLayout();
     }
     textView_->setSelectedRange(edit.selectedRange);
-    shouldSaveData_ = true;
-    scheduleSave();
+    recordUnsavedEdit();
     if (item == MarkdownInsertItem::table) {
         // The new table's widget takes over once it stands: its first header
         // cell is edited at once.
@@ -823,8 +830,7 @@ bool NoteViewController::textViewShouldChangeText(TextView*, Range, const QStrin
     if (isPreviewMode_) {
         return false;
     }
-    shouldSaveData_ = true;
-    scheduleSave();
+    recordUnsavedEdit();
     return true;
 }
 
@@ -836,8 +842,7 @@ void NoteViewController::textDidChange(TextView*) {
     }
     textView_->updateAttachmentLayout();
     updateLinkedFileAutocomplete();
-    shouldSaveData_ = true;
-    scheduleSave();
+    recordUnsavedEdit();
 }
 
 void NoteViewController::textViewDidChangeSelection(TextView*) {

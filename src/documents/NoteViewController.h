@@ -79,8 +79,9 @@ struct NoteSearchMatch;
 // Nor does a delayed save bring back a file that another program deleted or
 // moved away: it finds nothing at the path, keeps the text and the edits,
 // and tells the host (fileWentMissing), which follows the file or tells the
-// person; only saveAgain() (which the host also calls when the note is left)
-// and the Save command write it where it was.
+// person. Only text that is on no disk (typed since the last read or write)
+// is written where it was, by a save the host asks for when the note is
+// left, or by the Save command and saveAgain().
 //
 // A file whose name is not valid UTF-8 is shown read-only (see
 // FileModel::readOnlyReason()).
@@ -337,6 +338,9 @@ signals:
     void fileWentMissing();
     // A save wrote the text where the file was gone from.
     void savedAgain();
+    // The first edit since the last read or write, made while the file is
+    // gone: leaving the note now writes it back.
+    void editedWhileFileGone();
 
 protected:
     QWidget* loadView() override;
@@ -351,6 +355,8 @@ private:
     };
     // saveChanges() without showing the failure.
     std::optional<SaveFailure> writeChanges(const std::optional<FileIdentity>& versionOnDisk);
+    // An edit of the text: unsaved until the delayed save writes it.
+    void recordUnsavedEdit();
     // show() with the file's secret state as it was read with the text.
     void show(std::shared_ptr<FileModel> fileModel, const QString& text,
               const std::optional<QList<Range>>& selectedRanges,

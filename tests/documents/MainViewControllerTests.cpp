@@ -230,6 +230,39 @@ TEST_F(MainViewControllerTests, LeavingANoteWritesItsEdits) {
     EXPECT_EQ(readFile(sourcePath("Plan.md")), "onetwo");
 }
 
+// Another program deleted the open note (a file manager, `git checkout`, a
+// sync client carrying a deletion over): clicking elsewhere wrote it back
+// although nothing was typed, undoing the deletion. Only text that is on no
+// disk goes back where the note was, and the notice says which of the two
+// leaving does, from the first key on.
+TEST_F(MainViewControllerTests, AGoneNoteIsWrittenBackOnlyWithTextTypedSinceItWasRead) {
+    source.write("Other.md", "other");
+    const QString plan = sourcePath("Plan.md");
+    for (const QString typed : {"", "typed "}) {
+        SCOPED_TRACE(typed.toStdString());
+        source.write("Plan.md", "# Plan\n");
+        openFile("Plan.md");
+        ASSERT_TRUE(QFile::remove(plan));
+        ASSERT_TRUE(waitUntil([this] { return noticeText().contains("Plan.md"); }));
+        EXPECT_TRUE(noticeText().contains("leaving the note closes it without writing it back"))
+            << noticeText().toStdString();
+        if (!typed.isEmpty()) {
+            type(typed);
+            EXPECT_TRUE(noticeText().contains("will be written back to its old place when you "
+                                              "leave the note"))
+                << noticeText().toStdString();
+        }
+
+        openFile("Other.md");
+        EXPECT_EQ(textView()->string(), "other");
+        EXPECT_EQ(QFile::exists(plan), !typed.isEmpty());
+        if (!typed.isEmpty()) {
+            EXPECT_EQ(readFile(plan), typed.toUtf8() + "# Plan\n");
+        }
+    }
+    EXPECT_TRUE(alerts.isEmpty());
+}
+
 TEST_F(MainViewControllerTests, TrashingTheOpenNoteClosesItWithoutWriting) {
     source.write("Plan.md", "kept");
     openFile("Plan.md");

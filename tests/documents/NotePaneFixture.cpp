@@ -1,11 +1,13 @@
 #include "NotePaneFixture.h"
 
+#include "documents/PaneNoticeView.h"
 #include "secret/BiometricContext.h"
 #include "secret/BiometricError.h"
 
 #include <QDir>
 #include <QFile>
 #include <QGridLayout>
+#include <QLabel>
 #include <QTest>
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -135,6 +137,11 @@ bool NotePaneFixture::waitForFile(const QString& relativePath, const QByteArray&
         QFile file(sourcePath(relativePath));
         return file.open(QIODevice::ReadOnly) && file.readAll() == bytes;
     });
+}
+
+QString NotePaneFixture::noticeText() const {
+    return pane->notice() && pane->notice()->isVisible() ? pane->notice()->messageLabel()->text()
+                                                         : QString();
 }
 
 } // namespace quillmar::test

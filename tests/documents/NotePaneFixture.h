@@ -58,6 +58,8 @@ protected:
     void enableSecretContent();
     // Waits until the file holds exactly these bytes.
     bool waitForFile(const QString& relativePath, const QByteArray& bytes) const;
+    // What the pane's notice says; empty when none shows.
+    QString noticeText() const;
 
     MainViewController::Environment environment();
 
