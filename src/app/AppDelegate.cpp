@@ -234,6 +234,7 @@ void AppDelegate::applicationDidFinishLaunching() {
         mainViewController_->showDraftEditor();
         mainViewController_->focusContent();
     }
+    mainViewController_->showWhereUnsavedTextOfLastRunWent();
     validateCommands();
 }
 
@@ -267,7 +268,9 @@ void AppDelegate::applicationWillTerminate() {
     secretAutoLockTimer_->stop();
     // A termination never waits for an answer: what cannot be saved goes to
     // the draft rather than into an alert.
-    if (!quitsWithoutUnsavedEdits_) {
+    if (quitsWithoutUnsavedEdits_) {
+        mainViewController_->dropKeptText();
+    } else {
         mainViewController_->saveContentAtTermination();
     }
     saveWindowState();
@@ -281,7 +284,8 @@ void AppDelegate::applicationWillTerminate() {
 
 bool AppDelegate::prepareToQuit() {
     // A quit closes the window too, which asks again.
-    if (quitsWithoutUnsavedEdits_ || mainViewController_->saveCurrentContent()) {
+    if (quitsWithoutUnsavedEdits_ || mainViewController_->saveCurrentContent() ||
+        mainViewController_->isWaitingForDrive()) {
         return true;
     }
     quitsWithoutUnsavedEdits_ = options_.confirmQuit(
