@@ -357,9 +357,10 @@ TEST_F(NoteSecretContentTests, TextThatCannotBeSavedWaitsInOneSealedCopyUntilASa
 }
 
 // The text changed while Secret Content was being turned on or off (the
-// editor is read-only then, but Undo and Redo still change it), and the
-// application ended before the file was sealed or written back plain: the
-// edit waited for that end, which never came, and was lost. It is kept as any
+// editor refuses typing and the assistant's edits then, but Undo and Redo
+// still change it), and the application ended before the file was sealed or
+// written back plain: the edit waited for that end, which never came, and was
+// lost. It is kept as any
 // unsaved text is at a termination: sealed under the password, as the note is
 // or is becoming secret.
 TEST_F(NoteSecretContentTests, AnEditWhileSecretContentTurnsOnOrOffIsKeptAtATermination) {
