@@ -235,6 +235,7 @@ void AppDelegate::applicationDidFinishLaunching() {
         mainViewController_->showDraftEditor();
         mainViewController_->focusContent();
     }
+    mainViewController_->showWhereUnsavedTextOfLastRunWent();
     validateCommands();
 }
 
@@ -268,7 +269,9 @@ void AppDelegate::applicationWillTerminate() {
     secretAutoLockTimer_->stop();
     // A termination never waits for an answer: what cannot be saved goes to
     // the draft rather than into an alert.
-    if (!quitsWithoutUnsavedEdits_) {
+    if (quitsWithoutUnsavedEdits_) {
+        mainViewController_->dropKeptText();
+    } else {
         mainViewController_->saveContentAtTermination();
     }
     saveWindowState();
@@ -293,7 +296,8 @@ void AppDelegate::waitForChatSaves() {
 
 bool AppDelegate::prepareToQuit() {
     // A quit closes the window too, which asks again.
-    if (quitsWithoutUnsavedEdits_ || mainViewController_->saveCurrentContent()) {
+    if (quitsWithoutUnsavedEdits_ || mainViewController_->saveCurrentContent() ||
+        mainViewController_->isWaitingForDrive()) {
         return true;
     }
     quitsWithoutUnsavedEdits_ = options_.confirmQuit(

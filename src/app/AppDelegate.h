@@ -77,16 +77,19 @@ public:
     void applicationWillFinishLaunching();
     // The launch steps: housekeeping, panes, outline, updater, toolbar,
     // timers, the Hub, then the files handed in, else the remembered item,
-    // else a draft note.
+    // else a draft note; and a word on where the text went that the last run
+    // could not save.
     void applicationDidFinishLaunching();
     // Writes what is pending and puts the panes back as the user chose them.
     // Nothing waits for an answer: edits that cannot be written are kept in
     // the draft (MainViewController::saveContentAtTermination()), unless the
-    // person chose to quit without them. Runs once; later calls do nothing.
+    // person chose to quit without them, which lets go of the copy kept of
+    // them too. Runs once; later calls do nothing.
     void applicationWillTerminate();
     // Before a quit the person asked for (the menu, closing the window):
     // writes pending edits, and when some cannot be written, asks whether to
-    // quit without them. True when the application may quit.
+    // quit without them; not for a note whose text waits aside for its drive,
+    // which the termination keeps there. True when the application may quit.
     bool prepareToQuit();
     // Closing the window quits only after prepareToQuit().
     bool eventFilter(QObject* watched, QEvent* event) override;

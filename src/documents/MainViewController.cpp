@@ -12,6 +12,8 @@
 #include "storage/FileModel.h"
 #include "storage/ItemMoveRecords.h"
 #include "storage/ItemNames.h"
+#include "storage/KeptUnsavedText.h"
+#include "storage/Logger.h"
 #include "storage/MovedFileSearch.h"
 #include "storage/Notifications.h"
 #include "storage/OpenFileWatcher.h"
@@ -81,6 +83,9 @@ MainViewController::MainViewController(Environment environment, QObject* parent)
             open(TreeItem(FileModel::create(url)));
         };
     }
+    // A note's text that could not be written waits in the draft.
+    environment_.note.keepInDraft = [this](const UnwrittenEdit& edit) { return keepInDraft(edit); };
+    environment_.note.dropFromDraft = [this](const QString& path) { dropFromDraft(path); };
     fileChangeCheck_.setSingleShot(true);
     fileChangeCheck_.setInterval(environment_.fileChangeCheckDelay);
     connect(&fileChangeCheck_, &QTimer::timeout, this, &MainViewController::refreshContentFromDisk);
@@ -242,6 +247,24 @@ std::unique_ptr<NoteViewController> MainViewController::makeNoteController() {
             &MainViewController::openFileWentMissing);
     connect(note.get(), &NoteViewController::savedAgain, this,
             &MainViewController::openFileSavedAgain);
+    connect(note.get(), &NoteViewController::editedWhileFileGone, this, [this, shown = note.get()] {
+        // Typing changes what leaving the note does.
+        if (fileGoneNotice_ && shownNote() == shown) {
+            fileGoneNotice_->messageLabel()->setText(fileGoneNoticeText(*shown));
+        }
+    });
+    connect(note.get(), &NoteViewController::driveWentAway, this, [this, shown = note.get()] {
+        // The notice says where the text is kept now; a save that found the
+        // drive away before the pane did brings the notice.
+        if (shownNote() != shown) {
+            return;
+        }
+        if (fileGoneNotice_) {
+            fileGoneNotice_->messageLabel()->setText(fileGoneNoticeText(*shown));
+        } else {
+            showFileGoneNotice(*shown);
+        }
+    });
     note->view();
     return note;
 }
@@ -352,7 +375,7 @@ void MainViewController::removeRetryView() {
 // --- Notices --------------------------------------------------------------------------------
 
 void MainViewController::showNotice(const QString& message) {
-    removeNotice();
+    dismissNotice();
     auto* notice = new PaneNoticeView(message);
     static_cast<QGridLayout*>(view()->layout())->addWidget(notice, 0, 0, Qt::AlignBottom);
     notice->show();
@@ -361,11 +384,38 @@ void MainViewController::showNotice(const QString& message) {
 }
 
 void MainViewController::removeNotice() {
+    // What the last run left to say stays until it is closed or replaced.
+    if (notice_ != lastRunNotice_) {
+        dismissNotice();
+    }
+}
+
+void MainViewController::dismissNotice() {
     // Later: it may go from the click of one of its own buttons.
     if (notice_) {
         notice_->hide();
         notice_->deleteLater();
         notice_ = nullptr;
+    }
+}
+
+void MainViewController::showWhereUnsavedTextOfLastRunWent() {
+    QStringList lines;
+    for (const KeptUnsavedText::Entry& kept : KeptUnsavedText::takeAll()) {
+        Logger::error(QStringLiteral("The unsaved text of “%1” from the last run could not be "
+                                     "saved (%2); it is kept in “%3”.")
+                          .arg(kept.path, kept.reason, kept.keptIn),
+                      "showWhereUnsavedTextOfLastRunWent()", __LINE__);
+        //: Main pane notice at the start, after the last run could not save the text of a
+        //: note; %1 is the note's file name, %2 the full path of the file that holds the text
+        //: now (the draft, or a sealed copy)
+        lines.append(tr("The unsaved text of “%1” from the last run could not be saved there; it "
+                        "is kept in “%2”.")
+                         .arg(lastPathComponent(QUrl::fromLocalFile(kept.path)), kept.keptIn));
+    }
+    if (!lines.isEmpty()) {
+        showNotice(lines.join(u'\n'));
+        lastRunNotice_ = notice_;
     }
 }
 
@@ -481,13 +531,48 @@ void MainViewController::movedFileSearchFinished(const QUrl& from, std::int64_t 
                                              fileMovedUserInfo(from, to));
 }
 
-void MainViewController::showFileGoneNotice(NoteViewController& note) {
-    //: Main pane notice when another program deleted the open note or moved it out of every
-    //: source; %1 is the note's file name
-    showNotice(tr("“%1” was deleted or moved away by another program. Its text is still here and "
+QString MainViewController::fileGoneNoticeText(const NoteViewController& note) const {
+    const QString name = lastPathComponent(fileModel_->url());
+    if (note.isDriveAway()) {
+        if (!note.shouldSaveData()) {
+            //: Main pane notice when the drive of the open note was unplugged, and nothing of
+            //: the note is unsaved; %1 is the note's file name
+            return tr("The drive of “%1” is not there. As nothing of its text is unsaved, "
+                      "leaving the note closes it without writing anything.")
+                .arg(name);
+        }
+        if (const auto kept = note.keptTextPlace()) {
+            //: Main pane notice when the drive of the open note was unplugged and its unsaved
+            //: text could not go back to it; %1 is the note's file name, %2 the full path of the
+            //: file that keeps the text meanwhile (the draft, or a sealed copy)
+            return tr("The drive of “%1” is not there. Its unsaved text is kept in “%2” and is "
+                      "written to the note when the drive is back, unless you discard it.")
+                .arg(name, *kept);
+        }
+        //: Main pane notice when the drive of the open note was unplugged and its unsaved text
+        //: could not go back to it, nor be kept elsewhere; %1 is the note's file name
+        return tr("The drive of “%1” is not there. Its unsaved text is only here and is written "
+                  "to the note when the drive is back, unless you discard it.")
+            .arg(name);
+    }
+    if (note.shouldSaveData()) {
+        //: Main pane notice when another program deleted the open note or moved it out of
+        //: every source, and it has unsaved text; %1 is the note's file name
+        return tr("“%1” was deleted or moved away by another program. Its text is still here and "
                   "will be written back to its old place when you leave the note or quit, "
                   "unless you discard it.")
-                   .arg(lastPathComponent(fileModel_->url())));
+            .arg(name);
+    }
+    //: Main pane notice when another program deleted the open note or moved it out of every
+    //: source, and nothing of it is unsaved; %1 is the note's file name
+    return tr("“%1” was deleted or moved away by another program. Its text is still here; as "
+              "nothing of it is unsaved, leaving the note closes it without writing it back.")
+        .arg(name);
+}
+
+void MainViewController::showFileGoneNotice(NoteViewController& note) {
+    showNotice(fileGoneNoticeText(note));
+    fileGoneNotice_ = notice_;
     // Restored, written anew, or back with its drive: watching and saving go on.
     pathReturnWatcher_->watch(fileModel_->url().toLocalFile());
     //: Main pane notice button that writes the open note again where it was deleted from

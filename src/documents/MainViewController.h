@@ -50,13 +50,24 @@ enum class MarkdownInsertItem;
 // leaves its path, the pane follows it to where another program moved it
 // within the sources, as after a move in the sidebar; when it is deleted or
 // moved out of every source, the text stays, delayed saves wait, and a notice
-// says that the text goes back to its old place when the note is left or the
-// application quits, and offers to save it there now or to discard it. A file
-// whose bytes are another version is never followed (MovedFileSearch). When
-// the path holds a file again, watching and saving go on: the note's bytes are
-// the note, other bytes an outside change. Before the shown item goes away
-// (another item, a close, the application's end) its unsaved edits are
-// written, except when its file went to the Trash or was discarded.
+// says what leaving the note does: with text that is on no disk (typed since
+// it was read or written) the text goes back to its old place when the note
+// is left or the application quits; with nothing unsaved, leaving closes it
+// and writes nothing, so that another program's deletion stands. It offers to
+// save it there now or to discard it. A note whose drive is away is never
+// written onto the folder left in its place: its text is kept in the draft
+// (or sealed, when secret), the notice says where, and it goes to the note
+// once the drive is back. A file whose bytes are another version is never
+// followed (MovedFileSearch). When the path holds a file again, watching and
+// saving go on: the note's bytes are the note, other bytes an outside change.
+// Before the shown item goes away (another item, a close, the application's
+// end) its unsaved edits are written, except when its file went to the Trash
+// or was discarded.
+//
+// A note's text that could not be written waits in the draft file, after the
+// draft's own text, until a save of the note succeeds (keepInDraft()); the
+// next start says once where the unsaved text of the last run went
+// (showWhereUnsavedTextOfLastRunWent()).
 //
 // The shell forwards its commands here (save, zoom, find, secret content,
 // the inactivity lock); they reach the shown child through the
@@ -126,6 +137,16 @@ public:
     // secret note's or board's text is never kept unsealed: it is kept sealed
     // in the "Local" source folder (UnsavedSecretText).
     void saveContentAtTermination();
+    // The shown note's unsaved text is let go (the application quits
+    // without it): the copy kept aside goes too.
+    void dropKeptText();
+    // The shown note's unsaved text waits aside for its drive to be back
+    // (NoteViewController::isDriveAway()), as its notice says: a quit keeps
+    // it there, as a termination does, with nothing to ask.
+    bool isWaitingForDrive() const;
+    // Tells once, in a notice that stays until it is closed or replaced,
+    // where the text went that the last run could not write, and logs why.
+    void showWhereUnsavedTextOfLastRunWent();
     // Gives the shown note's or chat's text the keyboard focus while the pane
     // is visible. While a file still loads, its content takes the focus once
     // it shows, unless the focus has gone elsewhere meanwhile (a rename in
@@ -207,14 +228,25 @@ private:
     std::unique_ptr<NoteViewController> makeNoteController();
     void showLoadFailure(const QString& message);
     void removeRetryView();
+    // Removes the notice about the item shown.
     void removeNotice();
+    // Removes whatever notice shows.
+    void dismissNotice();
     void showConflictCopyNotice(const Notification& notification);
     // Writes a child's pending edits; false when some could not be written.
     bool flushChild(ViewController& child);
     bool flushChildren();
     void removeChildren(bool stopChat);
     void storeDraftFrom(NoteViewController& draft);
-    void keepUnwrittenEditInDraft(const UnwrittenEdit& edit);
+    // Writes the draft's own text, then the texts kept in it; false when
+    // that failed.
+    bool storeDraftText() const;
+    // Keeps the text of an item that could not be written in the draft file,
+    // in place of the one kept for its path before; where, or none when the
+    // draft could not be written. The log says which.
+    std::optional<QString> keepInDraft(const UnwrittenEdit& edit);
+    // The text kept for the path is written now, or was let go.
+    void dropFromDraft(const QString& path);
     void watchOpenFile();
     void stopWatching();
     void scheduleFileChangeCheck();
@@ -224,6 +256,8 @@ private:
     void movedFileSearchFinished(const QUrl& from, std::int64_t generation,
                                  const std::optional<QString>& found);
     void showFileGoneNotice(NoteViewController& note);
+    // What leaving the note whose file is gone does, as its notice says it.
+    QString fileGoneNoticeText(const NoteViewController& note) const;
     // Closes the note whose file is gone without writing it back.
     void discardGoneFile();
     void openFileSavedAgain();
@@ -241,6 +275,10 @@ private:
     std::optional<QPointer<QWidget>> focusBeforeLoadedContent_;
     QPointer<StatusMessageView> retryView_;
     QPointer<PaneNoticeView> notice_;
+    // The notice of the note whose file is gone, while it shows.
+    QPointer<PaneNoticeView> fileGoneNotice_;
+    // The notice of what the last run kept, while it shows.
+    QPointer<PaneNoticeView> lastRunNotice_;
     std::unique_ptr<OpenFileWatcher> openFileWatcher_;
     // Waits for the path of a note whose file is gone to hold a file again.
     std::unique_ptr<PathReturnWatcher> pathReturnWatcher_;
@@ -248,6 +286,9 @@ private:
     std::optional<std::pair<QUrl, NoteSearchMatch>> pendingSearchMatch_;
     ContentFindController* findController_ = nullptr;
     QString draftText_;
+    // The texts of items that could not be written, kept in the draft file
+    // after the draft's own text, in the order kept.
+    QList<UnwrittenEdit> keptInDraft_;
     QPointer<QWidget> paneView_;
     // Owns nothing: weak handles made from it expire with this pane.
     std::shared_ptr<int> assistantContextLifetime_ = std::make_shared<int>();

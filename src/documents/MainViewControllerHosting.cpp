@@ -15,6 +15,7 @@
 #include "storage/FileModel.h"
 #include "storage/FolderModel.h"
 #include "storage/ItemNames.h"
+#include "storage/KeptUnsavedText.h"
 #include "storage/Logger.h"
 #include "storage/Notifications.h"
 #include "storage/OpenFileWatcher.h"
@@ -56,8 +57,19 @@ void MainViewController::storeDraftFrom(NoteViewController& draft) {
     const QString text = draft.textView()->string();
     if (text != draftText_) {
         draftText_ = text;
-        environment_.draftStore.store(text);
+        storeDraftText();
     }
+}
+
+bool MainViewController::storeDraftText() const {
+    QStringList parts;
+    if (!draftText_.isEmpty()) {
+        parts.append(draftText_);
+    }
+    for (const UnwrittenEdit& kept : keptInDraft_) {
+        parts.append(kept.text);
+    }
+    return environment_.draftStore.store(parts.join(QStringLiteral("\n\n")));
 }
 
 bool MainViewController::flushChild(ViewController& child) {
@@ -68,12 +80,10 @@ bool MainViewController::flushChild(ViewController& child) {
         }
         note->saveSelections();
         // A note that another program deleted or moved away is written back
-        // where it was, as its notice says, unless the person discarded it.
-        if (note->isFileGone()) {
-            note->saveAgain();
-        } else {
-            note->saveChanges();
-        }
+        // where it was only with text that is on no disk, as its notice says:
+        // with nothing typed since it was read or written, leaving it undoes
+        // no deletion.
+        note->saveChanges();
         return !note->shouldSaveData();
     }
     if (auto* board = dynamic_cast<KanbanDocumentController*>(&child)) {
@@ -106,45 +116,71 @@ void MainViewController::saveContentAtTermination() {
         auto* note = dynamic_cast<NoteViewController*>(child.get());
         auto* board = dynamic_cast<KanbanDocumentController*>(child.get());
         if (note && !note->isDraft()) {
+            // What cannot be written is kept aside by the note, plain text
+            // through keepInDraft().
             note->saveSelections();
-            if (const auto unwritten = note->saveChangesAtTermination()) {
-                keepUnwrittenEditInDraft(*unwritten);
-            }
+            note->saveChangesAtTermination();
         } else if (board) {
             for (const UnwrittenEdit& unwritten : board->flushPendingCardSavesAtTermination()) {
-                keepUnwrittenEditInDraft(unwritten);
+                keepInDraft(unwritten);
             }
         } else {
             flushChild(*child);
         }
     }
+    // The next start shows the draft, and the text kept in it.
+    if (!keptInDraft_.isEmpty()) {
+        UserDefaults::standard()->removeObject(QString(Settings::Key::recentItem));
+    }
 }
 
-void MainViewController::keepUnwrittenEditInDraft(const UnwrittenEdit& edit) {
+std::optional<QString> MainViewController::keepInDraft(const UnwrittenEdit& edit) {
     if (edit.text.isEmpty()) {
-        Logger::error(QStringLiteral("“%1” could not be saved at termination (%2); it had no text "
-                                     "to keep.")
+        Logger::error(QStringLiteral("“%1” could not be saved (%2); it had no text to keep.")
                           .arg(edit.path, edit.failure),
-                      "saveContentAtTermination()", __LINE__);
-        return;
+                      "keepInDraft(_:)", __LINE__);
+        return std::nullopt;
     }
-    const QString draft =
-        draftText_.isEmpty() ? edit.text : draftText_ + QStringLiteral("\n\n") + edit.text;
+    const auto before = keptInDraft_;
+    const auto kept = std::ranges::find(keptInDraft_, edit.path, &UnwrittenEdit::path);
+    if (kept != keptInDraft_.end()) {
+        *kept = edit;
+    } else {
+        keptInDraft_.append(edit);
+    }
     const QString draftPath = environment_.draftStore.filePath().value_or(QString());
-    if (!environment_.draftStore.store(draft)) {
-        Logger::error(QStringLiteral("“%1” could not be saved at termination (%2), nor its unsaved "
-                                     "text kept in the draft “%3”: the changes are lost.")
+    if (!storeDraftText()) {
+        keptInDraft_ = before;
+        Logger::error(QStringLiteral("“%1” could not be saved (%2), nor its unsaved text kept in "
+                                     "the draft “%3”.")
                           .arg(edit.path, edit.failure, draftPath),
-                      "saveContentAtTermination()", __LINE__);
-        return;
+                      "keepInDraft(_:)", __LINE__);
+        return std::nullopt;
     }
-    draftText_ = draft;
-    // The next start shows the draft, and the text with it.
-    UserDefaults::standard()->removeObject(QString(Settings::Key::recentItem));
-    Logger::error(QStringLiteral("“%1” could not be saved at termination (%2); its unsaved text "
-                                 "is kept in the draft “%3”, which the next start shows.")
+    KeptUnsavedText::remember({edit.path, draftPath, edit.failure});
+    Logger::error(QStringLiteral("“%1” could not be saved (%2); its unsaved text is kept in the "
+                                 "draft “%3”.")
                       .arg(edit.path, edit.failure, draftPath),
-                  "saveContentAtTermination()", __LINE__);
+                  "keepInDraft(_:)", __LINE__);
+    return draftPath;
+}
+
+void MainViewController::dropFromDraft(const QString& path) {
+    if (keptInDraft_.removeIf([&](const UnwrittenEdit& kept) { return kept.path == path; }) > 0) {
+        storeDraftText();
+        KeptUnsavedText::forget(path);
+    }
+}
+
+void MainViewController::dropKeptText() {
+    if (NoteViewController* note = shownNote()) {
+        note->dropKeptText();
+    }
+}
+
+bool MainViewController::isWaitingForDrive() const {
+    const NoteViewController* note = shownNote();
+    return note && note->isDriveAway() && note->keptTextPlace();
 }
 
 void MainViewController::removeChildren(bool stopChat) {
@@ -169,6 +205,11 @@ void MainViewController::closeCurrentFile(bool stopChat, bool flushEdits) {
     if (flushEdits && !flushChildren()) {
         return;
     }
+    // Closed without its edits, which the person let go: so goes the copy
+    // kept of them.
+    if (!flushEdits) {
+        dropKeptText();
+    }
     ++loadGeneration_;
     loadCancellation_.cancel();
     removeRetryView();
@@ -189,7 +230,7 @@ void MainViewController::showDraftEditor() {
     draft->onDraftChange = [self = QPointer(this)](const QString& text) {
         if (self && text != self->draftText_) {
             self->draftText_ = text;
-            self->environment_.draftStore.store(text);
+            self->storeDraftText();
         }
     };
     draft->onDraftSave = [self = QPointer(this), note = QPointer(draft)] {
@@ -236,7 +277,7 @@ void MainViewController::saveDraftAsNote(NoteViewController& draftController) {
     draftController.didSaveDraft(fileModel_, guard.written());
     if (!draftText_.isEmpty()) {
         draftText_.clear();
-        environment_.draftStore.store(draftText_);
+        storeDraftText();
     }
     watchOpenFile();
     ApplicationStateStore::setSourceExpanded(true, source->id());

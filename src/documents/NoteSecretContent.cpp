@@ -90,6 +90,7 @@ void NoteViewController::toggleSecretContentInBackground(
 void NoteViewController::sealFile(const QString& password) {
     //: Note pane notice while Secret Content is being turned on for the note shown
     const QString notice = tr("Encrypting this note…");
+    sealingPassword_ = password;
     toggleSecretContentInBackground(notice, [service = environment_.secretService,
                                              path = fileModel_->url().toLocalFile(), password] {
         // The guard tells what the seal wrote, bytes and all: the version the
@@ -107,6 +108,7 @@ void NoteViewController::finishSealing(
     const QString& password,
     const std::expected<SecretContentMetadata, SecretContentError>& enabled,
     const std::optional<FileIdentity>& written) {
+    sealingPassword_.reset();
     if (!enabled) {
         environment_.dialogs.showSecretContentAlert(enabled.error().description());
         presentSecretContentSetup();

@@ -15,6 +15,7 @@
 #include "sidebar/NoteSearchMatch.h"
 #include "sidebar/views/NoteFinder.h"
 #include "storage/ApplicationStateStore.h"
+#include "storage/DriveOfPath.h"
 #include "storage/FileModel.h"
 #include "storage/ItemNames.h"
 #include "storage/Notifications.h"
@@ -116,8 +117,7 @@ QWidget* NoteViewController::loadView() {
     // Typing in a table cell is typing in the note.
     connect(text, &NoteTextView::cellEditChanged, this, [this] {
         if (!isLoadingContent_ && !isPreviewMode_) {
-            shouldSaveData_ = true;
-            scheduleSave();
+            recordUnsavedEdit();
         }
     });
     return root;
@@ -568,6 +568,15 @@ void NoteViewController::scheduleSave() {
     saveTimer_.start();
 }
 
+void NoteViewController::recordUnsavedEdit() {
+    const bool wasOnDisk = !shouldSaveData_;
+    shouldSaveData_ = true;
+    scheduleSave();
+    if (wasOnDisk && isFileGone_) {
+        emit editedWhileFileGone();
+    }
+}
+
 bool NoteViewController::writesItsFile() const {
     return fileModel_ && !isDraft_ && !isPreviewMode_ && !isLocked() && !isReadOnlyFile() &&
            !isTogglingSecretContent();
@@ -575,6 +584,11 @@ bool NoteViewController::writesItsFile() const {
 
 void NoteViewController::saveAfterDelay() {
     if (isFileGone_) {
+        // While the note's drive is away, the copy of its text kept aside
+        // follows the typing, and the notice where it is.
+        if (isDriveAway_) {
+            saveChanges();
+        }
         return;
     }
     // Nothing at the path of a file the note has read or written: another
@@ -598,11 +612,13 @@ void NoteViewController::saveCheckingFirst(bool isDelayedSave) {
 
 void NoteViewController::setFileGone() {
     isFileGone_ = true;
+    isDriveAway_ = driveAwayFailure().has_value();
     cancelPendingSave();
 }
 
 void NoteViewController::fileWasFound() {
     isFileGone_ = false;
+    isDriveAway_ = false;
     if (shouldSaveData_) {
         scheduleSave();
     }
@@ -624,30 +640,101 @@ void NoteViewController::saveChanges(const std::optional<FileIdentity>& versionO
     if (!failure) {
         return;
     }
-    if (failure->isSecret) {
+    if (failure->isDriveAway) {
+        // Nothing more is tried until the file is found again; the host says
+        // where the text is kept meanwhile.
+        setFileGone();
+        emit driveWentAway();
+    } else if (failure->isSecret) {
         environment_.dialogs.showSecretContentAlert(failure->description);
     } else {
         environment_.dialogs.showAlert(unableToSaveTitle(), unableToSaveText(failure->description));
     }
 }
 
-std::optional<UnwrittenEdit> NoteViewController::saveChangesAtTermination() {
-    const auto failure = writeChanges(std::nullopt);
-    if (!failure) {
-        return std::nullopt;
+void NoteViewController::saveChangesAtTermination() {
+    if (isTogglingSecretContent()) {
+        textView_->writeBackCellEdits();
+        if (shouldSaveData_) {
+            //: Why a note's latest edits were not saved, in the log and the record of kept
+            //: text
+            keepTextAside(tr("Secret Content was being turned on or off for it when the "
+                             "application ended."));
+        }
+        return;
     }
-    UnwrittenEdit edit{fileModel_->url().toLocalFile(), textView_->string(), failure->description};
-    if (failure->isSecret) {
-        UnsavedSecretText::keep(environment_.secretService, edit,
-                                QFileInfo(edit.path).completeBaseName(), secretPassword_,
-                                secretMetadata_);
-        return std::nullopt;
-    }
-    return edit;
+    writeChanges(std::nullopt);
 }
 
 std::optional<NoteViewController::SaveFailure>
 NoteViewController::writeChanges(const std::optional<FileIdentity>& versionOnDisk) {
+    auto failure = writeText(versionOnDisk);
+    if (failure) {
+        keepTextAside(failure->description);
+    }
+    return failure;
+}
+
+std::optional<NoteViewController::SaveFailure> NoteViewController::driveAwayFailure() const {
+    if (!seenVersion_ || !posix::isNothingAt(fileModel_->nativePath())) {
+        return std::nullopt;
+    }
+    const auto folder =
+        DriveOfPath::folderOnOtherDevice(fileModel_->url().toLocalFile(), seenVersion_->device);
+    if (!folder) {
+        return std::nullopt;
+    }
+    //: Why a note was not saved: the drive it is on is unplugged; %1 is the note's file, %2
+    //: the folder of another drive (the system disk) found in its place
+    return SaveFailure{tr("The drive of “%1” is not there: “%2” is on another drive now.")
+                           .arg(fileModel_->url().toLocalFile(), *folder),
+                       isSecretContent(), true};
+}
+
+void NoteViewController::keepTextAside(const QString& failure) {
+    const UnwrittenEdit edit{fileModel_->url().toLocalFile(), textView_->string(), failure};
+    if (isSecretContent() || sealingPassword_) {
+        const bool isSecret = isSecretContent();
+        auto copy = UnsavedSecretText::keep(environment_.secretService, edit,
+                                            QFileInfo(edit.path).completeBaseName(),
+                                            isSecret ? secretPassword_ : sealingPassword_,
+                                            isSecret ? secretMetadata_ : std::nullopt, keptSealed_);
+        // Where no new copy could be made, an earlier one stays.
+        if (copy) {
+            keptSealed_ = std::move(copy);
+        }
+        return;
+    }
+    if (!environment_.keepInDraft) {
+        return;
+    }
+    if (keptInDraft_ && keptInDraft_->notePath != edit.path) {
+        environment_.dropFromDraft(keptInDraft_->notePath);
+        keptInDraft_.reset();
+    }
+    if (const auto draft = environment_.keepInDraft(edit)) {
+        keptInDraft_ = KeptInDraft{edit.path, *draft};
+    }
+}
+
+void NoteViewController::dropKeptText() {
+    if (const auto copy = std::exchange(keptSealed_, std::nullopt)) {
+        UnsavedSecretText::remove(*copy);
+    }
+    if (const auto kept = std::exchange(keptInDraft_, std::nullopt)) {
+        environment_.dropFromDraft(kept->notePath);
+    }
+}
+
+std::optional<QString> NoteViewController::keptTextPlace() const {
+    if (keptSealed_) {
+        return keptSealed_->path;
+    }
+    return keptInDraft_ ? std::optional(keptInDraft_->draftPath) : std::nullopt;
+}
+
+std::optional<NoteViewController::SaveFailure>
+NoteViewController::writeText(const std::optional<FileIdentity>& versionOnDisk) {
     if (isPreviewMode_ || !isViewLoaded()) {
         return std::nullopt;
     }
@@ -667,6 +754,12 @@ NoteViewController::writeChanges(const std::optional<FileIdentity>& versionOnDis
     if (!shouldSaveData_ || isLocked() || !fileModel_ || isReadOnlyFile() ||
         isTogglingSecretContent()) {
         return std::nullopt;
+    }
+    // Written anew where the file was, the note must land on the file system
+    // it was read from, never on the one left where its drive was.
+    if (auto driveAway = driveAwayFailure()) {
+        isDriveAway_ = true;
+        return driveAway;
     }
     const QString text = textView_->string();
     const QString path = fileModel_->url().toLocalFile();
@@ -707,7 +800,9 @@ NoteViewController::writeChanges(const std::optional<FileIdentity>& versionOnDis
     recordSealedStamp();
     judgesBeforeRename_ = guard.judgedBeforeRename();
     shouldSaveData_ = false;
+    isDriveAway_ = false;
     cancelPendingSave();
+    dropKeptText();
     if (guard.conflictCopy()) {
         postConflictCopyKept(fileModel_->url(), *guard.conflictCopy());
     }
@@ -766,8 +861,7 @@ void NoteViewController::insertMarkdown(MarkdownInsertItem item) {
         textView_->updateAttachmentLayout();
     }
     textView_->setSelectedRange(edit.selectedRange);
-    shouldSaveData_ = true;
-    scheduleSave();
+    recordUnsavedEdit();
     if (item == MarkdownInsertItem::table) {
         // The new table's widget takes over once it stands: its first header
         // cell is edited at once.
@@ -831,8 +925,7 @@ bool NoteViewController::textViewShouldChangeText(TextView*, Range, const QStrin
     if (isPreviewMode_) {
         return false;
     }
-    shouldSaveData_ = true;
-    scheduleSave();
+    recordUnsavedEdit();
     return true;
 }
 
@@ -844,8 +937,7 @@ void NoteViewController::textDidChange(TextView*) {
     }
     textView_->updateAttachmentLayout();
     updateLinkedFileAutocomplete();
-    shouldSaveData_ = true;
-    scheduleSave();
+    recordUnsavedEdit();
 }
 
 void NoteViewController::textViewDidChangeSelection(TextView*) {

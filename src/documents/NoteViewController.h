@@ -17,6 +17,7 @@
 #include "secret/SecretContentMetadata.h"
 #include "secret/SecretContentService.h"
 #include "secret/SecretContentUnlock.h"
+#include "secret/UnsavedSecretText.h"
 #include "secret/views/NoteDialogs.h"
 #include "secret/views/SecretContentViewControllerDelegate.h"
 #include "sidebar/views/ContentFinder.h"
@@ -64,7 +65,11 @@ struct NoteSearchMatch;
 // "Unable to Save File" and keeps the changes unsaved, so the next save (the
 // next edit, the Save command, a lock, leaving the note) tries again. A
 // secret note is written only sealed under its password, and never when the
-// file's envelope cannot be read.
+// file's envelope cannot be read. Until a save succeeds, the text is on no
+// disk whole, so a copy of it is kept aside where a termination keeps it: in
+// the draft (through the host), or sealed in the "Local" source folder for a
+// secret note (UnsavedSecretText). Each failure replaces the copy of the one
+// before, and the save that succeeds removes it.
 //
 // Nor does a save replace a version of the file that the note has not seen:
 // the controller keeps the identity of the version it last read or wrote
@@ -79,8 +84,13 @@ struct NoteSearchMatch;
 // Nor does a delayed save bring back a file that another program deleted or
 // moved away: it finds nothing at the path, keeps the text and the edits,
 // and tells the host (fileWentMissing), which follows the file or tells the
-// person; only saveAgain() (which the host also calls when the note is left)
-// and the Save command write it where it was.
+// person. Only text that is on no disk (typed since the last read or write)
+// is written where it was, by a save the host asks for when the note is
+// left, or by the Save command and saveAgain(); and only onto the file system
+// the note was read from. Where another one is there now (the note's drive is
+// unplugged, and its mount point, a folder of the system disk, is left), the
+// text is kept aside instead, as after a failed save, and goes to the note
+// once the drive is back.
 //
 // A file whose name is not valid UTF-8 is shown read-only (see
 // FileModel::readOnlyReason()).
@@ -105,6 +115,12 @@ public:
         std::function<QList<std::shared_ptr<SectionModel>>()> sections;
         // Opens a linked note in the main pane (the preview's "Open").
         std::function<void(const QUrl&)> openLinkedNote;
+        // Keeps the text of a plain note that could not be written in the
+        // draft, in place of the copy kept of it before, until dropFromDraft()
+        // with its path; answers where, none when it could not. None keeps
+        // nothing.
+        std::function<std::optional<QString>(const UnwrittenEdit& edit)> keepInDraft;
+        std::function<void(const QString& path)> dropFromDraft;
     };
 
     explicit NoteViewController(QObject* parent = nullptr);
@@ -177,12 +193,12 @@ public:
     // Writes the text when it has unsaved changes.
     void saveChanges();
     // The same at a termination, where nobody may be there to answer an
-    // alert: none is shown, and the changes stay unsaved. The edit that could
-    // not be written comes back, for the host to keep, unless the note is
-    // secret: then its text is kept sealed under the note's header and
-    // password, as a new note "<name> (unsaved ...).md" in the "Local" source
-    // folder (UnsavedSecretText), and the log says where.
-    std::optional<UnwrittenEdit> saveChangesAtTermination();
+    // alert: none is shown, the changes stay unsaved, and what could not be
+    // written is kept aside as after any failed save. So are edits that wait
+    // for Secret Content to be turned on or off (the assistant's), as the
+    // termination does not see that end: sealed, as the note is or is
+    // becoming secret.
+    void saveChangesAtTermination();
     // The Save command: the draft asks its host to save it as a note;
     // otherwise the selections and the text are saved.
     void saveDocument();
@@ -210,6 +226,16 @@ public:
     // Writes the whole text where the file was, unsaved edits or not; a
     // failure is shown as any save's is.
     void saveAgain();
+    // The note's file is gone, and the folder in its place lies on another
+    // file system than the one it was read from: its drive is away, and no
+    // write goes there. Until the file is found again.
+    bool isDriveAway() const { return isDriveAway_; }
+    // Where the text is kept aside while it is on no disk whole (see above);
+    // none otherwise.
+    std::optional<QString> keptTextPlace() const;
+    // Removes the copy of the text kept aside: the person let the text go
+    // (discarded or trashed the note, or quit without it).
+    void dropKeptText();
 
     // --- State ---------------------------------------------------------------------------
     const std::shared_ptr<FileModel>& fileModel() const { return fileModel_; }
@@ -337,20 +363,39 @@ signals:
     void fileWentMissing();
     // A save wrote the text where the file was gone from.
     void savedAgain();
+    // The first edit since the last read or write, made while the file is
+    // gone: leaving the note now writes it back, or keeps it aside while the
+    // drive is away.
+    void editedWhileFileGone();
+    // A write was held back, as the note's drive is away (isDriveAway()),
+    // and the text kept aside (keptTextPlace()).
+    void driveWentAway();
 
 protected:
     QWidget* loadView() override;
     void viewDidLayout() override;
 
 private:
-    // Why a save wrote nothing: the description of the failure, and whether
-    // it is a secret note's (which has alerts of its own).
+    // Why a save wrote nothing: the description of the failure, whether it
+    // is a secret note's (which has alerts of its own), and whether the
+    // note's drive is away (which the host tells of instead).
     struct SaveFailure {
         QString description;
         bool isSecret = false;
+        bool isDriveAway = false;
     };
-    // saveChanges() without showing the failure.
+    // saveChanges() without showing the failure; the text is kept aside
+    // after a failure, and the copy removed after a write.
     std::optional<SaveFailure> writeChanges(const std::optional<FileIdentity>& versionOnDisk);
+    std::optional<SaveFailure> writeText(const std::optional<FileIdentity>& versionOnDisk);
+    // The failure of writing the file anew where nothing is now, when the
+    // folder there is on another file system than the note was read from.
+    std::optional<SaveFailure> driveAwayFailure() const;
+    // Keeps the text aside, in place of the copy kept before: sealed for a
+    // note that is or is becoming secret, in the draft otherwise.
+    void keepTextAside(const QString& failure);
+    // An edit of the text: unsaved until the delayed save writes it.
+    void recordUnsavedEdit();
     // show() with the file's secret state as it was read with the text.
     void show(std::shared_ptr<FileModel> fileModel, const QString& text,
               const std::optional<QList<Range>>& selectedRanges,
@@ -382,7 +427,8 @@ private:
     void showChangedText(std::uint64_t generation, ChangedFileText changed);
     // Drops the result of a read under way.
     void supersedeReload();
-    // The delayed save: none while the file is gone.
+    // The delayed save: none while the file is gone, but for the copy kept
+    // aside while the drive is away.
     void saveAfterDelay();
     // Writes the text; versionOnDisk, when given, is what a check found on
     // disk just before (SaveGuard::setVersionOnDisk()).
@@ -521,6 +567,18 @@ private:
     bool isPlainTextMode_ = false;
     bool isDraft_ = false;
     bool isFileGone_ = false;
+    bool isDriveAway_ = false;
+    // The copy of the text kept aside after a failed save: in the draft, or
+    // sealed.
+    struct KeptInDraft {
+        // The path the note had when it was kept.
+        QString notePath;
+        QString draftPath;
+    };
+    std::optional<KeptInDraft> keptInDraft_;
+    std::optional<UnsavedSecretText::SealedCopy> keptSealed_;
+    // The password Secret Content is being turned on with, while it is.
+    std::optional<QString> sealingPassword_;
     // The assistant's unlock prompt is showing: a second request waits for
     // no second prompt.
     bool isAskingAssistantForPassword_ = false;

@@ -5,6 +5,7 @@
 #include "secret/SecretContentCrypto.h"
 #include "secret/SecretContentEnvelope.h"
 #include "storage/AssistantHistoryMover.h"
+#include "storage/Logger.h"
 
 #include <QDateTime>
 #include <QDirIterator>
@@ -26,7 +27,12 @@ writeSealedForm(const QString& path, const std::expected<QString, SecretContentE
     if (!sealed) {
         return std::unexpected(sealed.error());
     }
-    if (!writeText(path, *sealed)) {
+    if (const auto written = writeFileAtomically(path, sealed->toUtf8()); !written) {
+        // The error passed on says only that nothing was sealed; the log
+        // keeps why the write failed.
+        Logger::error(QStringLiteral("The sealed form of “%1” could not be written: %2")
+                          .arg(path, written.error().description),
+                      "writeSealedForm(_:_:)", __LINE__);
         return std::unexpected(SecretContentError::Code::unableToEncryptContent);
     }
     return {};
@@ -238,11 +244,11 @@ SecretContentService::sealNewContent(const QString& text, const QString& path,
     return metadata;
 }
 
-std::expected<QString, SecretContentError>
-SecretContentService::createUnsavedCopy(const QString& text, const QString& path,
-                                        const QString& password,
-                                        const SecretContentMetadata& metadata) const {
-    const auto sealed = sealedForm(text, password, metadata);
+std::expected<QString, SecretContentError> SecretContentService::createUnsavedCopy(
+    const QString& text, const QString& path, const QString& password,
+    const std::optional<SecretContentMetadata>& metadata) const {
+    const auto sealed =
+        sealedForm(text, password, metadata ? *metadata : newSecretMetadata(password));
     if (!sealed) {
         return std::unexpected(sealed.error());
     }

@@ -74,10 +74,12 @@ public:
     // "updatedAt" becomes now), into a new file at the first free "<name>
     // (unsaved ...)" name of path (ConflictCopy::createUnsaved()), which
     // never replaces anything: where text that could not be saved is kept
-    // without reaching the disk in the clear. The new file's path.
+    // without reaching the disk in the clear. Without a header (an item
+    // being made secret has none yet), under a new one for the password, as
+    // sealNewContent() makes. The new file's path.
     std::expected<QString, SecretContentError>
     createUnsavedCopy(const QString& text, const QString& path, const QString& password,
-                      const SecretContentMetadata& metadata) const;
+                      const std::optional<SecretContentMetadata>& metadata) const;
     // Forgets the remembered password of every secret file below a folder
     // (hidden entries skipped), or of the file itself.
     void removeStoredPasswords(const QString& folderOrFilePath) const;

@@ -1,38 +1,53 @@
 #include "secret/UnsavedSecretText.h"
 
 #include "secret/SecretContentService.h"
+#include "storage/KeptUnsavedText.h"
 #include "storage/Logger.h"
 #include "storage/SourceService.h"
 
+#include <QFile>
+
 namespace quillmar {
 
-void UnsavedSecretText::keep(const SecretContentService& secrets, const UnwrittenEdit& edit,
-                             const QString& name, const std::optional<QString>& password,
-                             const std::optional<SecretContentMetadata>& metadata) {
-    if (!password || !metadata) {
-        Logger::error(
-            QStringLiteral("Secret content “%1” could not be saved at termination (%2); its "
-                           "unsaved text is lost, as it is kept nowhere unsealed.")
-                .arg(edit.path, edit.failure),
-            "saveContentAtTermination()", __LINE__);
-        return;
+std::optional<UnsavedSecretText::SealedCopy>
+UnsavedSecretText::keep(const SecretContentService& secrets, const UnwrittenEdit& edit,
+                        const QString& name, const std::optional<QString>& password,
+                        const std::optional<SecretContentMetadata>& metadata,
+                        const std::optional<SealedCopy>& replacing) {
+    if (!password) {
+        Logger::error(QStringLiteral("Secret content “%1” could not be saved (%2); its unsaved "
+                                     "text is lost, as it is kept nowhere unsealed.")
+                          .arg(edit.path, edit.failure),
+                      "keep(_:name:password:metadata:)", __LINE__);
+        return std::nullopt;
     }
     const auto kept = secrets.createUnsavedCopy(
         edit.text, SourceService::localFolderPath() + u'/' + name + QStringLiteral(".md"),
-        *password, *metadata);
+        *password, metadata);
     if (!kept) {
-        Logger::error(
-            QStringLiteral("Secret content “%1” could not be saved at termination (%2), nor "
-                           "its unsaved text kept sealed (%3): it is lost.")
-                .arg(edit.path, edit.failure, kept.error().description()),
-            "saveContentAtTermination()", __LINE__);
-        return;
+        Logger::error(QStringLiteral("Secret content “%1” could not be saved (%2), nor its unsaved "
+                                     "text kept sealed (%3): it is lost.")
+                          .arg(edit.path, edit.failure, kept.error().description()),
+                      "keep(_:name:password:metadata:)", __LINE__);
+        return std::nullopt;
     }
-    Logger::error(QStringLiteral("Secret content “%1” could not be saved at termination (%2); its "
-                                 "unsaved text is kept sealed in “%3”, which its password "
-                                 "unlocks.")
-                      .arg(edit.path, edit.failure, *kept),
-                  "saveContentAtTermination()", __LINE__);
+    const SealedCopy copy{edit.path, *kept, FileIdentity::of(*kept)};
+    if (replacing) {
+        remove(*replacing);
+    }
+    KeptUnsavedText::remember({edit.path, copy.path, edit.failure});
+    Logger::error(QStringLiteral("Secret content “%1” could not be saved (%2); its unsaved text "
+                                 "is kept sealed in “%3”, which its password unlocks.")
+                      .arg(edit.path, edit.failure, copy.path),
+                  "keep(_:name:password:metadata:)", __LINE__);
+    return copy;
+}
+
+void UnsavedSecretText::remove(const SealedCopy& copy) {
+    KeptUnsavedText::forget(copy.itemPath);
+    if (copy.written && FileIdentity::of(copy.path) == copy.written) {
+        QFile::remove(copy.path);
+    }
 }
 
 } // namespace quillmar

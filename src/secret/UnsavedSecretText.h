@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/FileIdentity.h"
 #include "secret/SecretContentMetadata.h"
 #include "storage/UnwrittenEdit.h"
 
@@ -10,23 +11,42 @@ namespace quillmar {
 
 class SecretContentService;
 
-// Where the edit of a secret item goes that a termination could not write:
-// its text never reaches the disk in the clear, and is not lost either. It
-// is sealed under the header and password the item was unlocked with, as
-// the item's save seals it, into a new note "<name> (unsaved YYYY-MM-DD
-// HHMMSS).md" in the "Local" source folder, which the sidebar lists at the
-// next start and the same password unlocks; nothing there is replaced. The
-// log says where, or that the text is lost, never the text itself.
+// Where the edit of a secret item goes that could not be written (a save
+// failed, the item's drive is away, the application ends): its text never
+// reaches the disk in the clear, and is not lost either. It is sealed under
+// the header and password the item was unlocked with, as the item's save
+// seals it, into a new note "<name> (unsaved YYYY-MM-DD HHMMSS).md" in the
+// "Local" source folder, which the sidebar lists and the same password
+// unlocks; nothing there is replaced. The log says where, or that the text is
+// lost, never the text itself, and the record of kept text
+// (KeptUnsavedText) holds where it went until the copy is removed.
 class UnsavedSecretText {
 public:
+    // A copy keep() made, as it was written: it is replaced or removed only
+    // while it is still so, as the person may have opened and changed it.
+    struct SealedCopy {
+        // The item the text belongs in.
+        QString itemPath;
+        QString path;
+        std::optional<FileIdentity> written;
+    };
+
     UnsavedSecretText() = delete;
 
     // Keeps the edit's text sealed in a copy named after name ("<name>
-    // (unsaved ...).md"). Without a password and header to seal it with, or
-    // where no copy can be made, the text is lost, and the log says so.
-    static void keep(const SecretContentService& secrets, const UnwrittenEdit& edit,
-                     const QString& name, const std::optional<QString>& password,
-                     const std::optional<SecretContentMetadata>& metadata);
+    // (unsaved ...).md"), and then removes the copy it replaces. An item
+    // being made secret has a password but no header yet: its text is sealed
+    // under a new header for that password. Without a password, or where no
+    // copy can be made, the text is not kept (replacing is then kept as it
+    // is), and the log says so. The copy made, or none.
+    static std::optional<SealedCopy>
+    keep(const SecretContentService& secrets, const UnwrittenEdit& edit, const QString& name,
+         const std::optional<QString>& password,
+         const std::optional<SecretContentMetadata>& metadata,
+         const std::optional<SealedCopy>& replacing = std::nullopt);
+    // Removes the copy, unless it changed since it was written: its item's
+    // text is on disk now, or was let go.
+    static void remove(const SealedCopy& copy);
 };
 
 } // namespace quillmar

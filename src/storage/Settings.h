@@ -43,6 +43,7 @@ inline constexpr QLatin1StringView recentSidebarSection{"recent_sidebar_section"
 inline constexpr QLatin1StringView markdownChecklistCheckedPlacement{
     "markdown_checklist_checked_placement"};
 inline constexpr QLatin1StringView sidebarSearchOptions{"sidebar_search_options"};
+inline constexpr QLatin1StringView keptUnsavedText{"kept_unsaved_text"};
 } // namespace Key
 
 // The setting names carried under "key" by "SettingsChanged".

@@ -575,14 +575,17 @@ TEST_F(OutsideChangesWindowTest, ADeletedNoteIsNotFollowedToANewFileThatTookItsI
 }
 
 // The notice of a deleted note said "nothing is saved until you save it
-// again", yet leaving the note with typing in it wrote it back. It tells what
-// happens now: the text goes back to its old place when the note is left or
-// the application quits, unless the person discards it; and so it is.
-TEST_F(OutsideChangesWindowTest, ADeletedNoteGoesBackWhenLeftUnlessDiscarded) {
+// again", yet leaving the note with typing in it wrote it back; and leaving
+// it with nothing typed wrote it back too, undoing the deletion. It tells
+// what happens now: with nothing unsaved, leaving closes it and writes
+// nothing; from the first key on, the text goes back to its old place when
+// the note is left or the application quits, unless the person discards it;
+// and so it is.
+TEST_F(OutsideChangesWindowTest, ADeletedNoteGoesBackWhenLeftOnlyWithTypingInIt) {
     const QUrl plan = writeFile("Documents/Quillmar/Plan.md", "# Plan\n");
+    const QUrl budget = writeFile("Documents/Quillmar/Budget.md", "# Budget\n");
     const QUrl other = writeFile("Documents/Quillmar/Other.md", "# Other\n");
     const QUrl trip = writeFile("Documents/Quillmar/Trips/Trip.md", "# Trip\n");
-    const QString path = plan.toLocalFile();
     launch();
     MainViewController& pane = app().mainViewController();
     const auto open = [&](const QUrl& url, const QString& text) {
@@ -593,20 +596,33 @@ TEST_F(OutsideChangesWindowTest, ADeletedNoteGoesBackWhenLeftUnlessDiscarded) {
                    pane.shownNote()->textView()->string() == text;
         });
     };
-    const auto deleteAndWaitForNotice = [&] {
-        runFromShell(R"(rm "$1")", {path});
+    const auto deleteAndWaitForNotice = [&](const QUrl& url) {
+        runFromShell(R"(rm "$1")", {url.toLocalFile()});
         return waitUntil([&] { return !noticeText(pane).isEmpty(); });
     };
 
-    // Left with nothing typed: back where it was, as said.
+    // Left with nothing typed: the deletion stands, as said.
     ASSERT_TRUE(open(plan, "# Plan\n"));
-    ASSERT_TRUE(deleteAndWaitForNotice());
+    ASSERT_TRUE(deleteAndWaitForNotice(plan));
     EXPECT_EQ(noticeText(pane),
-              "“Plan.md” was deleted or moved away by another program. Its text is still here "
+              "“Plan.md” was deleted or moved away by another program. Its text is still here; "
+              "as nothing of it is unsaved, leaving the note closes it without writing it back.");
+    ASSERT_TRUE(open(other, "# Other\n"));
+    EXPECT_FALSE(QFileInfo::exists(plan.toLocalFile()));
+
+    // Typed into: back where it was when left, as the notice says from the
+    // first key on.
+    ASSERT_TRUE(open(budget, "# Budget\n"));
+    ASSERT_TRUE(deleteAndWaitForNotice(budget));
+    NoteTextView* typedInto = pane.shownNote()->textView();
+    clickText(typedInto, typedInto->string().size());
+    QTest::keyClicks(typedInto, "kept");
+    EXPECT_EQ(noticeText(pane),
+              "“Budget.md” was deleted or moved away by another program. Its text is still here "
               "and will be written back to its old place when you leave the note or quit, unless "
               "you discard it.");
     ASSERT_TRUE(open(other, "# Other\n"));
-    EXPECT_EQ(readFile(path), "# Plan\n");
+    EXPECT_EQ(readFile(budget), "# Budget\nkept");
 
     // Its folder gone too, it cannot go back: it stays, with its typing and
     // the choice to discard it, which closes it, and nothing is written, not

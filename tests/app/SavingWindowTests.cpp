@@ -187,7 +187,8 @@ protected:
         NoteTextView* text = openNote(url);
         ASSERT_TRUE(text);
         goAway();
-        ASSERT_TRUE(waitUntil([&] { return noticeText().contains("deleted or moved away"); }));
+        // Deleted or moved away, or its drive is not there.
+        ASSERT_TRUE(waitUntil([&] { return noticeText().contains("“Trip.md”"); }));
         typeAtEnd(text, " while away");
         NoteViewController* note = app().mainViewController().shownNote();
         ASSERT_TRUE(waitUntil([&] { return !note->hasPendingSave(); }));
@@ -309,6 +310,61 @@ TEST_F(SavingWindowTest, ANoteBackWithItsDriveIsWatchedAndSavedAgain) {
         std::nullopt);
 }
 
+// The notes are on a drive mounted at a fixed folder, as a USB stick is, and
+// it was unplugged while a note was open: typing and quitting wrote the note
+// onto the empty mount point, on the system disk, where the drive hid it once
+// it was back (and a FUSE drive refused to mount over it). The text is kept
+// in the draft instead as it is typed, the notice says so, and it goes to the
+// note once the drive is back with it.
+TEST_F(SavingWindowTest, ANoteWhoseDriveIsUnpluggedWaitsInTheDraftUntilTheDriveIsBack) {
+    ExfatDrive drive(homePath() + "/drive.img", notesFolder());
+    if (!drive.skipReason().isEmpty()) {
+        GTEST_SKIP() << "no exFAT drive: " << drive.skipReason().toStdString();
+    }
+    const QUrl url = writeFile("Documents/Quillmar/Trip.md", "# Trip\n");
+    const QString path = url.toLocalFile();
+    NoteTextView* text = openNote(url);
+    ASSERT_TRUE(text);
+    QString failure = drive.unmount();
+    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+    ASSERT_TRUE(waitUntil([&] {
+        return noticeText() == "The drive of “Trip.md” is not there. As nothing of its text is "
+                               "unsaved, leaving the note closes it without writing anything.";
+    })) << noticeText().toStdString();
+    typeAtEnd(text, "typed away");
+
+    const QString draft = homePath() + "/.local/share/com.corvantis.Quillmar/Draft.md";
+    const QString keptNotice =
+        "The drive of “Trip.md” is not there. Its unsaved text is kept in “" + draft +
+        "” and is written to the note when the drive is back, unless you "
+        "discard it.";
+    ASSERT_TRUE(waitUntil([&] { return noticeText() == keptNotice; }))
+        << noticeText().toStdString();
+    EXPECT_TRUE(
+        QDir(notesFolder()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    EXPECT_EQ(readFile(draft), "# Trip\ntyped away");
+
+    failure = drive.mount();
+    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return readFile(path) == "# Trip\ntyped away"; }));
+    EXPECT_FALSE(QFileInfo::exists(draft));
+    EXPECT_TRUE(waitUntil([&] { return noticeText().isEmpty(); })) << noticeText().toStdString();
+
+    // Unplugged again, and the person quits: the text stays in the draft,
+    // where the notice says it is, with nothing to ask.
+    failure = drive.unmount();
+    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return noticeText().contains("is not there"); }));
+    typeAtEnd(text, ", then quit");
+    EXPECT_TRUE(window().close());
+    quit();
+    EXPECT_TRUE(quitQuestions.isEmpty());
+    EXPECT_EQ(readFile(draft), "# Trip\ntyped away, then quit");
+    EXPECT_TRUE(
+        QDir(notesFolder()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    EXPECT_TRUE(alerts.isEmpty()) << alerts.value(0).second.toStdString();
+}
+
 // A drive that turned read-only: the save fails, the message says what failed
 // and what to do, the text stays in the editor, and closing the window asks
 // before the edits are lost.
@@ -412,7 +468,8 @@ TEST_F(SavingWindowTest, AfterASaveInPlaceFailsPartWayTheNextSaveWritesTheWholeT
 // The desktop ends the application (SIGTERM, see the termination tests) while
 // the note's edits cannot be saved: no alert waits for an answer that nobody
 // gives. The text goes into the draft, after what the draft held, and the
-// next start shows it there.
+// next start shows it there, and says once why it is there (it said
+// nothing).
 TEST_F(SavingWindowTest, ATerminationKeepsWhatCannotBeSavedInTheDraftForTheNextStart) {
     writeFile(".local/share/com.corvantis.Quillmar/Draft.md", "an earlier draft");
     const QUrl url = writeFile("Documents/Quillmar/Plan.md", "# Plan\n");
@@ -434,6 +491,17 @@ TEST_F(SavingWindowTest, ATerminationKeepsWhatCannotBeSavedInTheDraftForTheNextS
     MainViewController& pane = app().mainViewController();
     ASSERT_TRUE(waitUntil([&] { return pane.shownNote() && pane.shownNote()->isDraft(); }));
     EXPECT_EQ(pane.shownNote()->textView()->string(), "an earlier draft\n\n# Plan\nunsaved words");
+    const QString draft = homePath() + "/.local/share/com.corvantis.Quillmar/Draft.md";
+    EXPECT_EQ(noticeText(), "The unsaved text of “Plan.md” from the last run could not be saved "
+                            "there; it is kept in “" +
+                                draft + "”.");
+
+    relaunch();
+    ASSERT_TRUE(waitUntil([&] {
+        return app().mainViewController().shownNote() &&
+               app().mainViewController().shownNote()->isDraft();
+    }));
+    EXPECT_EQ(noticeText(), QString());
 }
 
 } // namespace

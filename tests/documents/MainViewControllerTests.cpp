@@ -230,6 +230,132 @@ TEST_F(MainViewControllerTests, LeavingANoteWritesItsEdits) {
     EXPECT_EQ(readFile(sourcePath("Plan.md")), "onetwo");
 }
 
+// Another program deleted the open note (a file manager, `git checkout`, a
+// sync client carrying a deletion over): clicking elsewhere wrote it back
+// although nothing was typed, undoing the deletion. Only text that is on no
+// disk goes back where the note was, and the notice says which of the two
+// leaving does, from the first key on.
+TEST_F(MainViewControllerTests, AGoneNoteIsWrittenBackOnlyWithTextTypedSinceItWasRead) {
+    source.write("Other.md", "other");
+    const QString plan = sourcePath("Plan.md");
+    for (const QString typed : {"", "typed "}) {
+        SCOPED_TRACE(typed.toStdString());
+        source.write("Plan.md", "# Plan\n");
+        openFile("Plan.md");
+        ASSERT_TRUE(QFile::remove(plan));
+        ASSERT_TRUE(waitUntil([this] { return noticeText().contains("Plan.md"); }));
+        EXPECT_TRUE(noticeText().contains("leaving the note closes it without writing it back"))
+            << noticeText().toStdString();
+        if (!typed.isEmpty()) {
+            type(typed);
+            EXPECT_TRUE(noticeText().contains("will be written back to its old place when you "
+                                              "leave the note"))
+                << noticeText().toStdString();
+        }
+
+        openFile("Other.md");
+        EXPECT_EQ(textView()->string(), "other");
+        EXPECT_EQ(QFile::exists(plan), !typed.isEmpty());
+        if (!typed.isEmpty()) {
+            EXPECT_EQ(readFile(plan), typed.toUtf8() + "# Plan\n");
+        }
+    }
+    EXPECT_TRUE(alerts.isEmpty());
+}
+
+// The notes are on a drive mounted at a folder (a USB stick in fstab, a FUSE
+// mount), and it was unplugged while a note was open: typing and leaving the
+// note wrote it onto the empty mount point, on the system disk, where the
+// drive hides it once it is back. Nothing is written onto another file
+// system, whether the mount point is left empty or another drive is mounted
+// there: the text is kept in the draft, the notice says so, and it goes to
+// the note once the drive is back with it.
+TEST_F(MainViewControllerTests, ANoteWhoseDriveIsAwayIsKeptInTheDraftUntilTheDriveIsBack) {
+    const auto drive = mountSourceDrive();
+    if (!drive->skipReason().isEmpty()) {
+        GTEST_SKIP() << "no drive to unplug: " << drive->skipReason().toStdString();
+    }
+    const QString mountPoint = section->path();
+    const QString draft = support.path() + "/Draft.md";
+    const struct {
+        const char* name;
+        const char* note;
+        bool otherDriveInPlace;
+    } rows[] = {{"at the drive's root", "Plan.md", false},
+                {"in a folder of the drive", "Notes/Trip.md", false},
+                {"another drive mounted in its place", "Plan.md", true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString path = mountPoint + "/" + row.note;
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("# Note\n") == 7);
+        }
+        pane->open(TreeItem(FileModel::create(QUrl::fromLocalFile(path))));
+        ASSERT_TRUE(waitUntil([&] { return note() && textView()->string() == "# Note\n"; }));
+        ASSERT_EQ(drive->unplug(), QString());
+        std::optional<UnpluggableDrive> otherDrive;
+        if (row.otherDriveInPlace) {
+            otherDrive.emplace(mountPoint);
+            ASSERT_EQ(otherDrive->skipReason(), QString());
+        }
+        ASSERT_TRUE(waitUntil([this] { return noticeText().contains("is not there"); }));
+        textView()->setSelectedRange(Range(7, 0));
+        type("typed");
+
+        pane->closeCurrentFile(false, true);
+        ASSERT_NE(pane->fileModel(), nullptr);
+        EXPECT_EQ(textView()->string(), "# Note\ntyped");
+        EXPECT_TRUE(
+            QDir(mountPoint).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+        EXPECT_EQ(readFile(draft), "# Note\ntyped");
+        EXPECT_TRUE(noticeText().contains(draft)) << noticeText().toStdString();
+        EXPECT_TRUE(alerts.isEmpty()) << alerts.join(", ").toStdString();
+        // What is typed meanwhile follows into the draft.
+        type("!");
+        ASSERT_TRUE(waitUntil([&] { return readFile(draft) == "# Note\ntyped!"; }));
+
+        otherDrive.reset();
+        ASSERT_EQ(drive->plugIn(), QString());
+        ASSERT_TRUE(waitUntil([&] { return readFile(path) == "# Note\ntyped!"; }));
+        EXPECT_FALSE(QFile::exists(draft));
+        EXPECT_EQ(noticeText(), QString());
+        pane->closeCurrentFile(false, true);
+    }
+}
+
+// A save that fails leaves the note's text on no disk whole: a crash or a
+// kill then lost it. It is kept in the draft, after the draft's own text,
+// until a save of the note succeeds; each failure replaces the copy of the
+// one before, and a save that succeeds at once keeps nothing.
+TEST_F(MainViewControllerTests, TextThatCannotBeSavedWaitsInTheDraftUntilASaveSucceeds) {
+    support.write("Draft.md", "an earlier draft");
+    pane.reset();
+    pane = std::make_unique<MainViewController>(environment());
+    pane->view()->resize(600, 400);
+    source.write("Plan.md", "");
+    openFile("Plan.md");
+    type("a");
+    ASSERT_TRUE(waitForFile("Plan.md", "a"));
+    EXPECT_EQ(support.read("Draft.md"), "an earlier draft");
+
+    // A folder where the note was: no write can replace it.
+    ASSERT_TRUE(QFile::remove(sourcePath("Plan.md")));
+    ASSERT_TRUE(QDir(source.path()).mkdir("Plan.md"));
+    for (const QString typed : {"b", "c"}) {
+        const qsizetype alertsBefore = alerts.size();
+        type(typed);
+        ASSERT_TRUE(waitUntil([&] { return alerts.size() > alertsBefore; }));
+        EXPECT_EQ(support.read("Draft.md"), "an earlier draft\n\n" + textView()->string().toUtf8());
+    }
+
+    ASSERT_TRUE(QDir(source.path()).rmdir("Plan.md"));
+    note()->saveChanges();
+    EXPECT_EQ(readFile(sourcePath("Plan.md")), "abc");
+    EXPECT_EQ(support.read("Draft.md"), "an earlier draft");
+}
+
 TEST_F(MainViewControllerTests, TrashingTheOpenNoteClosesItWithoutWriting) {
     source.write("Plan.md", "kept");
     openFile("Plan.md");

@@ -1,11 +1,14 @@
 #include "NotePaneFixture.h"
 
+#include "documents/PaneNoticeView.h"
 #include "secret/BiometricContext.h"
 #include "secret/BiometricError.h"
+#include "storage/SourceService.h"
 
 #include <QDir>
 #include <QFile>
 #include <QGridLayout>
+#include <QLabel>
 #include <QTest>
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -135,6 +138,28 @@ bool NotePaneFixture::waitForFile(const QString& relativePath, const QByteArray&
         QFile file(sourcePath(relativePath));
         return file.open(QIODevice::ReadOnly) && file.readAll() == bytes;
     });
+}
+
+std::unique_ptr<UnpluggableDrive> NotePaneFixture::mountSourceDrive() {
+    const QString mountPoint = sourcePath("Stick");
+    auto drive = std::make_unique<UnpluggableDrive>(mountPoint);
+    section = std::make_shared<SectionModel>(QStringLiteral("stick"), QStringLiteral("Stick"),
+                                             mountPoint, std::nullopt, true);
+    return drive;
+}
+
+QString NotePaneFixture::noticeText() const {
+    return pane->notice() && pane->notice()->isVisible() ? pane->notice()->messageLabel()->text()
+                                                         : QString();
+}
+
+QStringList NotePaneFixture::unsavedCopies(const QString& name) {
+    const QDir local(SourceService::localFolderPath());
+    QStringList copies;
+    for (const QString& entry : local.entryList({name + " (unsaved *).md"}, QDir::Files)) {
+        copies.append(local.filePath(entry));
+    }
+    return copies;
 }
 
 } // namespace quillmar::test

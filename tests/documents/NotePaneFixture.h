@@ -8,6 +8,7 @@
 #include "storage/FileModel.h"
 #include "storage/SectionModel.h"
 #include "support/TestSupport.h"
+#include "support/UnpluggableDrive.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -58,6 +59,14 @@ protected:
     void enableSecretContent();
     // Waits until the file holds exactly these bytes.
     bool waitForFile(const QString& relativePath, const QByteArray& bytes) const;
+    // Mounts a drive at the folder "Stick" of the source folder and makes it
+    // the only source; its skipReason() says why where it cannot be mounted.
+    std::unique_ptr<UnpluggableDrive> mountSourceDrive();
+    // What the pane's notice says; empty when none shows.
+    QString noticeText() const;
+    // The sealed copies "<name> (unsaved ...).md" of the unsaved text of the
+    // note called name, in the "Local" source folder.
+    static QStringList unsavedCopies(const QString& name);
 
     MainViewController::Environment environment();
 

@@ -4,6 +4,7 @@
 #include "secret/SecretContentEnvelope.h"
 #include "secret/views/SecretContentViewController.h"
 #include "storage/Notifications.h"
+#include "support/BackgroundPoolGate.h"
 #include "support/FileOpenCounter.h"
 
 #include <QDir>
@@ -354,6 +355,111 @@ TEST_F(NoteSecretContentTests, SavesOverAVersionSealedElsewhereUnderAnotherPassw
     ASSERT_TRUE(waitUntil([&] {
         return pane->notice() && pane->notice()->messageLabel()->text().contains(copies[0]);
     }));
+}
+
+// A secret note's save that fails leaves its text on no disk whole: a crash
+// or a kill then lost it. It is kept sealed in the "Local" source folder until
+// a save succeeds, in one copy however often the save fails, and never in the
+// clear.
+TEST_F(NoteSecretContentTests, TextThatCannotBeSavedWaitsInOneSealedCopyUntilASaveSucceeds) {
+    source.write("Journal.md", "text");
+    openFile("Journal.md");
+    setupAnswers = {{"pw", "pw"}};
+    enableSecretContent();
+    // A folder where the note was: no write can replace it.
+    ASSERT_TRUE(QFile::remove(sourcePath("Journal.md")));
+    ASSERT_TRUE(QDir(source.path()).mkdir("Journal.md"));
+    textView()->setSelectedRange(Range(4, 0));
+    for (const QString typed : {"!", "?"}) {
+        const qsizetype alertsBefore = secretAlerts.size();
+        type(typed);
+        ASSERT_TRUE(waitUntil([&] { return secretAlerts.size() > alertsBefore; }));
+        const QStringList copies = unsavedCopies("Journal");
+        ASSERT_EQ(copies.size(), 1) << typed.toStdString();
+        EXPECT_EQ(service.decryptContent(copies[0], "pw").value_or("<failed>"),
+                  textView()->string());
+        QFile copy(copies[0]);
+        ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(copy.readAll().contains("text"));
+    }
+
+    ASSERT_TRUE(QDir(source.path()).rmdir("Journal.md"));
+    note()->saveChanges();
+    EXPECT_EQ(service.decryptContent(sourcePath("Journal.md"), "pw").value_or("<failed>"),
+              "text!?");
+    EXPECT_EQ(unsavedCopies("Journal"), QStringList());
+    EXPECT_FALSE(QFile::exists(support.path() + "/Draft.md"));
+}
+
+// The text changed while Secret Content was being turned on or off (the
+// editor refuses typing and the assistant's edits then, but Undo and Redo
+// still change it), and the application ended before the file was sealed or
+// written back plain: the edit waited for that end, which never came, and was
+// lost. It is kept as any
+// unsaved text is at a termination: sealed under the password, as the note is
+// or is becoming secret.
+TEST_F(NoteSecretContentTests, AnEditWhileSecretContentTurnsOnOrOffIsKeptAtATermination) {
+    for (const bool turningOn : {true, false}) {
+        SCOPED_TRACE(turningOn ? "turning on" : "turning off");
+        const QString name = turningOn ? "Sealing" : "Unsealing";
+        source.write(name + ".md", "first");
+        openFile(name + ".md");
+        setupAnswers = {{"pw", "pw"}};
+        if (!turningOn) {
+            enableSecretContent();
+        }
+        textView()->setSelectedRange(Range(5, 0));
+        type(" draft");
+        pane->saveCurrentContent();
+        {
+            // The file is sealed or written back plain off the main thread,
+            // which waits while the pool is held.
+            BackgroundPoolGate held;
+            pane->setSecretContentEnabled(turningOn);
+            ASSERT_TRUE(note()->isTogglingSecretContent());
+            QTest::keyClick(textView(), Qt::Key_Z, Qt::ControlModifier);
+            ASSERT_EQ(textView()->string(), "first");
+
+            pane->saveContentAtTermination();
+            const QStringList copies = unsavedCopies(name);
+            ASSERT_EQ(copies.size(), 1);
+            EXPECT_EQ(service.decryptContent(copies[0], "pw").value_or("<failed>"), "first");
+            EXPECT_FALSE(QFile::exists(support.path() + "/Draft.md"));
+        }
+        ASSERT_TRUE(waitUntil([this] { return !note()->isTogglingSecretContent(); }));
+    }
+}
+
+// The drive of a secret note was unplugged, and the application ended: the
+// log gave "Unable to encrypt this content." as the reason why its text was
+// kept sealed elsewhere. It gives the real one.
+TEST_F(NoteSecretContentTests, ATerminationLogsThatTheDriveOfASecretNoteIsAway) {
+    const auto drive = mountSourceDrive();
+    if (!drive->skipReason().isEmpty()) {
+        GTEST_SKIP() << "no drive to unplug: " << drive->skipReason().toStdString();
+    }
+    const QString mountPoint = section->path();
+    const QString path = mountPoint + "/Notes/Diary.md";
+    ASSERT_TRUE(QDir().mkpath(mountPoint + "/Notes"));
+    ASSERT_TRUE(service.sealNewContent("Dear diary", path, "pw"));
+    pane->open(TreeItem(FileModel::create(QUrl::fromLocalFile(path))));
+    ASSERT_TRUE(waitUntil([this] { return note() && note()->isLocked(); }));
+    unlockWith("pw");
+    ASSERT_EQ(textView()->string(), "Dear diary");
+    ASSERT_EQ(drive->unplug(), QString());
+    textView()->setSelectedRange(Range(10, 0));
+    type(", more");
+
+    const StandardOutputCapture log;
+    pane->saveContentAtTermination();
+    const QStringList copies = unsavedCopies("Diary");
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(service.decryptContent(copies[0], "pw").value_or("<failed>"), "Dear diary, more");
+    const QString logged = QString::fromUtf8(log.text());
+    EXPECT_TRUE(logged.contains("The drive of “" + path + "” is not there"))
+        << logged.toStdString();
+    EXPECT_FALSE(logged.contains("Unable to encrypt this content.")) << logged.toStdString();
+    EXPECT_TRUE(QDir(mountPoint).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
 }
 
 } // namespace

@@ -84,24 +84,23 @@ ExfatDrive::~ExfatDrive() {
 }
 
 QString ExfatDrive::remount() {
-    // A listing or a read under way holds the drive for a moment, as a
-    // person finds when the eject asks them to wait.
-    QString failure;
-    if (!waitUntil([&] {
-            failure = unmount();
-            return failure.isEmpty();
-        })) {
+    if (const QString failure = unmount(); !failure.isEmpty()) {
         return failure;
     }
     return mount();
 }
 
 QString ExfatDrive::unmount() {
-    if (const auto unmounted = runProgram("umount", {mountPoint_}); !unmounted) {
-        return unmounted.error();
-    }
-    mounted_ = false;
-    return {};
+    // A listing or a read under way holds the drive for a moment, as a
+    // person finds when the eject asks them to wait.
+    QString failure;
+    waitUntil([&] {
+        const auto unmounted = runProgram("umount", {mountPoint_});
+        failure = unmounted ? QString() : unmounted.error();
+        return unmounted.has_value();
+    });
+    mounted_ = mounted_ && !failure.isEmpty();
+    return failure;
 }
 
 QString ExfatDrive::mount() {

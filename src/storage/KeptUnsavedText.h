@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+namespace quillmar {
+
+// The record of text that could not be written to its file and was kept
+// elsewhere instead (in the draft, or sealed beside the notes of the "Local"
+// source), so that the next start can say where it went: a termination keeps
+// it without a word to anyone, and a program that is killed leaves what it
+// kept while it ran. An entry lives while its text waits; a save of its file
+// that succeeds, or the person letting the text go, forgets it. Kept in the
+// user defaults, and as thread safe as they are.
+class KeptUnsavedText {
+public:
+    struct Entry {
+        // The file the text belongs in.
+        QString path;
+        // Where the text is kept.
+        QString keptIn;
+        // Why it could not be written to its file.
+        QString reason;
+
+        friend bool operator==(const Entry&, const Entry&) = default;
+    };
+
+    KeptUnsavedText() = delete;
+
+    // In place of an earlier entry for the same file.
+    static void remember(const Entry& entry);
+    static void forget(const QString& path);
+    // Every entry, in the order remembered; none is left afterwards.
+    static QList<Entry> takeAll();
+};
+
+} // namespace quillmar
