@@ -165,12 +165,14 @@ protected:
     // is the loopback server, and launches and opens it as
     // launchAndOpenChat() does.
     ChatViewController* launchLongChatAnsweredBy(const LoopbackHttpServer& server,
-                                                 const QString& name) {
+                                                 const QString& name,
+                                                 AppDelegate::Options options = {}) {
         addVendor(QString::fromLatin1(server.baseUrl()));
         auto record = makeReportedLargeChat();
         record->vendor = vendor->id;
         record->model = QStringLiteral("gpt-test");
-        return launchAndOpenChat(writeFile("Documents/Quillmar/" + name, chatFileBytes(*record)));
+        return launchAndOpenChat(writeFile("Documents/Quillmar/" + name, chatFileBytes(*record)),
+                                 std::move(options));
     }
 
     std::shared_ptr<VendorModel> vendor = std::make_shared<VendorModel>();
@@ -900,7 +902,11 @@ TEST_F(ChatWindowTest, ALongChatTurnsSecretAndPlainBehindANoticeAndKeepsWhatCame
 // last, and the quit writes the one still waiting.
 TEST_F(ChatWindowTest, ALongChatIsSavedOffTheMainThreadAndTheQuitWritesTheLastSave) {
     LoopbackHttpServer server([&](const auto& exchange) { streamAnswer(*exchange, "Noted."); });
-    ChatViewController* chat = launchLongChatAnsweredBy(server, "Long.llm");
+    // The quit's wait is bounded only by the hang guard: two saves of the
+    // long chat can outlast the usual bound on a loaded machine, and the
+    // bound has a test of its own.
+    ChatViewController* chat = launchLongChatAnsweredBy(
+        server, "Long.llm", {.longestWaitForChatSaves = std::chrono::milliseconds(hangGuardMs)});
     const QString path = notesFolder() + "/Long.llm";
     ASSERT_NE(chat, nullptr);
     // The messages of the chat on disk; none while it does not decode.
