@@ -241,23 +241,6 @@ MessagePointer decodeMessage(const json& object) {
     return message;
 }
 
-// The record's members other than its messages.
-json encodeMembersBesideMessages(const ChatModel& chat) {
-    json object{{"createdAt", utf8(chat.createdAt)},
-                {"vendor", utf8(chat.vendor)},
-                {"model", utf8(chat.model)}};
-    if (chat.searchMode) {
-        object["searchMode"] = utf8(*chat.searchMode);
-    }
-    if (chat.codexReasoningEffort) {
-        object["codexReasoningEffort"] = utf8(*chat.codexReasoningEffort);
-    }
-    if (chat.codexServiceTier) {
-        object["codexServiceTier"] = utf8(*chat.codexServiceTier);
-    }
-    return object;
-}
-
 QString notAChatRecord(const QString& detail) {
     //: Error description when a chat file does not hold a chat record; %1 is the reason
     return QCoreApplication::translate("ChatModelCodec", "The file is not a chat record (%1).")
@@ -276,7 +259,18 @@ ChatModelCodec::decodeChat(QByteArrayView bytes) const {
 }
 
 json ChatModelCodec::encode(const ChatModel& chat) {
-    json object = encodeMembersBesideMessages(chat);
+    json object{{"createdAt", utf8(chat.createdAt)},
+                {"vendor", utf8(chat.vendor)},
+                {"model", utf8(chat.model)}};
+    if (chat.searchMode) {
+        object["searchMode"] = utf8(*chat.searchMode);
+    }
+    if (chat.codexReasoningEffort) {
+        object["codexReasoningEffort"] = utf8(*chat.codexReasoningEffort);
+    }
+    if (chat.codexServiceTier) {
+        object["codexServiceTier"] = utf8(*chat.codexServiceTier);
+    }
     json list = json::array();
     for (const MessagePointer& message : chat.messages) {
         list.push_back(encodeMessage(*message));
