@@ -14,13 +14,16 @@ using test::TemporaryFolder;
 using test::waitUntil;
 
 // A note deleted or moved away comes back: restored beside where it was,
-// moved back from elsewhere, or with its folder made again. The owner hears
-// of it once, when the note is there, and not of other names that appear.
+// moved back from elsewhere, or with its folder made again; or the file a
+// note that is a link leads to is restored (the link alone, left where
+// nothing is, is no note back). The owner hears of it once, when the note is
+// there, and not of other names that appear.
 TEST(PathReturnWatcher, TellsOnceWhenSomethingIsAtThePathAgain) {
     struct Row {
         const char* name;
         std::function<void(const TemporaryFolder& folder)> goAway;
         std::function<void(const TemporaryFolder& folder)> comeBack;
+        bool throughLink = false;
     };
     const auto remove = [](const TemporaryFolder& folder) {
         ASSERT_TRUE(QFile::remove(folder.filePath("Notes/Plan.md")));
@@ -42,11 +45,18 @@ TEST(PathReturnWatcher, TellsOnceWhenSomethingIsAtThePathAgain) {
              ASSERT_TRUE(QDir(folder.filePath("Notes")).removeRecursively());
          },
          [](const TemporaryFolder& folder) { folder.write("Notes/Plan.md", "# Plan\n"); }},
+        {"the file its link leads to, restored", remove,
+         [](const TemporaryFolder& folder) { folder.write("Notes/Plan.md", "# Plan\n"); }, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         TemporaryFolder folder;
-        const QString path = folder.write("Notes/Plan.md", "# Plan\n");
+        QString path = folder.write("Notes/Plan.md", "# Plan\n");
+        if (row.throughLink) {
+            path = folder.filePath("Links/Plan.md");
+            ASSERT_TRUE(QDir(folder.path()).mkdir("Links"));
+            ASSERT_TRUE(QFile::link("../Notes/Plan.md", path));
+        }
         row.goAway(folder);
         int calls = 0;
         bool wasThere = false;
