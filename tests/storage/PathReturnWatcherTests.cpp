@@ -64,22 +64,28 @@ TEST(PathReturnWatcher, TellsOnceWhenSomethingIsAtThePathAgain) {
             ++calls;
             wasThere = QFileInfo::exists(path);
         });
+        // A second wait, on a name made last, ends once what came before it
+        // was handled.
+        const auto waitForWhatCameBefore = [&](const QString& name) {
+            bool sentinel = false;
+            PathReturnWatcher second([&] { sentinel = true; });
+            second.watch(folder.filePath(name));
+            folder.write(name, "last\n");
+            return waitUntil([&] { return sentinel; });
+        };
         watcher.watch(path);
         folder.write("Notes/Other.md", "other\n");
         folder.write("Plan.md", "not the note\n");
+        ASSERT_TRUE(waitForWhatCameBefore("First.md"));
+        EXPECT_EQ(calls, 0);
         row.comeBack(folder);
         ASSERT_TRUE(waitUntil([&] { return calls > 0; }));
         EXPECT_TRUE(wasThere);
 
-        // A later name, and the note itself changing, tell nothing more; a
-        // second wait, on a name made after both, shows they were handled.
+        // A later name, and the note itself changing, tell nothing more.
         folder.write("Notes/Later.md", "later\n");
         folder.write("Notes/Plan.md", "# Plan, changed\n");
-        bool sentinel = false;
-        PathReturnWatcher second([&] { sentinel = true; });
-        second.watch(folder.filePath("Notes/Last.md"));
-        folder.write("Notes/Last.md", "last\n");
-        ASSERT_TRUE(waitUntil([&] { return sentinel; }));
+        ASSERT_TRUE(waitForWhatCameBefore("Notes/Last.md"));
         EXPECT_EQ(calls, 1);
     }
 }
