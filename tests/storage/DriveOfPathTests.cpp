@@ -1,15 +1,18 @@
 #include "storage/DriveOfPath.h"
+#include "support/ExfatDrive.h"
 #include "support/TestSupport.h"
 #include "support/UnpluggableDrive.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace quillmar {
 namespace {
 
+using test::ExfatDrive;
 using test::TemporaryFolder;
 using test::UnpluggableDrive;
 
@@ -58,22 +61,15 @@ TEST(DriveOfPath, TellsAnotherFileSystemApart) {
     EXPECT_EQ(DriveOfPath::folderOnOtherDrive(notes.filePath("Gone/Plan.md"), seen), std::nullopt);
 }
 
-class DriveOfPathOnAMount : public testing::TestWithParam<UnpluggableDrive::Kind> {};
-
-// On each kind of drive, a note read in a folder of it, and a link outside
-// it to that note: deleted by another program (with its folder, even), the
-// note is gone from a drive that is there; unplugged, its drive is away, and
-// the folder left in its place is the mount point, whichever way the note was
-// reached. An overlay's files report another device than its folders, and a
-// folder bound from the same disk leaves a folder of that disk: neither may
-// pass for a drive away, or for one still there.
-TEST_P(DriveOfPathOnAMount, TellsANoteGoneFromItsDriveFromADriveThatIsAway) {
-    TemporaryFolder root;
+// On a drive mounted at root/Stick, a note read in a folder of it, and a link
+// outside it to that note: deleted by another program (with its folder,
+// even), the note is gone from a drive that is there; unplugged, its drive is
+// away, and the folder left in its place is the mount point, whichever way
+// the note was reached.
+void expectANoteGoneToldApartFromADriveAway(const TemporaryFolder& root,
+                                            const std::function<QString()>& unplug,
+                                            bool isOfTheSameDisk) {
     const QString stick = root.filePath("Stick");
-    UnpluggableDrive drive(stick, GetParam());
-    if (!drive.skipReason().isEmpty()) {
-        GTEST_SKIP() << "no drive to unplug: " << drive.skipReason().toStdString();
-    }
     const QString note = root.write("Stick/Notes/Trip.md", "# Trip\n");
     const QString link = root.filePath("Links/Trip.md");
     ASSERT_TRUE(QDir().mkpath(root.filePath("Links")));
@@ -89,14 +85,41 @@ TEST_P(DriveOfPathOnAMount, TellsANoteGoneFromItsDriveFromADriveThatIsAway) {
     EXPECT_EQ(DriveOfPath::folderOnOtherDrive(link, seen), std::nullopt);
 
     root.write("Stick/Notes/Trip.md", "# Trip\n");
-    ASSERT_EQ(drive.unplug(), QString());
+    ASSERT_EQ(unplug(), QString());
     ASSERT_FALSE(QFile::exists(note));
-    if (GetParam() == UnpluggableDrive::Kind::folderOfTheSameDisk) {
+    if (isOfTheSameDisk) {
         // Only the mount tells this one apart.
         EXPECT_EQ(placeOf(stick + "/Trip.md").device, seen.device);
     }
     EXPECT_EQ(DriveOfPath::folderOnOtherDrive(note, seen), stick);
     EXPECT_EQ(DriveOfPath::folderOnOtherDrive(link, seen), stick);
+}
+
+class DriveOfPathOnAMount : public testing::TestWithParam<UnpluggableDrive::Kind> {};
+
+// An overlay's files report another device than its folders, and a folder
+// bound from the same disk leaves a folder of that disk: neither may pass for
+// a drive away, or for one still there.
+TEST_P(DriveOfPathOnAMount, TellsANoteGoneFromItsDriveFromADriveThatIsAway) {
+    TemporaryFolder root;
+    UnpluggableDrive drive(root.filePath("Stick"), GetParam());
+    if (!drive.skipReason().isEmpty()) {
+        GTEST_SKIP() << "no drive to unplug: " << drive.skipReason().toStdString();
+    }
+    expectANoteGoneToldApartFromADriveAway(
+        root, [&] { return drive.unplug(); },
+        GetParam() == UnpluggableDrive::Kind::folderOfTheSameDisk);
+}
+
+// A USB stick as most are: exFAT, mounted through FUSE.
+TEST(DriveOfPath, TellsANoteGoneFromAnExfatStickFromTheStickUnplugged) {
+    TemporaryFolder root;
+    ExfatDrive drive(root.filePath("stick.img"), root.filePath("Stick"));
+    if (!drive.skipReason().isEmpty()) {
+        GTEST_SKIP() << "no exFAT drive: " << drive.skipReason().toStdString();
+    }
+    expectANoteGoneToldApartFromADriveAway(
+        root, [&] { return drive.unmount(); }, false);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, DriveOfPathOnAMount,
