@@ -366,6 +366,7 @@ bool NoteViewController::keepsUnchangedSealedFile() {
     }
     seenVersion_ = header->version;
     modifiedDate_ = header->version.modified;
+    recordSeenFolder();
     return true;
 }
 

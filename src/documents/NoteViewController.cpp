@@ -177,6 +177,8 @@ bool NoteViewController::isLocked() const {
 
 void NoteViewController::setFileModel(std::shared_ptr<FileModel> fileModel) {
     fileModel_ = std::move(fileModel);
+    // Moved by the person or found moved: the folder it is in now.
+    recordSeenFolder();
     if (isViewLoaded()) {
         textView_->mediaAttachmentNoteURL = fileModel_ ? fileModel_->url() : QUrl();
     }
@@ -231,6 +233,7 @@ void NoteViewController::recordReadVersion(std::optional<FileTime> modifiedDate,
                 ? FileIdentity::asRead(QFile::decodeName(fileModel_->nativePath()), modifiedDate)
                 : std::nullopt;
     }
+    recordSeenFolder();
 }
 
 void NoteViewController::recordWrittenVersion(std::optional<FileIdentity> written) {
@@ -240,6 +243,19 @@ void NoteViewController::recordWrittenVersion(std::optional<FileIdentity> writte
                    : fileModel_ ? FileIdentity::ofNativePath(fileModel_->nativePath())
                                 : std::nullopt;
     modifiedDate_ = seenVersion_ ? std::optional(seenVersion_->modified) : std::nullopt;
+    recordSeenFolder();
+}
+
+void NoteViewController::recordSeenFolder() {
+    if (!seenVersion_ || !fileModel_) {
+        seenFolder_.reset();
+        return;
+    }
+    // Only while the file is there: the folder left where it was may be the
+    // mount point of a drive that is away.
+    if (!posix::isNothingAt(fileModel_->nativePath())) {
+        seenFolder_ = DriveOfPath::folderPlaceOf(fileModel_->url().toLocalFile());
+    }
 }
 
 bool NoteViewController::isReadOnlyFile() const {
@@ -498,6 +514,7 @@ void NoteViewController::versionOnDiskFound(const std::optional<FileIdentity>& o
         // under the identity it has now.
         seenVersion_ = onDisk;
         modifiedDate_ = onDisk->modified;
+        recordSeenFolder();
     }
     switch (save) {
     case SaveAfterCheck::delayed:
@@ -676,11 +693,11 @@ NoteViewController::writeChanges(const std::optional<FileIdentity>& versionOnDis
 }
 
 std::optional<NoteViewController::SaveFailure> NoteViewController::driveAwayFailure() const {
-    if (!seenVersion_ || !posix::isNothingAt(fileModel_->nativePath())) {
+    if (!seenFolder_ || !posix::isNothingAt(fileModel_->nativePath())) {
         return std::nullopt;
     }
     const auto folder =
-        DriveOfPath::folderOnOtherDevice(fileModel_->url().toLocalFile(), seenVersion_->device);
+        DriveOfPath::folderOnOtherDrive(fileModel_->url().toLocalFile(), *seenFolder_);
     if (!folder) {
         return std::nullopt;
     }

@@ -21,6 +21,7 @@
 #include "secret/views/NoteDialogs.h"
 #include "secret/views/SecretContentViewControllerDelegate.h"
 #include "sidebar/views/ContentFinder.h"
+#include "storage/DriveOfPath.h"
 #include "storage/UnwrittenEdit.h"
 #include "theme/EdgeFadeContainerView.h"
 #include "theme/SecretContentControlling.h"
@@ -86,11 +87,12 @@ struct NoteSearchMatch;
 // and tells the host (fileWentMissing), which follows the file or tells the
 // person. Only text that is on no disk (typed since the last read or write)
 // is written where it was, by a save the host asks for when the note is
-// left, or by the Save command and saveAgain(); and only onto the file system
-// the note was read from. Where another one is there now (the note's drive is
+// left, or by the Save command and saveAgain(); and only onto the drive the
+// note was read from. Where another one is there now (the note's drive is
 // unplugged, and its mount point, a folder of the system disk, is left), the
 // text is kept aside instead, as after a failed save, and goes to the note
-// once the drive is back.
+// once the drive is back. A note that is a symbolic link is gone, or on a
+// drive that is away, as the file it leads to is.
 //
 // A file whose name is not valid UTF-8 is shown read-only (see
 // FileModel::readOnlyReason()).
@@ -227,8 +229,8 @@ public:
     // failure is shown as any save's is.
     void saveAgain();
     // The note's file is gone, and the folder in its place lies on another
-    // file system than the one it was read from: its drive is away, and no
-    // write goes there. Until the file is found again.
+    // drive than the note's folder did (DriveOfPath): its drive is away, and
+    // no write goes there. Until the file is found again.
     bool isDriveAway() const { return isDriveAway_; }
     // Where the text is kept aside while it is on no disk whole (see above);
     // none otherwise.
@@ -389,8 +391,10 @@ private:
     std::optional<SaveFailure> writeChanges(const std::optional<FileIdentity>& versionOnDisk);
     std::optional<SaveFailure> writeText(const std::optional<FileIdentity>& versionOnDisk);
     // The failure of writing the file anew where nothing is now, when the
-    // folder there is on another file system than the note was read from.
+    // folder there is on another drive than the note's folder was.
     std::optional<SaveFailure> driveAwayFailure() const;
+    // Takes seenFolder_ for the file seen now.
+    void recordSeenFolder();
     // Keeps the text aside, in place of the copy kept before: sealed for a
     // note that is or is becoming secret, in the draft otherwise.
     void keepTextAside(const QString& failure);
@@ -535,6 +539,9 @@ private:
     bool shouldSaveData_ = false;
     std::optional<FileTime> modifiedDate_;
     std::optional<FileIdentity> seenVersion_;
+    // Where the folder of the file lay while seenVersion_ was there: a drive
+    // whose folder in its place lies elsewhere is away.
+    std::optional<DriveOfPath::Place> seenFolder_;
     // Reads the version on disk for the change checks and for saves that
     // wait for it.
     FileContentCheck versionCheck_;

@@ -11,15 +11,41 @@ namespace quillmar {
 // a folder of the system disk: the empty mount point, or a folder further up
 // when the note was in a folder of the drive. A note written there is hidden
 // once the drive is back, and a FUSE drive refuses to mount over it.
+//
+// Folders are compared with folders, by their device and their mount: a file
+// need not report its folder's device (on an overlay whose layers lie on two
+// file systems, files report their layer's), and a folder bound from
+// elsewhere on the same disk leaves, once unmounted, an empty folder of that
+// disk, which only its mount tells apart. A note that is a symbolic link is
+// looked at where its links end, which is where a write lands.
 class DriveOfPath {
 public:
     DriveOfPath() = delete;
 
-    // The nearest folder above path that exists, when it lies on another
-    // device than `device` (the one the file at path was read from): the
-    // drive is away, or another one is mounted in its place. None when it
-    // lies on that device, or cannot be looked at.
-    static std::optional<QString> folderOnOtherDevice(const QString& path, std::uint64_t device);
+    // Where a folder lies: its device and the mount it is reached through.
+    struct Place {
+        std::uint64_t device = 0;
+        // The mount's id; none where the kernel does not tell it, and the
+        // device alone then decides.
+        std::optional<std::uint64_t> mount;
+
+        bool isSameAs(const Place& other) const {
+            return device == other.device && (!mount || !other.mount || *mount == *other.mount);
+        }
+    };
+
+    // The place of the folder that holds the file at path (at the end of its
+    // links), to keep while the file is there: when it is read or written.
+    // None when that folder cannot be looked at.
+    static std::optional<Place> folderPlaceOf(const QString& path);
+
+    // The nearest folder above the file at path (at the end of its links)
+    // that exists, when it lies elsewhere than `seen`, the place of the
+    // file's folder when it was last there: the drive is away, or another
+    // one is mounted in its place. None when it lies there (the file alone
+    // was deleted or moved, or folders of the drive with it), or cannot be
+    // looked at.
+    static std::optional<QString> folderOnOtherDrive(const QString& path, const Place& seen);
 };
 
 } // namespace quillmar

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <sys/inotify.h>
 #include <unistd.h>
+#include <utility>
 
 namespace quillmar {
 
@@ -84,13 +85,12 @@ void PathReturnWatcher::look() {
 }
 
 void PathReturnWatcher::arm() {
-    InotifyHub& hub = InotifyHub::shared();
-    for (QString folder = QFileInfo(*path_).path(); !folderDescriptor_;
-         folder = QFileInfo(folder).path()) {
-        folderDescriptor_ = hub.subscribe(folder, folderEvents, this, [this] { look(); });
-        if (folder == u'/') {
-            break;
-        }
+    watchNearestFolderAbove(*path_);
+    // A link whose file is gone waits for that file, which comes back where
+    // the link leads.
+    const QByteArray path = QFile::encodeName(*path_);
+    if (const auto target = posix::finalTarget(path); target && *target != path) {
+        watchNearestFolderAbove(QFile::decodeName(*target));
     }
     // The kernel marks the open mount table as holding urgent data after
     // each mount or unmount.
@@ -103,10 +103,25 @@ void PathReturnWatcher::arm() {
     }
 }
 
+void PathReturnWatcher::watchNearestFolderAbove(const QString& path) {
+    InotifyHub& hub = InotifyHub::shared();
+    for (QString folder = QFileInfo(path).path();; folder = QFileInfo(folder).path()) {
+        if (const auto descriptor = hub.subscribe(folder, folderEvents, this, [this] { look(); })) {
+            // One folder may be the nearest to both the link and its file.
+            if (!folderDescriptors_.contains(*descriptor)) {
+                folderDescriptors_.append(*descriptor);
+            }
+            return;
+        }
+        if (folder == u'/' || folder == u'.') {
+            return;
+        }
+    }
+}
+
 void PathReturnWatcher::disarm() {
-    if (folderDescriptor_) {
-        InotifyHub::shared().unsubscribe(*folderDescriptor_, this);
-        folderDescriptor_.reset();
+    for (const int descriptor : std::exchange(folderDescriptors_, {})) {
+        InotifyHub::shared().unsubscribe(descriptor, this);
     }
     if (mountTableNotifier_) {
         // It may be the one whose signal runs now.

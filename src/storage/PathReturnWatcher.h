@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -10,16 +11,18 @@ class QSocketNotifier;
 
 namespace quillmar {
 
-// Tells its owner when something is at a path again where nothing was: a file
-// deleted or moved away that was restored, written anew, or brought back by a
-// drive mounted again. OpenFileWatcher follows a file while it is there; this
-// waits for one that is not.
+// Tells its owner when a file is at a path again where none was
+// (posix::isNothingAt()): a file deleted or moved away that was restored,
+// written anew, or brought back by a drive mounted again; or, for a path that
+// is a symbolic link, the file the link leads to. OpenFileWatcher follows a
+// file while it is there; this waits for one that is not.
 //
 // It watches the nearest folder above the path that exists for names that
-// appear in it (a folder further up when that one goes), and the mount table
-// for drives that come and go, since a re-mounted drive brings its files back
-// without an event in any folder. On each, it looks at the path, and once
-// something is there, calls `onReturn` on the main thread and waits no more.
+// appear in it (a folder further up when that one goes), and for a link also
+// the nearest one above where its links end; and the mount table for drives
+// that come and go, since a re-mounted drive brings its files back without an
+// event in any folder. On each, it looks at the path, and once a file is
+// there, calls `onReturn` on the main thread and waits no more.
 //
 // Its state lives on the InotifyHub's thread, as the open-file watchers' does.
 // Destroying it ends the wait there and waits for that; a callback still
@@ -31,8 +34,8 @@ public:
     PathReturnWatcher(const PathReturnWatcher&) = delete;
     PathReturnWatcher& operator=(const PathReturnWatcher&) = delete;
 
-    // Waits for something at path, in place of any earlier wait; returns at
-    // once. Something there already is reported at once.
+    // Waits for a file at path, in place of any earlier wait; returns at
+    // once. One there already is reported at once.
     void watch(const QString& path);
     // Waits no more; returns at once.
     void stop();
@@ -42,6 +45,9 @@ private:
     void look();
     void arm();
     void disarm();
+    // Watches the nearest folder above path that exists for names that
+    // appear in it.
+    void watchNearestFolderAbove(const QString& path);
 
     std::function<void()> onReturn_;
     // Lives on the main thread: callbacks are posted to it and die with it.
@@ -49,7 +55,7 @@ private:
 
     // Touched only on the hub's thread.
     std::optional<QString> path_;
-    std::optional<int> folderDescriptor_;
+    QList<int> folderDescriptors_;
     int mountTable_ = -1;
     std::unique_ptr<QSocketNotifier> mountTableNotifier_;
 };

@@ -231,68 +231,109 @@ TEST_F(MainViewControllerTests, LeavingANoteWritesItsEdits) {
 }
 
 // Another program deleted the open note (a file manager, `git checkout`, a
-// sync client carrying a deletion over): clicking elsewhere wrote it back
-// although nothing was typed, undoing the deletion. Only text that is on no
-// disk goes back where the note was, and the notice says which of the two
-// leaving does, from the first key on.
+// sync client carrying a deletion over), or the file the open note links to:
+// clicking elsewhere wrote it back although nothing was typed, undoing the
+// deletion. Only text that is on no disk goes back where the note was, and
+// the notice says which of the two leaving does, from the first key on. On an
+// overlay whose layers lie on two file systems (a live session), whose files
+// report another device than their folders, a deleted note is as gone, and
+// not on a drive that is away.
 TEST_F(MainViewControllerTests, AGoneNoteIsWrittenBackOnlyWithTextTypedSinceItWasRead) {
     source.write("Other.md", "other");
-    const QString plan = sourcePath("Plan.md");
-    for (const QString typed : {"", "typed "}) {
-        SCOPED_TRACE(typed.toStdString());
-        source.write("Plan.md", "# Plan\n");
-        openFile("Plan.md");
-        ASSERT_TRUE(QFile::remove(plan));
-        ASSERT_TRUE(waitUntil([this] { return noticeText().contains("Plan.md"); }));
-        EXPECT_TRUE(noticeText().contains("leaving the note closes it without writing it back"))
-            << noticeText().toStdString();
-        if (!typed.isEmpty()) {
-            type(typed);
-            EXPECT_TRUE(noticeText().contains("will be written back to its old place when you "
-                                              "leave the note"))
-                << noticeText().toStdString();
+    ASSERT_TRUE(QDir(source.path()).mkdir("Notes"));
+    ASSERT_TRUE(QFile::link("Notes/Plan.md", sourcePath("Plan link.md")));
+    const UnpluggableDrive overlay(sourcePath("Live"),
+                                   UnpluggableDrive::Kind::overlayOfTwoFileSystems);
+    const struct {
+        const char* name;
+        const char* opened;
+        const char* file;
+        bool onOverlay;
+    } places[] = {{"in a folder", "Plan.md", "Plan.md", false},
+                  {"a link to a note in another folder", "Plan link.md", "Notes/Plan.md", false},
+                  {"on an overlay of two file systems", "Live/Plan.md", "Live/Plan.md", true}};
+    for (const auto& place : places) {
+        SCOPED_TRACE(place.name);
+        if (place.onOverlay && !overlay.skipReason().isEmpty()) {
+            GTEST_SKIP() << "no overlay: " << overlay.skipReason().toStdString();
         }
+        const QString opened = sourcePath(place.opened);
+        const QString name = QFileInfo(opened).fileName();
+        for (const QString typed : {"", "typed "}) {
+            SCOPED_TRACE(typed.toStdString());
+            source.write(place.file, "# Plan\n");
+            openFile(place.opened);
+            ASSERT_TRUE(QFile::remove(sourcePath(place.file)));
+            ASSERT_TRUE(waitUntil([&] { return noticeText().contains(name); }));
+            EXPECT_TRUE(noticeText().contains("was deleted or moved away by another program. Its "
+                                              "text is still here; as nothing of it is unsaved, "
+                                              "leaving the note closes it without writing it back"))
+                << noticeText().toStdString();
+            if (!typed.isEmpty()) {
+                type(typed);
+                EXPECT_TRUE(noticeText().contains("will be written back to its old place when you "
+                                                  "leave the note"))
+                    << noticeText().toStdString();
+            }
 
-        openFile("Other.md");
-        EXPECT_EQ(textView()->string(), "other");
-        EXPECT_EQ(QFile::exists(plan), !typed.isEmpty());
-        if (!typed.isEmpty()) {
-            EXPECT_EQ(readFile(plan), typed.toUtf8() + "# Plan\n");
+            openFile("Other.md");
+            EXPECT_EQ(textView()->string(), "other");
+            EXPECT_EQ(QFile::exists(opened), !typed.isEmpty());
+            if (!typed.isEmpty()) {
+                EXPECT_EQ(readFile(opened), typed.toUtf8() + "# Plan\n");
+            }
         }
     }
+    EXPECT_TRUE(QFileInfo(sourcePath("Plan link.md")).isSymLink());
     EXPECT_TRUE(alerts.isEmpty());
 }
 
 // The notes are on a drive mounted at a folder (a USB stick in fstab, a FUSE
-// mount), and it was unplugged while a note was open: typing and leaving the
-// note wrote it onto the empty mount point, on the system disk, where the
-// drive hides it once it is back. Nothing is written onto another file
-// system, whether the mount point is left empty or another drive is mounted
-// there: the text is kept in the draft, the notice says so, and it goes to
-// the note once the drive is back with it.
+// mount, a folder of the same disk bound there), and it was unplugged while a
+// note on it was open, or a note elsewhere that is a link to one on it:
+// typing and leaving the note wrote it onto the empty mount point, on the
+// system disk, where the drive hides it once it is back. Nothing is written
+// onto another file system, or into the folder an unmounted drive left,
+// whether the mount point is left empty or another drive is mounted there:
+// the text is kept in the draft, the notice says so, and it goes to the note
+// once the drive is back with it.
 TEST_F(MainViewControllerTests, ANoteWhoseDriveIsAwayIsKeptInTheDraftUntilTheDriveIsBack) {
-    const auto drive = mountSourceDrive();
-    if (!drive->skipReason().isEmpty()) {
-        GTEST_SKIP() << "no drive to unplug: " << drive->skipReason().toStdString();
-    }
-    const QString mountPoint = section->path();
+    using Kind = UnpluggableDrive::Kind;
     const QString draft = support.path() + "/Draft.md";
     const struct {
         const char* name;
+        Kind kind;
         const char* note;
+        // Where a link to the note is made and opened, in the source folder
+        // beside the drive; the note itself is opened when empty.
+        const char* link;
         bool otherDriveInPlace;
-    } rows[] = {{"at the drive's root", "Plan.md", false},
-                {"in a folder of the drive", "Notes/Trip.md", false},
-                {"another drive mounted in its place", "Plan.md", true}};
+    } rows[] = {
+        {"at the drive's root", Kind::ownFileSystem, "Plan.md", "", false},
+        {"in a folder of the drive", Kind::ownFileSystem, "Notes/Trip.md", "", false},
+        {"another drive mounted in its place", Kind::ownFileSystem, "Plan.md", "", true},
+        {"a folder of the same disk bound there", Kind::folderOfTheSameDisk, "Notes/Trip.md", "",
+         false},
+        {"through a link to the note", Kind::ownFileSystem, "Notes/Trip.md", "Trip.md", false},
+    };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
+        const auto drive = mountSourceDrive(row.kind);
+        if (!drive->skipReason().isEmpty()) {
+            GTEST_SKIP() << "no drive to unplug: " << drive->skipReason().toStdString();
+        }
+        const QString mountPoint = section->path();
         const QString path = mountPoint + "/" + row.note;
         ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
         {
             QFile file(path);
             ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("# Note\n") == 7);
         }
-        pane->open(TreeItem(FileModel::create(QUrl::fromLocalFile(path))));
+        const QString opened = *row.link ? sourcePath(row.link) : path;
+        if (*row.link) {
+            ASSERT_TRUE(QFile::link(path, opened));
+        }
+        pane->open(TreeItem(FileModel::create(QUrl::fromLocalFile(opened))));
         ASSERT_TRUE(waitUntil([&] { return note() && textView()->string() == "# Note\n"; }));
         ASSERT_EQ(drive->unplug(), QString());
         std::optional<UnpluggableDrive> otherDrive;
@@ -300,7 +341,8 @@ TEST_F(MainViewControllerTests, ANoteWhoseDriveIsAwayIsKeptInTheDraftUntilTheDri
             otherDrive.emplace(mountPoint);
             ASSERT_EQ(otherDrive->skipReason(), QString());
         }
-        ASSERT_TRUE(waitUntil([this] { return noticeText().contains("is not there"); }));
+        ASSERT_TRUE(waitUntil([this] { return noticeText().contains("is not there"); }))
+            << noticeText().toStdString();
         textView()->setSelectedRange(Range(7, 0));
         type("typed");
 
@@ -321,6 +363,7 @@ TEST_F(MainViewControllerTests, ANoteWhoseDriveIsAwayIsKeptInTheDraftUntilTheDri
         ASSERT_TRUE(waitUntil([&] { return readFile(path) == "# Note\ntyped!"; }));
         EXPECT_FALSE(QFile::exists(draft));
         EXPECT_EQ(noticeText(), QString());
+        EXPECT_EQ(QFileInfo(opened).isSymLink(), *row.link != '\0');
         pane->closeCurrentFile(false, true);
     }
 }

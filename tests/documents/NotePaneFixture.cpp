@@ -140,9 +140,9 @@ bool NotePaneFixture::waitForFile(const QString& relativePath, const QByteArray&
     });
 }
 
-std::unique_ptr<UnpluggableDrive> NotePaneFixture::mountSourceDrive() {
+std::unique_ptr<UnpluggableDrive> NotePaneFixture::mountSourceDrive(UnpluggableDrive::Kind kind) {
     const QString mountPoint = sourcePath("Stick");
-    auto drive = std::make_unique<UnpluggableDrive>(mountPoint);
+    auto drive = std::make_unique<UnpluggableDrive>(mountPoint, kind);
     section = std::make_shared<SectionModel>(QStringLiteral("stick"), QStringLiteral("Stick"),
                                              mountPoint, std::nullopt, true);
     return drive;

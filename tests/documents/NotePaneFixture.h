@@ -61,7 +61,8 @@ protected:
     bool waitForFile(const QString& relativePath, const QByteArray& bytes) const;
     // Mounts a drive at the folder "Stick" of the source folder and makes it
     // the only source; its skipReason() says why where it cannot be mounted.
-    std::unique_ptr<UnpluggableDrive> mountSourceDrive();
+    std::unique_ptr<UnpluggableDrive>
+    mountSourceDrive(UnpluggableDrive::Kind kind = UnpluggableDrive::Kind::ownFileSystem);
     // What the pane's notice says; empty when none shows.
     QString noticeText() const;
     // The sealed copies "<name> (unsaved ...).md" of the unsaved text of the

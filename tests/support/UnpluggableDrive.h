@@ -1,19 +1,33 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 namespace quillmar::test {
 
 // A drive mounted at a folder, as a USB stick at its mount point: a file
-// system of its own (a tmpfs, mounted out of the way and bound at the folder),
-// which can be unplugged, leaving the folder an empty folder of the file
-// system below, and plugged in again with its files as they were. Mounting
-// needs root (CAP_SYS_ADMIN); skipReason() says why there is no drive
-// otherwise. Unmounted when it goes.
+// system mounted out of the way and bound at the folder, which can be
+// unplugged, leaving the folder an empty folder of the file system below, and
+// plugged in again with its files as they were. Mounting needs root
+// (CAP_SYS_ADMIN); skipReason() says why there is no drive otherwise.
+// Unmounted when it goes.
 class UnpluggableDrive {
 public:
-    explicit UnpluggableDrive(const QString& mountPoint);
+    enum class Kind {
+        // A file system of its own (a tmpfs).
+        ownFileSystem,
+        // A folder of the disk the temporary folders are on: unplugged, it
+        // leaves an empty folder of the same disk, which only its mount
+        // tells apart.
+        folderOfTheSameDisk,
+        // An overlay, as a live session's root, whose lower layer is a folder
+        // of that disk and whose upper one is a tmpfs: its folders report the
+        // overlay's device, its files their layer's.
+        overlayOfTwoFileSystems,
+    };
+
+    explicit UnpluggableDrive(const QString& mountPoint, Kind kind = Kind::ownFileSystem);
     ~UnpluggableDrive();
     UnpluggableDrive(const UnpluggableDrive&) = delete;
     UnpluggableDrive& operator=(const UnpluggableDrive&) = delete;
@@ -26,10 +40,16 @@ public:
     QString plugIn();
 
 private:
+    // Mounts a file system of type at folder; an error, empty on success.
+    QString mountOutOfTheWay(const QString& folder, const char* type, const QByteArray& options);
+
     QString mountPoint_;
     QTemporaryDir store_;
+    // What is bound at the mount point.
+    QString drive_;
     QString skipReason_;
-    bool storeMounted_ = false;
+    // Unmounted in the reverse order.
+    QStringList storeMounts_;
     bool pluggedIn_ = false;
 };
 

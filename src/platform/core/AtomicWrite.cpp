@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QSet>
 #include <cerrno>
-#include <climits>
 #include <dirent.h>
 #include <expected>
 #include <fcntl.h>
@@ -75,34 +74,6 @@ FileError notRegularFileToSaveError(const QString& path) {
         //: another special file, which is left as it is; %1 is the file's path
         QCoreApplication::translate("FileError", "Could not save “%1”: it is not a regular file.")
             .arg(path)};
-}
-
-// The file a write to path replaces: path itself, or where its chain of
-// symbolic links ends, so that the link stays a link and the file it names
-// gets the new text. The end need not exist yet. Fails with errno.
-std::expected<QByteArray, int> finalTarget(const QByteArray& path) {
-    // The kernel's own limit on links followed while resolving one path.
-    constexpr int mostLinksFollowed = 40;
-    QByteArray current = path;
-    for (int followed = 0; followed < mostLinksFollowed; ++followed) {
-        char buffer[PATH_MAX];
-        const ssize_t length = ::readlink(current.constData(), buffer, sizeof buffer);
-        if (length < 0) {
-            if (errno == EINVAL || errno == ENOENT) {
-                return current; // not a link, or nothing there yet
-            }
-            return std::unexpected(errno);
-        }
-        if (size_t(length) == sizeof buffer) {
-            return std::unexpected(ENAMETOOLONG);
-        }
-        QByteArray target(buffer, length);
-        if (!target.startsWith('/')) {
-            target.prepend(current.left(current.lastIndexOf('/') + 1));
-        }
-        current = std::move(target);
-    }
-    return std::unexpected(ELOOP);
 }
 
 // The permissions open() gives a new file: 0666 less the process's umask,
@@ -630,7 +601,7 @@ SaveGuard* SaveGuard::active(const QString& path) {
 }
 
 std::expected<void, FileError> writeFileAtomically(const QString& path, QByteArrayView bytes) {
-    const auto resolved = finalTarget(QFile::encodeName(path));
+    const auto resolved = posix::finalTarget(QFile::encodeName(path));
     if (!resolved) {
         return std::unexpected(FileError::fromErrno(resolved.error(), path, writeFailedMessage()));
     }

@@ -2,6 +2,7 @@
 
 #include <QRandomGenerator>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -136,9 +137,39 @@ void syncParentFolder(const QByteArray& path) {
     syncFolder(slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash));
 }
 
+std::expected<QByteArray, int> finalTarget(const QByteArray& path) {
+    // The kernel's own limit on links followed while resolving one path.
+    constexpr int mostLinksFollowed = 40;
+    QByteArray current = path;
+    for (int followed = 0; followed < mostLinksFollowed; ++followed) {
+        char buffer[PATH_MAX];
+        const ssize_t length = ::readlink(current.constData(), buffer, sizeof buffer);
+        if (length < 0) {
+            if (errno == EINVAL || errno == ENOENT) {
+                return current; // not a link, or nothing there yet
+            }
+            return std::unexpected(errno);
+        }
+        if (size_t(length) == sizeof buffer) {
+            return std::unexpected(ENAMETOOLONG);
+        }
+        QByteArray target(buffer, length);
+        if (!target.startsWith('/')) {
+            target.prepend(current.left(current.lastIndexOf('/') + 1));
+        }
+        current = std::move(target);
+    }
+    return std::unexpected(ELOOP);
+}
+
 bool isNothingAt(const QByteArray& path) {
+    const auto target = finalTarget(path);
+    if (!target) {
+        // A folder on the way is a file now.
+        return target.error() == ENOTDIR;
+    }
     struct stat status {};
-    return ::lstat(path.constData(), &status) != 0 && (errno == ENOENT || errno == ENOTDIR);
+    return ::lstat(target->constData(), &status) != 0 && (errno == ENOENT || errno == ENOTDIR);
 }
 
 } // namespace quillmar::posix

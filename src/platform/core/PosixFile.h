@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <expected>
 
 // Small pieces shared by the file helpers that work on encoded paths and
 // descriptors.
@@ -38,8 +39,17 @@ void syncFolder(const QByteArray& folder);
 // syncFolder() of the folder holding path.
 void syncParentFolder(const QByteArray& path);
 
-// Whether nothing at all, not even a dangling link, is at path: it was
-// deleted or moved away. Other failures to look (no permission) say false.
+// The file a write to path replaces: path itself, or where its chain of
+// symbolic links ends, so that a link stays a link and the file it names
+// gets the new bytes. The end need not exist. Fails with errno (ELOOP past
+// the kernel's own limit on links).
+std::expected<QByteArray, int> finalTarget(const QByteArray& path);
+
+// Whether no file is where path leads: nothing at all is at path, or a link
+// is there whose chain ends where nothing is. Either way the file was
+// deleted or moved away (or its drive is away), and writing to path would
+// make it anew. Other failures to look (no permission, a loop of links) say
+// false.
 bool isNothingAt(const QByteArray& path);
 
 } // namespace quillmar::posix
