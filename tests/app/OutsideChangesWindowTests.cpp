@@ -259,6 +259,26 @@ protected:
         return table.cellAt(row)->textView()->string();
     }
 
+    // Once the saves have settled: the conflict copy of the chat file name
+    // made since the copies before, which holds kept and which the pane
+    // tells of; none when nothing was to be kept.
+    void expectNewConflictCopy(const QString& name, const QStringList& before,
+                               const std::optional<QByteArray>& kept) {
+        ASSERT_TRUE(waitForSavesToSettle(notesFolder()));
+        QStringList copies = conflictCopies(notesFolder(), name);
+        for (const QString& earlier : before) {
+            copies.removeOne(earlier);
+        }
+        if (!kept) {
+            EXPECT_TRUE(copies.isEmpty());
+            return;
+        }
+        ASSERT_EQ(copies.size(), 1);
+        EXPECT_EQ(readFile(notesFolder() + "/" + copies[0]), *kept);
+        EXPECT_TRUE(
+            waitUntil([&] { return noticeText(app().mainViewController()).contains(copies[0]); }));
+    }
+
     // The chat file as another device writes it: one more message at its end.
     void appendMessageElsewhere(const QString& content) {
         changeChatElsewhere([&](ChatModel& chat) {
@@ -844,19 +864,8 @@ TEST_F(OutsideChangesWindowTest, AQuestionAskedWhileTheChatIsReadAgainIsSentAndS
         ASSERT_TRUE(waitUntil([&] { return chatOnDisk() == step.answered; }))
             << chatOnDisk().join(", ").toStdString();
         EXPECT_TRUE(input->isEditable());
-        ASSERT_TRUE(waitForSavesToSettle(notesFolder()));
-        QStringList copies = conflictCopies(notesFolder(), "Talk.llm");
-        for (const QString& before : copiesBefore) {
-            copies.removeOne(before);
-        }
-        if (!step.keepsConflictCopy) {
-            EXPECT_TRUE(copies.isEmpty());
-            continue;
-        }
-        ASSERT_EQ(copies.size(), 1);
-        EXPECT_EQ(readFile(notesFolder() + "/" + copies[0]), elsewhere);
-        EXPECT_TRUE(
-            waitUntil([&] { return noticeText(app().mainViewController()).contains(copies[0]); }));
+        expectNewConflictCopy("Talk.llm", copiesBefore,
+                              step.keepsConflictCopy ? std::optional(elsewhere) : std::nullopt);
     }
 }
 
@@ -1067,19 +1076,8 @@ TEST_F(OutsideChangesWindowTest,
         // The stopped round asks the vendor for nothing more.
         EXPECT_EQ(server->requests().size(), requests);
 
-        ASSERT_TRUE(waitForSavesToSettle(notesFolder()));
-        QStringList copies = conflictCopies(notesFolder(), "Tools.llm");
-        for (const QString& before : copiesBefore) {
-            copies.removeOne(before);
-        }
-        if (!step.takenIn.isEmpty()) {
-            EXPECT_TRUE(copies.isEmpty());
-            continue;
-        }
-        ASSERT_EQ(copies.size(), 1);
-        EXPECT_EQ(readFile(notesFolder() + "/" + copies[0]), elsewhere);
-        EXPECT_TRUE(
-            waitUntil([&] { return noticeText(app().mainViewController()).contains(copies[0]); }));
+        expectNewConflictCopy("Tools.llm", copiesBefore,
+                              step.takenIn.isEmpty() ? std::optional(elsewhere) : std::nullopt);
     }
 }
 
