@@ -134,6 +134,9 @@ public:
     // deleting its rows. Called off the main thread, the whole stop happens
     // at the main thread's next turn.
     void stopStreaming(bool save);
+    // Tools still run for a reply, one the person stopped included: their
+    // results are yet to be recorded in it, and the chat saved with them.
+    bool hasRunningTools() const { return !runningTools_.isEmpty(); }
 
     // Removes the last count messages, for deleting a row and resending from
     // one. A reply still streaming is stopped first (without a save), so that

@@ -373,6 +373,8 @@ void ChatViewController::updateChatTitleField() {
 void ChatViewController::installChatModel(ChatPointer chat) {
     chatModel_ = std::move(chat);
     savedRecord_.reset();
+    // Attached rows that a reload carried over stay the person's.
+    attachedSinceWrite_ = unsavedAttachments();
     bindChat();
     reloadMessages();
 }
@@ -561,8 +563,10 @@ void ChatViewController::finishSave(const ChatPointer& chat, const QUrl& url,
     }
     if (written->version)
         modifiedDate_ = written->version->modified;
-    if (chat == chatModel_)
+    if (chat == chatModel_) {
         savedRecord_ = written->record;
+        forgetWrittenAttachments(*written->record);
+    }
 }
 
 bool ChatViewController::isWritingFile() const {
@@ -643,14 +647,28 @@ void ChatViewController::reloadFromDisk() {
     // it), so an outside write is read here past both.
     const std::shared_ptr<FileModel> file = fileModel_;
     isReloading_ = true;
-    const ReloadBase base{chatModel_->messages, personChanges_};
+    ReloadBase base{chatModel_->messages, personChanges_};
+    const ChatPointer snapshot = chatModel_->recordSnapshot();
+    // Files attached but not yet sent are no part of any version of the
+    // file: the read is compared with the chat without them.
+    if (const QList<MessagePointer> attached = unsavedAttachments(); !attached.isEmpty()) {
+        base.messages.clear();
+        QList<MessagePointer> written;
+        for (qsizetype index = 0; index < chatModel_->messages.size(); ++index) {
+            if (attached.contains(chatModel_->messages.at(index)))
+                continue;
+            base.messages.append(chatModel_->messages.at(index));
+            written.append(snapshot->messages.at(index));
+        }
+        snapshot->messages = std::move(written);
+    }
     readInBackground(
         file,
         [this, file, base](ReadChatFile read) {
             if (fileModel_ == file)
                 applyReload(file, std::move(read), base);
         },
-        chatModel_->recordSnapshot());
+        snapshot);
 }
 
 void ChatViewController::readInBackground(const std::shared_ptr<FileModel>& file,
@@ -684,7 +702,9 @@ void ChatViewController::cancelRead() {
 
 void ChatViewController::applyReload(const std::shared_ptr<FileModel>& file, ReadChatFile read,
                                      const ReloadBase& base) {
-    if (personChanges_ != base.personChanges) {
+    // Tools running for a stopped reply are recorded in it and save the chat
+    // when they end: they keep the chat they run for.
+    if (personChanges_ != base.personChanges || chatModel_->hasRunningTools()) {
         reconcileReload(read, base);
         return;
     }
@@ -712,7 +732,10 @@ void ChatViewController::applyReload(const std::shared_ptr<FileModel>& file, Rea
     }
     const ChatPointer decoded = read.chat;
     decoded->setFileVersion(read.version);
-    chatModel_->stopStreaming(false);
+    // Files attached but not yet sent are the person's change: they stay,
+    // after what the file holds.
+    decoded->messages += unsavedAttachments();
+    chatModel_->stopReply(false);
     file->setChatModel(decoded);
     // The message at the top of the view stays there, mapped into the new
     // list of messages.
@@ -742,8 +765,8 @@ void ChatViewController::reconcileReload(const ReadChatFile& read, const ReloadB
     }
     // Otherwise the chat keeps the version it last read or wrote, so that
     // its save keeps the file's as a conflict copy. An answer still streaming
-    // in saves the chat when it ends.
-    if (!isAnswering())
+    // in, or a tool still running, saves the chat when it ends.
+    if (!isAnswering() && !chatModel_->hasRunningTools())
         saveChat(*chatModel_);
 }
 

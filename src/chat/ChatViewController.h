@@ -69,7 +69,10 @@ struct VendorModel;
 // file is read again wins over what the read finds: messages the other
 // version only added are taken in before the question, and any other version
 // (even one that does not read as a chat) is kept as a conflict copy by the
-// chat's next save.
+// chat's next save. Tools still running for a reply the person stopped win
+// the same way: the chat they record their results in stays, and is saved
+// once they end. Files attached but not yet sent stay after whatever
+// version a reload shows.
 //
 // Otherwise a file that does not read as a chat is never written over: the
 // pane says why, and the chat takes no question or change until the file
@@ -305,16 +308,23 @@ private:
     void readInBackground(const std::shared_ptr<FileModel>& file,
                           std::function<void(ReadChatFile)> apply, ChatPointer base = nullptr);
     void cancelRead();
-    // The chat shown when a reload's read started.
+    // The chat shown when a reload's read started, without the files
+    // attached but not yet written.
     struct ReloadBase {
         QList<MessagePointer> messages;
         std::uint64_t personChanges = 0;
     };
     void applyReload(const std::shared_ptr<FileModel>& file, ReadChatFile read,
                      const ReloadBase& base);
-    // Applies a reload read while the person changed the chat: their version
-    // stays, with the messages the file only added taken in before theirs.
+    // Applies a reload read while the person changed the chat, or while
+    // tools run for its reply: the chat stays, with the messages the file
+    // only added taken in before the person's.
     void reconcileReload(const ReadChatFile& read, const ReloadBase& base);
+    // The file rows the person attached that no write of the file holds yet,
+    // in the chat's order.
+    QList<MessagePointer> unsavedAttachments() const;
+    // After a write of the shown chat: the attached rows it holds are on disk.
+    void forgetWrittenAttachments(const ChatModel& written);
     // Shows why the version of the file on disk does not read as a chat; the
     // chat then takes no change and nothing is written over that version.
     void setUnreadableFile(const std::optional<FileIdentity>& version, const QString& reason);
@@ -388,6 +398,9 @@ private:
     // Counts the questions and resends the person made, which a reload read
     // before them reconciles with instead of replacing.
     std::uint64_t personChanges_ = 0;
+    // The file rows attached since the chat's last write (some may have been
+    // removed since): nothing is saved on attaching, and a reload keeps them.
+    QList<MessagePointer> attachedSinceWrite_;
     // The version on disk that did not read as a chat, and why.
     struct UnreadableFile {
         std::optional<FileIdentity> version;

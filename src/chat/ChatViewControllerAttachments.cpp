@@ -58,10 +58,41 @@ void ChatViewController::addTextField() {
 
 void ChatViewController::appendAttachments(const QList<QUrl>& files) {
     for (const QUrl& file : files) {
-        if (file.isLocalFile())
-            chatModel_->messages.append(AttachedFiles::makeFileMessage(file.toLocalFile()));
+        if (!file.isLocalFile())
+            continue;
+        const MessagePointer row = AttachedFiles::makeFileMessage(file.toLocalFile());
+        chatModel_->messages.append(row);
+        attachedSinceWrite_.append(row);
     }
     noteRowsChangedAndScrollToEnd();
+}
+
+QList<MessagePointer> ChatViewController::unsavedAttachments() const {
+    QList<MessagePointer> rows;
+    if (attachedSinceWrite_.isEmpty())
+        return rows;
+    for (const MessagePointer& message : chatModel_->messages) {
+        if (attachedSinceWrite_.contains(message))
+            rows.append(message);
+    }
+    return rows;
+}
+
+void ChatViewController::forgetWrittenAttachments(const ChatModel& written) {
+    // The write copied the chat as it was when its turn came. Rows are only
+    // added at the end since, or removed with all after them (nothing reads
+    // the file while it is being written), so a row the write took is at its
+    // own place in the copy: the same file there.
+    const auto& messages = chatModel_->messages;
+    attachedSinceWrite_.removeIf([&](const MessagePointer& row) {
+        const qsizetype index = messages.indexOf(row);
+        if (index < 0)
+            return true;
+        if (index >= written.messages.size())
+            return false;
+        const MessageModel& copy = *written.messages.at(index);
+        return copy.kind == row->kind && copy.content == row->content;
+    });
 }
 
 } // namespace quillmar

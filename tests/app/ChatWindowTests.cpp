@@ -51,7 +51,6 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
@@ -72,43 +71,6 @@ namespace quillmar::test {
 namespace {
 
 using json = nlohmann::json;
-
-// One streamed chat event carrying delta.
-QByteArray chunkEvent(const json& delta, const std::string& model = "gpt-test") {
-    const json body{{"id", "c"},
-                    {"object", "chat.completion.chunk"},
-                    {"created", 1},
-                    {"model", model},
-                    {"choices", json::array({{{"index", 0}, {"delta", delta}}})}};
-    return "data: " + QByteArray::fromStdString(body.dump()) + "\n\n";
-}
-
-// Answers a chat request with one streamed chunk of text and the end mark.
-void streamAnswer(LoopbackHttpServer::Exchange& exchange, const std::string& text,
-                  const std::string& model = "gpt-test") {
-    exchange.sendHead(200, {{"Content-Type", "text/event-stream"}});
-    exchange.sendBody(chunkEvent({{"content", text}}, model));
-    exchange.sendBody("data: [DONE]\n\n");
-    exchange.close();
-}
-
-// Answers a chat request with whole function calls, one chunk each, given as
-// id, name and arguments; then the end mark.
-void streamToolCalls(LoopbackHttpServer::Exchange& exchange,
-                     const std::vector<std::array<std::string, 3>>& calls) {
-    exchange.sendHead(200, {{"Content-Type", "text/event-stream"}});
-    for (size_t index = 0; index < calls.size(); ++index) {
-        const auto& [id, name, arguments] = calls[index];
-        exchange.sendBody(chunkEvent(
-            {{"tool_calls",
-              json::array({{{"index", index},
-                            {"id", id},
-                            {"type", "function"},
-                            {"function", {{"name", name}, {"arguments", arguments}}}}})}}));
-    }
-    exchange.sendBody("data: [DONE]\n\n");
-    exchange.close();
-}
 
 class ChatWindowTest : public ApplicationFixture {
 protected:
@@ -695,19 +657,7 @@ TEST_F(ChatWindowTest, ThreeAttachedFilesGoOutAsThreeFileBlocks) {
     ChatViewController* chat = launchAndOpenChat(url);
     ASSERT_NE(chat, nullptr);
 
-    // The context button's menu opens the file picker.
-    QTest::mouseClick(chat->contextButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return chat->contextMenu() && chat->contextMenu()->isVisible(); }));
-    chat->contextMenu()->actions().front()->trigger();
-    QFileDialog* panel = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        panel = window().findChild<QFileDialog*>(QStringLiteral("attachmentPanel"));
-        return panel && panel->isVisible();
-    }));
-    panel->setDirectory(QFileInfo(paths.front()).path());
-    panel->selectFile(QStringLiteral("\"one.txt\" \"two.txt\" \"three.txt\""));
-    // As the "Open" button does.
-    static_cast<QDialog*>(panel)->accept();
+    ASSERT_NO_FATAL_FAILURE(attachThroughPicker(*chat, paths));
     ASSERT_EQ(chat->chatTableView()->numberOfRows(), 3);
     for (int row = 0; row < 3; ++row)
         EXPECT_EQ(chat->chatTableView()->cellAt(row)->textView()->string(), paths[row]);

@@ -3,14 +3,19 @@
 // ends up on disk, in the right order, in the file or in a conflict copy
 // beside it, and the caret stays where the user was typing.
 #include "ApplicationFixture.h"
+#include "ChatCompletionAnswer.h"
 #include "KanbanBoardWindowSupport.h"
 #include "LoopbackHttpServer.h"
 #include "WindowInput.h"
+#include "agents/MCPService.h"
 #include "app/MainMenu.h"
+#include "app/shell/ApplicationActivity.h"
 #include "assistant/ChatModel.h"
 #include "assistant/ChatModelCodec.h"
+#include "assistant/LLMService.h"
 #include "chat/ChatTableView.h"
 #include "chat/ChatViewController.h"
+#include "chat/MessageTextView.h"
 #include "chat/RowChatCell.h"
 #include "documents/MainViewController.h"
 #include "documents/NoteViewController.h"
@@ -45,6 +50,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 #include <fcntl.h>
@@ -230,13 +237,46 @@ protected:
     // The contents of the messages of the chat file, in order.
     QStringList chatOnDisk() const { return chatMessages(readFile(chatUrl.toLocalFile())); }
     static QStringList chatMessages(const QByteArray& bytes) {
+        const auto chat = ChatModelCodec::decode(QByteArrayView(bytes));
+        return chat ? contentsOf((*chat)->messages) : QStringList();
+    }
+    static QStringList contentsOf(const QList<MessagePointer>& messages) {
         QStringList contents;
-        if (const auto chat = ChatModelCodec::decode(QByteArrayView(bytes))) {
-            for (const auto& message : (*chat)->messages) {
-                contents.append(message->content);
-            }
+        for (const auto& message : messages) {
+            contents.append(message->content);
         }
         return contents;
+    }
+
+    // The text of a row of the chat as the window shows it, once scrolled
+    // into view.
+    static QString shownRow(ChatViewController& chat, int row) {
+        ChatTableView& table = *chat.chatTableView();
+        table.scrollRowToVisible(row);
+        if (!waitUntil([&] { return table.cellAt(row) != nullptr; })) {
+            return QString();
+        }
+        return table.cellAt(row)->textView()->string();
+    }
+
+    // Once the saves have settled: the conflict copy of the chat file name
+    // made since the copies before, which holds kept and which the pane
+    // tells of; none when nothing was to be kept.
+    void expectNewConflictCopy(const QString& name, const QStringList& before,
+                               const std::optional<QByteArray>& kept) {
+        ASSERT_TRUE(waitForSavesToSettle(notesFolder()));
+        QStringList copies = conflictCopies(notesFolder(), name);
+        for (const QString& earlier : before) {
+            copies.removeOne(earlier);
+        }
+        if (!kept) {
+            EXPECT_TRUE(copies.isEmpty());
+            return;
+        }
+        ASSERT_EQ(copies.size(), 1);
+        EXPECT_EQ(readFile(notesFolder() + "/" + copies[0]), *kept);
+        EXPECT_TRUE(
+            waitUntil([&] { return noticeText(app().mainViewController()).contains(copies[0]); }));
     }
 
     // The chat file as another device writes it: one more message at its end.
@@ -824,19 +864,220 @@ TEST_F(OutsideChangesWindowTest, AQuestionAskedWhileTheChatIsReadAgainIsSentAndS
         ASSERT_TRUE(waitUntil([&] { return chatOnDisk() == step.answered; }))
             << chatOnDisk().join(", ").toStdString();
         EXPECT_TRUE(input->isEditable());
-        ASSERT_TRUE(waitForSavesToSettle(notesFolder()));
-        QStringList copies = conflictCopies(notesFolder(), "Talk.llm");
-        for (const QString& before : copiesBefore) {
-            copies.removeOne(before);
+        expectNewConflictCopy("Talk.llm", copiesBefore,
+                              step.keepsConflictCopy ? std::optional(elsewhere) : std::nullopt);
+    }
+}
+
+// Files attached but not yet sent were dropped when another program's change
+// to the chat file was read, at once or on coming back to the window: the
+// chat came back as the file held it, without their rows. Attaching is the
+// person's change: the rows stay after whatever the file holds, attached
+// before the other version was read or while it was, and nothing is written
+// for them; they go out with the next question and are saved with it.
+TEST_F(OutsideChangesWindowTest, FilesAttachedButNotYetSentStayWhenTheChatIsReadAgain) {
+    ChatViewController* chat = openChatAnsweredOnce("Attach.llm");
+    ASSERT_TRUE(chat);
+    const auto attachment = [&](const QString& name) {
+        return writeFile("Attach/" + name, "content of " + name.toUtf8()).toLocalFile();
+    };
+    const QString plan = attachment("plan.txt");
+    const QString budget = attachment("budget.txt");
+    const QString dates = attachment("dates.txt");
+    const auto readAgain = [&] { app().mainViewController().refreshContentFromDisk(); };
+    const auto comeBackToTheWindow = [&] {
+        app().activity().setActive(false);
+        app().activity().setActive(true);
+    };
+
+    const struct {
+        const char* name;
+        QString attached;
+        // Attached while the read of the other version is held, rather
+        // than before that version is written.
+        bool whileRead;
+        std::function<void()> writeElsewhere;
+        std::function<void()> reload;
+        QStringList shown;
+    } steps[] = {
+        {"added elsewhere",
+         plan,
+         false,
+         [&] { appendMessageElsewhere("From the phone"); },
+         readAgain,
+         {"First", "Seen.", "From the phone", plan}},
+        {"changed elsewhere, seen on coming back",
+         budget,
+         false,
+         [&] {
+             changeChatElsewhere([](ChatModel& chat) {
+                 chat.messages[0]->content = "First, edited on the laptop";
+             });
+         },
+         comeBackToTheWindow,
+         {"First, edited on the laptop", "Seen.", "From the phone", plan, budget}},
+        {"attached while read",
+         dates,
+         true,
+         [&] { appendMessageElsewhere("From the tablet"); },
+         readAgain,
+         {"First, edited on the laptop", "Seen.", "From the phone", "From the tablet", plan, budget,
+          dates}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        std::optional<BackgroundPoolGate> gate;
+        if (step.whileRead) {
+            gate.emplace(*dispatch::backgroundPool());
+        } else {
+            ASSERT_NO_FATAL_FAILURE(attachThroughPicker(*chat, {step.attached}));
         }
-        if (!step.keepsConflictCopy) {
-            EXPECT_TRUE(copies.isEmpty());
-            continue;
+        step.writeElsewhere();
+        const QByteArray elsewhere = readFile(chatUrl.toLocalFile());
+        step.reload();
+        if (step.whileRead) {
+            ASSERT_TRUE(chat->isReloading());
+            ASSERT_NO_FATAL_FAILURE(attachThroughPicker(*chat, {step.attached}));
+            gate.reset();
         }
-        ASSERT_EQ(copies.size(), 1);
-        EXPECT_EQ(readFile(notesFolder() + "/" + copies[0]), elsewhere);
-        EXPECT_TRUE(
-            waitUntil([&] { return noticeText(app().mainViewController()).contains(copies[0]); }));
+
+        ASSERT_TRUE(waitUntil([&] {
+            return !chat->isReloading() && contentsOf(chat->chatModel()->messages) == step.shown;
+        })) << contentsOf(chat->chatModel()->messages).join(", ").toStdString();
+        EXPECT_EQ(chat->chatTableView()->numberOfRows(), step.shown.size());
+        for (int row = int(step.shown.indexOf(plan)); row < step.shown.size(); ++row) {
+            EXPECT_EQ(shownRow(*chat, row), step.shown[row]);
+        }
+        EXPECT_TRUE(chat->inputTextView()->isEditable());
+        EXPECT_EQ(readFile(chatUrl.toLocalFile()), elsewhere);
+    }
+
+    QTest::mouseClick(chat->inputTextView()->viewport(), Qt::LeftButton);
+    QTest::keyClicks(chat->inputTextView(), "What do these say?");
+    sendAndWaitForAnswer(*chat, 9);
+    const QStringList answered =
+        steps[std::size(steps) - 1].shown + QStringList{"What do these say?", "Seen."};
+    EXPECT_EQ(chatOnDisk(), answered);
+    const QByteArray request = server->requests().back().body;
+    for (const char* content :
+         {"content of plan.txt", "content of budget.txt", "content of dates.txt"}) {
+        EXPECT_TRUE(request.contains(content)) << content;
+    }
+    ASSERT_TRUE(waitForSavesToSettle(notesFolder()));
+    EXPECT_TRUE(conflictCopies(notesFolder(), "Attach.llm").isEmpty());
+}
+
+// After Stop while a tool of the reply ran, another program's change to the
+// chat file that was read before the tool ended broke the tool off: its
+// result was recorded nowhere, and the reply kept "Calling tool: ..." on
+// screen and on disk, though the tool had written its file. The stopped
+// round's tool ends and is recorded in its reply, which is saved with the
+// chat: with the messages the other program only added taken in, or with
+// any other version it wrote kept as a conflict copy.
+TEST_F(OutsideChangesWindowTest,
+       AToolRunningAfterStopIsRecordedWhateverVersionOfTheChatIsReadMeanwhile) {
+    const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
+    ASSERT_FALSE(node.isEmpty());
+    // An MCP server whose tool "write" writes a file, then holds its answer
+    // until the gate file is there.
+    const QString gate = homePath() + "/ToolGate";
+    const QString written = homePath() + "/Steps.md";
+    const auto writer = std::make_shared<MCPServer>();
+    writer->name = QStringLiteral("writer");
+    writer->command = node;
+    writer->args = {QStringLiteral(QUILLMAR_SOURCE_DIR "/tests/agents/fixtures/mcp-fixture.js"),
+                    QStringLiteral("normal")};
+    writer->env = {{QStringLiteral("FIXTURE_GATE"), gate}};
+    const auto tool = std::make_shared<MCPTool>();
+    tool->name = QStringLiteral("write");
+    tool->description = QStringLiteral("Writes a file");
+    tool->inputSchema = JSONValue(JSONValue::Object{{"type", "object"}});
+    writer->setTools({tool});
+    MCPService mcp({writer});
+    holdsAnswers = true;
+    ChatViewController* chat = openChat("Tools.llm");
+    ASSERT_TRUE(chat);
+    const ChatPointer asked = chat->chatModel();
+    asked->setService(std::make_shared<LLMService>(LLMService::Environment{.mcp = &mcp}));
+    const auto forgetTheServer = qScopeGuard([asked] { asked->setService(nullptr); });
+
+    const struct {
+        const char* name;
+        QString question;
+        std::function<void()> writeElsewhere;
+        // What the other version added that the chat takes in; none when
+        // that version is kept as a conflict copy.
+        QStringList takenIn;
+    } steps[] = {
+        {"added elsewhere",
+         "Write down the first step",
+         [&] { appendMessageElsewhere("From the phone"); },
+         {"From the phone"}},
+        {"changed elsewhere",
+         "Write down the second step",
+         [&] {
+             changeChatElsewhere(
+                 [](ChatModel& chat) { chat.messages[0]->content = "Edited on the laptop"; });
+         },
+         {}},
+    };
+    QStringList expected;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        QFile::remove(gate);
+        QFile::remove(written);
+        const QStringList copiesBefore = conflictCopies(notesFolder(), "Tools.llm");
+        QTest::mouseClick(chat->inputTextView()->viewport(), Qt::LeftButton);
+        QTest::keyClicks(chat->inputTextView(), step.question);
+        QTest::keyClick(chat->inputTextView(), Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return server->openExchanges().size() == 1; }));
+        const size_t requests = server->requests().size();
+        const std::string arguments =
+            json{{"path", written.toStdString()}, {"content", step.question.toStdString()}}.dump();
+        streamToolCalls(*server->openExchanges().front(), {{"call_write", "write", arguments}});
+        // The tool has written its file and holds its answer.
+        ASSERT_TRUE(waitUntil([&] { return QFile::exists(written); }));
+        ASSERT_TRUE(chat->stopButton()->isVisible());
+        QTest::mouseClick(chat->stopButton(), Qt::LeftButton);
+        const MessagePointer stopped = chat->chatModel()->messages.last();
+        ASSERT_TRUE(waitUntil([&] {
+            return !chat->isWritingFile() &&
+                   chatOnDisk().value(expected.size() + 1) == "Calling tool: write...";
+        }));
+
+        step.writeElsewhere();
+        const QByteArray elsewhere = readFile(chatUrl.toLocalFile());
+        app().mainViewController().refreshContentFromDisk();
+        ASSERT_TRUE(chat->isReloading());
+        ASSERT_TRUE(waitUntil([&] { return !chat->isReloading(); }));
+        ASSERT_TRUE(chat->chatModel()->messages.contains(stopped));
+        expected += QStringList{step.question, stopped->content} + step.takenIn;
+        EXPECT_EQ(contentsOf(chat->chatModel()->messages), expected);
+
+        writeFile(QStringLiteral("ToolGate"), {});
+        ASSERT_TRUE(waitUntil([&] {
+            return !stopped->toolHistory.value_or(QList<MCPMessagePointer>{}).isEmpty() &&
+                   !chat->isWritingFile() &&
+                   chatOnDisk().value(expected.size() - step.takenIn.size() - 1) ==
+                       stopped->content;
+        }));
+        const QList<MCPMessagePointer> calls = *stopped->toolHistory;
+        ASSERT_EQ(calls.size(), 1);
+        EXPECT_TRUE(calls[0]->content.contains(R"("ok": true)")) << calls[0]->content.toStdString();
+        EXPECT_EQ(stopped->content, "Assistant requested tool write with arguments:\n" +
+                                        calls[0]->arguments + "\n\nTool result:\n" +
+                                        calls[0]->content);
+        EXPECT_EQ(readFile(written), step.question.toUtf8());
+        expected[expected.size() - step.takenIn.size() - 1] = stopped->content;
+        EXPECT_EQ(contentsOf(chat->chatModel()->messages), expected);
+        EXPECT_EQ(chatOnDisk(), expected);
+        const int row = int(chat->chatModel()->messages.indexOf(stopped));
+        EXPECT_EQ(shownRow(*chat, row), stopped->content);
+        // The stopped round asks the vendor for nothing more.
+        EXPECT_EQ(server->requests().size(), requests);
+
+        expectNewConflictCopy("Tools.llm", copiesBefore,
+                              step.takenIn.isEmpty() ? std::optional(elsewhere) : std::nullopt);
     }
 }
 

@@ -1,16 +1,22 @@
 #include "WindowInput.h"
 
+#include "chat/ChatViewController.h"
 #include "editor/NoteTextView.h"
 #include "platform/text/LayoutManager.h"
 #include "sidebar/outline/SpaceOutline.h"
 #include "sidebar/outline/SpaceOutlineModel.h"
 #include "storage/ItemNames.h"
+#include "support/TestSupport.h"
 #include "widgets/MDTableViewController.h"
 
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QUrl>
 #include <QWindow>
+#include <gtest/gtest.h>
 
 namespace quillmar::test {
 
@@ -56,6 +62,24 @@ QPushButton* shownButton(const QWidget& window, const QString& text) {
         }
     }
     return shown;
+}
+
+void attachThroughPicker(ChatViewController& chat, const QStringList& paths) {
+    QTest::mouseClick(chat.contextButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return chat.contextMenu() && chat.contextMenu()->isVisible(); }));
+    chat.contextMenu()->actions().front()->trigger();
+    QFileDialog* panel = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        panel = chat.view()->window()->findChild<QFileDialog*>(QStringLiteral("attachmentPanel"));
+        return panel && panel->isVisible();
+    }));
+    panel->setDirectory(QFileInfo(paths.front()).path());
+    QStringList names;
+    for (const QString& path : paths)
+        names.append('"' + QFileInfo(path).fileName() + '"');
+    panel->selectFile(names.join(' '));
+    // As the "Open" button does.
+    static_cast<QDialog*>(panel)->accept();
 }
 
 } // namespace quillmar::test

@@ -5,12 +5,14 @@
 #include <QModelIndex>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 class QPushButton;
 class QWidget;
 
 namespace quillmar {
+class ChatViewController;
 class MDTableViewController;
 class NoteTextView;
 class SpaceOutline;
@@ -34,5 +36,9 @@ QModelIndex shownOutlineRow(const SpaceOutline& outline, const QString& path);
 
 // A shown button of the window with that text; none while there is none.
 QPushButton* shownButton(const QWidget& window, const QString& text);
+
+// Attaches the files of one folder to the chat as a person does: the context
+// button, its menu's item, and the files chosen in the file picker.
+void attachThroughPicker(ChatViewController& chat, const QStringList& paths);
 
 } // namespace quillmar::test
