@@ -8,7 +8,9 @@
 #include "MockLlmServer.h"
 #include "WindowInput.h"
 #include "app/MainMenu.h"
+#include "app/MainToolbar.h"
 #include "app/RightSidebarViewController.h"
+#include "app/SectionSwitcher.h"
 #include "app/shell/ApplicationActivity.h"
 #include "assistant/AttachedFiles.h"
 #include "assistant/ChatModel.h"
@@ -36,6 +38,7 @@
 #include "sidebar/views/ContentFindController.h"
 #include "sidebar/views/FindField.h"
 #include "sidebar/views/FindToolbarView.h"
+#include "storage/ChatFileQueue.h"
 #include "storage/FileModel.h"
 #include "storage/Global.h"
 #include "storage/ItemNames.h"
@@ -152,6 +155,33 @@ protected:
             chat = dynamic_cast<ChatViewController*>(app().mainViewController().shownChild());
             return chat != nullptr && !chat->isLoading();
         });
+        return chat;
+    }
+
+    // The chat the main pane shows once it shows the file at url.
+    ChatViewController* waitForChatOf(const QUrl& url,
+                                      const std::function<bool(ChatViewController&)>& ready) {
+        ChatViewController* chat = nullptr;
+        waitUntil([&] {
+            chat = dynamic_cast<ChatViewController*>(app().mainViewController().shownChild());
+            return chat && chat->fileModel() && chat->fileModel()->url() == url && ready(*chat);
+        });
+        return chat;
+    }
+
+    // Opens the secret chat file at url from the outline and unlocks it with
+    // "secret"; the chat pane once the unlock has ended, none when it did not.
+    ChatViewController* openAndUnlockChat(const QUrl& url) {
+        clickInOutline(url);
+        ChatViewController* chat =
+            waitForChatOf(url, [](ChatViewController& shown) { return shown.isLocked(); });
+        if (!chat)
+            return nullptr;
+        SecretContentViewController* lockScreen = chat->secretContentViewController();
+        QTest::keyClicks(lockScreen->passwordField(), "secret");
+        QTest::keyClick(lockScreen->passwordField(), Qt::Key_Return);
+        if (!waitUntil([&] { return !chat->isUnlocking() && !chat->isLocked(); }))
+            return nullptr;
         return chat;
     }
 
@@ -1089,6 +1119,158 @@ TEST_F(ChatWindowTest, LeavingOrLockingALongSecretChatHoldsNothingUp) {
     ASSERT_NE(saved, nullptr);
     EXPECT_EQ(saved->messages.size(), shown - 1);
     EXPECT_TRUE(alerts.isEmpty());
+}
+
+// A secret chat left while its answer streamed in lost the question and the
+// answer: the answer's save went out without the chat's password, the file
+// refused it, and nothing saved the chat again. The answer that ends after
+// the person left is saved sealed under the chat's password, and is there
+// when the chat is opened and unlocked again.
+TEST_F(ChatWindowTest, ASecretChatLeftWhileItsAnswerStreamsKeepsBothSealed) {
+    std::shared_ptr<LoopbackHttpServer::Exchange> question;
+    LoopbackHttpServer server([&](const auto& exchange) { question = exchange; });
+    addVendor(QString::fromLatin1(server.baseUrl()));
+    auto record = ChatModel::make();
+    record->vendor = vendor->id;
+    record->model = QStringLiteral("gpt-test");
+    record->messages.append(MessageModel::make("user", "First question", "text", {}, true));
+    record->messages.append(MessageModel::make("system", "First answer", "text", {}, true));
+    const QUrl url = writeChatFile("Private.llm", *record);
+    const QUrl plan = writeFile("Documents/Quillmar/Plan.md", "# Plan\n");
+    ChatViewController* chat = launchAndOpenChat(url);
+    ASSERT_NE(chat, nullptr);
+    answerNextDialog({"secret", "secret"});
+    app().mainMenu().toggleSecretContent->trigger();
+    ASSERT_TRUE(waitUntil([&] { return !chat->isTogglingSecretContent(); }));
+    ASSERT_TRUE(chat->isSecretContentUnlocked());
+
+    // The stream is held until the chat has been left for a note.
+    QTest::mouseClick(chat->inputTextView()->viewport(), Qt::LeftButton);
+    QTest::keyClicks(chat->inputTextView(), "Second question");
+    QTest::keyClick(chat->inputTextView(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return question != nullptr; }));
+    const ChatPointer left = chat->chatModel();
+    clickInOutline(plan);
+    ASSERT_TRUE(waitUntil([&] { return app().mainViewController().shownNote() != nullptr; }));
+    ASSERT_TRUE(left->messages.last()->loading);
+    streamAnswer(*question, "Second answer");
+    ASSERT_TRUE(
+        waitUntil([&] { return !left->messages.last()->loading && !ChatFileQueue::isBusy(url); }));
+
+    const QString path = url.toLocalFile();
+    EXPECT_TRUE(readFile(path).startsWith("QuillmarSecretContent:v1:"));
+    EXPECT_FALSE(readFile(path).contains("Second answer"));
+    const ChatPointer saved = chatOnDisk(path, "secret");
+    ASSERT_NE(saved, nullptr);
+    ASSERT_EQ(saved->messages.size(), 4);
+    EXPECT_EQ(saved->messages[2]->content, "Second question");
+    EXPECT_EQ(saved->messages[3]->content, "Second answer");
+
+    chat = openAndUnlockChat(url);
+    ASSERT_NE(chat, nullptr);
+    ASSERT_EQ(chat->chatModel()->messages.size(), 4);
+    EXPECT_EQ(chat->chatModel()->messages.last()->content, "Second answer");
+    EXPECT_TRUE(alerts.isEmpty());
+}
+
+// Leaving a chat while Secret Content was being turned on for it waited, in
+// the pane's destructor, for the whole seal. Leaving returns while the seal
+// is held; a question asked meanwhile and its answer, whether the answer
+// ends before the seal or after it, land sealed under the new password.
+TEST_F(ChatWindowTest, LeavingAChatThatTurnsSecretWaitsForNothingAndKeepsWhatCameMeanwhile) {
+    std::shared_ptr<LoopbackHttpServer::Exchange> question;
+    LoopbackHttpServer server([&](const auto& exchange) { question = exchange; });
+    addVendor(QString::fromLatin1(server.baseUrl()));
+    const QUrl plan = writeFile("Documents/Quillmar/Plan.md", "# Plan\n");
+    const struct {
+        const char* name;
+        bool answerEndsFirst;
+    } orders[] = {{"TheSealEndsFirst", false}, {"TheAnswerEndsFirst", true}};
+    auto record = ChatModel::make();
+    record->vendor = vendor->id;
+    record->model = QStringLiteral("gpt-test");
+    record->messages.append(MessageModel::make("user", "First question", "text", {}, true));
+    record->messages.append(MessageModel::make("system", "First answer", "text", {}, true));
+    for (const auto& order : orders)
+        writeChatFile(QStringLiteral("%1.llm").arg(order.name), *record);
+    launch();
+    for (const auto& order : orders) {
+        SCOPED_TRACE(order.name);
+        const QString path = notesFolder() + QStringLiteral("/%1.llm").arg(order.name);
+        const QUrl url = QUrl::fromLocalFile(path);
+        clickInOutline(url);
+        ChatViewController* chat =
+            waitForChatOf(url, [](ChatViewController& shown) { return !shown.isLoading(); });
+        ASSERT_NE(chat, nullptr);
+
+        std::optional<WriteGate> gate;
+        gate.emplace(notesFolder());
+        answerNextDialog({"secret", "secret"});
+        app().mainMenu().toggleSecretContent->trigger();
+        ASSERT_TRUE(gate->waitUntilHeld());
+        ASSERT_TRUE(chat->isTogglingSecretContent());
+        question.reset();
+        QTest::mouseClick(chat->inputTextView()->viewport(), Qt::LeftButton);
+        QTest::keyClicks(chat->inputTextView(), "Asked while sealing");
+        QTest::keyClick(chat->inputTextView(), Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return question != nullptr; }));
+        const ChatPointer left = chat->chatModel();
+
+        clickInOutline(plan);
+        ASSERT_TRUE(waitUntil([&] { return app().mainViewController().shownNote() != nullptr; }));
+        EXPECT_TRUE(gate->isHolding());
+        if (order.answerEndsFirst) {
+            streamAnswer(*question, "Noted.");
+            ASSERT_TRUE(waitUntil([&] { return !left->messages.last()->loading; }));
+            gate->open();
+        } else {
+            gate->open();
+            ASSERT_TRUE(waitUntil([&] { return !ChatFileQueue::isBusy(url); }));
+            streamAnswer(*question, "Noted.");
+        }
+        ASSERT_TRUE(waitUntil(
+            [&] { return !left->messages.last()->loading && !ChatFileQueue::isBusy(url); }));
+        gate.reset();
+
+        EXPECT_TRUE(readFile(path).startsWith("QuillmarSecretContent:v1:"));
+        const ChatPointer saved = chatOnDisk(path, "secret");
+        ASSERT_NE(saved, nullptr);
+        ASSERT_EQ(saved->messages.size(), 4);
+        EXPECT_EQ(saved->messages[2]->content, "Asked while sealing");
+        EXPECT_EQ(saved->messages[3]->content, "Noted.");
+        chat = openAndUnlockChat(url);
+        ASSERT_NE(chat, nullptr);
+        EXPECT_EQ(chat->chatModel()->messages.size(), 4);
+    }
+    EXPECT_TRUE(alerts.isEmpty());
+}
+
+// The toolbar's switch to the Hub waited for every chat file's saves: seconds
+// after a change in a long secret chat. It switches while a save is held,
+// and the save lands after it.
+TEST_F(ChatWindowTest, TheSwitchToTheHubWaitsForNoChatSave) {
+    (void)defaults()->setObject(QString(Settings::Key::hideHub), false);
+    auto record = ChatModel::make();
+    record->messages.append(MessageModel::make("user", "First", "text", {}, true));
+    record->messages.append(MessageModel::make("system", "One", "text", {}, true));
+    const QUrl url = writeChatFile("Short.llm", *record);
+    // Without a bound of its own, a wait would last as long as the gate holds.
+    ChatViewController* chat =
+        launchAndOpenChat(url, {.longestWaitForChatSaves = std::chrono::milliseconds(hangGuardMs)});
+    ASSERT_NE(chat, nullptr);
+
+    std::optional<WriteGate> gate;
+    gate.emplace(notesFolder(), WriteGate::At::beforeExchange);
+    chat->deleteMessage(chat->chatModel()->messages.last());
+    ASSERT_TRUE(gate->waitUntilHeld());
+    app().toolbar().sectionSwitcher()->hubButton()->click();
+    EXPECT_TRUE(gate->isHolding());
+    EXPECT_TRUE(app().hubContentView()->isVisible());
+    gate->open();
+    ASSERT_TRUE(waitUntil([&] { return !ChatFileQueue::isBusy(url); }));
+    const ChatPointer saved = chatOnDisk(url.toLocalFile(), QString());
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(saved->messages.size(), 1);
 }
 
 // The quit waits for the saves of chat files up to its bound: a write held
