@@ -191,6 +191,17 @@ protected:
                          QByteArray::fromStdString(chat.record().dump()));
     }
 
+    // Writes a chat file of one question and its answer, whose vendor is the
+    // test vendor.
+    QUrl writeAnsweredChatFile(const QString& name) {
+        auto record = ChatModel::make();
+        record->vendor = vendor->id;
+        record->model = QStringLiteral("gpt-test");
+        record->messages.append(MessageModel::make("user", "First question", "text", {}, true));
+        record->messages.append(MessageModel::make("system", "First answer", "text", {}, true));
+        return writeChatFile(name, *record);
+    }
+
     // Writes a 21 MB chat file of that name in the notes folder, whose vendor
     // is the loopback server, and launches and opens it as
     // launchAndOpenChat() does.
@@ -778,13 +789,18 @@ void readNextAlert(QString& informativeText) {
     });
 }
 
-// Sends text from the chat's input as a person does and waits for the reply
-// to end; the reply, none when it did not end in time.
-MessagePointer askAndWait(ChatViewController& chat, const QString& text) {
-    const qsizetype before = chat.chatModel()->messages.size();
+// Sends text from the chat's input as a person does.
+void ask(ChatViewController& chat, const QString& text) {
     QTest::mouseClick(chat.inputTextView()->viewport(), Qt::LeftButton);
     QTest::keyClicks(chat.inputTextView(), text);
     QTest::keyClick(chat.inputTextView(), Qt::Key_Return);
+}
+
+// Sends text as ask() does and waits for the reply to end; the reply, none
+// when it did not end in time.
+MessagePointer askAndWait(ChatViewController& chat, const QString& text) {
+    const qsizetype before = chat.chatModel()->messages.size();
+    ask(chat, text);
     if (!waitUntil([&] {
             const auto& messages = chat.chatModel()->messages;
             return messages.size() == before + 2 && !messages.last()->loading;
@@ -1121,6 +1137,20 @@ TEST_F(ChatWindowTest, LeavingOrLockingALongSecretChatHoldsNothingUp) {
     EXPECT_TRUE(alerts.isEmpty());
 }
 
+// The chat file at path is sealed, and holds the chat of
+// writeAnsweredChatFile() with question and answer after it.
+void expectSealedWithQuestionAndAnswer(const QString& path, const QString& question,
+                                       const QString& answer) {
+    const QByteArray bytes = readFile(path);
+    EXPECT_TRUE(bytes.startsWith("QuillmarSecretContent:v1:"));
+    EXPECT_FALSE(bytes.contains(answer.toUtf8()));
+    const ChatPointer saved = chatOnDisk(path, "secret");
+    ASSERT_NE(saved, nullptr);
+    ASSERT_EQ(saved->messages.size(), 4);
+    EXPECT_EQ(saved->messages[2]->content, question);
+    EXPECT_EQ(saved->messages[3]->content, answer);
+}
+
 // A secret chat left while its answer streamed in lost the question and the
 // answer: the answer's save went out without the chat's password, the file
 // refused it, and nothing saved the chat again. The answer that ends after
@@ -1130,12 +1160,7 @@ TEST_F(ChatWindowTest, ASecretChatLeftWhileItsAnswerStreamsKeepsBothSealed) {
     std::shared_ptr<LoopbackHttpServer::Exchange> question;
     LoopbackHttpServer server([&](const auto& exchange) { question = exchange; });
     addVendor(QString::fromLatin1(server.baseUrl()));
-    auto record = ChatModel::make();
-    record->vendor = vendor->id;
-    record->model = QStringLiteral("gpt-test");
-    record->messages.append(MessageModel::make("user", "First question", "text", {}, true));
-    record->messages.append(MessageModel::make("system", "First answer", "text", {}, true));
-    const QUrl url = writeChatFile("Private.llm", *record);
+    const QUrl url = writeAnsweredChatFile("Private.llm");
     const QUrl plan = writeFile("Documents/Quillmar/Plan.md", "# Plan\n");
     ChatViewController* chat = launchAndOpenChat(url);
     ASSERT_NE(chat, nullptr);
@@ -1145,9 +1170,7 @@ TEST_F(ChatWindowTest, ASecretChatLeftWhileItsAnswerStreamsKeepsBothSealed) {
     ASSERT_TRUE(chat->isSecretContentUnlocked());
 
     // The stream is held until the chat has been left for a note.
-    QTest::mouseClick(chat->inputTextView()->viewport(), Qt::LeftButton);
-    QTest::keyClicks(chat->inputTextView(), "Second question");
-    QTest::keyClick(chat->inputTextView(), Qt::Key_Return);
+    ask(*chat, "Second question");
     ASSERT_TRUE(waitUntil([&] { return question != nullptr; }));
     const ChatPointer left = chat->chatModel();
     clickInOutline(plan);
@@ -1157,15 +1180,7 @@ TEST_F(ChatWindowTest, ASecretChatLeftWhileItsAnswerStreamsKeepsBothSealed) {
     ASSERT_TRUE(
         waitUntil([&] { return !left->messages.last()->loading && !ChatFileQueue::isBusy(url); }));
 
-    const QString path = url.toLocalFile();
-    EXPECT_TRUE(readFile(path).startsWith("QuillmarSecretContent:v1:"));
-    EXPECT_FALSE(readFile(path).contains("Second answer"));
-    const ChatPointer saved = chatOnDisk(path, "secret");
-    ASSERT_NE(saved, nullptr);
-    ASSERT_EQ(saved->messages.size(), 4);
-    EXPECT_EQ(saved->messages[2]->content, "Second question");
-    EXPECT_EQ(saved->messages[3]->content, "Second answer");
-
+    expectSealedWithQuestionAndAnswer(url.toLocalFile(), "Second question", "Second answer");
     chat = openAndUnlockChat(url);
     ASSERT_NE(chat, nullptr);
     ASSERT_EQ(chat->chatModel()->messages.size(), 4);
@@ -1186,18 +1201,14 @@ TEST_F(ChatWindowTest, LeavingAChatThatTurnsSecretWaitsForNothingAndKeepsWhatCam
         const char* name;
         bool answerEndsFirst;
     } orders[] = {{"TheSealEndsFirst", false}, {"TheAnswerEndsFirst", true}};
-    auto record = ChatModel::make();
-    record->vendor = vendor->id;
-    record->model = QStringLiteral("gpt-test");
-    record->messages.append(MessageModel::make("user", "First question", "text", {}, true));
-    record->messages.append(MessageModel::make("system", "First answer", "text", {}, true));
+    QList<QUrl> urls;
     for (const auto& order : orders)
-        writeChatFile(QStringLiteral("%1.llm").arg(order.name), *record);
+        urls.append(writeAnsweredChatFile(QStringLiteral("%1.llm").arg(order.name)));
     launch();
-    for (const auto& order : orders) {
+    for (qsizetype index = 0; index < urls.size(); ++index) {
+        const auto& order = orders[index];
+        const QUrl& url = urls[index];
         SCOPED_TRACE(order.name);
-        const QString path = notesFolder() + QStringLiteral("/%1.llm").arg(order.name);
-        const QUrl url = QUrl::fromLocalFile(path);
         clickInOutline(url);
         ChatViewController* chat =
             waitForChatOf(url, [](ChatViewController& shown) { return !shown.isLoading(); });
@@ -1210,9 +1221,7 @@ TEST_F(ChatWindowTest, LeavingAChatThatTurnsSecretWaitsForNothingAndKeepsWhatCam
         ASSERT_TRUE(gate->waitUntilHeld());
         ASSERT_TRUE(chat->isTogglingSecretContent());
         question.reset();
-        QTest::mouseClick(chat->inputTextView()->viewport(), Qt::LeftButton);
-        QTest::keyClicks(chat->inputTextView(), "Asked while sealing");
-        QTest::keyClick(chat->inputTextView(), Qt::Key_Return);
+        ask(*chat, "Asked while sealing");
         ASSERT_TRUE(waitUntil([&] { return question != nullptr; }));
         const ChatPointer left = chat->chatModel();
 
@@ -1232,12 +1241,7 @@ TEST_F(ChatWindowTest, LeavingAChatThatTurnsSecretWaitsForNothingAndKeepsWhatCam
             [&] { return !left->messages.last()->loading && !ChatFileQueue::isBusy(url); }));
         gate.reset();
 
-        EXPECT_TRUE(readFile(path).startsWith("QuillmarSecretContent:v1:"));
-        const ChatPointer saved = chatOnDisk(path, "secret");
-        ASSERT_NE(saved, nullptr);
-        ASSERT_EQ(saved->messages.size(), 4);
-        EXPECT_EQ(saved->messages[2]->content, "Asked while sealing");
-        EXPECT_EQ(saved->messages[3]->content, "Noted.");
+        expectSealedWithQuestionAndAnswer(url.toLocalFile(), "Asked while sealing", "Noted.");
         chat = openAndUnlockChat(url);
         ASSERT_NE(chat, nullptr);
         EXPECT_EQ(chat->chatModel()->messages.size(), 4);
