@@ -293,7 +293,7 @@ void ChatModel::removeLastMessages(qsizetype count) {
     if (count <= 0 || count > messages.size()) {
         return;
     }
-    if (activeStreamID_ || !runningTools_.isEmpty()) {
+    if (isReplying()) {
         stopStreaming(false);
     }
     messages.remove(messages.size() - count, count);
