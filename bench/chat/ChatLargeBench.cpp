@@ -13,17 +13,20 @@
 //     through the lock screen and the password to the chat shown, against
 //     one read and one decode of each layer of the file.
 //   compare chat-switch-away: the main thread's share of opening a note of
-//     50 KB (a question and its answer) right after a message of the sealed chat was deleted, while
-//     the chat is encoded, sealed and written in the background, against its
-//     share of opening the note alone.
+//     50 KB (a question and its answer) right after a message of the sealed
+//     chat was deleted, while the chat is encoded, sealed and written in the
+//     background, against its share of opening the note alone. The services
+//     are installed as the application installs them at start-up, and each
+//     round checks that the sealed save landed.
 // The pane lays out and keeps only the rows on screen and a margin, and reads
 // and decodes the file off the main thread, so none of these may grow with
 // the chat beyond what reading the file itself costs.
 
 #include "LargeChat.h"
 #include "SealedNoteFile.h"
+#include "app/ApplicationStartup.h"
+#include "app/ServiceInstallation.h"
 #include "assistant/ChatModelCodec.h"
-#include "assistant/ChatOrchestrationServices.h"
 #include "chat/ChatInputTextView.h"
 #include "chat/ChatTableView.h"
 #include "chat/ChatViewController.h"
@@ -405,9 +408,15 @@ void compareSwitchAway(Pane& pane, const Files& files) {
             return;
         }
         ChatViewController* chat = pane.chat();
+        const int rows = int(chat->chatModel()->messages.size());
         chat->deleteMessage(chat->chatModel()->messages.last());
         switching =
             std::min(switching, share.milliseconds([&] { pane.openNote(files.shortNote); }));
+        waitForChatSaves();
+        if (openSealedChatInOneDecode(files.sealedChat) != rows - 1) {
+            std::fprintf(stderr, "chat-switch-away: the sealed chat's save did not land\n");
+            return;
+        }
     }
     pane.close();
     waitForChatSaves();
@@ -422,7 +431,8 @@ int main(int argc, char** argv) {
     }
     QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
-    installChatOrchestrationServices();
+    ApplicationStartup::configure();
+    installServices();
     Files files;
     UserDefaults::setStandard(
         std::make_shared<UserDefaults>(files.folder.filePath(QStringLiteral("defaults.json"))));

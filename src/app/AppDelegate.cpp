@@ -320,8 +320,12 @@ bool AppDelegate::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void AppDelegate::saveContent() {
-    mainViewController_->saveCurrentContent();
+    saveEditsAndWindowState();
     waitForChatSaves();
+}
+
+void AppDelegate::saveEditsAndWindowState() {
+    mainViewController_->saveCurrentContent();
     saveWindowState();
 }
 

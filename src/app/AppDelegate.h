@@ -93,8 +93,9 @@ public:
     bool prepareToQuit();
     // Closing the window quits only after prepareToQuit().
     bool eventFilter(QObject* watched, QEvent* event) override;
-    // Writes pending edits and the window's state now (the end of the
-    // desktop session, which may not be followed by a quit).
+    // Writes pending edits and the window's state now, and waits, bounded,
+    // for the chats' saves (the end of the desktop session, which may not be
+    // followed by a quit).
     void saveContent();
     // The window made visible, in front and active (a second launch, or the
     // desktop asking for the application again).
@@ -196,6 +197,8 @@ private:
     void activeChanged(bool active);
     // Waits, bounded, for the work queued on chat files (their saves).
     void waitForChatSaves();
+    // Writes pending edits and the window's state, waiting for no chat save.
+    void saveEditsAndWindowState();
     // Unless the user turned crash reports off and while a crash-report
     // address is set: reports crashes from now on and sends the reports
     // earlier runs left.

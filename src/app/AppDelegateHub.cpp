@@ -88,7 +88,8 @@ void AppDelegate::showSection(bool isHub) {
     openAnythingController_->dismiss(false);
     QWidget* right = window_->rightView();
     if (isHub) {
-        saveContent();
+        // The chats' saves go on in their files' queues meanwhile.
+        saveEditsAndWindowState();
         rightSidebarWasHiddenBeforeHub_ = right->isHidden();
         right->hide();
         if (hub.isStarted() && !hub.isLoading()) {

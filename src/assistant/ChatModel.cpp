@@ -105,6 +105,15 @@ void ChatModel::setDocumentContext(const std::shared_ptr<ChatModelDocumentContex
     }
 }
 
+void ChatModel::keepDocumentContextWhileReplying(
+    std::shared_ptr<ChatModelDocumentContext> context) {
+    if (!isReplying()) {
+        return;
+    }
+    setDocumentContext(context);
+    keptDocumentContext_ = std::move(context);
+}
+
 std::shared_ptr<FileModel> ChatModel::saveTargetFileModel() {
     if (const auto file = fileModel_.lock()) {
         setFileUrl(file->url());
@@ -215,6 +224,11 @@ void ChatModel::saveChat() {
         // In line with the saves the pane that showed the chat left queued.
         ChatFileSave::queue(shared_from_this(), *file, std::nullopt);
     }
+    // The reply's last save is asked for: a password the handed-over context
+    // holds goes with it.
+    if (!isReplying()) {
+        keptDocumentContext_.reset();
+    }
 }
 
 void ChatModel::updateLoadingMarks(bool finished) {
@@ -249,6 +263,7 @@ void ChatModel::stopStreaming(bool save) {
         run->cancel();
     }
     stopReply(save);
+    keptDocumentContext_.reset();
 }
 
 void ChatModel::stopReply(bool save) {
@@ -278,7 +293,7 @@ void ChatModel::removeLastMessages(qsizetype count) {
     if (count <= 0 || count > messages.size()) {
         return;
     }
-    if (activeStreamID_ || !runningTools_.isEmpty()) {
+    if (isReplying()) {
         stopStreaming(false);
     }
     messages.remove(messages.size() - count, count);

@@ -80,6 +80,12 @@ public:
     // A context's file model's URL (or an empty file URL) becomes the chat's
     // file URL; clearing the context leaves the URL.
     void setDocumentContext(const std::shared_ptr<ChatModelDocumentContext>& context);
+    // Makes context the chat's document context and keeps it while the
+    // chat's reply runs (its stream, or a tool of it): the pane that showed
+    // the chat has gone, and the reply's saves go where context sends them.
+    // Let go once a save is asked for after the reply ended, or the chat
+    // stops streaming. Does nothing when no reply runs.
+    void keepDocumentContextWhileReplying(std::shared_ptr<ChatModelDocumentContext> context);
     std::shared_ptr<ChatModelDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(const std::shared_ptr<ChatModelDelegate>& delegate) { delegate_ = delegate; }
 
@@ -107,6 +113,8 @@ public:
     // Cancels the request in flight and starts a new stream generation.
     QUuid beginStream();
     bool isActiveStream(const QUuid& id) const;
+    // A reply streams in, or a tool of one runs.
+    bool isReplying() const { return activeStreamID_ || !runningTools_.isEmpty(); }
     // Whether earlier reasoning text must go back to the vendor (DeepSeek).
     bool usesDeepSeekReasoning() const;
     // Opens a reply ("Thinking...") or, with tool names, a further tool round
@@ -278,6 +286,8 @@ private:
 
     std::weak_ptr<FileModel> fileModel_;
     std::weak_ptr<ChatModelDocumentContext> documentContext_;
+    // The context handed over by a pane that went while the reply ran.
+    std::shared_ptr<ChatModelDocumentContext> keptDocumentContext_;
     std::weak_ptr<ChatModelDelegate> delegate_;
     std::shared_ptr<CancellableRequest> currentChatSession_;
     // The tools running for the chat's replies; apart from the stream, since

@@ -214,11 +214,7 @@ ChatViewController::ChatViewController(Environment environment, QObject* parent)
 }
 
 ChatViewController::~ChatViewController() {
-    // Secret Content being turned on or off decides whether what changed
-    // meanwhile is written sealed or plain, and only this pane knows how it
-    // ended: it waits for that. Saves are otherwise left to the file's queue.
-    if (isTogglingSecretContent() && fileModel_)
-        ChatFileQueue::of(fileModel_->url())->finish();
+    handOverSaves();
     bridge_->detach();
     lockScreen_->setDelegate(nullptr);
 }
@@ -571,21 +567,6 @@ void ChatViewController::finishSave(const ChatPointer& chat, const QUrl& url,
 
 bool ChatViewController::isWritingFile() const {
     return fileModel_ && ChatFileQueue::isBusy(fileModel_->url());
-}
-
-void ChatViewController::runFileWork(std::function<FileWorkEnd(const QString& path)> work) {
-    // A check of the bytes on disk would tell of the file before this work.
-    versionCheck_.cancel();
-    ChatFileQueue::of(fileModel_->url())
-        ->enqueue([self = QPointer(this), work = std::move(work)](
-                      const QString& path) -> std::optional<ChatFileQueue::Work> {
-            return [self, work, path] {
-                return ChatFileQueue::End([self, end = work(path)] {
-                    if (self)
-                        end(*self);
-                });
-            };
-        });
 }
 
 void ChatViewController::reloadIfFileChanged() {

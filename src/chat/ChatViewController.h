@@ -2,6 +2,7 @@
 
 #include "assistant/ChatFileSave.h"
 #include "assistant/ChatModel.h"
+#include "assistant/ChatSaveHandover.h"
 #include "assistant/SecretChatUnlock.h"
 #include "chat/ChatInputTextView.h"
 #include "chat/ChatTableView.h"
@@ -58,10 +59,11 @@ struct VendorModel;
 // The chat file is written, sealed and written back plain off the main
 // thread, one of these at a time, in the file's queue (ChatFileQueue), which
 // outlives the pane: leaving a chat, or locking it, hands its pending saves
-// over and holds nothing up. A save never replaces a version of the chat
-// file that the chat has not seen (ChatDocument::fileVersion()): a version
-// written by others meanwhile is kept beside the file as a conflict copy.
-// Such a version is otherwise read
+// over and holds nothing up. A chat left while its answer streams in, or
+// while its file is being sealed or written back plain, is saved without the
+// pane once that ends, sealed when its file is (ChatSaveHandover). A save never replaces a version
+// of the chat file that the chat has not seen (ChatDocument::fileVersion()): a version written by
+// others meanwhile is kept beside the file as a conflict copy. Such a version is otherwise read
 // again, off the main thread through the reader that takes regular files only
 // (a FIFO or a device in place of the chat is refused at once), keeping the
 // message at the top of the view; while an answer streams in, the chat has
@@ -354,16 +356,28 @@ private:
     // What the main thread does with the result of work on the chat's file,
     // while the pane is there.
     using FileWorkEnd = std::function<void(ChatViewController&)>;
-    // Runs work on the chat's file, at its path then, in the file's queue.
-    void runFileWork(std::function<FileWorkEnd(const QString& path)> work);
+    // How a seal of the chat's file, or its write back plain, ended.
+    struct SecretToggleEnd {
+        // What the pane takes in, while it is there.
+        FileWorkEnd end;
+        // The password the file is sealed under after it; none: plain.
+        std::optional<QString> sealedUnder;
+        std::optional<SecretContentError> failure;
+    };
     // url: where the save was asked for.
     void finishSave(const ChatPointer& chat, const QUrl& url,
                     const std::optional<ChatFileSave::Written>& written);
     // Runs work that turns the chat's file secret or plain off the main
-    // thread, behind a notice with the text: a long chat takes seconds to
-    // read, encrypt or decrypt, and write.
+    // thread, in the file's queue, behind a notice with the text: a long chat
+    // takes seconds to read, encrypt or decrypt, and write. A pane that goes
+    // meanwhile leaves the chat's saves waiting for it (handOverSaves()).
     void toggleSecretContentInBackground(const QString& notice,
-                                         std::function<FileWorkEnd(const QString& path)> work);
+                                         std::function<SecretToggleEnd(const QString& path)> work);
+    // As the pane goes: a reply still coming in, and a save that waits for
+    // the file to be sealed or written back plain, are saved to the file as
+    // it is then, sealed or plain, without the pane (ChatSaveHandover).
+    // Nothing is waited for.
+    void handOverSaves();
     // Saves the chat whose save came while Secret Content was turned on or
     // off, once that has ended.
     void saveHeldBackChat();
@@ -421,6 +435,9 @@ private:
     // The chat whose save came while Secret Content was turned on or off, to
     // be saved once the file has its new form.
     ChatPointer heldBackSave_;
+    // Where the chat's saves go should the pane go before the file has its
+    // new form.
+    std::shared_ptr<ChatSaveHandover> toggleHandover_;
     // The chat shown as this pane last read it from its file or wrote it
     // there: a lock with nothing changed since writes nothing.
     ChatPointer savedRecord_;

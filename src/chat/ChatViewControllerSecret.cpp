@@ -11,15 +11,36 @@
 #include "secret/views/SecretContentViewController.h"
 #include "storage/ChatFileQueue.h"
 #include "storage/FileModel.h"
+#include "storage/Logger.h"
 
 #include <QApplication>
 #include <QEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace quillmar {
+
+namespace {
+
+// A seal or a write back plain that failed after the person left the chat:
+// told with the chat's name, since the chat is no longer on screen. While
+// the application goes, nobody is there to answer, and the log tells.
+void tellToggleFailedAfterLeaving(const NoteDialogs& dialogs, const QString& path,
+                                  const SecretContentError& failure) {
+    //: Secret content alert when turning Secret Content on or off failed after the person left
+    //: the chat; %1 is the chat file's name, %2 the reason
+    const QString message = ChatViewController::tr("Secret Content of “%1” was not changed. %2")
+                                .arg(QFileInfo(path).fileName(), failure.description());
+    if (ChatFileQueue::isFinishing())
+        Logger::error(message, "toggleSecretContentInBackground(_:work:)", __LINE__);
+    else
+        dialogs.showSecretContentAlert(message);
+}
+
+} // namespace
 
 bool ChatViewController::isSecretContent() const {
     return secretMetadata_ && secretMetadata_->isSecret;
@@ -56,20 +77,50 @@ void ChatViewController::setUpSecretContent() {
 }
 
 void ChatViewController::toggleSecretContentInBackground(
-    const QString& notice, std::function<FileWorkEnd(const QString& path)> work) {
+    const QString& notice, std::function<SecretToggleEnd(const QString& path)> work) {
     auto* shown = new PaneNoticeView(notice);
     shown->closeButton()->hide();
     // Above the input, which goes on taking keys.
     auto* layout = static_cast<QVBoxLayout*>(view()->layout());
     layout->insertWidget(layout->indexOf(chatContainerView_), shown);
     secretContentNotice_ = shown;
-    runFileWork([work = std::move(work)](const QString& path) {
-        return [end = work(path)](ChatViewController& chat) {
-            delete chat.secretContentNotice_.data();
-            end(chat);
-            chat.saveHeldBackChat();
-        };
-    });
+    const auto handover = std::make_shared<ChatSaveHandover>(fileModel_, secretPassword_, true);
+    toggleHandover_ = handover;
+    // A check of the bytes on disk would tell of the file before this work.
+    versionCheck_.cancel();
+    ChatFileQueue::of(fileModel_->url())
+        ->enqueue([self = QPointer(this), work = std::move(work), handover,
+                   dialogs = environment_.dialogs](
+                      const QString& path) -> std::optional<ChatFileQueue::Work> {
+            return [self, work, handover, dialogs, path] {
+                return ChatFileQueue::End([self, handover, dialogs, path, ended = work(path)] {
+                    handover->fileChanged(ended.sealedUnder);
+                    if (!self) {
+                        if (ended.failure)
+                            tellToggleFailedAfterLeaving(dialogs, path, *ended.failure);
+                        return;
+                    }
+                    self->toggleHandover_.reset();
+                    delete self->secretContentNotice_.data();
+                    ended.end(*self);
+                    self->saveHeldBackChat();
+                });
+            };
+        });
+}
+
+void ChatViewController::handOverSaves() {
+    // The file is still being sealed or written back plain: what waits for
+    // that, and the reply's saves, go out with the password it leaves.
+    if (toggleHandover_) {
+        if (const ChatPointer held = std::exchange(heldBackSave_, nullptr))
+            toggleHandover_->saveChat(*held);
+        chatModel_->keepDocumentContextWhileReplying(toggleHandover_);
+        return;
+    }
+    if (!isNoteAssistant_ && fileModel_ && takesChanges())
+        chatModel_->keepDocumentContextWhileReplying(
+            std::make_shared<ChatSaveHandover>(fileModel_, secretPassword_, false));
 }
 
 void ChatViewController::saveHeldBackChat() {
@@ -88,10 +139,15 @@ void ChatViewController::sealFile(const QString& password) {
             // What the seal writes is the version the chat has seen, bytes and all.
             const SaveGuard guard(path);
             auto enabled = service.enableSecretContent(path, password);
-            return FileWorkEnd([password, enabled = std::move(enabled),
-                                written = guard.written()](ChatViewController& chat) {
+            // A seal that failed left the file plain.
+            SecretToggleEnd ended{
+                .sealedUnder = enabled ? std::optional(password) : std::optional<QString>(),
+                .failure = enabled ? std::optional<SecretContentError>() : enabled.error()};
+            ended.end = [password, enabled = std::move(enabled),
+                         written = guard.written()](ChatViewController& chat) {
                 chat.finishSealing(password, enabled, written);
-            });
+            };
+            return ended;
         });
 }
 
@@ -134,10 +190,13 @@ void ChatViewController::unsealFile(const QString& password) {
         notice, [service = environment_.secretService, password](const QString& path) {
             const SaveGuard guard(path);
             auto disabled = service.disableSecretContent(path, password);
-            return FileWorkEnd([disabled = std::move(disabled),
-                                written = guard.written()](ChatViewController& chat) {
-                chat.finishUnsealing(disabled, written);
-            });
+            // One that failed left the file sealed under the password.
+            SecretToggleEnd ended{.sealedUnder = disabled ? std::optional<QString>() : password,
+                                  .failure = disabled ? std::optional<SecretContentError>()
+                                                      : disabled.error()};
+            ended.end = [disabled = std::move(disabled), written = guard.written()](
+                            ChatViewController& chat) { chat.finishUnsealing(disabled, written); };
+            return ended;
         });
 }
 

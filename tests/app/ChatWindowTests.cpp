@@ -8,7 +8,9 @@
 #include "MockLlmServer.h"
 #include "WindowInput.h"
 #include "app/MainMenu.h"
+#include "app/MainToolbar.h"
 #include "app/RightSidebarViewController.h"
+#include "app/SectionSwitcher.h"
 #include "app/shell/ApplicationActivity.h"
 #include "assistant/AttachedFiles.h"
 #include "assistant/ChatModel.h"
@@ -36,6 +38,7 @@
 #include "sidebar/views/ContentFindController.h"
 #include "sidebar/views/FindField.h"
 #include "sidebar/views/FindToolbarView.h"
+#include "storage/ChatFileQueue.h"
 #include "storage/FileModel.h"
 #include "storage/Global.h"
 #include "storage/ItemNames.h"
@@ -117,10 +120,48 @@ protected:
         return chat;
     }
 
+    // The chat the main pane shows once it shows the file at url.
+    ChatViewController* waitForChatOf(const QUrl& url,
+                                      const std::function<bool(ChatViewController&)>& ready) {
+        ChatViewController* chat = nullptr;
+        waitUntil([&] {
+            chat = dynamic_cast<ChatViewController*>(app().mainViewController().shownChild());
+            return chat && chat->fileModel() && chat->fileModel()->url() == url && ready(*chat);
+        });
+        return chat;
+    }
+
+    // Opens the secret chat file at url from the outline and unlocks it with
+    // "secret"; the chat pane once the unlock has ended, none when it did not.
+    ChatViewController* openAndUnlockChat(const QUrl& url) {
+        clickInOutline(url);
+        ChatViewController* chat =
+            waitForChatOf(url, [](ChatViewController& shown) { return shown.isLocked(); });
+        if (!chat)
+            return nullptr;
+        SecretContentViewController* lockScreen = chat->secretContentViewController();
+        QTest::keyClicks(lockScreen->passwordField(), "secret");
+        QTest::keyClick(lockScreen->passwordField(), Qt::Key_Return);
+        if (!waitUntil([&] { return !chat->isUnlocking() && !chat->isLocked(); }))
+            return nullptr;
+        return chat;
+    }
+
     // Writes the chat as a chat file in the notes folder.
     QUrl writeChatFile(const QString& name, const ChatModel& chat) {
         return writeFile("Documents/Quillmar/" + name,
                          QByteArray::fromStdString(chat.record().dump()));
+    }
+
+    // Writes a chat file of one question and its answer, whose vendor is the
+    // test vendor.
+    QUrl writeAnsweredChatFile(const QString& name) {
+        auto record = ChatModel::make();
+        record->vendor = vendor->id;
+        record->model = QStringLiteral("gpt-test");
+        record->messages.append(MessageModel::make("user", "First question", "text", {}, true));
+        record->messages.append(MessageModel::make("system", "First answer", "text", {}, true));
+        return writeChatFile(name, *record);
     }
 
     // Writes a 21 MB chat file of that name in the notes folder, whose vendor
@@ -698,13 +739,18 @@ void readNextAlert(QString& informativeText) {
     });
 }
 
-// Sends text from the chat's input as a person does and waits for the reply
-// to end; the reply, none when it did not end in time.
-MessagePointer askAndWait(ChatViewController& chat, const QString& text) {
-    const qsizetype before = chat.chatModel()->messages.size();
+// Sends text from the chat's input as a person does.
+void ask(ChatViewController& chat, const QString& text) {
     QTest::mouseClick(chat.inputTextView()->viewport(), Qt::LeftButton);
     QTest::keyClicks(chat.inputTextView(), text);
     QTest::keyClick(chat.inputTextView(), Qt::Key_Return);
+}
+
+// Sends text as ask() does and waits for the reply to end; the reply, none
+// when it did not end in time.
+MessagePointer askAndWait(ChatViewController& chat, const QString& text) {
+    const qsizetype before = chat.chatModel()->messages.size();
+    ask(chat, text);
     if (!waitUntil([&] {
             const auto& messages = chat.chatModel()->messages;
             return messages.size() == before + 2 && !messages.last()->loading;
@@ -1039,6 +1085,146 @@ TEST_F(ChatWindowTest, LeavingOrLockingALongSecretChatHoldsNothingUp) {
     ASSERT_NE(saved, nullptr);
     EXPECT_EQ(saved->messages.size(), shown - 1);
     EXPECT_TRUE(alerts.isEmpty());
+}
+
+// The chat file at path is sealed, and holds the chat of
+// writeAnsweredChatFile() with question and answer after it.
+void expectSealedWithQuestionAndAnswer(const QString& path, const QString& question,
+                                       const QString& answer) {
+    const QByteArray bytes = readFile(path);
+    EXPECT_TRUE(bytes.startsWith("QuillmarSecretContent:v1:"));
+    EXPECT_FALSE(bytes.contains(answer.toUtf8()));
+    const ChatPointer saved = chatOnDisk(path, "secret");
+    ASSERT_NE(saved, nullptr);
+    ASSERT_EQ(saved->messages.size(), 4);
+    EXPECT_EQ(saved->messages[2]->content, question);
+    EXPECT_EQ(saved->messages[3]->content, answer);
+}
+
+// A secret chat left while its answer streamed in lost the question and the
+// answer: the answer's save went out without the chat's password, the file
+// refused it, and nothing saved the chat again. The answer that ends after
+// the person left is saved sealed under the chat's password, and is there
+// when the chat is opened and unlocked again.
+TEST_F(ChatWindowTest, ASecretChatLeftWhileItsAnswerStreamsKeepsBothSealed) {
+    std::shared_ptr<LoopbackHttpServer::Exchange> question;
+    LoopbackHttpServer server([&](const auto& exchange) { question = exchange; });
+    addVendor(QString::fromLatin1(server.baseUrl()));
+    const QUrl url = writeAnsweredChatFile("Private.llm");
+    const QUrl plan = writeFile("Documents/Quillmar/Plan.md", "# Plan\n");
+    ChatViewController* chat = launchAndOpenChat(url);
+    ASSERT_NE(chat, nullptr);
+    answerNextDialog({"secret", "secret"});
+    app().mainMenu().toggleSecretContent->trigger();
+    ASSERT_TRUE(waitUntil([&] { return !chat->isTogglingSecretContent(); }));
+    ASSERT_TRUE(chat->isSecretContentUnlocked());
+
+    // The stream is held until the chat has been left for a note.
+    ask(*chat, "Second question");
+    ASSERT_TRUE(waitUntil([&] { return question != nullptr; }));
+    const ChatPointer left = chat->chatModel();
+    clickInOutline(plan);
+    ASSERT_TRUE(waitUntil([&] { return app().mainViewController().shownNote() != nullptr; }));
+    ASSERT_TRUE(left->messages.last()->loading);
+    streamAnswer(*question, "Second answer");
+    ASSERT_TRUE(
+        waitUntil([&] { return !left->messages.last()->loading && !ChatFileQueue::isBusy(url); }));
+
+    expectSealedWithQuestionAndAnswer(url.toLocalFile(), "Second question", "Second answer");
+    chat = openAndUnlockChat(url);
+    ASSERT_NE(chat, nullptr);
+    ASSERT_EQ(chat->chatModel()->messages.size(), 4);
+    EXPECT_EQ(chat->chatModel()->messages.last()->content, "Second answer");
+    EXPECT_TRUE(alerts.isEmpty());
+}
+
+// Leaving a chat while Secret Content was being turned on for it waited, in
+// the pane's destructor, for the whole seal. Leaving returns while the seal
+// is held; a question asked meanwhile and its answer, whether the answer
+// ends before the seal or after it, land sealed under the new password.
+TEST_F(ChatWindowTest, LeavingAChatThatTurnsSecretWaitsForNothingAndKeepsWhatCameMeanwhile) {
+    std::shared_ptr<LoopbackHttpServer::Exchange> question;
+    LoopbackHttpServer server([&](const auto& exchange) { question = exchange; });
+    addVendor(QString::fromLatin1(server.baseUrl()));
+    const QUrl plan = writeFile("Documents/Quillmar/Plan.md", "# Plan\n");
+    const struct {
+        const char* name;
+        bool answerEndsFirst;
+    } orders[] = {{"TheSealEndsFirst", false}, {"TheAnswerEndsFirst", true}};
+    QList<QUrl> urls;
+    for (const auto& order : orders)
+        urls.append(writeAnsweredChatFile(QStringLiteral("%1.llm").arg(order.name)));
+    launch();
+    for (qsizetype index = 0; index < urls.size(); ++index) {
+        const auto& order = orders[index];
+        const QUrl& url = urls[index];
+        SCOPED_TRACE(order.name);
+        clickInOutline(url);
+        ChatViewController* chat =
+            waitForChatOf(url, [](ChatViewController& shown) { return !shown.isLoading(); });
+        ASSERT_NE(chat, nullptr);
+
+        std::optional<WriteGate> gate;
+        gate.emplace(notesFolder());
+        answerNextDialog({"secret", "secret"});
+        app().mainMenu().toggleSecretContent->trigger();
+        ASSERT_TRUE(gate->waitUntilHeld());
+        ASSERT_TRUE(chat->isTogglingSecretContent());
+        question.reset();
+        ask(*chat, "Asked while sealing");
+        ASSERT_TRUE(waitUntil([&] { return question != nullptr; }));
+        const ChatPointer left = chat->chatModel();
+
+        clickInOutline(plan);
+        ASSERT_TRUE(waitUntil([&] { return app().mainViewController().shownNote() != nullptr; }));
+        EXPECT_TRUE(gate->isHolding());
+        if (order.answerEndsFirst) {
+            streamAnswer(*question, "Noted.");
+            ASSERT_TRUE(waitUntil([&] { return !left->messages.last()->loading; }));
+            gate->open();
+        } else {
+            gate->open();
+            ASSERT_TRUE(waitUntil([&] { return !ChatFileQueue::isBusy(url); }));
+            streamAnswer(*question, "Noted.");
+        }
+        ASSERT_TRUE(waitUntil(
+            [&] { return !left->messages.last()->loading && !ChatFileQueue::isBusy(url); }));
+        gate.reset();
+
+        expectSealedWithQuestionAndAnswer(url.toLocalFile(), "Asked while sealing", "Noted.");
+        chat = openAndUnlockChat(url);
+        ASSERT_NE(chat, nullptr);
+        EXPECT_EQ(chat->chatModel()->messages.size(), 4);
+    }
+    EXPECT_TRUE(alerts.isEmpty());
+}
+
+// The toolbar's switch to the Hub waited for every chat file's saves: seconds
+// after a change in a long secret chat. It switches while a save is held,
+// and the save lands after it.
+TEST_F(ChatWindowTest, TheSwitchToTheHubWaitsForNoChatSave) {
+    (void)defaults()->setObject(QString(Settings::Key::hideHub), false);
+    auto record = ChatModel::make();
+    record->messages.append(MessageModel::make("user", "First", "text", {}, true));
+    record->messages.append(MessageModel::make("system", "One", "text", {}, true));
+    const QUrl url = writeChatFile("Short.llm", *record);
+    // Without a bound of its own, a wait would last as long as the gate holds.
+    ChatViewController* chat =
+        launchAndOpenChat(url, {.longestWaitForChatSaves = std::chrono::milliseconds(hangGuardMs)});
+    ASSERT_NE(chat, nullptr);
+
+    std::optional<WriteGate> gate;
+    gate.emplace(notesFolder(), WriteGate::At::beforeExchange);
+    chat->deleteMessage(chat->chatModel()->messages.last());
+    ASSERT_TRUE(gate->waitUntilHeld());
+    app().toolbar().sectionSwitcher()->hubButton()->click();
+    EXPECT_TRUE(gate->isHolding());
+    EXPECT_TRUE(app().hubContentView()->isVisible());
+    gate->open();
+    ASSERT_TRUE(waitUntil([&] { return !ChatFileQueue::isBusy(url); }));
+    const ChatPointer saved = chatOnDisk(url.toLocalFile(), QString());
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(saved->messages.size(), 1);
 }
 
 // The quit waits for the saves of chat files up to its bound: a write held

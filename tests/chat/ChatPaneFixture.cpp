@@ -35,7 +35,8 @@ void ChatPaneFixture::makePane(ChatViewController::Environment environment) {
 }
 
 void ChatPaneFixture::TearDown() {
-    pane->stopStreaming();
+    if (pane)
+        pane->stopStreaming();
     pane.reset();
     // The saves the pane left end before the folder goes.
     EXPECT_TRUE(ChatFileQueue::finishAll(std::chrono::milliseconds(hangGuardMs)));

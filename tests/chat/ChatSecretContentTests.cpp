@@ -272,6 +272,27 @@ TEST_F(ChatSecretContentTest, ASealThatFailsShowsWhyAndAsksAgain) {
     EXPECT_EQ(plain->messages.size(), 1);
 }
 
+// A pane that went while its seal ran waited for the seal in its destructor
+// and showed the failure from there, as though the chat were still on
+// screen. The failure is told once the seal has ended, with the chat's name,
+// and nothing is asked again; the file stays plain.
+TEST_F(ChatSecretContentTest, ASealThatFailsAfterThePaneWentIsToldWithTheChatsName) {
+    std::optional<LimitedFileSystem> readOnly;
+    readOnly.emplace(folder.path(), LimitedFileSystem::Kind::readOnly);
+    answers = {{"secret", "secret"}, {"again", "again"}};
+    pane->setSecretContentEnabled(true);
+    ASSERT_TRUE(pane->isTogglingSecretContent());
+    pane.reset();
+    EXPECT_TRUE(alerts.isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return !alerts.isEmpty(); }));
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_TRUE(alerts.first().startsWith("Secret Content of “Secret.llm” was not changed."))
+        << alerts.first().toStdString();
+    EXPECT_EQ(answers.size(), 1u);
+    readOnly.reset();
+    EXPECT_TRUE(onDisk().contains(Marker));
+}
+
 TEST_F(ChatSecretContentTest, TheToggleIsUnavailableWhileLockedOrStreamingAndInTheNoteAssistant) {
     setUpSecret("secret");
     chat().messages.last()->loading = true;
