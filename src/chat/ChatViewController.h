@@ -61,9 +61,10 @@ struct VendorModel;
 // outlives the pane: leaving a chat, or locking it, hands its pending saves
 // over and holds nothing up. A chat left while its answer streams in, or
 // while its file is being sealed or written back plain, is saved without the
-// pane once that ends, sealed when its file is (ChatSaveHandover). A save never replaces a version
-// of the chat file that the chat has not seen (ChatDocument::fileVersion()): a version written by
-// others meanwhile is kept beside the file as a conflict copy. Such a version is otherwise read
+// pane once that ends, sealed when its file is (ChatSaveHandover). A save
+// never replaces a version of the chat file that the chat has not seen
+// (ChatDocument::fileVersion()): a version written by others meanwhile is
+// kept beside the file as a conflict copy. Such a version is otherwise read
 // again, off the main thread through the reader that takes regular files only
 // (a FIFO or a device in place of the chat is refused at once), keeping the
 // message at the top of the view; while an answer streams in, the chat has
