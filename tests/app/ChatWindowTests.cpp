@@ -1055,6 +1055,28 @@ void endStream(LoopbackHttpServer::Exchange& exchange, const std::string& text) 
     exchange.close();
 }
 
+// New chats of a default vendor on loopback that holds a chat's question
+// and its title request, for the test to answer.
+class NewChatTitleTest : public ChatWindowTest {
+protected:
+    void SetUp() override {
+        ChatWindowTest::SetUp();
+        addVendor(QString::fromLatin1(server.baseUrl()));
+        ASSERT_TRUE(defaults()->setObject(QString(Settings::Key::defaultVendor), vendor->id));
+    }
+
+    struct {
+        std::shared_ptr<LoopbackHttpServer::Exchange> question;
+        std::shared_ptr<LoopbackHttpServer::Exchange> title;
+    } held;
+    LoopbackHttpServer server{[this](const auto& exchange) {
+        if (exchange->request().body.contains("Chat-Title Generator"))
+            held.title = exchange;
+        else
+            held.question = exchange;
+    }};
+};
+
 // Types text as a person does: into whatever has the keys.
 void typeIntoFocus(const QString& text) {
     if (QWidget* focus = QApplication::focusWidget())
@@ -1067,17 +1089,9 @@ void typeIntoFocus(const QString& text) {
 // next words went. The window stays with the note (its pane, its row chosen
 // in the sidebar, the keys), which gets every word; the chat is named, with
 // its question and answer.
-TEST_F(ChatWindowTest, ANewChatNamedWhileThePersonTypesInANoteLeavesThemInTheNote) {
-    std::shared_ptr<LoopbackHttpServer::Exchange> question;
-    std::shared_ptr<LoopbackHttpServer::Exchange> title;
-    LoopbackHttpServer server([&](const auto& exchange) {
-        if (exchange->request().body.contains("Chat-Title Generator"))
-            title = exchange;
-        else
-            question = exchange;
-    });
-    addVendor(QString::fromLatin1(server.baseUrl()));
-    ASSERT_TRUE(defaults()->setObject(QString(Settings::Key::defaultVendor), vendor->id));
+TEST_F(NewChatTitleTest, ANewChatNamedWhileThePersonTypesInANoteLeavesThemInTheNote) {
+    auto& question = held.question;
+    auto& title = held.title;
     const QString plan = writeFile("Documents/Quillmar/Plan.md", "Plan\n").toLocalFile();
     const QString titled = notesFolder() + "/Herbs for soup.llm";
     launch();
@@ -1122,7 +1136,8 @@ TEST_F(ChatWindowTest, ANewChatNamedWhileThePersonTypesInANoteLeavesThemInTheNot
     }));
     typeIntoFocus(" stew");
 
-    EXPECT_EQ(pane.fileModel()->url().toLocalFile(), plan) << pane.fileModel()->url().toLocalFile().toStdString();
+    EXPECT_EQ(pane.fileModel()->url().toLocalFile(), plan)
+        << pane.fileModel()->url().toLocalFile().toStdString();
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(pane.shownNote() ? pane.shownNote()->textView() : nullptr, text.data());
     EXPECT_EQ(QApplication::focusWidget(), text);
@@ -1147,17 +1162,9 @@ TEST_F(ChatWindowTest, ANewChatNamedWhileThePersonTypesInANoteLeavesThemInTheNot
 // The vendor answered its title request, yet its file was never named, and
 // its sidebar row spun until the next start. It is named, with its question
 // and answer, its row stops spinning, and the other chat stays shown.
-TEST_F(ChatWindowTest, ANewChatLeftForAnotherWhileItAnswersIsNamedAndStopsSpinning) {
-    std::shared_ptr<LoopbackHttpServer::Exchange> question;
-    std::shared_ptr<LoopbackHttpServer::Exchange> title;
-    LoopbackHttpServer server([&](const auto& exchange) {
-        if (exchange->request().body.contains("Chat-Title Generator"))
-            title = exchange;
-        else
-            question = exchange;
-    });
-    addVendor(QString::fromLatin1(server.baseUrl()));
-    ASSERT_TRUE(defaults()->setObject(QString(Settings::Key::defaultVendor), vendor->id));
+TEST_F(NewChatTitleTest, ANewChatLeftForAnotherWhileItAnswersIsNamedAndStopsSpinning) {
+    auto& question = held.question;
+    auto& title = held.title;
     const QString untitled = notesFolder() + "/Untitled.llm";
     const QString titled = notesFolder() + "/Herbs for soup.llm";
     launch();
