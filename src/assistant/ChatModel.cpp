@@ -231,25 +231,36 @@ void ChatModel::saveChat() {
     }
 }
 
-void ChatModel::updateLoadingMarks(bool finished) {
-    if (const auto context = documentContext()) {
-        if (const auto file = context->fileModel()) {
-            file->setLoading(!finished);
+std::shared_ptr<FileModel> ChatModel::chatFileModel() const {
+    if (const auto context = documentContext(); context && !context->isNoteAssistant()) {
+        if (auto file = context->fileModel()) {
+            return file;
         }
     }
-    if (const auto file = fileModel()) {
+    if (auto file = fileModel()) {
+        return file;
+    }
+    return fileUrl() ? FileModel::create(*fileUrl()) : nullptr;
+}
+
+void ChatModel::updateLoadingMarks(bool finished) {
+    const auto context = documentContext();
+    if (const auto file = context ? context->fileModel() : nullptr) {
         file->setLoading(!finished);
+    }
+    const auto own = fileModel();
+    if (own) {
+        own->setLoading(!finished);
+    }
+    // Marks are kept by path, so a model made for the file URL ends the
+    // mark that the left pane's model set.
+    if (!context && !own && fileUrl() && fileUrl()->isLocalFile()) {
+        FileModel::create(*fileUrl())->setLoading(!finished);
     }
 }
 
 void ChatModel::titleUntitledChatIfNeeded() {
-    if (const auto context = documentContext(); context && !context->isNoteAssistant()) {
-        if (const auto file = context->fileModel(); file && file->isUntitledChat()) {
-            service().setName(*this, file);
-            return;
-        }
-    }
-    if (const auto file = saveTargetFileModel(); file && file->isUntitledChat()) {
+    if (const auto file = chatFileModel(); file && file->isUntitledChat()) {
         service().setName(*this, file);
     }
 }

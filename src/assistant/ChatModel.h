@@ -94,6 +94,11 @@ public:
     std::shared_ptr<FileModel> saveTargetFileModel();
     // Points the chat, its file model and the context's file model at url.
     void updateFileURL(const QUrl& url);
+    // The model of the chat file the chat lives in now: the one of the pane
+    // that shows it (not the note assistant's), else the chat's own, else a
+    // new one for its file URL, since the pane may have been left and its
+    // models gone while the chat goes on; none without a file URL.
+    std::shared_ptr<FileModel> chatFileModel() const;
 
     // The service used for clients, tools and titles; the shared one unless set.
     LLMService& service() const;
@@ -124,7 +129,12 @@ public:
     // and marks it as an error; then it is completed, saved and titled. Does
     // nothing for a stream that is no longer active.
     void finishStream(const QUuid& id, const std::optional<QString>& errorText, bool cancelSession);
+    // Marks the chat's file as loading, or not, for its sidebar row: through
+    // the pane's and the chat's own file models, or by the chat's file URL
+    // when the pane that showed it was left and neither model is alive.
     void updateLoadingMarks(bool finished);
+    // Asks for a title when the chat's file (chatFileModel()) still has an
+    // untitled chat's name.
     void titleUntitledChatIfNeeded();
     // What the stop button does, on the main thread: the reply stops at once.
     // Its stream is given up before its request is cancelled, so nothing of

@@ -603,15 +603,15 @@ void LLMService::setName(const ChatModel& chat, const std::shared_ptr<FileModel>
     }
     const QString text = chat.messages.first()->content;
     const QString prompt = Global::chatTitlePrompt() + QStringLiteral("\n\nUser message:\n") + text;
-    const std::weak_ptr<FileModel> file = fileModel;
+    const TitledChat titled{chat.weak_from_this(), fileModel};
     if (vendor->id.startsWith(u"acp_")) {
         const auto reply = std::make_shared<QString>();
         titleChatSession_ = acp().startSession(
             *vendor, QString(), prompt, {}, [reply](const QString& delta) { *reply += delta; },
-            [this, reply, file](const std::optional<AgentError>& error) {
+            [this, reply, titled](const std::optional<AgentError>& error) {
                 finishAgentTitle(*reply,
                                  error ? std::optional(error->localizedDescription) : std::nullopt,
-                                 file);
+                                 titled);
             });
         return;
     }
@@ -622,10 +622,10 @@ void LLMService::setName(const ChatModel& chat, const std::shared_ptr<FileModel>
         auto session = std::make_shared<CodexCLISession>(
             model, std::nullopt, std::nullopt, prompt,
             [reply](const QString& delta) { *reply += delta; }, [reply] { reply->clear(); },
-            [this, reply, file](const std::optional<AgentError>& error) {
+            [this, reply, titled](const std::optional<AgentError>& error) {
                 finishAgentTitle(*reply,
                                  error ? std::optional(error->localizedDescription) : std::nullopt,
-                                 file);
+                                 titled);
             },
             codex());
         titleChatSession_ = session;
@@ -644,7 +644,7 @@ void LLMService::setName(const ChatModel& chat, const std::shared_ptr<FileModel>
             return;
         }
         environment_.requestCopilotToken(
-            vendor, [this, vendor, query, file](std::optional<QString> token, double expiry) {
+            vendor, [this, vendor, query, titled](std::optional<QString> token, double expiry) {
                 if (!token) {
                     if (environment_.showAlert) {
                         //: AI vendor error alert
@@ -659,39 +659,45 @@ void LLMService::setName(const ChatModel& chat, const std::shared_ptr<FileModel>
                 vendor->tmpAuthKey = token;
                 vendor->tmpAuthExpiresAt = expiry;
                 if (const auto configuration = clientConfiguration(*vendor)) {
-                    renameWithClient(*configuration, query, file.lock());
+                    renameWithClient(*configuration, query, titled);
                 }
             });
         return;
     }
     if (const auto configuration = clientConfiguration(*vendor)) {
-        renameWithClient(*configuration, query, fileModel);
+        renameWithClient(*configuration, query, titled);
+    }
+}
+
+void LLMService::TitledChat::rename(const QString& title) const {
+    const QString name = titleFileName(title);
+    if (name.isEmpty()) {
+        return;
+    }
+    // The chat follows its file through renames and moves, and keeps its
+    // file URL after the pane that showed it is gone.
+    const auto titledChat = chat.lock();
+    const auto file = titledChat ? titledChat->chatFileModel() : fileModel.lock();
+    // A name the user gave while the title was asked for stays.
+    if (file && file->isUntitledChat()) {
+        file->rename(name);
     }
 }
 
 void LLMService::finishAgentTitle(const QString& reply, const std::optional<QString>& error,
-                                  const std::weak_ptr<FileModel>& fileModel) {
+                                  const TitledChat& titled) {
     titleChatSession_.reset();
     if (error) {
         Logger::error(*error, "setName(_:fileModel:)", __LINE__);
         return;
     }
-    const QString title = titleFileName(reply.section(u'\n', 0, 0));
-    // A name the user gave while the title was asked for stays.
-    if (const auto file = fileModel.lock(); file && !title.isEmpty() && file->isUntitledChat()) {
-        file->rename(title);
-    }
+    titled.rename(reply.section(u'\n', 0, 0));
 }
 
 void LLMService::renameWithClient(const LLMClientConfiguration& configuration,
-                                  const ChatQuery& query,
-                                  const std::shared_ptr<FileModel>& fileModel) const {
-    if (!fileModel) {
-        return;
-    }
+                                  const ChatQuery& query, const TitledChat& titled) const {
     const auto client = std::make_shared<LLMClient>(configuration);
-    const std::weak_ptr<FileModel> file = fileModel;
-    client->chats(query, [client, file](ClientResult<ChatResult> result) {
+    client->chats(query, [client, titled](ClientResult<ChatResult> result) {
         if (!result) {
             Logger::error(result.error().localizedDescription(), "rename(_:query:fileModel:)",
                           __LINE__);
@@ -702,14 +708,8 @@ void LLMService::renameWithClient(const LLMClientConfiguration& configuration,
         }
         // The whole answer: FileModel::rename() cleans it into one name in the
         // file's own folder (no separators, no line breaks, no "..").
-        const QString title = titleFileName(*result->choices.front().message.content);
-        dispatch::runOnMainThread([file, title] {
-            // A name the user gave while the title was asked for stays.
-            if (const auto target = file.lock();
-                target && !title.isEmpty() && target->isUntitledChat()) {
-                target->rename(title);
-            }
-        });
+        dispatch::runOnMainThread(
+            [titled, title = *result->choices.front().message.content] { titled.rename(title); });
     });
 }
 

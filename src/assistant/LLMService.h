@@ -138,8 +138,13 @@ public:
     std::shared_ptr<CancellableRequest> fetchModels(const std::shared_ptr<VendorModel>& vendor,
                                                     std::function<void(QStringList)> completion);
 
-    // Asks the chat's vendor or agent for a short title and renames the file
-    // to it (cleaned to one name in the same folder). Failures are logged.
+    // Asks the chat's vendor or agent for a short title and renames the
+    // chat's file to it (cleaned to one name in the same folder), unless it
+    // has been given a name meanwhile. The file renamed is the one the chat
+    // lives in when the title comes (ChatModel::chatFileModel()), wherever
+    // the person went and whatever became of the pane that showed it; for a
+    // chat held by nothing any more, fileModel while it lives. Failures are
+    // logged.
     void setName(const ChatModel& chat, const std::shared_ptr<FileModel>& fileModel);
 
     // The instructions that open an agent turn's prompt: the text tool
@@ -166,11 +171,20 @@ private:
     std::function<QJsonObject()> toolCall(const QString& name, const QJsonObject& arguments,
                                           bool noteAssistantTools,
                                           const std::shared_ptr<NoteAssistantToolRun>& run) const;
+    // The chat file a title is for, found when the title comes.
+    struct TitledChat {
+        std::weak_ptr<const ChatModel> chat;
+        std::weak_ptr<FileModel> fileModel;
+
+        // Renames the chat's file to title, cleaned to a file name, unless
+        // the title is blank or the file has been named meanwhile.
+        void rename(const QString& title) const;
+    };
     void renameWithClient(const LLMClientConfiguration& configuration, const ChatQuery& query,
-                          const std::shared_ptr<FileModel>& fileModel) const;
+                          const TitledChat& titled) const;
     // The first line of an agent's title reply, when not blank, renames the file.
     void finishAgentTitle(const QString& reply, const std::optional<QString>& error,
-                          const std::weak_ptr<FileModel>& fileModel);
+                          const TitledChat& titled);
     void fetchModelsWithClient(const LLMClientConfiguration& configuration,
                                std::function<void(QStringList)> completion,
                                std::shared_ptr<CancellableRequest>* request) const;

@@ -130,12 +130,15 @@ std::optional<QList<Range>> FileModel::selectedRanges() const {
 }
 
 std::expected<void, QString> FileModel::rename(const QString& name) {
+    // Taken first: a model bound to an open chat is given its new URL while
+    // the records are carried, and the move is still announced.
+    const QUrl from = url_;
     const auto target =
-        renameItemInPlace(url_, name, pathExtension(lastPathComponent(url_)), false);
+        renameItemInPlace(from, name, pathExtension(lastPathComponent(from)), false);
     if (!target) {
         return std::unexpected(target.error());
     }
-    const QUrl from = std::exchange(url_, *target);
+    url_ = *target;
     postItemRenamed(QVariant::fromValue(this), from, url_);
     return {};
 }
@@ -180,6 +183,23 @@ void FileModel::setLoading(bool loading) {
 
 QSet<QString> FileModel::loadingPaths() {
     return loadingSet();
+}
+
+void FileModel::moveLoadingMarks(const QUrl& from, const QUrl& to) {
+    QSet<QString>& paths = loadingSet();
+    QSet<QString> moved;
+    paths.removeIf([&](const QString& path) {
+        const auto rebased = rebasedUrl(QUrl::fromLocalFile(path), from, to);
+        if (rebased) {
+            moved.insert(standardizedPath(*rebased));
+        }
+        return rebased.has_value();
+    });
+    if (moved.isEmpty()) {
+        return;
+    }
+    paths.unite(moved);
+    NotificationCenter::defaultCenter().post(QString(notifications::fileLoadingChanged));
 }
 
 std::expected<std::shared_ptr<ChatDocument>, FileError> FileModel::loadChatModel() {

@@ -91,6 +91,12 @@ public:
     void setLoading(bool loading);
     // The standardized paths of the files marked as loading. Main thread.
     static QSet<QString> loadingPaths();
+    // After the item at from moved to to: the marks of it and of everything
+    // below it move along, so that a chat renamed while it answers (its
+    // title came) marks its new row and leaves none on the old name, which
+    // the next new chat takes. Posts "FileLoadingChanged" when a mark moved.
+    // Main thread.
+    static void moveLoadingMarks(const QUrl& from, const QUrl& to);
 
     // The chat of this chat file, opened once and then kept:
     // - a file holding secret content gives a new empty chat that is neither

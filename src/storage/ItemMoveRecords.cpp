@@ -3,6 +3,7 @@
 #include "storage/ApplicationStateStore.h"
 #include "storage/AssistantHistoryMover.h"
 #include "storage/ChatFileQueue.h"
+#include "storage/FileModel.h"
 #include "storage/FolderModel.h"
 #include "storage/OpenChatRegistry.h"
 #include "storage/SectionSettingsStore.h"
@@ -16,6 +17,7 @@ void carryRecordsOfMovedItem(QUrl from, QUrl to, bool isDirectory) {
     SectionSettingsStore::moveItem(from, to, SourceService::shared().rootUrls());
     OpenChatRegistry::relocateOpenChats(from, to);
     ChatFileQueue::relocate(from, to);
+    FileModel::moveLoadingMarks(from, to);
     if (const auto history = InstalledService<AssistantHistoryMover>::get()) {
         history->moveHistory(from, to);
     }

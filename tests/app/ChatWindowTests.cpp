@@ -27,7 +27,9 @@
 #include "chat/RowChatCell.h"
 #include "chat/RowChatSystemCell.h"
 #include "documents/MainViewController.h"
+#include "documents/NoteViewController.h"
 #include "documents/PaneNoticeView.h"
+#include "editor/NoteTextView.h"
 #include "platform/core/FileIdentity.h"
 #include "platform/core/NotificationCenter.h"
 #include "secret/SecretContentService.h"
@@ -58,6 +60,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollBar>
@@ -129,6 +132,15 @@ protected:
             return chat && chat->fileModel() && chat->fileModel()->url() == url && ready(*chat);
         });
         return chat;
+    }
+
+    // Makes a new chat through File > New > Chat; the chat the main pane
+    // shows once it has read the new file, of that name in the notes folder;
+    // none when it shows none in time.
+    ChatViewController* makeNewChat(const QString& name) {
+        app().mainMenu().addChat->trigger();
+        return waitForChatOf(QUrl::fromLocalFile(notesFolder() + "/" + name),
+                             [](ChatViewController& chat) { return !chat.isLoading(); });
     }
 
     // Opens the secret chat file at url from the outline and unlocks it with
@@ -1013,6 +1025,164 @@ TEST_F(ChatWindowTest, TheFirstAnswerOfANewChatLandsUnderTheTitleItsFileGetsMean
     const QByteArray sent = server.requests().back().body;
     EXPECT_TRUE(sent.contains("Which herbs go in a soup?")) << sent.toStdString();
     EXPECT_TRUE(sent.contains("Thyme, bay and parsley.")) << sent.toStdString();
+    EXPECT_TRUE(alerts.isEmpty());
+}
+
+// Starts the stream of an answer with its first words; the rest waits.
+void beginStream(LoopbackHttpServer::Exchange& exchange, const std::string& text) {
+    exchange.sendHead(200, {{"Content-Type", "text/event-stream"}});
+    exchange.sendBody(chunkEvent({{"content", text}}));
+}
+
+// Ends a stream that beginStream() began with the rest of its words.
+void endStream(LoopbackHttpServer::Exchange& exchange, const std::string& text) {
+    exchange.sendBody(chunkEvent({{"content", text}}));
+    exchange.sendBody("data: [DONE]\n\n");
+    exchange.close();
+}
+
+// New chats of a default vendor on loopback that holds a chat's question
+// and its title request, for the test to answer.
+class NewChatTitleTest : public ChatWindowTest {
+protected:
+    void SetUp() override {
+        ChatWindowTest::SetUp();
+        addVendor(QString::fromLatin1(server.baseUrl()));
+        ASSERT_TRUE(defaults()->setObject(QString(Settings::Key::defaultVendor), vendor->id));
+    }
+
+    struct {
+        std::shared_ptr<LoopbackHttpServer::Exchange> question;
+        std::shared_ptr<LoopbackHttpServer::Exchange> title;
+    } held;
+    LoopbackHttpServer server{[this](const auto& exchange) {
+        if (exchange->request().body.contains("Chat-Title Generator"))
+            held.title = exchange;
+        else
+            held.question = exchange;
+    }};
+};
+
+// Types text as a person does: into whatever has the keys.
+void typeIntoFocus(const QString& text) {
+    if (QWidget* focus = QApplication::focusWidget())
+        QTest::keyClicks(focus, text);
+}
+
+// A new chat's first answer streams while the person opens a note and types
+// in it; the title that names the chat's file comes as they type. The rename
+// pulled the pane back to the chat and the keys into its input, where the
+// next words went. The window stays with the note (its pane, its row chosen
+// in the sidebar, the keys), which gets every word; the chat is named, with
+// its question and answer.
+TEST_F(NewChatTitleTest, ANewChatNamedWhileThePersonTypesInANoteLeavesThemInTheNote) {
+    auto& question = held.question;
+    auto& title = held.title;
+    const QString plan = writeFile("Documents/Quillmar/Plan.md", "Plan\n").toLocalFile();
+    const QString titled = notesFolder() + "/Herbs for soup.llm";
+    launch();
+    window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window(), hangGuardMs));
+    ChatViewController* chat = makeNewChat("Untitled.llm");
+    ASSERT_NE(chat, nullptr);
+    ask(*chat, "Which herbs go in a soup?");
+    ASSERT_TRUE(waitUntil([&] { return question != nullptr; }));
+    beginStream(*question, "Thyme, ");
+
+    clickInOutline(QUrl::fromLocalFile(plan));
+    MainViewController& pane = app().mainViewController();
+    QPointer<NoteTextView> text;
+    ASSERT_TRUE(waitUntil([&] {
+        text = pane.shownNote() ? pane.shownNote()->textView() : nullptr;
+        return text && text->string() == "Plan\n";
+    }));
+    clickText(text, 4);
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == text; }));
+    typeIntoFocus(" soup");
+
+    endStream(*question, "bay and parsley.");
+    ASSERT_TRUE(waitUntil([&] { return title != nullptr; }));
+    // The sidebar's row of the chat shows the model it was listed with; the
+    // rename gives that model its new name at once, and the sidebar then
+    // lists the folder again, with new models.
+    SpaceOutline& outline = app().spaceOutline();
+    const auto listedFile = [&](const QString& path) {
+        const QModelIndex row = shownOutlineRow(outline, path);
+        return row.isValid() ? outline.outlineModel()->file(row) : nullptr;
+    };
+    const std::shared_ptr<FileModel> listedBefore = listedFile(notesFolder() + "/Untitled.llm");
+    ASSERT_NE(listedBefore, nullptr);
+    title->respond(200, "application/json", chatCompletionAnswer("Herbs for soup"));
+    // Keys come as the file is renamed, and once the sidebar has listed it.
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(titled); }));
+    typeIntoFocus(" and");
+    ASSERT_TRUE(waitUntil([&] {
+        const auto listed = listedFile(titled);
+        return listed && listed != listedBefore;
+    }));
+    typeIntoFocus(" stew");
+
+    EXPECT_EQ(pane.fileModel()->url().toLocalFile(), plan)
+        << pane.fileModel()->url().toLocalFile().toStdString();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(pane.shownNote() ? pane.shownNote()->textView() : nullptr, text.data());
+    EXPECT_EQ(QApplication::focusWidget(), text);
+    EXPECT_EQ(text->string(), "Plan soup and stew\n");
+    const QSet<SelectionIdentifier> chosen = app().spaceOutline().selectionSnapshot();
+    ASSERT_EQ(chosen.size(), 1);
+    EXPECT_EQ(chosen.begin()->path, plan);
+    ASSERT_TRUE(waitUntil([&] {
+        const ChatPointer saved = chatOnDisk(titled, QString());
+        return saved && saved->messages.size() == 2;
+    }));
+    EXPECT_EQ(chatOnDisk(titled, QString())->messages.last()->content, "Thyme, bay and parsley.");
+
+    quit();
+    EXPECT_EQ(readFile(plan), "Plan soup and stew\n");
+    EXPECT_EQ(QDir(notesFolder()).entryList({"*.llm"}, QDir::Files),
+              QStringList{"Herbs for soup.llm"});
+    EXPECT_TRUE(alerts.isEmpty());
+}
+
+// A new chat is left for another new chat while its first answer streams.
+// The vendor answered its title request, yet its file was never named, and
+// its sidebar row spun until the next start. It is named, with its question
+// and answer, its row stops spinning, and the other chat stays shown.
+TEST_F(NewChatTitleTest, ANewChatLeftForAnotherWhileItAnswersIsNamedAndStopsSpinning) {
+    auto& question = held.question;
+    auto& title = held.title;
+    const QString untitled = notesFolder() + "/Untitled.llm";
+    const QString titled = notesFolder() + "/Herbs for soup.llm";
+    launch();
+    ChatViewController* first = makeNewChat("Untitled.llm");
+    ASSERT_NE(first, nullptr);
+    ask(*first, "Which herbs go in a soup?");
+    ASSERT_TRUE(waitUntil([&] { return question != nullptr; }));
+    beginStream(*question, "Thyme, ");
+    SpaceOutline& outline = app().spaceOutline();
+    const auto spins = [&](const QString& path) {
+        return shownOutlineRow(outline, path).data(SpaceOutlineModel::loadingRole).toBool();
+    };
+    ASSERT_TRUE(waitUntil([&] { return spins(untitled); }));
+
+    ChatViewController* second = makeNewChat("Untitled.1.llm");
+    ASSERT_NE(second, nullptr);
+    endStream(*question, "bay and parsley.");
+    ASSERT_TRUE(waitUntil([&] { return title != nullptr; }));
+    title->respond(200, "application/json", chatCompletionAnswer("Herbs for soup"));
+
+    ASSERT_TRUE(waitUntil([&] { return shownOutlineRow(outline, titled).isValid(); }));
+    ASSERT_TRUE(waitUntil([&] {
+        const ChatPointer saved = chatOnDisk(titled, QString());
+        return saved && saved->messages.size() == 2;
+    }));
+    EXPECT_EQ(chatOnDisk(titled, QString())->messages.last()->content, "Thyme, bay and parsley.");
+    EXPECT_FALSE(spins(titled));
+    EXPECT_TRUE(FileModel::loadingPaths().isEmpty());
+    EXPECT_EQ(app().mainViewController().shownChild(), second);
+    EXPECT_EQ(second->fileModel()->url().toLocalFile(), notesFolder() + "/Untitled.1.llm");
+    EXPECT_EQ(QDir(notesFolder()).entryList({"*.llm"}, QDir::Files, QDir::Name),
+              (QStringList{"Herbs for soup.llm", "Untitled.1.llm"}));
     EXPECT_TRUE(alerts.isEmpty());
 }
 

@@ -2,6 +2,7 @@
 
 #include "storage/ChatDocument.h"
 #include "storage/ChatDocumentCodec.h"
+#include "storage/FileModel.h"
 #include "storage/SecretContentAccess.h"
 
 #include <QByteArray>
@@ -9,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <utility>
 
@@ -27,10 +29,16 @@ public:
         if (events) {
             events->append(QStringLiteral("chat"));
         }
+        // As a chat moves the models of the pane that shows it.
+        if (const auto file = boundFile.lock(); file && fileUrl()) {
+            file->setUrl(*fileUrl());
+        }
     }
 
     nlohmann::json record_;
     QList<std::pair<QUrl, QUrl>> moves;
+    // The file model the chat is bound to, when set.
+    std::weak_ptr<FileModel> boundFile;
     // Where the calls of several fakes are recorded in order, when set.
     QStringList* events = nullptr;
 };

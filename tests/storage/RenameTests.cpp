@@ -213,6 +213,46 @@ TEST_F(Rename, FolderRenameCarriesEveryRecordBeforeAnnouncing) {
     EXPECT_EQ(ApplicationStateStore::foldedHeaders(newNote).size(), 1);
 }
 
+// A chat's title renames its file while the chat answers a second question.
+// The model bound to the open chat took its new URL while the records were
+// carried, so the rename was announced without the move (and the sidebar
+// opened the chat as a file just made); the loading mark of its row stayed
+// on the old name, which the next new chat takes. The move is announced,
+// and the marks move first, with a renamed file and with a renamed folder's
+// files.
+TEST_F(Rename, AChatRenamedWhileItAnswersAnnouncesTheMoveAndCarriesItsMark) {
+    first.write("Untitled.llm", "{}");
+    first.write("Work/c.llm", "{}");
+    const auto chatFile = FileModel::create(urlIn(first, "Untitled.llm"));
+    const auto chat = std::static_pointer_cast<test::FakeChat>(chatFile->loadChatModel().value());
+    chat->boundFile = chatFile;
+    const auto inFolder = FileModel::create(urlIn(first, "Work/c.llm"));
+    chatFile->setLoading(true);
+    inFolder->setLoading(true);
+    const auto marks = [this] {
+        QStringList names;
+        for (const QString& path : FileModel::loadingPaths()) {
+            names.append(nameOf(QUrl::fromLocalFile(path)));
+        }
+        names.sort();
+        return names;
+    };
+    SourceListObserver observer(marks);
+
+    chatFile->rename("Herbs for soup");
+    folder("Work")->rename("Jobs");
+    chatFile->setLoading(false);
+    FileModel::create(urlIn(first, "Jobs/c.llm"))->setLoading(false);
+
+    ASSERT_EQ(observer.received.size(), 2);
+    EXPECT_EQ(observer.received[0].userInfo,
+              fileMovedUserInfo(urlIn(first, "Untitled.llm"), urlIn(first, "Herbs for soup.llm")));
+    EXPECT_EQ(chatFile->url(), urlIn(first, "Herbs for soup.llm"));
+    EXPECT_EQ(observer.snapshots, (QList<QStringList>{{"Herbs for soup.llm", "Work/c.llm"},
+                                                      {"Herbs for soup.llm", "Jobs/c.llm"}}));
+    EXPECT_TRUE(FileModel::loadingPaths().isEmpty());
+}
+
 TEST_F(Rename, FailedRenameChangesNothing) {
     const auto gone = FileModel::create(urlIn(first, "gone.md"));
     SourceListObserver observer;

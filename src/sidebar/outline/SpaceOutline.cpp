@@ -293,7 +293,12 @@ void SpaceOutline::updateSourceList(const Notification* notification) {
             to.toUrl().isValid()) {
             move = std::pair(from.toUrl(), to.toUrl());
         }
-        if (auto* createdFile = notification->object.value<FileModel*>()) {
+        // A file posted with a move was renamed where it is: the move takes
+        // its row's selection and the pane that shows it along, and nothing
+        // opens, since the rename may come from the background (a chat's
+        // title) while the person works elsewhere. A file posted alone was
+        // just made, and opens.
+        if (auto* createdFile = notification->object.value<FileModel*>(); createdFile && !move) {
             file = createdFile->shared_from_this();
         }
         auto* createdFolder = notification->object.value<FolderModel*>();

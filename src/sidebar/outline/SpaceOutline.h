@@ -87,8 +87,9 @@ public:
     // Replaces the files of Unmanaged Files and reloads the rows.
     void setUnmanagedItems(QList<TreeItem> items);
 
-    // Reloads the sources; move, created file and created folder come from
-    // the notification when there is one.
+    // Reloads the sources; move, created file (a file posted without a move;
+    // one posted with a move was renamed and opens nothing) and created
+    // folder come from the notification when there is one.
     void updateSourceList(const Notification* notification);
     // Rebuilds every row, keeping selection, scroll position and expansion;
     // in search mode the result rows with their expansion.
