@@ -172,6 +172,19 @@ protected:
         const NavigationHistory& history = app().navigationHistory();
         return history.index() < 0 ? QString() : history.urls().at(history.index()).toLocalFile();
     }
+
+    // The paths the notes folder's settings file pins, in its order; none
+    // while it holds no pins.
+    QStringList pinnedInNotesFolderFile() const {
+        const auto file = nlohmann::json::parse(
+            readFile(notesFolder() + "/.quillmar.json").toStdString(), nullptr, false);
+        const auto pinned = file.is_object() ? file.value("pinned", nlohmann::json()) : file;
+        QStringList paths;
+        for (const auto& pin : pinned.is_array() ? pinned : nlohmann::json::array()) {
+            paths.append(QString::fromStdString(pin.value("path", "")));
+        }
+        return paths;
+    }
 };
 
 TEST_F(LeftSidebarWindowTest, TheSidebarShowsTheConfiguredSourcesWithTheirNotes) {
@@ -410,14 +423,11 @@ TEST_F(LeftSidebarWindowTest, APinHeldUpByAFolderLockNeitherFreezesTheWindowNorV
     EXPECT_EQ(openedPath(), a);
     EXPECT_FALSE(QFileInfo::exists(settings));
     holder.release();
-    ASSERT_TRUE(waitUntil([&] { return outline().pinnedPaths().contains(b); }));
+    EXPECT_TRUE(waitUntil([&] {
+        return pinnedInNotesFolderFile() == QStringList({"a.md", "b.md"});
+    })) << readFile(settings).toStdString();
     EXPECT_TRUE(outline().pinnedPaths().contains(a));
-    QFile file(settings);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const auto pinned = nlohmann::json::parse(file.readAll().toStdString())["pinned"];
-    ASSERT_EQ(pinned.size(), 2u);
-    EXPECT_EQ(pinned[0]["path"], "a.md");
-    EXPECT_EQ(pinned[1]["path"], "b.md");
+    EXPECT_TRUE(outline().pinnedPaths().contains(b));
     EXPECT_TRUE(alerts.isEmpty());
 }
 
@@ -459,11 +469,7 @@ TEST_F(LeftSidebarWindowTest, APinnedNoteRenamedWhileTheFolderIsLockedStaysPinne
     EXPECT_EQ(readFile(settings), before);
 
     holder.release();
-    ASSERT_TRUE(waitUntil([&] {
-        const auto file = nlohmann::json::parse(readFile(settings).toStdString(), nullptr, false);
-        const auto pinned = file.is_object() ? file.value("pinned", nlohmann::json()) : file;
-        return pinned.is_array() && pinned.size() == 1 && pinned[0].value("path", "") == "Plans.md";
-    }));
+    ASSERT_TRUE(waitUntil([&] { return pinnedInNotesFolderFile() == QStringList{"Plans.md"}; }));
     EXPECT_TRUE(alerts.isEmpty());
 }
 
@@ -496,12 +502,8 @@ TEST_F(LeftSidebarWindowTest, PinsWaitingForAFolderLockLeaveNotesLoading) {
     });
     holder.release();
     EXPECT_TRUE(opened);
-    ASSERT_TRUE(waitUntil([&] { return outline().pinnedPaths().contains(a); }));
-    QFile file(notesFolder() + "/.quillmar.json");
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const auto pinned = nlohmann::json::parse(file.readAll().toStdString())["pinned"];
-    ASSERT_EQ(pinned.size(), 1u);
-    EXPECT_EQ(pinned[0]["path"], "a.md");
+    EXPECT_TRUE(waitUntil([&] { return pinnedInNotesFolderFile() == QStringList{"a.md"}; }));
+    EXPECT_TRUE(outline().pinnedPaths().contains(a));
 }
 
 // A right click opens the menu of the row under the pointer without choosing
