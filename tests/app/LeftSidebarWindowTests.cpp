@@ -19,6 +19,7 @@
 #include "storage/SectionSettingsStore.h"
 #include "storage/Settings.h"
 #include "storage/SourceService.h"
+#include "support/FolderLockTimeout.h"
 #include "support/HeldFolderLock.h"
 #include "theme/ThemeService.h"
 
@@ -447,13 +448,7 @@ TEST_F(LeftSidebarWindowTest, APinnedNoteRenamedWhileTheFolderIsLockedStaysPinne
     ASSERT_TRUE(QFileInfo::exists(settings));
     HeldFolderLock holder(notesFolder());
     ASSERT_TRUE(holder.isHeld());
-    const auto restoreWaits = qScopeGuard([] {
-        SectionSettingsStore::setFolderLockTimeout(SectionSettingsStore::defaultFolderLockTimeout);
-        SectionSettingsStore::setKeptEditRetryInterval(
-            SectionSettingsStore::defaultKeptEditRetryInterval);
-    });
-    SectionSettingsStore::setFolderLockTimeout(std::chrono::milliseconds(100));
-    SectionSettingsStore::setKeptEditRetryInterval(std::chrono::milliseconds(20));
+    const FolderLockTimeout waits(std::chrono::milliseconds(100), std::chrono::milliseconds(20));
 
     chooseFromContextMenu(rowAt(a), {"Rename"});
     ASSERT_TRUE(waitUntil([&] { return renameField() != nullptr; }));

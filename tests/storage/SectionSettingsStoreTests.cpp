@@ -4,6 +4,7 @@
 #include "storage/KeptPinChanges.h"
 #include "storage/Notifications.h"
 #include "storage/SectionSettingsStore.h"
+#include "support/FolderLockTimeout.h"
 #include "support/HeldFolderLock.h"
 #include "support/TestSupport.h"
 
@@ -31,6 +32,7 @@ namespace quillmar {
 namespace {
 
 using SettingsStore = SectionSettingsStore;
+using test::FolderLockTimeout;
 using test::HeldFolderLock;
 using test::TemporaryFolder;
 using json = nlohmann::json;
@@ -130,24 +132,6 @@ void releaseAndWaitForPins(HeldFolderLock& holder, const TemporaryFolder& source
 QList<QUrl> pinnedUrlsOf(const TemporaryFolder& source) {
     return urlsOf(pinnedItemsOf(QUrl::fromLocalFile(source.path())));
 }
-
-// Sets the wait for a folder lock, and the pause before a kept edit tries
-// again, for one test.
-class FolderLockTimeout {
-public:
-    explicit FolderLockTimeout(
-        std::chrono::milliseconds timeout,
-        std::chrono::milliseconds retryInterval = SettingsStore::defaultKeptEditRetryInterval) {
-        SettingsStore::setFolderLockTimeout(timeout);
-        SettingsStore::setKeptEditRetryInterval(retryInterval);
-    }
-    ~FolderLockTimeout() {
-        SettingsStore::setFolderLockTimeout(SettingsStore::defaultFolderLockTimeout);
-        SettingsStore::setKeptEditRetryInterval(SettingsStore::defaultKeptEditRetryInterval);
-    }
-    FolderLockTimeout(const FolderLockTimeout&) = delete;
-    FolderLockTimeout& operator=(const FolderLockTimeout&) = delete;
-};
 
 // Counts the times a file of the folder is put in place (created or renamed
 // to its name) from now on.

@@ -320,13 +320,14 @@ TEST_P(MenuKeysTest, AltAndAMenusLetterOpensItAndTypesNothing) {
         }
         const QString letter = QKeySequence(mnemonic[0].key()).toString().toLower();
         SCOPED_TRACE(letter.toStdString());
-        press("alt+" + letter);
+        // The open menu takes the keys: their releases may go to no window.
+        ASSERT_TRUE(pressKeys({"alt+" + letter}));
         EXPECT_TRUE(waitUntil([&] { return title->menu()->isVisible(); }));
-        press("Escape");
+        ASSERT_TRUE(pressKeys({"Escape"}));
         ASSERT_TRUE(waitUntil([&] { return !title->menu()->isVisible(); }));
         // The first Escape may leave the keys with the menu bar's titles.
         if (!holdsKeys(holder)) {
-            press("Escape");
+            ASSERT_TRUE(pressKeys({"Escape"}));
         }
         ASSERT_TRUE(waitUntil([&] { return holdsKeys(holder); })) << keyHolder();
     }

@@ -6,7 +6,7 @@
 #include "sidebar/outline/SpaceOutline.h"
 #include "sidebar/outline/SpaceOutlineModel.h"
 #include "storage/ItemNames.h"
-#include "storage/SectionSettingsStore.h"
+#include "support/FolderLockTimeout.h"
 #include "support/HeldFolderLock.h"
 
 #include <QDir>
@@ -14,7 +14,6 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
-#include <QScopeGuard>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -208,14 +207,8 @@ TEST_F(SidebarDragTest, PinnedNotesRenamedAndMovedInTheTreeWhileTheFolderIsLocke
     const QByteArray pinnedBefore = readFile(settings);
     HeldFolderLock holder(notesFolder());
     ASSERT_TRUE(holder.isHeld());
-    const auto restoreWaits = qScopeGuard([] {
-        SectionSettingsStore::setFolderLockTimeout(SectionSettingsStore::defaultFolderLockTimeout);
-        SectionSettingsStore::setKeptEditRetryInterval(
-            SectionSettingsStore::defaultKeptEditRetryInterval);
-    });
     // Only the quit and the release end a wait for the lock.
-    SectionSettingsStore::setFolderLockTimeout(std::chrono::hours(1));
-    SectionSettingsStore::setKeptEditRetryInterval(std::chrono::hours(1));
+    const FolderLockTimeout waits(std::chrono::hours(1), std::chrono::hours(1));
 
     ASSERT_TRUE(clickRow(notesRow(a)));
     ASSERT_TRUE(waitUntil([&] { return openedPath() == a; }));
