@@ -427,8 +427,9 @@ TEST_F(LeftSidebarWindowTest, APinHeldUpByAFolderLockNeitherFreezesTheWindowNorV
     EXPECT_TRUE(waitUntil([&] {
         return pinnedInNotesFolderFile() == QStringList({"a.md", "b.md"});
     })) << readFile(settings).toStdString();
-    EXPECT_TRUE(outline().pinnedPaths().contains(a));
-    EXPECT_TRUE(outline().pinnedPaths().contains(b));
+    EXPECT_TRUE(waitUntil([&] {
+        return outline().pinnedPaths().contains(a) && outline().pinnedPaths().contains(b);
+    }));
     EXPECT_TRUE(alerts.isEmpty());
 }
 
@@ -487,8 +488,11 @@ TEST_F(LeftSidebarWindowTest, PinsWaitingForAFolderLockLeaveNotesLoading) {
     // Past the hang guard: the pins wait for as long as the test holds the lock.
     SectionSettingsStore::setFolderLockTimeout(std::chrono::hours(1));
 
-    for (int pin = 0; pin < 40; ++pin) {
-        chooseFromContextMenu(rowAt(a), {"Pin"});
+    // Pinned follows each change while it waits: the next one unpins.
+    for (int change = 0; change < 41; ++change) {
+        const bool pins = change % 2 == 0;
+        chooseFromContextMenu(rowAt(a), {pins ? "Pin" : "Unpin"});
+        ASSERT_TRUE(waitUntil([&] { return outline().pinnedPaths().contains(a) == pins; }));
     }
     click(rowAt(b));
     const bool opened = waitUntil([&] {

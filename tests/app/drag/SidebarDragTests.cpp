@@ -219,6 +219,9 @@ TEST_F(SidebarDragTest, PinnedNotesRenamedAndMovedInTheTreeWhileTheFolderIsLocke
     ASSERT_TRUE(waitUntil([&] { return renameField()->text() == "Plans"; }));
     ASSERT_TRUE(pressKeys({"Return"}));
     ASSERT_TRUE(waitUntil([&] { return notesRow(renamed).isValid(); }));
+    // Pinned has the new name once its rows are built again, which the drag
+    // waits for so that no row moves under the hand.
+    ASSERT_TRUE(waitUntil([&] { return pinnedRow(renamed).isValid(); }));
     ASSERT_TRUE(hand.drag(*outline().viewport(), outline().visualRect(notesRow(b)).center(),
                           *outline().viewport(), outline().visualRect(notesRow(folder)).center()));
     ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(moved); }));
