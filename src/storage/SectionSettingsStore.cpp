@@ -21,6 +21,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <fcntl.h>
+#include <functional>
 #include <future>
 #include <map>
 #include <memory>
@@ -127,13 +128,15 @@ private:
 // the wait goes on, since a busy or loaded machine must not cost an edit, but
 // never past longestWaitInTimeOuts time-outs: a close of the folder may also
 // be a listing of it (a file manager, a sync client), which goes on beside a
-// hung holder. The quit may cut every wait short (lockWaitsEnd).
+// hung holder. The quit may cut every wait short (lockWaitsEnd). While it
+// waits, keepWaiting runs at least every retry period, so that the caller
+// can answer what need not wait for the lock, or end the wait.
 class FolderLock {
 public:
     static constexpr std::chrono::milliseconds retryPeriod{10};
     static constexpr int longestWaitInTimeOuts = 6;
 
-    FolderLock(const QString& folder, int operation)
+    FolderLock(const QString& folder, int operation, const std::function<bool()>& keepWaiting = {})
         : fd_(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
         if (fd_ < 0) {
             return;
@@ -158,6 +161,9 @@ public:
             }
             if (!closes) {
                 closes.emplace(folder);
+            }
+            if (keepWaiting && !keepWaiting()) {
+                return;
             }
             // A close wakes the wait at once; the retry period covers a lock
             // freed where no close is seen (another host on a network drive).
@@ -184,8 +190,9 @@ public:
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
 
-    // False when one holder kept the lock past the time-out (or the folder
-    // could not be opened, when no other process can lock it either).
+    // False when one holder kept the lock past the time-out or the wait was
+    // ended (or the folder could not be opened, when no other process can
+    // lock it either).
     bool isHeldOrUnneeded() const { return held_ || fd_ < 0; }
 
 private:
@@ -444,6 +451,13 @@ FolderSettingsWorker& workerOf(const QString& folder);
 // of the pins, which the next edits run on top of and the reads make on what
 // they read, and which a timer tries again to write, with a longer pause
 // after each try that finds the lock still held.
+//
+// Reads never hold up edits, nor wait for a lock that edits wait for: a
+// read waiting for the lock gives way to an edit asked for meanwhile; while
+// edits wait, the reads asked for meanwhile are answered with what those
+// edits, and the ones asked for since, make of the pins; while changes are
+// kept, a read does not wait for the lock at all. So the Pinned section
+// follows the person's changes however long another program keeps the lock.
 class FolderSettingsWorker {
 public:
     using Reader = std::function<void(QList<SectionSettingsStore::PinnedItem>)>;
@@ -591,7 +605,14 @@ private:
             }
             trial = TrialRun{std::move(*seen), std::move(edited), edits.size()};
         }
-        const FolderLock folderLock(folder_, LOCK_EX);
+        std::function<bool()> answerReads;
+        if (trial) {
+            answerReads = [this, &trial] {
+                answerReadsWhileEditsWait(trial->edited);
+                return true;
+            };
+        }
+        const FolderLock folderLock(folder_, LOCK_EX, answerReads);
         // Edits asked for during the wait are written under the same lock.
         const QList<QueuedEdit> askedDuringTheWait = takeReadyEdits();
         edits.append(askedDuringTheWait);
@@ -684,22 +705,65 @@ private:
         }
     }
 
+    // Answers the reads asked for while edits wait for the folder lock with
+    // what they make of the pins (edited), run on by the edits asked for
+    // since, which come before those reads. Reads that come after an edit
+    // waiting for another folder's pins wait for it.
+    void answerReadsWhileEditsWait(const QList<Pin>& edited) {
+        QList<Reader> readers;
+        QList<QueuedEdit> askedSince;
+        {
+            const std::lock_guard lock(mutex_);
+            if (readers_.isEmpty() ||
+                std::any_of(edits_.begin(), edits_.end(), [](const QueuedEdit& queued) {
+                    return queued.isWaitingForAnotherFolder();
+                })) {
+                return;
+            }
+            readers = std::exchange(readers_, {});
+            askedSince = edits_;
+        }
+        answer(readers, editedPins(edited, askedSince));
+    }
+
     void serve(const QList<Reader>& readers) {
         QList<Pin> pins;
         {
             // Without the lock the file is still read: it is only ever
-            // replaced whole, so a reader sees the old or the new one.
-            const FolderLock folderLock(folder_, LOCK_SH);
+            // replaced whole, so a reader sees the old or the new one. Kept
+            // changes show that another program keeps the lock for long: the
+            // read does not wait for it then. An edit asked for during the
+            // wait goes first, and answers the readers with what it makes of
+            // the pins.
+            std::optional<FolderLock> folderLock;
+            bool editAsked = false;
+            if (keptChanges().isEmpty()) {
+                folderLock.emplace(folder_, LOCK_SH, [&] {
+                    const std::lock_guard lock(mutex_);
+                    editAsked = !edits_.isEmpty();
+                    return !editAsked;
+                });
+            }
+            if (editAsked) {
+                const std::lock_guard lock(mutex_);
+                readers_ = readers + readers_;
+                return;
+            }
             pins = decodedPins(readSettings(settingsPath(folder_)).value_or(json::object()));
         }
-        QList<KeptPinChange> kept;
-        {
-            const std::lock_guard lock(mutex_);
-            kept = kept_;
-        }
-        for (const KeptPinChange& change : kept) {
+        for (const KeptPinChange& change : keptChanges()) {
             change.applyTo(pins);
         }
+        answer(readers, pins);
+    }
+
+    QList<KeptPinChange> keptChanges() {
+        const std::lock_guard lock(mutex_);
+        return kept_;
+    }
+
+    // Hands the pins of the items that exist to the readers.
+    void answer(const QList<Reader>& readers, const QList<Pin>& pins) const {
         QList<SectionSettingsStore::PinnedItem> items;
         for (const Pin& pin : pins) {
             const QString path = folder_ + u'/' + pin.path;

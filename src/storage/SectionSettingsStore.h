@@ -68,6 +68,9 @@ public:
     // for before it (so that a read after an edit sees it), then waits for
     // the folder lock, and keeps no lock that an edit waits for meanwhile.
     // The folder's kept edits (see update()) are made on what it read.
+    // An edit asked for while the read waits for the lock goes first. While
+    // edits wait for the lock, the read has what they make of the pins at
+    // once; while edits are kept, it does not wait for the lock.
     static void pinnedItems(const QUrl& folder, std::function<void(QList<PinnedItem>)> done);
 
     // Pins path (appended, dated now) or unpins it in pins; pinning a pinned

@@ -19,6 +19,7 @@
 #include "storage/SectionSettingsStore.h"
 #include "storage/Settings.h"
 #include "storage/SourceService.h"
+#include "support/FolderLockTimeout.h"
 #include "support/HeldFolderLock.h"
 #include "theme/ThemeService.h"
 
@@ -171,6 +172,19 @@ protected:
     QString openedPath() const {
         const NavigationHistory& history = app().navigationHistory();
         return history.index() < 0 ? QString() : history.urls().at(history.index()).toLocalFile();
+    }
+
+    // The paths the notes folder's settings file pins, in its order; none
+    // while it holds no pins.
+    QStringList pinnedInNotesFolderFile() const {
+        const auto file = nlohmann::json::parse(
+            readFile(notesFolder() + "/.quillmar.json").toStdString(), nullptr, false);
+        const auto pinned = file.is_object() ? file.value("pinned", nlohmann::json()) : file;
+        QStringList paths;
+        for (const auto& pin : pinned.is_array() ? pinned : nlohmann::json::array()) {
+            paths.append(QString::fromStdString(pin.value("path", "")));
+        }
+        return paths;
     }
 };
 
@@ -410,14 +424,12 @@ TEST_F(LeftSidebarWindowTest, APinHeldUpByAFolderLockNeitherFreezesTheWindowNorV
     EXPECT_EQ(openedPath(), a);
     EXPECT_FALSE(QFileInfo::exists(settings));
     holder.release();
-    ASSERT_TRUE(waitUntil([&] { return outline().pinnedPaths().contains(b); }));
-    EXPECT_TRUE(outline().pinnedPaths().contains(a));
-    QFile file(settings);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const auto pinned = nlohmann::json::parse(file.readAll().toStdString())["pinned"];
-    ASSERT_EQ(pinned.size(), 2u);
-    EXPECT_EQ(pinned[0]["path"], "a.md");
-    EXPECT_EQ(pinned[1]["path"], "b.md");
+    EXPECT_TRUE(waitUntil([&] {
+        return pinnedInNotesFolderFile() == QStringList({"a.md", "b.md"});
+    })) << readFile(settings).toStdString();
+    EXPECT_TRUE(waitUntil([&] {
+        return outline().pinnedPaths().contains(a) && outline().pinnedPaths().contains(b);
+    }));
     EXPECT_TRUE(alerts.isEmpty());
 }
 
@@ -437,13 +449,7 @@ TEST_F(LeftSidebarWindowTest, APinnedNoteRenamedWhileTheFolderIsLockedStaysPinne
     ASSERT_TRUE(QFileInfo::exists(settings));
     HeldFolderLock holder(notesFolder());
     ASSERT_TRUE(holder.isHeld());
-    const auto restoreWaits = qScopeGuard([] {
-        SectionSettingsStore::setFolderLockTimeout(SectionSettingsStore::defaultFolderLockTimeout);
-        SectionSettingsStore::setKeptEditRetryInterval(
-            SectionSettingsStore::defaultKeptEditRetryInterval);
-    });
-    SectionSettingsStore::setFolderLockTimeout(std::chrono::milliseconds(100));
-    SectionSettingsStore::setKeptEditRetryInterval(std::chrono::milliseconds(20));
+    const FolderLockTimeout waits(std::chrono::milliseconds(100), std::chrono::milliseconds(20));
 
     chooseFromContextMenu(rowAt(a), {"Rename"});
     ASSERT_TRUE(waitUntil([&] { return renameField() != nullptr; }));
@@ -459,11 +465,7 @@ TEST_F(LeftSidebarWindowTest, APinnedNoteRenamedWhileTheFolderIsLockedStaysPinne
     EXPECT_EQ(readFile(settings), before);
 
     holder.release();
-    ASSERT_TRUE(waitUntil([&] {
-        const auto file = nlohmann::json::parse(readFile(settings).toStdString(), nullptr, false);
-        const auto pinned = file.is_object() ? file.value("pinned", nlohmann::json()) : file;
-        return pinned.is_array() && pinned.size() == 1 && pinned[0].value("path", "") == "Plans.md";
-    }));
+    ASSERT_TRUE(waitUntil([&] { return pinnedInNotesFolderFile() == QStringList{"Plans.md"}; }));
     EXPECT_TRUE(alerts.isEmpty());
 }
 
@@ -486,8 +488,11 @@ TEST_F(LeftSidebarWindowTest, PinsWaitingForAFolderLockLeaveNotesLoading) {
     // Past the hang guard: the pins wait for as long as the test holds the lock.
     SectionSettingsStore::setFolderLockTimeout(std::chrono::hours(1));
 
-    for (int pin = 0; pin < 40; ++pin) {
-        chooseFromContextMenu(rowAt(a), {"Pin"});
+    // Pinned follows each change while it waits: the next one unpins.
+    for (int change = 0; change < 41; ++change) {
+        const bool pins = change % 2 == 0;
+        chooseFromContextMenu(rowAt(a), {pins ? "Pin" : "Unpin"});
+        ASSERT_TRUE(waitUntil([&] { return outline().pinnedPaths().contains(a) == pins; }));
     }
     click(rowAt(b));
     const bool opened = waitUntil([&] {
@@ -496,12 +501,8 @@ TEST_F(LeftSidebarWindowTest, PinsWaitingForAFolderLockLeaveNotesLoading) {
     });
     holder.release();
     EXPECT_TRUE(opened);
-    ASSERT_TRUE(waitUntil([&] { return outline().pinnedPaths().contains(a); }));
-    QFile file(notesFolder() + "/.quillmar.json");
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const auto pinned = nlohmann::json::parse(file.readAll().toStdString())["pinned"];
-    ASSERT_EQ(pinned.size(), 1u);
-    EXPECT_EQ(pinned[0]["path"], "a.md");
+    EXPECT_TRUE(waitUntil([&] { return pinnedInNotesFolderFile() == QStringList{"a.md"}; }));
+    EXPECT_TRUE(outline().pinnedPaths().contains(a));
 }
 
 // A right click opens the menu of the row under the pointer without choosing

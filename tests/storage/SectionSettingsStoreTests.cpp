@@ -4,6 +4,7 @@
 #include "storage/KeptPinChanges.h"
 #include "storage/Notifications.h"
 #include "storage/SectionSettingsStore.h"
+#include "support/FolderLockTimeout.h"
 #include "support/HeldFolderLock.h"
 #include "support/TestSupport.h"
 
@@ -18,6 +19,7 @@
 #include <functional>
 #include <future>
 #include <gtest/gtest.h>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <sys/file.h>
 #include <sys/inotify.h>
@@ -30,6 +32,7 @@ namespace quillmar {
 namespace {
 
 using SettingsStore = SectionSettingsStore;
+using test::FolderLockTimeout;
 using test::HeldFolderLock;
 using test::TemporaryFolder;
 using json = nlohmann::json;
@@ -56,12 +59,35 @@ void edit(const QUrl& root, const std::function<void(QList<SettingsStore::Pin>&)
     SettingsStore::waitForEdits();
 }
 
+// Asks for the pins of the source at root; returns at once.
+std::future<QList<SettingsStore::PinnedItem>> askForPinnedItems(const QUrl& root) {
+    auto pins = std::make_shared<std::promise<QList<SettingsStore::PinnedItem>>>();
+    SettingsStore::pinnedItems(
+        root, [pins](const QList<SettingsStore::PinnedItem>& items) { pins->set_value(items); });
+    return pins->get_future();
+}
+
+// Waits for the pins asked for; none, and a failure, when they do not come
+// within the hang guard.
+QList<SettingsStore::PinnedItem> pinsOnceRead(std::future<QList<SettingsStore::PinnedItem>> read) {
+    if (read.wait_for(std::chrono::milliseconds(test::hangGuardMs)) != std::future_status::ready) {
+        ADD_FAILURE() << "the pins were not read";
+        return {};
+    }
+    return read.get();
+}
+
 // Reads the pins of the source at root and waits for them.
 QList<SettingsStore::PinnedItem> pinnedItemsOf(const QUrl& root) {
-    std::promise<QList<SettingsStore::PinnedItem>> pins;
-    SettingsStore::pinnedItems(
-        root, [&](const QList<SettingsStore::PinnedItem>& items) { pins.set_value(items); });
-    return pins.get_future().get();
+    return pinsOnceRead(askForPinnedItems(root));
+}
+
+QList<QUrl> urlsOf(const QList<SettingsStore::PinnedItem>& items) {
+    QList<QUrl> urls;
+    for (const auto& item : items) {
+        urls.append(item.url);
+    }
+    return urls;
 }
 
 // Asks to pin or unpin an item without waiting for it.
@@ -104,30 +130,8 @@ void releaseAndWaitForPins(HeldFolderLock& holder, const TemporaryFolder& source
 }
 
 QList<QUrl> pinnedUrlsOf(const TemporaryFolder& source) {
-    QList<QUrl> urls;
-    for (const auto& item : pinnedItemsOf(QUrl::fromLocalFile(source.path()))) {
-        urls.append(item.url);
-    }
-    return urls;
+    return urlsOf(pinnedItemsOf(QUrl::fromLocalFile(source.path())));
 }
-
-// Sets the wait for a folder lock, and the pause before a kept edit tries
-// again, for one test.
-class FolderLockTimeout {
-public:
-    explicit FolderLockTimeout(
-        std::chrono::milliseconds timeout,
-        std::chrono::milliseconds retryInterval = SettingsStore::defaultKeptEditRetryInterval) {
-        SettingsStore::setFolderLockTimeout(timeout);
-        SettingsStore::setKeptEditRetryInterval(retryInterval);
-    }
-    ~FolderLockTimeout() {
-        SettingsStore::setFolderLockTimeout(SettingsStore::defaultFolderLockTimeout);
-        SettingsStore::setKeptEditRetryInterval(SettingsStore::defaultKeptEditRetryInterval);
-    }
-    FolderLockTimeout(const FolderLockTimeout&) = delete;
-    FolderLockTimeout& operator=(const FolderLockTimeout&) = delete;
-};
 
 // Counts the times a file of the folder is put in place (created or renamed
 // to its name) from now on.
@@ -402,9 +406,8 @@ TEST(SectionSettingsStore, AFolderLockHeldElsewhereIsWaitedForABoundedTime) {
 
 // Another copy keeps one source's folder locked. The edit of that source
 // waits in the background: neither its caller, nor the edits and reads of
-// another source, nor a read of the locked one (which waits for the edit)
-// are held up by it. Once the lock is free the edit is saved, and the read
-// that waited sees it.
+// another source, nor a read of the locked one (which has the edit) are
+// held up by it. Once the lock is free the edit is saved.
 TEST(SectionSettingsStore, AnEditWaitingForAFolderLockHoldsUpNothingElse) {
     TemporaryFolder locked;
     TemporaryFolder other;
@@ -430,13 +433,13 @@ TEST(SectionSettingsStore, AnEditWaitingForAFolderLockHoldsUpNothingElse) {
     const auto otherPins = pinnedItemsOf(otherRoot);
     ASSERT_EQ(otherPins.size(), 1);
     EXPECT_EQ(otherPins[0].url, urlIn(other, "b.md"));
-    EXPECT_NE(read.wait_for(std::chrono::seconds(0)), std::future_status::ready);
-    EXPECT_FALSE(QFile::exists(locked.filePath(".quillmar.json")));
-
-    holder.release();
     const QList<SettingsStore::PinnedItem> readPins = read.get();
     ASSERT_EQ(readPins.size(), 1);
     EXPECT_EQ(readPins[0].url, urlIn(locked, "a.md"));
+    EXPECT_FALSE(QFile::exists(locked.filePath(".quillmar.json")));
+
+    holder.release();
+    SettingsStore::waitForEdits();
     EXPECT_EQ(pinPaths(settingsOf(locked)), QStringList{"a.md"});
 }
 
@@ -626,6 +629,38 @@ TEST(SectionSettingsStore, APinChangeKeptAtTheQuitOutlastsAStartWhileTheLockIsHe
     askToSetPinned(false, source, "Other.md");
     SettingsStore::waitForEdits();
 
+    releaseAndWaitForPins(holder, source, {"Plans.md"});
+}
+
+// Another program keeps the folder's lock for long while the person renames
+// a pinned note and unpins the other. A read waiting for the lock gives way
+// to those changes, and it and the reads asked for while they wait for the
+// lock have them at once; so do the reads once the quit has kept them, and
+// those while the next start's try waits. The changes are written once the
+// lock is free.
+TEST(SectionSettingsStore, PinsReadWhileChangesWaitForAHeldFolderLockHaveThemAtOnce) {
+    const test::IsolatedState state;
+    TemporaryFolder source;
+    pinTwoNotes(source);
+    const QByteArray before = source.read(".quillmar.json");
+    HeldFolderLock holder(source.path());
+    // Only the quit and the release end a wait.
+    const FolderLockTimeout timeout(std::chrono::hours(1), std::chrono::hours(1));
+    const QList<QUrl> changed{urlIn(source, "Plans.md")};
+
+    auto waiting = askForPinnedItems(QUrl::fromLocalFile(source.path()));
+    renameItem(source, "Ideas.md", "Plans.md");
+    askToSetPinned(false, source, "Other.md");
+    EXPECT_EQ(pinnedUrlsOf(source), changed);
+    EXPECT_EQ(urlsOf(pinsOnceRead(std::move(waiting))), changed);
+
+    SettingsStore::waitForEdits(std::chrono::milliseconds(200));
+    ASSERT_EQ(KeptPinChanges::all().size(), 1);
+    EXPECT_EQ(pinnedUrlsOf(source), changed);
+
+    SettingsStore::resumeKeptEdits();
+    EXPECT_EQ(pinnedUrlsOf(source), changed);
+    EXPECT_EQ(source.read(".quillmar.json"), before);
     releaseAndWaitForPins(holder, source, {"Plans.md"});
 }
 

@@ -45,10 +45,13 @@ constexpr double FindIndicatorRadius = 3;
 constexpr double FindIndicatorMargin = 1;
 const QColor FindIndicatorColor(255, 222, 40);
 
-// Whether a key press types its text: printable characters without Control or Meta.
+// Whether a key press types its text: printable characters without Control,
+// Alt or Meta. Alt with a letter belongs to the menu bar, whose titles it
+// opens; characters of a third level (AltGr) come without Alt.
 bool typesText(const QKeyEvent& event) {
     const QString text = event.text();
-    return !text.isEmpty() && !(event.modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) &&
+    return !text.isEmpty() &&
+           !(event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) &&
            std::all_of(text.begin(), text.end(),
                        [](QChar c) { return c.isPrint() || c.isSurrogate(); });
 }

@@ -132,6 +132,10 @@ void SpaceOutline::reloadPins() {
 }
 
 void SpaceOutline::applyPins(const QList<PinnedEntry>& entries) {
+    // The update after the rename reads the pins again.
+    if (defersUpdateForRename()) {
+        return;
+    }
     const bool hadItems = !pinnedItems_.isEmpty();
     pinnedPaths_.clear();
     pinnedItems_.clear();

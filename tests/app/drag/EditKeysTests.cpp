@@ -3,6 +3,7 @@
 #include "WindowInput.h"
 #include "app/MainMenu.h"
 #include "app/RightSidebarViewController.h"
+#include "chat/ChatInputTextView.h"
 #include "chat/ChatViewController.h"
 #include "documents/MainViewController.h"
 #include "documents/NoteViewController.h"
@@ -133,6 +134,11 @@ protected:
 
 public:
     // The ways the keyboard comes to a widget, each as a person gives it.
+    void giveKeysToNote() {
+        NoteTextView* text = shownText();
+        clickText(text, 0);
+        ASSERT_TRUE(waitUntil([&] { return holdsKeys(text); })) << keyHolder();
+    }
     void giveKeysToSidebar() {
         ASSERT_TRUE(clickRow(note));
         ASSERT_TRUE(waitUntil([&] { return holdsKeys(&app().spaceOutline()); })) << keyHolder();
@@ -293,6 +299,52 @@ TEST_F(EditKeysTest, TheEditMenuActsWhereTheKeysAreOrIsOff) {
     EXPECT_TRUE(waitUntil([&] { return QGuiApplication::clipboard()->text() == "Plan"; }));
     EXPECT_EQ(shownText()->string(), typedPlan);
 }
+
+class MenuKeysTest : public EditKeysTest, public testing::WithParamInterface<KeyHolder> {};
+
+// Alt with the underlined letter of a menu's title opens that menu wherever
+// the keys are, and Escape gives the keys back; Alt with a letter of no menu
+// does nothing. Neither types its letter into the note, on screen or on
+// disk, nor into the assistant's question.
+TEST_P(MenuKeysTest, AltAndAMenusLetterOpensItAndTypesNothing) {
+    launchTypingInNote();
+    (this->*GetParam().giveKeys)();
+    ASSERT_FALSE(HasFatalFailure());
+    QWidget* holder = QApplication::focusWidget();
+    const auto* question = app().rightSidebarViewController().noteAssistant().inputTextView();
+
+    for (QAction* title : window().menuBar()->actions()) {
+        const QKeySequence mnemonic = QKeySequence::mnemonic(title->text());
+        if (!title->menu() || mnemonic.isEmpty()) {
+            continue;
+        }
+        const QString letter = QKeySequence(mnemonic[0].key()).toString().toLower();
+        SCOPED_TRACE(letter.toStdString());
+        // The open menu takes the keys: their releases may go to no window.
+        ASSERT_TRUE(pressKeys({"alt+" + letter}));
+        EXPECT_TRUE(waitUntil([&] { return title->menu()->isVisible(); }));
+        ASSERT_TRUE(pressKeys({"Escape"}));
+        ASSERT_TRUE(waitUntil([&] { return !title->menu()->isVisible(); }));
+        // The first Escape may leave the keys with the menu bar's titles.
+        if (!holdsKeys(holder)) {
+            ASSERT_TRUE(pressKeys({"Escape"}));
+        }
+        ASSERT_TRUE(waitUntil([&] { return holdsKeys(holder); })) << keyHolder();
+    }
+    press("alt+q");
+    expectIntact();
+    EXPECT_EQ(question->string(), "");
+    EXPECT_TRUE(waitUntil([&] { return readFile(note) == typedPlan.toUtf8(); }));
+    EXPECT_EQ(shownText()->string(), typedPlan);
+}
+
+INSTANTIATE_TEST_SUITE_P(Holders, MenuKeysTest,
+                         testing::Values(KeyHolder{"Note", &EditKeysTest::giveKeysToNote},
+                                         KeyHolder{"ChatInput", &EditKeysTest::giveKeysToChatInput},
+                                         KeyHolder{"Sidebar", &EditKeysTest::giveKeysToSidebar}),
+                         [](const testing::TestParamInfo<KeyHolder>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
 } // namespace quillmar::test

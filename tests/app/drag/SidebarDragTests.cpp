@@ -1,13 +1,22 @@
 #include "OtherApplication.h"
 #include "SidebarHandFixture.h"
+#include "documents/MainViewController.h"
+#include "documents/NoteViewController.h"
+#include "editor/NoteTextView.h"
 #include "sidebar/outline/SpaceOutline.h"
+#include "sidebar/outline/SpaceOutlineModel.h"
 #include "storage/ItemNames.h"
+#include "support/FolderLockTimeout.h"
+#include "support/HeldFolderLock.h"
 
 #include <QDir>
 #include <QDragMoveEvent>
 #include <QFileInfo>
 #include <QImage>
+#include <QLineEdit>
+#include <chrono>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <optional>
 
 namespace quillmar::test {
@@ -18,6 +27,38 @@ namespace {
 class SidebarDragTest : public SidebarHandTest {
 protected:
     QRect rectOf(const QString& path) const { return outline().visualRect(rowAt(path)); }
+
+    // The shown row of the item at path in the section (a source's id, or
+    // the Pinned section's); invalid while it has none there.
+    QModelIndex rowIn(const QString& section, const QString& path) const {
+        const QString wanted = standardizedPath(QUrl::fromLocalFile(path));
+        for (const QModelIndex& index : outline().outlineModel()->allIndexes()) {
+            const auto identifier = outline().selectionIdentifier(index);
+            if (identifier && identifier->sectionID == section && identifier->path == wanted &&
+                !identifier->matchKey && outline().visualRect(index).isValid()) {
+                return index;
+            }
+        }
+        return {};
+    }
+    QModelIndex pinnedRow(const QString& path) const {
+        return rowIn(QString(SpaceOutline::pinnedSectionID), path);
+    }
+    QModelIndex notesRow(const QString& path) const {
+        return rowIn(QStringLiteral("default_icloud"), path);
+    }
+
+    // Opens the note with a click on its Pinned row; whether the main pane
+    // then shows its text.
+    bool opensFromPinnedRow(const QString& path, const QString& text) const {
+        if (!waitUntil([&] { return pinnedRow(path).isValid(); }) || !clickRow(pinnedRow(path))) {
+            return false;
+        }
+        return waitUntil([&] {
+            NoteViewController* note = app().mainViewController().shownNote();
+            return openedPath() == path && note && note->textView()->string() == text;
+        });
+    }
 };
 
 // Where the drag the outline handled last was, in its viewport.
@@ -137,6 +178,74 @@ TEST_F(SidebarDragTest, OnlyARowThatTakesTheDropIsDrawnAsItsTarget) {
     EXPECT_EQ(overBoard, boardBefore) << "a board refuses notes: no indicator";
     EXPECT_NE(overFolder, folderBefore) << "a folder takes them: the indicator shows";
     EXPECT_TRUE(QDir(board).isEmpty());
+}
+
+// Another program keeps the notes folder's lock while a person renames one
+// pinned note with F2 in the Notes tree and drags the other into a folder
+// there, then quits and starts again with the lock still held. Pinned shows
+// both notes under their new paths while the changes wait for the lock,
+// before and after the restart, and each opens from its row; once the lock
+// is free the settings file pins them there.
+TEST_F(SidebarDragTest, PinnedNotesRenamedAndMovedInTheTreeWhileTheFolderIsLockedStayPinned) {
+    writeFile("Documents/Quillmar/a.md", "# A\n");
+    writeFile("Documents/Quillmar/b.md", "# B\n");
+    writeFile("Documents/Quillmar/.quillmar.json", R"({"pinned": [
+        {"path": "a.md", "pinned_at": "2024-01-01T00:00:00.000Z"},
+        {"path": "b.md", "pinned_at": "2024-01-02T00:00:00.000Z"}]})");
+    QDir().mkpath(notesFolder() + "/Folder");
+    const auto pathOf = [&](const QString& name) {
+        return standardizedPath(QUrl::fromLocalFile(notesFolder() + name));
+    };
+    const QString a = pathOf("/a.md");
+    const QString b = pathOf("/b.md");
+    const QString folder = pathOf("/Folder");
+    const QString renamed = pathOf("/Plans.md");
+    const QString moved = pathOf("/Folder/b.md");
+    launchShown({a, b, folder});
+    ASSERT_TRUE(waitUntil([&] { return pinnedRow(a).isValid() && pinnedRow(b).isValid(); }));
+    const QString settings = notesFolder() + "/.quillmar.json";
+    const QByteArray pinnedBefore = readFile(settings);
+    HeldFolderLock holder(notesFolder());
+    ASSERT_TRUE(holder.isHeld());
+    // Only the quit and the release end a wait for the lock.
+    const FolderLockTimeout waits(std::chrono::hours(1), std::chrono::hours(1));
+
+    ASSERT_TRUE(clickRow(notesRow(a)));
+    ASSERT_TRUE(waitUntil([&] { return openedPath() == a; }));
+    ASSERT_TRUE(pressKeys({"F2"}));
+    ASSERT_TRUE(waitUntil([&] { return renameField() && renameField()->hasFocus(); }));
+    ASSERT_TRUE(pressKeys({"ctrl+a"}));
+    ASSERT_TRUE(typeText("Plans"));
+    ASSERT_TRUE(waitUntil([&] { return renameField()->text() == "Plans"; }));
+    ASSERT_TRUE(pressKeys({"Return"}));
+    ASSERT_TRUE(waitUntil([&] { return notesRow(renamed).isValid(); }));
+    // Pinned has the new name once its rows are built again, which the drag
+    // waits for so that no row moves under the hand.
+    ASSERT_TRUE(waitUntil([&] { return pinnedRow(renamed).isValid(); }));
+    ASSERT_TRUE(hand.drag(*outline().viewport(), outline().visualRect(notesRow(b)).center(),
+                          *outline().viewport(), outline().visualRect(notesRow(folder)).center()));
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(moved); }));
+
+    EXPECT_TRUE(opensFromPinnedRow(renamed, "# A\n"));
+    EXPECT_TRUE(opensFromPinnedRow(moved, "# B\n"));
+    EXPECT_EQ(outline().pinnedPaths(), (QSet<QString>{renamed, moved}));
+
+    relaunch();
+    ASSERT_TRUE(showActive(window()));
+    EXPECT_TRUE(opensFromPinnedRow(renamed, "# A\n"));
+    EXPECT_TRUE(opensFromPinnedRow(moved, "# B\n"));
+    EXPECT_EQ(outline().pinnedPaths(), (QSet<QString>{renamed, moved}));
+    EXPECT_EQ(readFile(settings), pinnedBefore);
+
+    holder.release();
+    EXPECT_TRUE(waitUntil([&] {
+        const auto file = nlohmann::json::parse(readFile(settings).toStdString(), nullptr, false);
+        const auto pinned = file.is_object() ? file.value("pinned", nlohmann::json()) : file;
+        return pinned.is_array() && pinned.size() == 2 &&
+               pinned[0].value("path", "") == "Plans.md" &&
+               pinned[1].value("path", "") == "Folder/b.md";
+    })) << readFile(settings).toStdString();
+    EXPECT_TRUE(alerts.isEmpty());
 }
 
 } // namespace
