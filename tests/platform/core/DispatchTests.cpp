@@ -130,6 +130,30 @@ TEST(Dispatch, TheApplicationsEndTakesTheLastResultsOfBackgroundWork) {
     EXPECT_EQ(child.exitCode(), 0);
 }
 
+// Run only as a child process by the test below: background work that never
+// ends, as a write to a drive that stopped answering.
+TEST(DispatchChild, DISABLED_EndsWhileBackgroundWorkHangs) {
+    dispatch::setLongestWaitForBackgroundWorkAtEnd(std::chrono::milliseconds(200));
+    // Never released, nor freed: the work is still waiting when the process
+    // ends.
+    auto* never = new QSemaphore;
+    dispatch::runInBackground([never] { never->acquire(); });
+}
+
+// The application's end waited for background work without a bound: work
+// that hangs kept the process from ending. It waits a while, then the process
+// ends normally without that work.
+TEST(Dispatch, TheApplicationsEndLeavesBackgroundWorkThatHangs) {
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_also_run_disabled_tests",
+                 "--gtest_filter=DispatchChild.DISABLED_EndsWhileBackgroundWorkHangs"});
+    ASSERT_TRUE(child.waitForFinished(test::hangGuardMs));
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0);
+}
+
 TEST(Dispatch, SerialQueueRunsTasksInOrderOneAtATimeOffTheMainThread) {
     std::vector<int> order;
     std::atomic<int> running = 0;
