@@ -524,6 +524,16 @@ void ChatViewController::saveChat(ChatModel& chat) {
     // version of it that did not read as a chat.
     if (!fileModel_ || isLoading_ || unreadableFile_)
         return;
+    const QUrl url = fileModel_->url();
+    chat.setFileUrl(url);
+    OpenChatRegistry::registerChat(url, chat.shared_from_this());
+    // The file is being sealed or written back plain: the chat is saved once
+    // it has its new form, over what that leaves (kept aside sealed, when it
+    // went meanwhile).
+    if (isTogglingSecretContent()) {
+        heldBackSave_ = chat.shared_from_this();
+        return;
+    }
     // Nor is one deleted or moved away by another program: the chat is
     // followed to where it went, or kept aside.
     if (fileGone_ || posix::isNothingAt(fileModel_->nativePath())) {
@@ -532,15 +542,6 @@ void ChatViewController::saveChat(ChatModel& chat) {
             reportFileWentMissing();
         else if (*fileGone_ == FileGone::gone)
             keepChatAside();
-        return;
-    }
-    const QUrl url = fileModel_->url();
-    chat.setFileUrl(url);
-    OpenChatRegistry::registerChat(url, chat.shared_from_this());
-    // The file is being sealed or written back plain: the chat is saved once
-    // it has its new form, over what that leaves.
-    if (isTogglingSecretContent()) {
-        heldBackSave_ = chat.shared_from_this();
         return;
     }
     std::optional<QString> password;

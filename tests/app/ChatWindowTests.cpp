@@ -163,6 +163,19 @@ protected:
                          QByteArray::fromStdString(chat.record().dump()));
     }
 
+    // Writes a chat file of that name in the notes folder, holding the
+    // messages (role and text), whose vendor is the loopback server at host.
+    QUrl writeChatAnsweredBy(const QByteArray& host, const QString& name,
+                             const QList<std::pair<QString, QString>>& messages = {}) {
+        addVendor(QString::fromLatin1(host));
+        auto record = ChatModel::make();
+        record->vendor = vendor->id;
+        record->model = QStringLiteral("gpt-test");
+        for (const auto& [role, text] : messages)
+            record->messages.append(MessageModel::make(role, text, "text", {}, true));
+        return writeChatFile(name, *record);
+    }
+
     // Writes a 21 MB chat file of that name in the notes folder, whose vendor
     // is the loopback server, and launches and opens it as
     // launchAndOpenChat() does.
@@ -972,11 +985,7 @@ TEST_F(ChatWindowTest, TheFirstAnswerOfANewChatLandsUnderTheTitleItsFileGetsMean
         else
             streamAnswer(*exchange, "Carrots and leeks.");
     });
-    addVendor(QString::fromLatin1(server.baseUrl()));
-    auto record = ChatModel::make();
-    record->vendor = vendor->id;
-    record->model = QStringLiteral("gpt-test");
-    const QUrl untitled = writeChatFile("Untitled.llm", *record);
+    const QUrl untitled = writeChatAnsweredBy(server.baseUrl(), "Untitled.llm");
     const QString titled = notesFolder() + "/Herbs for soup.llm";
     ChatViewController* chat = launchAndOpenChat(untitled);
     ASSERT_NE(chat, nullptr);
@@ -1128,23 +1137,11 @@ QStringList unsavedCopies(const QString& base) {
         .entryList({base + " (unsaved *.llm"}, QDir::Files, QDir::Name);
 }
 
-// A chat of two messages, answered by the vendor at host, in the notes
-// folder as name.
+// A chat, plain or secret, whose saves cannot reach its file.
 class ChatKeptAsideTest : public ChatWindowTest, public testing::WithParamInterface<bool> {
 protected:
     bool isSecret() const { return GetParam(); }
     QString password() const { return isSecret() ? QStringLiteral("secret") : QString(); }
-
-    QUrl writeAnsweredChat(const QString& name, const QByteArray& host) {
-        if (vendor->host.isEmpty())
-            addVendor(QString::fromLatin1(host));
-        auto record = ChatModel::make();
-        record->vendor = vendor->id;
-        record->model = QStringLiteral("gpt-test");
-        record->messages.append(MessageModel::make("user", "Where to in May?", "text", {}, true));
-        record->messages.append(MessageModel::make("system", "Lisbon.", "text", {}, true));
-        return writeChatFile(name, *record);
-    }
 
     // Turns Secret Content on for the shown chat when the test is about a
     // secret chat.
@@ -1180,7 +1177,8 @@ protected:
 // where.
 TEST_P(ChatKeptAsideTest, TheQuitKeepsAChatItsBoundLeftUnwrittenAndTheNextStartSaysWhere) {
     LoopbackHttpServer server([&](const auto& exchange) { streamAnswer(*exchange, "Noted."); });
-    const QUrl url = writeAnsweredChat("Trip chat.llm", server.baseUrl());
+    const QUrl url = writeChatAnsweredBy(server.baseUrl(), "Trip chat.llm",
+                                         {{"user", "Where to in May?"}, {"system", "Lisbon."}});
     ChatViewController* chat =
         launchAndOpenChat(url, {.longestWaitForChatSaves = std::chrono::milliseconds(500)});
     ASSERT_NE(chat, nullptr);
@@ -1222,7 +1220,8 @@ TEST_P(ChatKeptAsideTest, AChatFileDeletedOrMovedAwayKeepsWhatComesInAsideAndSay
         else
             streamAnswer(*exchange, "Noted.");
     });
-    const QUrl url = writeAnsweredChat("Trip chat.llm", server.baseUrl());
+    const QUrl url = writeChatAnsweredBy(server.baseUrl(), "Trip chat.llm",
+                                         {{"user", "Where to in May?"}, {"system", "Lisbon."}});
     const QString path = url.toLocalFile();
     const QString elsewhere = homePath() + "/Elsewhere.llm";
     ChatViewController* chat = launchAndOpenChat(url);
@@ -1279,11 +1278,7 @@ INSTANTIATE_TEST_SUITE_P(PlainAndSecret, ChatKeptAsideTest, testing::Bool(),
 TEST_F(ChatWindowTest, AChatFileRenamedByAnotherProgramIsFollowedAndTheAnswerLandsThere) {
     std::shared_ptr<LoopbackHttpServer::Exchange> held;
     LoopbackHttpServer server([&](const auto& exchange) { held = exchange; });
-    addVendor(QString::fromLatin1(server.baseUrl()));
-    auto record = ChatModel::make();
-    record->vendor = vendor->id;
-    record->model = QStringLiteral("gpt-test");
-    const QUrl url = writeChatFile("Trip chat.llm", *record);
+    const QUrl url = writeChatAnsweredBy(server.baseUrl(), "Trip chat.llm");
     const QString renamed = notesFolder() + "/Trip chat old.llm";
     ChatViewController* chat = launchAndOpenChat(url);
     ASSERT_NE(chat, nullptr);
