@@ -13,6 +13,7 @@
 #include "app/shell/OpenAnythingController.h"
 #include "app/shell/RecentlyUsedFiles.h"
 #include "app/shell/SecureWebAddress.h"
+#include "assistant/ChatFileSave.h"
 #include "assistant/tools/NoteAssistantToolService.h"
 #include "chat/ChatViewController.h"
 #include "documents/MainViewController.h"
@@ -285,13 +286,19 @@ void AppDelegate::applicationWillTerminate() {
 }
 
 void AppDelegate::waitForChatSaves() {
-    if (!ChatFileQueue::finishAll(options_.longestWaitForChatSaves)) {
-        Logger::error(QStringLiteral("Chat files were still being written after %1 ms: the write "
-                                     "under way ends as the application does, saves still "
-                                     "waiting are not made.")
-                          .arg(options_.longestWaitForChatSaves.count()),
-                      "waitForChatSaves()", __LINE__);
+    if (ChatFileQueue::finishAll(options_.longestWaitForChatSaves)) {
+        return;
     }
+    Logger::error(QStringLiteral("Chat files were still being written after %1 ms: the write "
+                                 "under way ends as the application does, if it can, and the "
+                                 "chats not yet written are kept aside.")
+                      .arg(options_.longestWaitForChatSaves.count()),
+                  "waitForChatSaves()", __LINE__);
+    //: Why a chat's latest messages were not saved in its file, in the log and the record of
+    //: kept text; %1 is a number of seconds
+    ChatFileSave::keepUnlanded(tr("Its file was still being written when the application ended, "
+                                  "after a wait of %1 s.")
+                                   .arg(double(options_.longestWaitForChatSaves.count()) / 1000.0));
 }
 
 bool AppDelegate::prepareToQuit() {

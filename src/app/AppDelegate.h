@@ -64,7 +64,8 @@ public:
         // The longest the quit, a termination and the end of the desktop
         // session wait for the saves of chat files: a 20 MB secret chat
         // takes seconds to encode, seal and write on a slow machine, and a
-        // drive that hangs would take forever.
+        // drive that hangs would take forever. A chat not written by then
+        // is kept aside (ChatFileSave::keepUnlanded()).
         std::chrono::milliseconds longestWaitForChatSaves = std::chrono::seconds(30);
     };
 
@@ -195,7 +196,8 @@ private:
     void installPanes();
     void settingsDidChange(const Notification& notification);
     void activeChanged(bool active);
-    // Waits, bounded, for the work queued on chat files (their saves).
+    // Waits, bounded, for the work queued on chat files (their saves); the
+    // chats whose saves have not landed by then are kept aside.
     void waitForChatSaves();
     // Writes pending edits and the window's state, waiting for no chat save.
     void saveEditsAndWindowState();

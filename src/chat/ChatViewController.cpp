@@ -11,6 +11,7 @@
 #include "platform/core/ChangedStretch.h"
 #include "platform/core/Dispatch.h"
 #include "platform/core/FileReading.h"
+#include "platform/core/PosixFile.h"
 #include "platform/core/StrictUtf8.h"
 #include "secret/SecretContentEnvelope.h"
 #include "secret/views/SecretContentViewController.h"
@@ -381,6 +382,7 @@ void ChatViewController::load(std::shared_ptr<FileModel> fileModel) {
     const auto previousPath = pathOf(fileModel_);
     const auto previousMetadata = secretMetadata_;
     cancelUnlock();
+    forgetFileGone();
     setFileModel(fileModel);
     secretMetadata_.reset();
     isSecretUnlocked_ = true;
@@ -444,6 +446,7 @@ void ChatViewController::open(std::shared_ptr<FileModel> fileModel, std::optiona
     cancelRead();
     cancelUnlock();
     clearUnreadableFile();
+    forgetFileGone();
     setFileModel(fileModel);
     secretMetadata_ = state->metadata;
     isSecretUnlocked_ = !(secretMetadata_ && secretMetadata_->isSecret);
@@ -473,6 +476,7 @@ void ChatViewController::open(std::shared_ptr<FileModel> fileModel, ChatPointer 
                                                       secretMetadata_, state);
     cancelRead();
     clearUnreadableFile();
+    forgetFileGone();
     setFileModel(fileModel);
     secretMetadata_ = state ? state->metadata : std::nullopt;
     if (isLocked()) {
@@ -514,19 +518,28 @@ void ChatViewController::saveChat(ChatModel& chat) {
             historyStore().saveActiveChat(chat, *noteAssistantFileURL_);
         return;
     }
-    // A chat file deleted on disk is never written again from here, nor one
-    // whose chat is still being read, nor a version of it that did not read
-    // as a chat.
-    if (!fileModel_ || isLoading_ || unreadableFile_ ||
-        !QFileInfo::exists(fileModel_->url().toLocalFile()))
+    // A chat file whose chat is still being read is not written, nor a
+    // version of it that did not read as a chat.
+    if (!fileModel_ || isLoading_ || unreadableFile_)
         return;
     const QUrl url = fileModel_->url();
     chat.setFileUrl(url);
     OpenChatRegistry::registerChat(url, chat.shared_from_this());
     // The file is being sealed or written back plain: the chat is saved once
-    // it has its new form, over what that leaves.
+    // it has its new form, over what that leaves (kept aside sealed, when it
+    // went meanwhile).
     if (isTogglingSecretContent()) {
         heldBackSave_ = chat.shared_from_this();
+        return;
+    }
+    // Nor is one deleted or moved away by another program: the chat is
+    // followed to where it went, or kept aside.
+    if (fileGone_ || posix::isNothingAt(fileModel_->nativePath())) {
+        changedWhileFileGone_ = true;
+        if (!fileGone_)
+            reportFileWentMissing();
+        else if (*fileGone_ == FileGone::gone)
+            keepChatAside();
         return;
     }
     std::optional<QString> password;
@@ -552,11 +565,22 @@ void ChatViewController::finishSave(const ChatPointer& chat, const QUrl& url,
                                     const std::optional<ChatFileSave::Written>& written) {
     if (!written) {
         // Renamed meanwhile, where the file's queue did not follow: the chat
-        // goes to its file's new place.
-        if (fileModel_ && fileModel_->url() != url)
+        // goes to its file's new place. Gone from its path since the save
+        // was asked: the chat is followed there, or kept aside.
+        if (fileModel_ && (fileModel_->url() != url ||
+                           (!fileGone_ && posix::isNothingAt(fileModel_->nativePath()))))
             saveChat(*chat);
         return;
     }
+    if (written->keptCopy) {
+        keptCopy_ = written->keptCopy;
+        if (fileGoneNotice_)
+            showFileGoneNotice();
+        return;
+    }
+    // The file holds the chat again, and all that its copy held.
+    if (keptCopy_ && chat == chatModel_)
+        UnsavedSecretText::remove(*std::exchange(keptCopy_, std::nullopt));
     if (written->version)
         modifiedDate_ = written->version->modified;
     if (chat == chatModel_) {
@@ -600,7 +624,8 @@ bool ChatViewController::mayReadChangedFile() const {
     // A chat being read, or unlocked, gets the version on disk anyway; one
     // being written, sealed or written back plain knows the version that
     // leaves.
-    if (!fileModel_ || isLoading_ || isUnlocking_ || isWritingFile() || isTogglingSecretContent())
+    if (!fileModel_ || isLoading_ || isUnlocking_ || isWritingFile() || isTogglingSecretContent() ||
+        fileGone_)
         return false;
     // An answer streaming in is not on disk yet: it wins, and its save keeps
     // the other version as a conflict copy.

@@ -4,6 +4,7 @@
 #include "assistant/ChatModel.h"
 #include "assistant/ChatSaveHandover.h"
 #include "assistant/SecretChatUnlock.h"
+#include "assistant/UnsavedChatCopy.h"
 #include "chat/ChatInputTextView.h"
 #include "chat/ChatTableView.h"
 #include "chat/ChatTitleField.h"
@@ -151,6 +152,23 @@ public:
     void stopStreaming() override;
     QWidget* chatTextView() const override;
 
+    // --- The file gone from its path ---------------------------------------------------
+    // Another program deleted the chat's file or moved it away, and the host
+    // found it nowhere: the chat stays, with a notice that says so, and its
+    // file is not written again (the deletion stands). What changes in it
+    // (a question, its answer) is saved to a copy kept aside in the "Local"
+    // source instead (UnsavedChatCopy), sealed when the chat is secret, which
+    // the notice names and each later save replaces. Once the file is found
+    // where it went, or is back at its path, saves go there again, and the
+    // copy goes once one has landed.
+    bool isFileGone() const override { return fileGone_.has_value(); }
+    void setFileGone() override;
+    void fileWasFound() override;
+    void fileStaysGone() override;
+    PaneNoticeView* fileGoneNotice() const { return fileGoneNotice_; }
+    // The copy that holds the chat while its file is gone.
+    const std::optional<UnsavedChatCopy::Copy>& keptCopy() const { return keptCopy_; }
+
     // --- The note assistant ------------------------------------------------------------
     void setUpNoteAssistant();
     // Binds the assistant to another note or board (none: nothing open).
@@ -194,7 +212,9 @@ public:
     bool isLocked() const;
     const std::optional<FileTime>& modifiedDate() const { return modifiedDate_; }
     // The version of the chat file the shown chat last read or wrote.
-    const std::optional<FileIdentity>& seenVersion() const { return chatModel_->fileVersion(); }
+    const std::optional<FileIdentity>& seenVersion() const override {
+        return chatModel_->fileVersion();
+    }
     ChatTableView* chatTableView() const { return chatTableView_; }
     ChatInputTextView* inputTextView() const { return chatTextView_; }
     QLabel* placeHolderLabel() const { return placeHolderLabel_; }
@@ -393,6 +413,11 @@ private:
     void unsealFile(const QString& password);
     void finishUnsealing(const std::expected<void, SecretContentError>& disabled,
                          const std::optional<FileIdentity>& written);
+    // Saves the chat whose file is gone to its copy kept aside.
+    void keepChatAside();
+    void showFileGoneNotice();
+    // Another file is bound: what was gone is no longer shown.
+    void forgetFileGone();
     // Stores the zoomed note font size; false when it is at its limit.
     bool adjustNoteFontSize(double step);
     void zoom(double step);
@@ -439,6 +464,14 @@ private:
     // Where the chat's saves go should the pane go before the file has its
     // new form.
     std::shared_ptr<ChatSaveHandover> toggleHandover_;
+    // The file gone from its path: looked for by the host, or nowhere.
+    enum class FileGone { searching, gone };
+    std::optional<FileGone> fileGone_;
+    // A save was asked while the file was gone: the chat holds what its file
+    // does not.
+    bool changedWhileFileGone_ = false;
+    std::optional<UnsavedChatCopy::Copy> keptCopy_;
+    QPointer<PaneNoticeView> fileGoneNotice_;
     // The chat shown as this pane last read it from its file or wrote it
     // there: a lock with nothing changed since writes nothing.
     ChatPointer savedRecord_;

@@ -318,6 +318,11 @@ void MainViewController::installContent(LoadedFileContent content,
     } else if (isChat && factories.makeChatController) {
         auto controller = factories.makeChatController();
         auto* chat = dynamic_cast<ChatDocumentController*>(controller.get());
+        chat->setFileWentMissingHandler([self = QPointer(this)] {
+            if (self) {
+                self->openFileWentMissing();
+            }
+        });
         addChildController(std::move(controller));
         const auto date = std::visit(
             [](const auto& value) -> std::optional<FileTime> {
@@ -455,6 +460,16 @@ void MainViewController::scheduleFileChangeCheck() {
 void MainViewController::refreshContentFromDisk() {
     ViewController* child = shownChild();
     if (auto* chat = dynamic_cast<ChatDocumentController*>(child)) {
+        if (posix::isNothingAt(fileModel_->nativePath())) {
+            openFileWentMissing();
+            return;
+        }
+        if (chat->isFileGone()) {
+            // Back where it was: its saves go there again.
+            pathReturnWatcher_->stop();
+            chat->fileWasFound();
+            watchOpenFile();
+        }
         chat->reloadIfFileChanged();
     } else if (auto* note = dynamic_cast<NoteViewController*>(child)) {
         if (note->writesItsFile() && posix::isNothingAt(note->fileModel()->nativePath())) {
@@ -482,13 +497,22 @@ void MainViewController::refreshContentFromDisk() {
 
 void MainViewController::openFileWentMissing() {
     NoteViewController* note = shownNote();
-    // A note already known to be gone is not looked for again.
-    if (!note || !fileModel_ || !note->writesItsFile() || note->isFileGone()) {
+    auto* chat = dynamic_cast<ChatDocumentController*>(shownChild());
+    if (!fileModel_) {
         return;
     }
-    // Nothing is written while the search runs.
-    note->setFileGone();
-    const auto version = note->seenVersion();
+    // A file already known to be gone is not looked for again. Nothing is
+    // written while the search runs.
+    std::optional<FileIdentity> version;
+    if (note && note->writesItsFile() && !note->isFileGone()) {
+        note->setFileGone();
+        version = note->seenVersion();
+    } else if (chat && !chat->isFileGone()) {
+        chat->setFileGone();
+        version = chat->seenVersion();
+    } else {
+        return;
+    }
     QStringList folders;
     for (const auto& section : sections()) {
         folders.append(section->path());
@@ -509,16 +533,24 @@ void MainViewController::openFileWentMissing() {
 void MainViewController::movedFileSearchFinished(const QUrl& from, std::int64_t generation,
                                                  const std::optional<QString>& found) {
     NoteViewController* note = shownNote();
-    if (generation != loadGeneration_ || !note || !note->isFileGone() || !fileModel_ ||
-        fileModel_->url() != from) {
+    auto* chat = dynamic_cast<ChatDocumentController*>(shownChild());
+    const bool isGone = (note && note->isFileGone()) || (chat && chat->isFileGone());
+    if (generation != loadGeneration_ || !isGone || !fileModel_ || fileModel_->url() != from) {
         return;
     }
     if (!posix::isNothingAt(fileModel_->nativePath())) {
         refreshContentFromDisk();
         return;
     }
-    if (!found) {
+    if (!found && note) {
         showFileGoneNotice(*note);
+        return;
+    }
+    if (!found) {
+        // The chat says it in its own pane; restored or written anew, the
+        // file takes its saves again.
+        chat->fileStaysGone();
+        pathReturnWatcher_->watch(fileModel_->url().toLocalFile());
         return;
     }
     // As after a move made in the sidebar: the records of the file, the
@@ -526,7 +558,11 @@ void MainViewController::movedFileSearchFinished(const QUrl& from, std::int64_t 
     const QUrl to = QUrl::fromLocalFile(*found);
     carryRecordsOfMovedItem(from, to, false);
     itemDidMove(from, to);
-    note->fileWasFound();
+    if (note) {
+        note->fileWasFound();
+    } else {
+        chat->fileWasFound();
+    }
     NotificationCenter::defaultCenter().post(QString(notifications::sourceListUpdated), QVariant(),
                                              fileMovedUserInfo(from, to));
 }

@@ -60,6 +60,8 @@ enum class MarkdownInsertItem;
 // once the drive is back. A file whose bytes are another version is never
 // followed (MovedFileSearch). When the path holds a file again, watching and
 // saving go on: the note's bytes are the note, other bytes an outside change.
+// A chat is followed the same way; where its file is nowhere, the chat pane
+// says so itself (ChatDocumentController::fileStaysGone()).
 // Before the shown item goes away (another item, a close, the application's
 // end) its unsaved edits are written, except when its file went to the Trash
 // or was discarded.
@@ -250,8 +252,8 @@ private:
     void watchOpenFile();
     void stopWatching();
     void scheduleFileChangeCheck();
-    // The shown note's file is gone from its path: looks for it in the
-    // sources off the main thread, saves held meanwhile.
+    // The shown note's or chat's file is gone from its path: looks for it in
+    // the sources off the main thread, saves held meanwhile.
     void openFileWentMissing();
     void movedFileSearchFinished(const QUrl& from, std::int64_t generation,
                                  const std::optional<QString>& found);
@@ -280,7 +282,8 @@ private:
     // The notice of what the last run kept, while it shows.
     QPointer<PaneNoticeView> lastRunNotice_;
     std::unique_ptr<OpenFileWatcher> openFileWatcher_;
-    // Waits for the path of a note whose file is gone to hold a file again.
+    // Waits for the path of a note or chat whose file is gone to hold a file
+    // again.
     std::unique_ptr<PathReturnWatcher> pathReturnWatcher_;
     QTimer fileChangeCheck_;
     std::optional<std::pair<QUrl, NoteSearchMatch>> pendingSearchMatch_;

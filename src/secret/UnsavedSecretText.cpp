@@ -13,7 +13,7 @@ std::optional<UnsavedSecretText::SealedCopy>
 UnsavedSecretText::keep(const SecretContentService& secrets, const UnwrittenEdit& edit,
                         const QString& name, const std::optional<QString>& password,
                         const std::optional<SecretContentMetadata>& metadata,
-                        const std::optional<SealedCopy>& replacing) {
+                        const std::optional<SealedCopy>& replacing, const QString& extension) {
     if (!password) {
         Logger::error(QStringLiteral("Secret content “%1” could not be saved (%2); its unsaved "
                                      "text is lost, as it is kept nowhere unsealed.")
@@ -22,8 +22,8 @@ UnsavedSecretText::keep(const SecretContentService& secrets, const UnwrittenEdit
         return std::nullopt;
     }
     const auto kept = secrets.createUnsavedCopy(
-        edit.text, SourceService::localFolderPath() + u'/' + name + QStringLiteral(".md"),
-        *password, metadata);
+        edit.text, SourceService::localFolderPath() + u'/' + name + u'.' + extension, *password,
+        metadata);
     if (!kept) {
         Logger::error(QStringLiteral("Secret content “%1” could not be saved (%2), nor its unsaved "
                                      "text kept sealed (%3): it is lost.")

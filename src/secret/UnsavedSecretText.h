@@ -34,16 +34,17 @@ public:
     UnsavedSecretText() = delete;
 
     // Keeps the edit's text sealed in a copy named after name ("<name>
-    // (unsaved ...).md"), and then removes the copy it replaces. An item
+    // (unsaved ...).<extension>"), and then removes the copy it replaces. An item
     // being made secret has a password but no header yet: its text is sealed
     // under a new header for that password. Without a password, or where no
     // copy can be made, the text is not kept (replacing is then kept as it
     // is), and the log says so. The copy made, or none.
-    static std::optional<SealedCopy>
-    keep(const SecretContentService& secrets, const UnwrittenEdit& edit, const QString& name,
-         const std::optional<QString>& password,
-         const std::optional<SecretContentMetadata>& metadata,
-         const std::optional<SealedCopy>& replacing = std::nullopt);
+    static std::optional<SealedCopy> keep(const SecretContentService& secrets,
+                                          const UnwrittenEdit& edit, const QString& name,
+                                          const std::optional<QString>& password,
+                                          const std::optional<SecretContentMetadata>& metadata,
+                                          const std::optional<SealedCopy>& replacing = std::nullopt,
+                                          const QString& extension = QStringLiteral("md"));
     // Removes the copy, unless it changed since it was written: its item's
     // text is on disk now, or was let go.
     static void remove(const SealedCopy& copy);

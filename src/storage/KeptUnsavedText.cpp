@@ -4,6 +4,7 @@
 #include "storage/Settings.h"
 
 #include <QVariantMap>
+#include <mutex>
 
 namespace quillmar {
 
@@ -46,9 +47,17 @@ void store(const QList<KeptUnsavedText::Entry>& entries) {
     (void)UserDefaults::standard()->setObject(key, list);
 }
 
+// Each change reads the entries and stores them again: one at a time, as
+// text is kept from the main thread and from work on chat files alike.
+std::mutex& changes() {
+    static std::mutex mutex;
+    return mutex;
+}
+
 } // namespace
 
 void KeptUnsavedText::remember(const Entry& entry) {
+    const std::lock_guard lock(changes());
     QList<Entry> entries = storedEntries();
     entries.removeIf([&](const Entry& stored) { return stored.path == entry.path; });
     entries.append(entry);
@@ -56,6 +65,7 @@ void KeptUnsavedText::remember(const Entry& entry) {
 }
 
 void KeptUnsavedText::forget(const QString& path) {
+    const std::lock_guard lock(changes());
     QList<Entry> entries = storedEntries();
     if (entries.removeIf([&](const Entry& stored) { return stored.path == path; }) > 0) {
         store(entries);
@@ -63,6 +73,7 @@ void KeptUnsavedText::forget(const QString& path) {
 }
 
 QList<KeptUnsavedText::Entry> KeptUnsavedText::takeAll() {
+    const std::lock_guard lock(changes());
     const QList<Entry> entries = storedEntries();
     if (!entries.isEmpty()) {
         store({});

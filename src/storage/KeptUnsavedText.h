@@ -11,7 +11,7 @@ namespace quillmar {
 // it without a word to anyone, and a program that is killed leaves what it
 // kept while it ran. An entry lives while its text waits; a save of its file
 // that succeeds, or the person letting the text go, forgets it. Kept in the
-// user defaults, and as thread safe as they are.
+// user defaults; thread safe.
 class KeptUnsavedText {
 public:
     struct Entry {

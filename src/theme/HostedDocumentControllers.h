@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/FileIdentity.h"
 #include "platform/core/FileTime.h"
 #include "storage/UnwrittenEdit.h"
 
@@ -54,6 +55,38 @@ public:
     virtual void stopStreaming() = 0;
     // The message composer, which takes the focus.
     virtual QWidget* chatTextView() const = 0;
+
+    // The chat's file gone from its path (another program deleted or moved
+    // it): the host looks for where it went, by the version the chat last
+    // read or wrote (its digest), and tells the chat what it found.
+    virtual const std::optional<FileIdentity>& seenVersion() const = 0;
+    virtual bool isFileGone() const = 0;
+    // The host looks for the file: the chat's saves wait.
+    virtual void setFileGone() = 0;
+    // The file is bound where it was found, or is back at its path: saves
+    // go there again, the one that waited first.
+    virtual void fileWasFound() = 0;
+    // The file is nowhere: the chat says so, writes nothing where it was,
+    // and keeps what changes aside.
+    virtual void fileStaysGone() = 0;
+    // What the chat calls when one of its saves finds the file gone before
+    // the host did; without one, the file counts as gone at once.
+    void setFileWentMissingHandler(std::function<void()> handler) {
+        fileWentMissing_ = std::move(handler);
+    }
+
+protected:
+    void reportFileWentMissing() {
+        if (fileWentMissing_) {
+            fileWentMissing_();
+        } else {
+            setFileGone();
+            fileStaysGone();
+        }
+    }
+
+private:
+    std::function<void()> fileWentMissing_;
 };
 
 // Makers of the board and chat controllers, filled in by the libraries that

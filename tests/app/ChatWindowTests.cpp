@@ -46,6 +46,7 @@
 #include "storage/ItemNames.h"
 #include "storage/Notifications.h"
 #include "storage/Settings.h"
+#include "storage/SourceService.h"
 #include "storage/VendorModel.h"
 #include "support/LimitedFileSystem.h"
 #include "support/MainThreadStallWatch.h"
@@ -165,15 +166,29 @@ protected:
                          QByteArray::fromStdString(chat.record().dump()));
     }
 
-    // Writes a chat file of one question and its answer, whose vendor is the
-    // test vendor.
-    QUrl writeAnsweredChatFile(const QString& name) {
+    // Writes a chat file of that name in the notes folder, holding the
+    // messages (role and text), whose vendor is the test vendor.
+    QUrl writeChatOfMessages(const QString& name,
+                             const QList<std::pair<QString, QString>>& messages) {
         auto record = ChatModel::make();
         record->vendor = vendor->id;
         record->model = QStringLiteral("gpt-test");
-        record->messages.append(MessageModel::make("user", "First question", "text", {}, true));
-        record->messages.append(MessageModel::make("system", "First answer", "text", {}, true));
+        for (const auto& [role, text] : messages)
+            record->messages.append(MessageModel::make(role, text, "text", {}, true));
         return writeChatFile(name, *record);
+    }
+
+    // Writes a chat file of one question and its answer, whose vendor is the
+    // test vendor.
+    QUrl writeAnsweredChatFile(const QString& name) {
+        return writeChatOfMessages(name, {{"user", "First question"}, {"system", "First answer"}});
+    }
+
+    // As writeChatOfMessages(), with the loopback server at host as the vendor.
+    QUrl writeChatAnsweredBy(const QByteArray& host, const QString& name,
+                             const QList<std::pair<QString, QString>>& messages = {}) {
+        addVendor(QString::fromLatin1(host));
+        return writeChatOfMessages(name, messages);
     }
 
     // Writes a 21 MB chat file of that name in the notes folder, whose vendor
@@ -978,11 +993,7 @@ TEST_F(ChatWindowTest, TheFirstAnswerOfANewChatLandsUnderTheTitleItsFileGetsMean
         else
             streamAnswer(*exchange, "Carrots and leeks.");
     });
-    addVendor(QString::fromLatin1(server.baseUrl()));
-    auto record = ChatModel::make();
-    record->vendor = vendor->id;
-    record->model = QStringLiteral("gpt-test");
-    const QUrl untitled = writeChatFile("Untitled.llm", *record);
+    const QUrl untitled = writeChatAnsweredBy(server.baseUrl(), "Untitled.llm");
     const QString titled = notesFolder() + "/Herbs for soup.llm";
     ChatViewController* chat = launchAndOpenChat(untitled);
     ASSERT_NE(chat, nullptr);
@@ -1423,6 +1434,179 @@ TEST_F(ChatWindowTest, TheQuitWaitsForAHeldChatSaveUpToItsBound) {
     EXPECT_EQ(savedCount(), 2);
     gate->open();
     ASSERT_TRUE(waitUntil([&] { return savedCount() == 1; }));
+}
+
+// The copies "<base> (unsaved ...).llm" (or ".<n>.llm") that keep a chat
+// aside in the Local source, by name.
+QStringList unsavedCopies(const QString& base) {
+    return QDir(SourceService::localFolderPath())
+        .entryList({base + " (unsaved *.llm"}, QDir::Files, QDir::Name);
+}
+
+// A chat, plain or secret, whose saves cannot reach its file.
+class ChatKeptAsideTest : public ChatWindowTest, public testing::WithParamInterface<bool> {
+protected:
+    bool isSecret() const { return GetParam(); }
+    QString password() const { return isSecret() ? QStringLiteral("secret") : QString(); }
+
+    // Turns Secret Content on for the shown chat when the test is about a
+    // secret chat.
+    void makeSecretIfAsked(ChatViewController& chat) {
+        if (!isSecret())
+            return;
+        answerNextDialog({password(), password()});
+        app().mainMenu().toggleSecretContent->trigger();
+        ASSERT_TRUE(waitUntil([&] { return !chat.isTogglingSecretContent(); }));
+        ASSERT_TRUE(waitUntil([&] { return !chat.isWritingFile(); }));
+        ASSERT_TRUE(chat.isSecretContentUnlocked());
+    }
+
+    // The one copy that keeps the chat of base aside, opened with the
+    // password; none while there is not exactly one or it does not decode.
+    ChatPointer keptChat(const QString& base) const {
+        const QStringList copies = unsavedCopies(base);
+        if (copies.size() != 1)
+            return nullptr;
+        const QString path = SourceService::localFolderPath() + "/" + copies.front();
+        // A secret chat's messages never reach the disk in the clear.
+        const QByteArray bytes = readFile(path);
+        if (bytes.startsWith("QuillmarSecretContent:v1:") != isSecret())
+            return nullptr;
+        return chatOnDisk(path, password());
+    }
+};
+
+// The quit's wait for a held save ran out: the save waiting behind it, with
+// the question and answer that came since the held one took its copy, never
+// ran, and they were in no file. The chat as it is at the quit is kept aside
+// in the Local source, sealed when it is secret, and the next start says
+// where.
+TEST_P(ChatKeptAsideTest, TheQuitKeepsAChatItsBoundLeftUnwrittenAndTheNextStartSaysWhere) {
+    LoopbackHttpServer server([&](const auto& exchange) { streamAnswer(*exchange, "Noted."); });
+    const QUrl url = writeChatAnsweredBy(server.baseUrl(), "Trip chat.llm",
+                                         {{"user", "Where to in May?"}, {"system", "Lisbon."}});
+    ChatViewController* chat =
+        launchAndOpenChat(url, {.longestWaitForChatSaves = std::chrono::milliseconds(500)});
+    ASSERT_NE(chat, nullptr);
+    makeSecretIfAsked(*chat);
+
+    std::optional<WriteGate> gate;
+    gate.emplace(notesFolder(), WriteGate::At::beforeExchange);
+    ASSERT_NE(askAndWait(*chat, "And in June?"), nullptr);
+    ASSERT_TRUE(gate->waitUntilHeld());
+    quit();
+    ASSERT_TRUE(gate->isHolding());
+    const ChatPointer kept = keptChat("Trip chat");
+    ASSERT_NE(kept, nullptr) << unsavedCopies("Trip chat").join(", ").toStdString();
+    ASSERT_EQ(kept->messages.size(), 4);
+    EXPECT_EQ(kept->messages[2]->content, "And in June?");
+    EXPECT_EQ(kept->messages[3]->content, "Noted.");
+    const QString copy = SourceService::localFolderPath() + "/" + unsavedCopies("Trip chat")[0];
+    gate->open();
+    ASSERT_TRUE(waitUntil([&] { return !ChatFileQueue::isBusy(url); }));
+
+    relaunch();
+    const PaneNoticeView* notice = app().mainViewController().notice();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->messageLabel()->text().contains("Trip chat.llm"));
+    EXPECT_TRUE(notice->messageLabel()->text().contains(copy))
+        << notice->messageLabel()->text().toStdString();
+}
+
+// Another program deleted the open chat's file, or moved it out of the notes:
+// each save found no file and wrote nothing, without a word, and at the quit
+// the answer under way and all that came after were gone. The pane says so;
+// what comes in is kept aside in one copy in the Local source, sealed for a
+// secret chat, which the notice names; nothing is written where the file was.
+TEST_P(ChatKeptAsideTest, AChatFileDeletedOrMovedAwayKeepsWhatComesInAsideAndSaysWhere) {
+    std::shared_ptr<LoopbackHttpServer::Exchange> held;
+    LoopbackHttpServer server([&](const auto& exchange) {
+        if (!held)
+            held = exchange;
+        else
+            streamAnswer(*exchange, "Noted.");
+    });
+    const QUrl url = writeChatAnsweredBy(server.baseUrl(), "Trip chat.llm",
+                                         {{"user", "Where to in May?"}, {"system", "Lisbon."}});
+    const QString path = url.toLocalFile();
+    const QString elsewhere = homePath() + "/Elsewhere.llm";
+    ChatViewController* chat = launchAndOpenChat(url);
+    ASSERT_NE(chat, nullptr);
+    makeSecretIfAsked(*chat);
+
+    // The answer is held while the file goes.
+    QTest::mouseClick(chat->inputTextView()->viewport(), Qt::LeftButton);
+    QTest::keyClicks(chat->inputTextView(), "And in June?");
+    QTest::keyClick(chat->inputTextView(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return held && !chat->isWritingFile(); }));
+    if (isSecret())
+        ASSERT_TRUE(QFile::rename(path, elsewhere));
+    else
+        ASSERT_TRUE(QFile::remove(path));
+    const QByteArray left = readFile(elsewhere);
+    ASSERT_TRUE(waitUntil([&] {
+        return chat->fileGoneNotice() && chat->fileGoneNotice()->isVisible() &&
+               chat->fileGoneNotice()->messageLabel()->text().contains("Trip chat.llm");
+    }));
+
+    streamAnswer(*held, "Porto.");
+    ASSERT_TRUE(waitUntil([&] {
+        const ChatPointer kept = keptChat("Trip chat");
+        return kept && kept->messages.size() == 4;
+    }));
+    EXPECT_EQ(keptChat("Trip chat")->messages.last()->content, "Porto.");
+    ASSERT_TRUE(waitUntil([&] {
+        return chat->keptCopy() &&
+               chat->fileGoneNotice()->messageLabel()->text().contains(chat->keptCopy()->path);
+    }));
+
+    // A later question and its answer replace that copy.
+    ASSERT_NE(askAndWait(*chat, "And in July?"), nullptr);
+    ASSERT_TRUE(waitUntil([&] {
+        const ChatPointer kept = keptChat("Trip chat");
+        return kept && kept->messages.size() == 6;
+    }));
+    EXPECT_EQ(keptChat("Trip chat")->messages.last()->content, "Noted.");
+    quit();
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_EQ(readFile(elsewhere), left);
+    EXPECT_EQ(unsavedCopies("Trip chat").size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(PlainAndSecret, ChatKeptAsideTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Secret" : "Plain";
+                         });
+
+// Another program renamed the open chat's file ("Trip chat.llm" to "Trip chat
+// old.llm"): the answer under way, and every save after it, went nowhere. The
+// pane follows the file, as it does a note, and the answer lands in it.
+TEST_F(ChatWindowTest, AChatFileRenamedByAnotherProgramIsFollowedAndTheAnswerLandsThere) {
+    std::shared_ptr<LoopbackHttpServer::Exchange> held;
+    LoopbackHttpServer server([&](const auto& exchange) { held = exchange; });
+    const QUrl url = writeChatAnsweredBy(server.baseUrl(), "Trip chat.llm");
+    const QString renamed = notesFolder() + "/Trip chat old.llm";
+    ChatViewController* chat = launchAndOpenChat(url);
+    ASSERT_NE(chat, nullptr);
+    QTest::mouseClick(chat->inputTextView()->viewport(), Qt::LeftButton);
+    QTest::keyClicks(chat->inputTextView(), "Where to in May?");
+    QTest::keyClick(chat->inputTextView(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return held && !chat->isWritingFile(); }));
+
+    ASSERT_TRUE(QFile::rename(url.toLocalFile(), renamed));
+    const QUrl to = QUrl::fromLocalFile(renamed);
+    ASSERT_TRUE(waitUntil([&] {
+        return app().mainViewController().fileModel()->url() == to &&
+               chat->fileModel()->url() == to && !chat->isFileGone();
+    }));
+    streamAnswer(*held, "Lisbon.");
+    ASSERT_TRUE(waitUntil([&] {
+        const ChatPointer saved = chatOnDisk(renamed, QString());
+        return saved && saved->messages.size() == 2 && saved->messages.last()->content == "Lisbon.";
+    }));
+    EXPECT_FALSE(QFileInfo::exists(url.toLocalFile()));
+    EXPECT_EQ(chat->fileGoneNotice(), nullptr);
+    EXPECT_TRUE(unsavedCopies("Trip chat").isEmpty());
 }
 
 TEST_F(ChatWindowTest, AFailedRequestShowsASentenceWithTheStatusOrTheServersMessage) {

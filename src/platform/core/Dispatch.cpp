@@ -54,12 +54,33 @@ public:
     }
 };
 
+// The longest the end of the application waits for the work under way. Work
+// that the application must see end has been waited for already, bounded
+// (the saves of chat files); what is left then is work that hangs (a write
+// to a drive that stopped answering), and the process ends without it.
+std::atomic<std::chrono::milliseconds::rep> longestWaitAtEnd{
+    std::chrono::milliseconds(std::chrono::seconds(5)).count()};
+
+// The pool, which the process lets go of unfinished when work under way
+// outlasts the wait at the end: a QThreadPool that goes waits for its work
+// without a bound.
+struct ApplicationPool {
+    BackgroundPool* pool = new BackgroundPool;
+    bool isLeftRunning = false;
+
+    ~ApplicationPool() {
+        if (!isLeftRunning) {
+            delete pool;
+        }
+    }
+};
+
 // Lives until the process ends; afterwards there is none.
-Q_GLOBAL_STATIC(BackgroundPool, applicationBackgroundPool)
+Q_GLOBAL_STATIC(ApplicationPool, applicationBackgroundPool)
 
 void waitForBackgroundWork() {
-    if (QThreadPool* pool = applicationBackgroundPool()) {
-        pool->waitForDone();
+    if (ApplicationPool* application = applicationBackgroundPool()) {
+        application->isLeftRunning = !application->pool->waitForDone(int(longestWaitAtEnd.load()));
     }
 }
 
@@ -71,8 +92,13 @@ void waitForBackgroundWorkLast() {
 
 } // namespace
 
+void setLongestWaitForBackgroundWorkAtEnd(std::chrono::milliseconds longest) {
+    longestWaitAtEnd.store(longest.count());
+}
+
 QThreadPool* backgroundPool() {
-    return applicationBackgroundPool();
+    ApplicationPool* application = applicationBackgroundPool();
+    return application ? application->pool : nullptr;
 }
 
 void runInBackground(Work work) {

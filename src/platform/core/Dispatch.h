@@ -23,13 +23,18 @@ void runOnMainThread(Work work);
 void runOnMainThreadAfter(std::chrono::milliseconds delay, Work work);
 // Runs work on the application's background pool, never on Qt's global one,
 // which Qt keeps for its own short work that the main thread waits for. The
-// application's destruction waits for the pool's work. While the process is
+// application's destruction waits for the pool's work, a few seconds at most
+// (setLongestWaitForBackgroundWorkAtEnd()): work still running then (a write
+// to a drive that hangs) is cut off when the process ends. While the process is
 // being torn down there is no pool any more; the work then runs at once on
 // the calling thread, so clean-up handed over late (a queue released by a
 // callback that never ran) still happens.
 void runInBackground(Work work);
 // The pool that runInBackground uses; none while the process is torn down.
 QThreadPool* backgroundPool();
+// How long the application's destruction waits for background work under
+// way, in place of the five seconds it waits otherwise.
+void setLongestWaitForBackgroundWorkAtEnd(std::chrono::milliseconds longest);
 
 // Destroys value on the background pool. Freeing tens of megabytes (the
 // texts and indexes of a long note) gives their pages back to the system,

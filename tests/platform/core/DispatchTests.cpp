@@ -117,17 +117,39 @@ TEST(DispatchChild, DISABLED_EndsWhileBackgroundWorkHandsOverResults) {
     qAddPostRoutine([] { ending.release(QThread::idealThreadCount()); });
 }
 
-// The application's end waits for the background work under way while the
-// application still takes the results that work hands to the main thread.
-TEST(Dispatch, TheApplicationsEndTakesTheLastResultsOfBackgroundWork) {
+// Runs the disabled test of that name in a child process, which must end
+// normally.
+void expectChildEndsNormally(const QString& test) {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedChannels);
     child.start(QCoreApplication::applicationFilePath(),
-                {"--gtest_also_run_disabled_tests",
-                 "--gtest_filter=DispatchChild.DISABLED_EndsWhileBackgroundWorkHandsOverResults"});
+                {"--gtest_also_run_disabled_tests", "--gtest_filter=DispatchChild." + test});
     ASSERT_TRUE(child.waitForFinished(test::hangGuardMs));
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(child.exitCode(), 0);
+}
+
+// The application's end waits for the background work under way while the
+// application still takes the results that work hands to the main thread.
+TEST(Dispatch, TheApplicationsEndTakesTheLastResultsOfBackgroundWork) {
+    expectChildEndsNormally("DISABLED_EndsWhileBackgroundWorkHandsOverResults");
+}
+
+// Run only as a child process by the test below: background work that never
+// ends, as a write to a drive that stopped answering.
+TEST(DispatchChild, DISABLED_EndsWhileBackgroundWorkHangs) {
+    dispatch::setLongestWaitForBackgroundWorkAtEnd(std::chrono::milliseconds(200));
+    // Never released, nor freed: the work is still waiting when the process
+    // ends.
+    auto* never = new QSemaphore;
+    dispatch::runInBackground([never] { never->acquire(); });
+}
+
+// The application's end waited for background work without a bound: work
+// that hangs kept the process from ending. It waits a while, then the process
+// ends normally without that work.
+TEST(Dispatch, TheApplicationsEndLeavesBackgroundWorkThatHangs) {
+    expectChildEndsNormally("DISABLED_EndsWhileBackgroundWorkHangs");
 }
 
 TEST(Dispatch, SerialQueueRunsTasksInOrderOneAtATimeOffTheMainThread) {
