@@ -36,6 +36,7 @@
 #include "storage/Global.h"
 #include "storage/Logger.h"
 #include "storage/Notifications.h"
+#include "storage/RecentItemsAtLaunch.h"
 #include "storage/SectionSettingsStore.h"
 #include "storage/Settings.h"
 #include "theme/Alert.h"
@@ -190,6 +191,8 @@ void AppDelegate::applicationDidFinishLaunching() {
     SecretPasswordMemory().purgeExpiredStoredPasswords(
         static_cast<double>(QDateTime::currentSecsSinceEpoch()));
     ApplicationStateStore::pruneFileStates(QDateTime::currentDateTimeUtc());
+    // Before the outline reads "recent_item", which it reopens.
+    RecentItemsAtLaunch::dropGone();
     installPanes();
     openAnythingController_->setDelegate(this);
     restoreWindowState();
@@ -442,7 +445,13 @@ void AppDelegate::spaceOutlineDidSelectItem(SpaceOutline&, const TreeItem& item)
 }
 
 void AppDelegate::outlineDidSelect(const TreeItem& item) {
-    mainViewController_->open(item);
+    if (!mainViewController_->open(item)) {
+        // The shown note stays, its edits not written: so does its row.
+        if (const auto& shown = mainViewController_->fileModel()) {
+            spaceOutline().revealItem(shown->url());
+        }
+        return;
+    }
     rightSidebar_->bindToItem(item);
     updateRightSidebarForChatFile();
     if (const auto* file = std::get_if<std::shared_ptr<FileModel>>(&item)) {

@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 #include <QToolButton>
 
 namespace quillmar {
@@ -29,7 +30,10 @@ PaneNoticeView::PaneNoticeView(const QString& message, QWidget* parent)
     label_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(label_, 1);
     closeButton_ = new QToolButton(this);
-    closeButton_->setIcon(QIcon::fromTheme(QStringLiteral("window-close")));
+    // Without an icon theme (a desktop that sets none) the button would be
+    // blank: the style's own close icon stands in.
+    closeButton_->setIcon(QIcon::fromTheme(QStringLiteral("window-close"),
+                                           style()->standardIcon(QStyle::SP_TitleBarCloseButton)));
     closeButton_->setAutoRaise(true);
     //: Main pane notice, the button that dismisses it
     closeButton_->setToolTip(tr("Close"));
