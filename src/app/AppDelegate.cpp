@@ -446,10 +446,7 @@ void AppDelegate::spaceOutlineDidSelectItem(SpaceOutline&, const TreeItem& item)
 
 void AppDelegate::outlineDidSelect(const TreeItem& item) {
     if (!mainViewController_->open(item)) {
-        // The shown note stays, its edits not written: so does its row.
-        if (const auto& shown = mainViewController_->fileModel()) {
-            spaceOutline().revealItem(shown->url());
-        }
+        selectShownItemInOutline();
         return;
     }
     rightSidebar_->bindToItem(item);
@@ -493,8 +490,19 @@ void AppDelegate::spaceOutlineDidRemoveReference(SpaceOutline& outline, const QU
     rebindAssistant();
 }
 
+void AppDelegate::selectShownItemInOutline() {
+    // The shown note stays, its edits not written: so does its row.
+    if (const auto& shown = mainViewController_->fileModel()) {
+        spaceOutline().revealItem(shown->url());
+    }
+}
+
 void AppDelegate::spaceOutlineDidClearSelection(SpaceOutline& outline) {
     mainViewController_->spaceOutlineDidClearSelection(outline);
+    if (mainViewController_->fileModel()) {
+        selectShownItemInOutline();
+        return;
+    }
     rightSidebar_->bind(std::nullopt);
     updateRightSidebarForChatFile();
 }

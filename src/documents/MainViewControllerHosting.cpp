@@ -259,8 +259,11 @@ bool MainViewController::open(const TreeItem& item) {
     }
     if (!file) {
         closeCurrentFile(false, true);
+        if (fileModel_) {
+            return false;
+        }
         UserDefaults::standard()->removeObject(QString(Settings::Key::recentItem));
-        return !fileModel_;
+        return true;
     }
     if (!loadFile(file, false)) {
         return false;
