@@ -38,7 +38,11 @@ PaneNoticeView::PaneNoticeView(const QString& message, QWidget* parent)
     //: Main pane notice, the button that dismisses it
     closeButton_->setToolTip(tr("Close"));
     closeButton_->setAccessibleName(closeButton_->toolTip());
-    connect(closeButton_, &QToolButton::clicked, this, &QWidget::deleteLater);
+    // Gone from sight at once; deleted once the click that closed it is over.
+    connect(closeButton_, &QToolButton::clicked, this, [this] {
+        hide();
+        deleteLater();
+    });
     layout->addWidget(closeButton_, 0, Qt::AlignTop);
     applyTheme();
 }

@@ -83,10 +83,16 @@ protected:
         return pane.shownNote()->textView();
     }
 
-    // Clicks the row of the item in the sidebar, opening the folders that
-    // hold it; false when it has none.
+    // Clicks the row of the item in the sidebar, opening the folder of the
+    // notes folder that holds it; false when it has none.
     bool clickInOutline(const QUrl& url) {
         SpaceOutline& outline = app().spaceOutline();
+        if (const QString folder = QFileInfo(url.toLocalFile()).path(); folder != notesFolder()) {
+            if (!waitUntil([&] { return shownOutlineRow(outline, folder).isValid(); })) {
+                return false;
+            }
+            outline.expand(shownOutlineRow(outline, folder));
+        }
         const auto rowOfItem = [&] {
             for (const QModelIndex& index : outline.outlineModel()->allIndexes()) {
                 if (const auto file = outline.outlineModel()->file(index);
