@@ -679,11 +679,11 @@ TEST_F(OutsideChangesWindowTest, AfterAQuitOnADeletedNoteTheNextStartOpensTheLas
     MainViewController& next = app().mainViewController();
     ASSERT_TRUE(
         waitUntil([&] { return next.retryView() || (next.shownNote() && next.fileModel()); }));
-    EXPECT_EQ(next.retryView(), nullptr);
-    EXPECT_EQ(next.fileModel()->url(), plan);
-    EXPECT_TRUE(waitUntil([&] { return next.shownNote()->textView()->string() == "# Plan\n"; }));
     EXPECT_EQ(defaults()->stringArrayForKey("recently_opened_items"),
               QStringList{plan.toLocalFile()});
+    ASSERT_EQ(next.retryView(), nullptr);
+    EXPECT_EQ(next.fileModel()->url(), plan);
+    EXPECT_TRUE(waitUntil([&] { return next.shownNote()->textView()->string() == "# Plan\n"; }));
 }
 
 // An outside change made while the note had unsaved edits was overwritten
