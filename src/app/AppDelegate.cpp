@@ -229,8 +229,9 @@ void AppDelegate::applicationDidFinishLaunching() {
 
     didFinishLaunching_ = true;
     // Files handed in win; else the outline reopens the remembered item once
-    // its source has loaded (a remembered item that is gone leaves the pane
-    // empty); else the person starts in a draft, ready to type.
+    // its source has loaded (one that is gone gave way to the last recent
+    // item that exists, and with none it leaves the pane empty); else the
+    // person starts in a draft, ready to type.
     const QList<QUrl> pending = std::exchange(pendingUnmanagedMarkdownURLs_, {});
     if (!pending.isEmpty()) {
         openMarkdownFiles(pending);
