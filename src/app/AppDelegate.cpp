@@ -37,6 +37,7 @@
 #include "storage/Global.h"
 #include "storage/Logger.h"
 #include "storage/Notifications.h"
+#include "storage/RecentItemsAtLaunch.h"
 #include "storage/SectionSettingsStore.h"
 #include "storage/Settings.h"
 #include "theme/Alert.h"
@@ -191,6 +192,8 @@ void AppDelegate::applicationDidFinishLaunching() {
     SecretPasswordMemory().purgeExpiredStoredPasswords(
         static_cast<double>(QDateTime::currentSecsSinceEpoch()));
     ApplicationStateStore::pruneFileStates(QDateTime::currentDateTimeUtc());
+    // Before the outline reads "recent_item", which it reopens.
+    RecentItemsAtLaunch::dropGone();
     installPanes();
     openAnythingController_->setDelegate(this);
     restoreWindowState();
@@ -227,8 +230,9 @@ void AppDelegate::applicationDidFinishLaunching() {
 
     didFinishLaunching_ = true;
     // Files handed in win; else the outline reopens the remembered item once
-    // its source has loaded (a remembered item that is gone leaves the pane
-    // empty); else the person starts in a draft, ready to type.
+    // its source has loaded (one that is gone gave way to the last recent
+    // item that exists, and with none it leaves the pane empty); else the
+    // person starts in a draft, ready to type.
     const QList<QUrl> pending = std::exchange(pendingUnmanagedMarkdownURLs_, {});
     if (!pending.isEmpty()) {
         openMarkdownFiles(pending);
@@ -453,7 +457,10 @@ void AppDelegate::spaceOutlineDidSelectItem(SpaceOutline&, const TreeItem& item)
 }
 
 void AppDelegate::outlineDidSelect(const TreeItem& item) {
-    mainViewController_->open(item);
+    if (!mainViewController_->open(item)) {
+        selectShownItemInOutline();
+        return;
+    }
     rightSidebar_->bindToItem(item);
     updateRightSidebarForChatFile();
     if (const auto* file = std::get_if<std::shared_ptr<FileModel>>(&item)) {
@@ -495,8 +502,19 @@ void AppDelegate::spaceOutlineDidRemoveReference(SpaceOutline& outline, const QU
     rebindAssistant();
 }
 
+void AppDelegate::selectShownItemInOutline() {
+    // The shown note stays, its edits not written: so does its row.
+    if (const auto& shown = mainViewController_->fileModel()) {
+        spaceOutline().revealItem(shown->url());
+    }
+}
+
 void AppDelegate::spaceOutlineDidClearSelection(SpaceOutline& outline) {
     mainViewController_->spaceOutlineDidClearSelection(outline);
+    if (mainViewController_->fileModel()) {
+        selectShownItemInOutline();
+        return;
+    }
     rightSidebar_->bind(std::nullopt);
     updateRightSidebarForChatFile();
 }

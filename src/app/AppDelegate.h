@@ -211,6 +211,10 @@ private:
 
     // Outline
     void outlineDidSelect(const TreeItem& item);
+    // Selects the row of the item the main pane still shows after it refused
+    // to leave it (its edits cannot be written), so that the sidebar shows
+    // what the pane does.
+    void selectShownItemInOutline();
     // The file the main pane shows, if any.
     std::optional<QUrl> openFileURL() const;
     // Binds the assistant to the file the main pane shows after an outline

@@ -72,7 +72,7 @@ MainViewController::MainViewController(Environment environment, QObject* parent)
     , openFileWatcher_(std::make_unique<OpenFileWatcher>([this] { scheduleFileChangeCheck(); }))
     , pathReturnWatcher_(std::make_unique<PathReturnWatcher>([this] { refreshContentFromDisk(); }))
     , findController_(new ContentFindController(this))
-    , draftText_(environment_.draftStore.load()) {
+    , unwrittenTexts_(environment_.draftStore) {
     // Wiki links look in the pane's sources, and "Open" in a link's preview
     // opens the note here unless the host routes it through its outline.
     if (!environment_.note.sections) {
@@ -84,8 +84,18 @@ MainViewController::MainViewController(Environment environment, QObject* parent)
         };
     }
     // A note's text that could not be written waits in the draft.
-    environment_.note.keepInDraft = [this](const UnwrittenEdit& edit) { return keepInDraft(edit); };
-    environment_.note.dropFromDraft = [this](const QString& path) { dropFromDraft(path); };
+    environment_.note.keepInDraft = [this](const UnwrittenEdit& edit,
+                                           const std::optional<FileIdentity>& awaited) {
+        return unwrittenTexts_.keep(edit, awaited);
+    };
+    environment_.note.dropFromDraft = [this](const QString& path) { unwrittenTexts_.drop(path); };
+    // A note shown with typed text of its own writes it when its drive is
+    // back; the text kept of it is that save's to drop.
+    unwrittenTexts_.isHeldByShownNote = [this](const QString& path) {
+        const NoteViewController* note = shownNote();
+        return note && note->fileModel() && note->shouldSaveData() &&
+               note->fileModel()->url().toLocalFile() == path;
+    };
     fileChangeCheck_.setSingleShot(true);
     fileChangeCheck_.setInterval(environment_.fileChangeCheckDelay);
     connect(&fileChangeCheck_, &QTimer::timeout, this, &MainViewController::refreshContentFromDisk);
@@ -164,25 +174,29 @@ NoteViewController* MainViewController::shownNote() const {
 
 // --- Loading --------------------------------------------------------------------------------
 
-void MainViewController::loadFile(std::shared_ptr<FileModel> fileModel, bool force) {
+bool MainViewController::loadFile(std::shared_ptr<FileModel> fileModel, bool force) {
     if (fileModel_ && fileModel_->url() == fileModel->url() && !force) {
         rebindShownChild(fileModel);
         fileModel_ = std::move(fileModel);
         emit commandsChanged();
-        return;
+        return true;
     }
     removeNotice();
     // Edits that cannot be written keep their note on screen: the alert
     // has told the user, and leaving would throw the edits away.
     if (!flushChildren()) {
-        return;
+        return false;
     }
+    const auto keptAside = textLeftAsideNotice();
     fileModel_ = fileModel;
     ++loadGeneration_;
     focusBeforeLoadedContent_.reset();
     removeRetryView();
     removeChildren(false);
     stopWatching();
+    if (keptAside) {
+        showNotice(*keptAside);
+    }
 
     loadCancellation_.cancel();
     loadCancellation_ = dispatch::CancellationFlag();
@@ -199,6 +213,7 @@ void MainViewController::loadFile(std::shared_ptr<FileModel> fileModel, bool for
             }
         });
     });
+    return true;
 }
 
 void MainViewController::retryLoadFileContent() {
@@ -250,7 +265,7 @@ std::unique_ptr<NoteViewController> MainViewController::makeNoteController() {
     connect(note.get(), &NoteViewController::editedWhileFileGone, this, [this, shown = note.get()] {
         // Typing changes what leaving the note does.
         if (fileGoneNotice_ && shownNote() == shown) {
-            fileGoneNotice_->messageLabel()->setText(fileGoneNoticeText(*shown));
+            fileGoneNotice_->messageLabel()->setText(GoneNoteNotice::whileShown(goneNote(*shown)));
         }
     });
     connect(note.get(), &NoteViewController::driveWentAway, this, [this, shown = note.get()] {
@@ -260,7 +275,7 @@ std::unique_ptr<NoteViewController> MainViewController::makeNoteController() {
             return;
         }
         if (fileGoneNotice_) {
-            fileGoneNotice_->messageLabel()->setText(fileGoneNoticeText(*shown));
+            fileGoneNotice_->messageLabel()->setText(GoneNoteNotice::whileShown(goneNote(*shown)));
         } else {
             showFileGoneNotice(*shown);
         }
@@ -411,12 +426,26 @@ void MainViewController::showWhereUnsavedTextOfLastRunWent() {
                                      "saved (%2); it is kept in “%3”.")
                           .arg(kept.path, kept.reason, kept.keptIn),
                       "showWhereUnsavedTextOfLastRunWent()", __LINE__);
+        const QString name = lastPathComponent(QUrl::fromLocalFile(kept.path));
+        // A text that waits for its note's drive is still kept where it is
+        // when this run ends.
+        if (unwrittenTexts_.awaitsDrive(kept.path)) {
+            KeptUnsavedText::remember(kept);
+            //: Main pane notice at the start, after the last run could not save the text of a
+            //: note as its drive was unplugged; %1 is the note's file name, %2 the full path
+            //: of the file that holds the text now (the draft)
+            lines.append(tr("The unsaved text of “%1” from the last run could not be saved "
+                            "there; it is kept in “%2” and is written to the note when its drive "
+                            "is back.")
+                             .arg(name, kept.keptIn));
+            continue;
+        }
         //: Main pane notice at the start, after the last run could not save the text of a
         //: note; %1 is the note's file name, %2 the full path of the file that holds the text
         //: now (the draft, or a sealed copy)
         lines.append(tr("The unsaved text of “%1” from the last run could not be saved there; it "
                         "is kept in “%2”.")
-                         .arg(lastPathComponent(QUrl::fromLocalFile(kept.path)), kept.keptIn));
+                         .arg(name, kept.keptIn));
     }
     if (!lines.isEmpty()) {
         showNotice(lines.join(u'\n'));
@@ -567,47 +596,14 @@ void MainViewController::movedFileSearchFinished(const QUrl& from, std::int64_t 
                                              fileMovedUserInfo(from, to));
 }
 
-QString MainViewController::fileGoneNoticeText(const NoteViewController& note) const {
-    const QString name = lastPathComponent(fileModel_->url());
-    if (note.isDriveAway()) {
-        if (!note.shouldSaveData()) {
-            //: Main pane notice when the drive of the open note was unplugged, and nothing of
-            //: the note is unsaved; %1 is the note's file name
-            return tr("The drive of “%1” is not there. As nothing of its text is unsaved, "
-                      "leaving the note closes it without writing anything.")
-                .arg(name);
-        }
-        if (const auto kept = note.keptTextPlace()) {
-            //: Main pane notice when the drive of the open note was unplugged and its unsaved
-            //: text could not go back to it; %1 is the note's file name, %2 the full path of the
-            //: file that keeps the text meanwhile (the draft, or a sealed copy)
-            return tr("The drive of “%1” is not there. Its unsaved text is kept in “%2” and is "
-                      "written to the note when the drive is back, unless you discard it.")
-                .arg(name, *kept);
-        }
-        //: Main pane notice when the drive of the open note was unplugged and its unsaved text
-        //: could not go back to it, nor be kept elsewhere; %1 is the note's file name
-        return tr("The drive of “%1” is not there. Its unsaved text is only here and is written "
-                  "to the note when the drive is back, unless you discard it.")
-            .arg(name);
-    }
-    if (note.shouldSaveData()) {
-        //: Main pane notice when another program deleted the open note or moved it out of
-        //: every source, and it has unsaved text; %1 is the note's file name
-        return tr("“%1” was deleted or moved away by another program. Its text is still here and "
-                  "will be written back to its old place when you leave the note or quit, "
-                  "unless you discard it.")
-            .arg(name);
-    }
-    //: Main pane notice when another program deleted the open note or moved it out of every
-    //: source, and nothing of it is unsaved; %1 is the note's file name
-    return tr("“%1” was deleted or moved away by another program. Its text is still here; as "
-              "nothing of it is unsaved, leaving the note closes it without writing it back.")
-        .arg(name);
+GoneNoteNotice::Note MainViewController::goneNote(const NoteViewController& note) const {
+    const QString path = fileModel_->url().toLocalFile();
+    return {lastPathComponent(fileModel_->url()), note.isDriveAway(), note.shouldSaveData(),
+            note.keptTextPlace(), unwrittenTexts_.awaitsDrive(path)};
 }
 
 void MainViewController::showFileGoneNotice(NoteViewController& note) {
-    showNotice(fileGoneNoticeText(note));
+    showNotice(GoneNoteNotice::whileShown(goneNote(note)));
     fileGoneNotice_ = notice_;
     // Restored, written anew, or back with its drive: watching and saving go on.
     pathReturnWatcher_->watch(fileModel_->url().toLocalFile());
@@ -617,6 +613,10 @@ void MainViewController::showFileGoneNotice(NoteViewController& note) {
             [self = QPointer(this), note = QPointer(&note)] {
                 if (self && note && self->shownNote() == note) {
                     note->saveAgain();
+                    if (note->isDriveAway() && self->fileGoneNotice_) {
+                        self->fileGoneNotice_->messageLabel()->setText(
+                            GoneNoteNotice::whileShown(self->goneNote(*note), true));
+                    }
                     // The button goes with the notice: the keys go back to the note.
                     self->focusContent();
                 }

@@ -2,10 +2,12 @@
 
 #include "assistant/tools/NoteAssistantDocumentContext.h"
 #include "documents/DraftStore.h"
+#include "documents/GoneNoteNotice.h"
 #include "documents/LoadedFileContent.h"
 #include "documents/NoteViewController.h"
 #include "documents/PaneNoticeView.h"
 #include "documents/StatusMessageView.h"
+#include "documents/UnwrittenNoteTexts.h"
 #include "platform/core/Dispatch.h"
 #include "platform/text/TextAttributes.h"
 #include "sidebar/NoteSearchMatch.h"
@@ -57,7 +59,10 @@ enum class MarkdownInsertItem;
 // save it there now or to discard it. A note whose drive is away is never
 // written onto the folder left in its place: its text is kept in the draft
 // (or sealed, when secret), the notice says where, and it goes to the note
-// once the drive is back. A file whose bytes are another version is never
+// once the drive is back. Leaving the note meanwhile leaves the text where it
+// is kept, as a notice says; a text kept in the draft goes to the note with
+// its drive whether the note is open then or not, also after a restart
+// (UnwrittenNoteTexts). A file whose bytes are another version is never
 // followed (MovedFileSearch). When the path holds a file again, watching and
 // saving go on: the note's bytes are the note, other bytes an outside change.
 // A chat is followed the same way; where its file is nowhere, the chat pane
@@ -67,7 +72,7 @@ enum class MarkdownInsertItem;
 // or was discarded.
 //
 // A note's text that could not be written waits in the draft file, after the
-// draft's own text, until a save of the note succeeds (keepInDraft()); the
+// draft's own text, until a save of the note succeeds (UnwrittenNoteTexts); the
 // next start says once where the unsaved text of the last run went
 // (showWhereUnsavedTextOfLastRunWent()).
 //
@@ -108,7 +113,8 @@ public:
     // new model unless force is set; otherwise the shown item is saved and
     // removed and the new one read in the background. When the shown note's
     // edits cannot be written (the alert has said so), it stays shown.
-    void loadFile(std::shared_ptr<FileModel> fileModel, bool force);
+    // Answers whether the item is shown or loading now.
+    bool loadFile(std::shared_ptr<FileModel> fileModel, bool force);
     // Reads the open item again (the failure view's Retry).
     void retryLoadFileContent();
 
@@ -122,7 +128,7 @@ public:
     PaneNoticeView* notice() const { return notice_; }
     // Shows a notice in place of the one showing.
     void showNotice(const QString& message);
-    const QString& draftText() const { return draftText_; }
+    const QString& draftText() const { return unwrittenTexts_.draftText(); }
     ContentFindController* findController() const { return findController_; }
 
     // --- Hosting and commands -------------------------------------------------------------
@@ -178,7 +184,9 @@ public:
     void saveDraftAsNote(NoteViewController& draftController);
 
     // The outline's events.
-    void open(const TreeItem& item);
+    // Answers whether the item is shown or loading now: the shown note stays
+    // when its edits cannot be written.
+    bool open(const TreeItem& item);
     void openSearchMatch(const NoteSearchMatch& match, const QUrl& file);
     void itemDidMove(const QUrl& from, const QUrl& to);
     void handleItemTrashed(const QUrl& url);
@@ -240,15 +248,6 @@ private:
     bool flushChildren();
     void removeChildren(bool stopChat);
     void storeDraftFrom(NoteViewController& draft);
-    // Writes the draft's own text, then the texts kept in it; false when
-    // that failed.
-    bool storeDraftText() const;
-    // Keeps the text of an item that could not be written in the draft file,
-    // in place of the one kept for its path before; where, or none when the
-    // draft could not be written. The log says which.
-    std::optional<QString> keepInDraft(const UnwrittenEdit& edit);
-    // The text kept for the path is written now, or was let go.
-    void dropFromDraft(const QString& path);
     void watchOpenFile();
     void stopWatching();
     void scheduleFileChangeCheck();
@@ -258,8 +257,11 @@ private:
     void movedFileSearchFinished(const QUrl& from, std::int64_t generation,
                                  const std::optional<QString>& found);
     void showFileGoneNotice(NoteViewController& note);
-    // What leaving the note whose file is gone does, as its notice says it.
-    QString fileGoneNoticeText(const NoteViewController& note) const;
+    // The shown note whose file is gone, as its notice tells of it.
+    GoneNoteNotice::Note goneNote(const NoteViewController& note) const;
+    // Where the text of the shown note, about to be left, stays while its
+    // drive is away; none when it waits for none.
+    std::optional<QString> textLeftAsideNotice() const;
     // Closes the note whose file is gone without writing it back.
     void discardGoneFile();
     void openFileSavedAgain();
@@ -288,10 +290,9 @@ private:
     QTimer fileChangeCheck_;
     std::optional<std::pair<QUrl, NoteSearchMatch>> pendingSearchMatch_;
     ContentFindController* findController_ = nullptr;
-    QString draftText_;
-    // The texts of items that could not be written, kept in the draft file
-    // after the draft's own text, in the order kept.
-    QList<UnwrittenEdit> keptInDraft_;
+    // The draft's own text, and the texts of items that could not be
+    // written, kept in the draft file after it.
+    UnwrittenNoteTexts unwrittenTexts_;
     QPointer<QWidget> paneView_;
     // Owns nothing: weak handles made from it expire with this pane.
     std::shared_ptr<int> assistantContextLifetime_ = std::make_shared<int>();

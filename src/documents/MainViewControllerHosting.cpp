@@ -15,8 +15,6 @@
 #include "storage/FileModel.h"
 #include "storage/FolderModel.h"
 #include "storage/ItemNames.h"
-#include "storage/KeptUnsavedText.h"
-#include "storage/Logger.h"
 #include "storage/Notifications.h"
 #include "storage/OpenFileWatcher.h"
 #include "storage/PathComponents.h"
@@ -55,21 +53,9 @@ QList<std::shared_ptr<SectionModel>> MainViewController::sections() const {
 void MainViewController::storeDraftFrom(NoteViewController& draft) {
     draft.textView()->writeBackCellEdits();
     const QString text = draft.textView()->string();
-    if (text != draftText_) {
-        draftText_ = text;
-        storeDraftText();
+    if (text != unwrittenTexts_.draftText()) {
+        unwrittenTexts_.setDraftText(text);
     }
-}
-
-bool MainViewController::storeDraftText() const {
-    QStringList parts;
-    if (!draftText_.isEmpty()) {
-        parts.append(draftText_);
-    }
-    for (const UnwrittenEdit& kept : keptInDraft_) {
-        parts.append(kept.text);
-    }
-    return environment_.draftStore.store(parts.join(QStringLiteral("\n\n")));
 }
 
 bool MainViewController::flushChild(ViewController& child) {
@@ -82,9 +68,10 @@ bool MainViewController::flushChild(ViewController& child) {
         // A note that another program deleted or moved away is written back
         // where it was only with text that is on no disk, as its notice says:
         // with nothing typed since it was read or written, leaving it undoes
-        // no deletion.
+        // no deletion. Text kept aside while the note's drive is away stays
+        // there when the note is left, as its notice says.
         note->saveChanges();
-        return !note->shouldSaveData();
+        return !note->shouldSaveData() || note->isTextKeptForDrive();
     }
     if (auto* board = dynamic_cast<KanbanDocumentController*>(&child)) {
         return board->flushPendingCardSaves();
@@ -117,58 +104,20 @@ void MainViewController::saveContentAtTermination() {
         auto* board = dynamic_cast<KanbanDocumentController*>(child.get());
         if (note && !note->isDraft()) {
             // What cannot be written is kept aside by the note, plain text
-            // through keepInDraft().
+            // in the draft.
             note->saveSelections();
             note->saveChangesAtTermination();
         } else if (board) {
             for (const UnwrittenEdit& unwritten : board->flushPendingCardSavesAtTermination()) {
-                keepInDraft(unwritten);
+                unwrittenTexts_.keep(unwritten, std::nullopt);
             }
         } else {
             flushChild(*child);
         }
     }
     // The next start shows the draft, and the text kept in it.
-    if (!keptInDraft_.isEmpty()) {
+    if (unwrittenTexts_.isKeepingAny()) {
         UserDefaults::standard()->removeObject(QString(Settings::Key::recentItem));
-    }
-}
-
-std::optional<QString> MainViewController::keepInDraft(const UnwrittenEdit& edit) {
-    if (edit.text.isEmpty()) {
-        Logger::error(QStringLiteral("“%1” could not be saved (%2); it had no text to keep.")
-                          .arg(edit.path, edit.failure),
-                      "keepInDraft(_:)", __LINE__);
-        return std::nullopt;
-    }
-    const auto before = keptInDraft_;
-    const auto kept = std::ranges::find(keptInDraft_, edit.path, &UnwrittenEdit::path);
-    if (kept != keptInDraft_.end()) {
-        *kept = edit;
-    } else {
-        keptInDraft_.append(edit);
-    }
-    const QString draftPath = environment_.draftStore.filePath().value_or(QString());
-    if (!storeDraftText()) {
-        keptInDraft_ = before;
-        Logger::error(QStringLiteral("“%1” could not be saved (%2), nor its unsaved text kept in "
-                                     "the draft “%3”.")
-                          .arg(edit.path, edit.failure, draftPath),
-                      "keepInDraft(_:)", __LINE__);
-        return std::nullopt;
-    }
-    KeptUnsavedText::remember({edit.path, draftPath, edit.failure});
-    Logger::error(QStringLiteral("“%1” could not be saved (%2); its unsaved text is kept in the "
-                                 "draft “%3”.")
-                      .arg(edit.path, edit.failure, draftPath),
-                  "keepInDraft(_:)", __LINE__);
-    return draftPath;
-}
-
-void MainViewController::dropFromDraft(const QString& path) {
-    if (keptInDraft_.removeIf([&](const UnwrittenEdit& kept) { return kept.path == path; }) > 0) {
-        storeDraftText();
-        KeptUnsavedText::forget(path);
     }
 }
 
@@ -180,7 +129,12 @@ void MainViewController::dropKeptText() {
 
 bool MainViewController::isWaitingForDrive() const {
     const NoteViewController* note = shownNote();
-    return note && note->isDriveAway() && note->keptTextPlace();
+    return note && note->isTextKeptForDrive();
+}
+
+std::optional<QString> MainViewController::textLeftAsideNotice() const {
+    return isWaitingForDrive() ? std::optional(GoneNoteNotice::afterLeaving(goneNote(*shownNote())))
+                               : std::nullopt;
 }
 
 void MainViewController::removeChildren(bool stopChat) {
@@ -205,6 +159,7 @@ void MainViewController::closeCurrentFile(bool stopChat, bool flushEdits) {
     if (flushEdits && !flushChildren()) {
         return;
     }
+    const auto keptAside = flushEdits ? textLeftAsideNotice() : std::nullopt;
     // Closed without its edits, which the person let go: so goes the copy
     // kept of them.
     if (!flushEdits) {
@@ -219,6 +174,9 @@ void MainViewController::closeCurrentFile(bool stopChat, bool flushEdits) {
     findController_->updateTarget();
     emit commandsChanged();
     showDraftEditor();
+    if (keptAside) {
+        showNotice(*keptAside);
+    }
 }
 
 void MainViewController::showDraftEditor() {
@@ -228,9 +186,8 @@ void MainViewController::showDraftEditor() {
     auto controller = makeNoteController();
     NoteViewController* draft = controller.get();
     draft->onDraftChange = [self = QPointer(this)](const QString& text) {
-        if (self && text != self->draftText_) {
-            self->draftText_ = text;
-            self->storeDraftText();
+        if (self && text != self->unwrittenTexts_.draftText()) {
+            self->unwrittenTexts_.setDraftText(text);
         }
     };
     draft->onDraftSave = [self = QPointer(this), note = QPointer(draft)] {
@@ -243,7 +200,7 @@ void MainViewController::showDraftEditor() {
     if (const auto sources = sections(); !sources.isEmpty()) {
         noteURL = QUrl::fromLocalFile(QDir(sources.front()->path()).filePath("Untitled.md"));
     }
-    draft->showDraft(draftText_, noteURL);
+    draft->showDraft(unwrittenTexts_.draftText(), noteURL);
     findController_->updateTarget();
     emit commandsChanged();
 }
@@ -275,9 +232,8 @@ void MainViewController::saveDraftAsNote(NoteViewController& draftController) {
     }
     fileModel_ = file;
     draftController.didSaveDraft(fileModel_, guard.written());
-    if (!draftText_.isEmpty()) {
-        draftText_.clear();
-        storeDraftText();
+    if (!unwrittenTexts_.draftText().isEmpty()) {
+        unwrittenTexts_.setDraftText(QString());
     }
     watchOpenFile();
     ApplicationStateStore::setSourceExpanded(true, source->id());
@@ -289,7 +245,7 @@ void MainViewController::saveDraftAsNote(NoteViewController& draftController) {
 // --- Outline events
 // ----------------------------------------------------------------------------------
 
-void MainViewController::open(const TreeItem& item) {
+bool MainViewController::open(const TreeItem& item) {
     std::shared_ptr<FileModel> file;
     if (const auto* model = std::get_if<std::shared_ptr<FileModel>>(&item)) {
         file = *model;
@@ -303,13 +259,19 @@ void MainViewController::open(const TreeItem& item) {
     }
     if (!file) {
         closeCurrentFile(false, true);
+        if (fileModel_) {
+            return false;
+        }
         UserDefaults::standard()->removeObject(QString(Settings::Key::recentItem));
-        return;
+        return true;
     }
-    loadFile(file, false);
+    if (!loadFile(file, false)) {
+        return false;
+    }
     const QString path = file->url().toLocalFile();
     UserDefaults::standard()->setObject(QString(Settings::Key::recentItem), path);
     Settings::addRecentlyOpenedItem(path);
+    return true;
 }
 
 void MainViewController::openSearchMatch(const NoteSearchMatch& match, const QUrl& file) {

@@ -1,6 +1,7 @@
 #include "documents/NoteViewController.h"
 
 #include "documents/InsertMarkdownMenu.h"
+#include "documents/UnwrittenNoteTexts.h"
 #include "editor/NoteTextView.h"
 #include "editor/PreparedMarkdownText.h"
 #include "platform/core/AtomicWrite.h"
@@ -15,7 +16,6 @@
 #include "sidebar/NoteSearchMatch.h"
 #include "sidebar/views/NoteFinder.h"
 #include "storage/ApplicationStateStore.h"
-#include "storage/DriveOfPath.h"
 #include "storage/FileModel.h"
 #include "storage/ItemNames.h"
 #include "storage/Notifications.h"
@@ -642,10 +642,14 @@ void NoteViewController::fileWasFound() {
 }
 
 void NoteViewController::saveAgain() {
-    if (writesItsFile()) {
-        shouldSaveData_ = true;
-        saveChanges();
+    if (!writesItsFile()) {
+        return;
     }
+    // With its drive away, only typed text has somewhere to go: aside.
+    if (!driveAwayFailure()) {
+        shouldSaveData_ = true;
+    }
+    saveChanges();
 }
 
 void NoteViewController::saveChanges() {
@@ -687,17 +691,14 @@ std::optional<NoteViewController::SaveFailure>
 NoteViewController::writeChanges(const std::optional<FileIdentity>& versionOnDisk) {
     auto failure = writeText(versionOnDisk);
     if (failure) {
-        keepTextAside(failure->description);
+        keepTextAside(failure->description, failure->isDriveAway);
     }
     return failure;
 }
 
 std::optional<NoteViewController::SaveFailure> NoteViewController::driveAwayFailure() const {
-    if (!seenFolder_ || !posix::isNothingAt(fileModel_->nativePath())) {
-        return std::nullopt;
-    }
     const auto folder =
-        DriveOfPath::folderOnOtherDrive(fileModel_->url().toLocalFile(), *seenFolder_);
+        UnwrittenNoteTexts::folderInPlaceOfDrive(fileModel_->url().toLocalFile(), seenFolder_);
     if (!folder) {
         return std::nullopt;
     }
@@ -708,7 +709,7 @@ std::optional<NoteViewController::SaveFailure> NoteViewController::driveAwayFail
                        isSecretContent(), true};
 }
 
-void NoteViewController::keepTextAside(const QString& failure) {
+void NoteViewController::keepTextAside(const QString& failure, bool isDriveAway) {
     const UnwrittenEdit edit{fileModel_->url().toLocalFile(), textView_->string(), failure};
     if (isSecretContent() || sealingPassword_) {
         const bool isSecret = isSecretContent();
@@ -729,7 +730,8 @@ void NoteViewController::keepTextAside(const QString& failure) {
         environment_.dropFromDraft(keptInDraft_->notePath);
         keptInDraft_.reset();
     }
-    if (const auto draft = environment_.keepInDraft(edit)) {
+    if (const auto draft =
+            environment_.keepInDraft(edit, isDriveAway ? seenVersion_ : std::nullopt)) {
         keptInDraft_ = KeptInDraft{edit.path, *draft};
     }
 }

@@ -119,9 +119,13 @@ public:
         std::function<void(const QUrl&)> openLinkedNote;
         // Keeps the text of a plain note that could not be written in the
         // draft, in place of the copy kept of it before, until dropFromDraft()
-        // with its path; answers where, none when it could not. None keeps
-        // nothing.
-        std::function<std::optional<QString>(const UnwrittenEdit& edit)> keepInDraft;
+        // with its path; answers where, none when it could not. awaited is
+        // the version the text was edited from while the note's drive is
+        // away: the text waits for it (UnwrittenNoteTexts::keep()). None
+        // keeps nothing.
+        std::function<std::optional<QString>(const UnwrittenEdit& edit,
+                                             const std::optional<FileIdentity>& awaited)>
+            keepInDraft;
         std::function<void(const QString& path)> dropFromDraft;
     };
 
@@ -226,12 +230,17 @@ public:
     // move, or it came back): saves go on.
     void fileWasFound();
     // Writes the whole text where the file was, unsaved edits or not; a
-    // failure is shown as any save's is.
+    // failure is shown as any save's is. While the note's drive is away,
+    // nothing is written: unsaved text is kept aside (isDriveAway() says so
+    // afterwards).
     void saveAgain();
     // The note's file is gone, and the folder in its place lies on another
     // drive than the note's folder did (DriveOfPath): its drive is away, and
     // no write goes there. Until the file is found again.
     bool isDriveAway() const { return isDriveAway_; }
+    // The drive is away and the unsaved text kept aside, where it waits for
+    // the drive: leaving the note loses nothing.
+    bool isTextKeptForDrive() const { return isDriveAway_ && keptTextPlace(); }
     // Where the text is kept aside while it is on no disk whole (see above);
     // none otherwise.
     std::optional<QString> keptTextPlace() const;
@@ -396,8 +405,9 @@ private:
     // Takes seenFolder_ for the file seen now.
     void recordSeenFolder();
     // Keeps the text aside, in place of the copy kept before: sealed for a
-    // note that is or is becoming secret, in the draft otherwise.
-    void keepTextAside(const QString& failure);
+    // note that is or is becoming secret, in the draft otherwise, where it
+    // waits for the version seen when the note's drive is away.
+    void keepTextAside(const QString& failure, bool isDriveAway = false);
     // An edit of the text: unsaved until the delayed save writes it.
     void recordUnsavedEdit();
     // show() with the file's secret state as it was read with the text.

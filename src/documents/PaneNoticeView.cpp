@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 #include <QToolButton>
 
 namespace quillmar {
@@ -29,12 +30,19 @@ PaneNoticeView::PaneNoticeView(const QString& message, QWidget* parent)
     label_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(label_, 1);
     closeButton_ = new QToolButton(this);
-    closeButton_->setIcon(QIcon::fromTheme(QStringLiteral("window-close")));
+    // Without an icon theme (a desktop that sets none) the button would be
+    // blank: the style's own close icon stands in.
+    closeButton_->setIcon(QIcon::fromTheme(QStringLiteral("window-close"),
+                                           style()->standardIcon(QStyle::SP_TitleBarCloseButton)));
     closeButton_->setAutoRaise(true);
     //: Main pane notice, the button that dismisses it
     closeButton_->setToolTip(tr("Close"));
     closeButton_->setAccessibleName(closeButton_->toolTip());
-    connect(closeButton_, &QToolButton::clicked, this, &QWidget::deleteLater);
+    // Gone from sight at once; deleted once the click that closed it is over.
+    connect(closeButton_, &QToolButton::clicked, this, [this] {
+        hide();
+        deleteLater();
+    });
     layout->addWidget(closeButton_, 0, Qt::AlignTop);
     applyTheme();
 }

@@ -699,6 +699,33 @@ TEST_F(OutsideChangesWindowTest, ADeletedNoteGoesBackWhenLeftOnlyWithTypingInIt)
     EXPECT_EQ(alerts.size(), 1);
 }
 
+// A quit while a note that another program deleted was open: the next start
+// showed "Unable to load this file." with Retry, and the recent list still
+// named the note. The start opens the last item that exists, and the list
+// names only items that exist.
+TEST_F(OutsideChangesWindowTest, AfterAQuitOnADeletedNoteTheNextStartOpensTheLastNoteThatExists) {
+    const QUrl plan = writeFile("Documents/Quillmar/Plan.md", "# Plan\n");
+    const QUrl budget = writeFile("Documents/Quillmar/Budget.md", "# Budget\n");
+    ASSERT_TRUE(openNote(plan));
+    clickInOutline([&](const FileModel& file) { return file.url() == budget; });
+    MainViewController& pane = app().mainViewController();
+    ASSERT_TRUE(waitUntil([&] {
+        return pane.shownNote() && pane.shownNote()->textView()->string() == "# Budget\n";
+    }));
+    runFromShell(R"(rm "$1")", {budget.toLocalFile()});
+    ASSERT_TRUE(waitUntil([&] { return noticeText(pane).contains("deleted or moved away"); }));
+
+    relaunch();
+    MainViewController& next = app().mainViewController();
+    ASSERT_TRUE(
+        waitUntil([&] { return next.retryView() || (next.shownNote() && next.fileModel()); }));
+    EXPECT_EQ(defaults()->stringArrayForKey("recently_opened_items"),
+              QStringList{plan.toLocalFile()});
+    ASSERT_EQ(next.retryView(), nullptr);
+    EXPECT_EQ(next.fileModel()->url(), plan);
+    EXPECT_TRUE(waitUntil([&] { return next.shownNote()->textView()->string() == "# Plan\n"; }));
+}
+
 // An outside change made while the note had unsaved edits was overwritten
 // without a word at the next save.
 TEST_F(OutsideChangesWindowTest, AnOutsideChangeUnderUnsavedEditsIsKeptAsAConflictCopy) {

@@ -3,6 +3,7 @@
 // tools or the shell do to the file meanwhile, and a save that cannot be
 // made loses nothing without asking.
 #include "ApplicationFixture.h"
+#include "WindowInput.h"
 #include "app/MainMenu.h"
 #include "documents/MainViewController.h"
 #include "documents/NoteViewController.h"
@@ -20,8 +21,10 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
+#include <QPushButton>
 #include <QStorageInfo>
 #include <QTest>
+#include <QToolButton>
 #include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,28 +49,29 @@ QStringList copiesOfNote(const QString& folder, const QString& name) {
                                   QDir::Files, QDir::Name);
 }
 
+// Whether the widget shows anything a person could see: it is not one colour
+// all over.
+bool drawsSomething(QWidget& widget) {
+    const QImage image = widget.grab().toImage();
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) != image.pixel(0, 0)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 class SavingWindowTest : public ApplicationFixture {
 protected:
     // Launches, clicks the note in the sidebar and waits until the editor
     // shows its text; null when it does not.
     NoteTextView* openNote(const QUrl& url) {
         launch();
-        SpaceOutline& outline = app().spaceOutline();
-        const auto rowOfNote = [&] {
-            for (const QModelIndex& index : outline.outlineModel()->allIndexes()) {
-                if (const auto file = outline.outlineModel()->file(index);
-                    file && file->url() == url) {
-                    return index;
-                }
-            }
-            return QModelIndex();
-        };
-        if (!waitUntil([&] { return rowOfNote().isValid(); })) {
+        if (!clickInOutline(url)) {
             return nullptr;
         }
-        outline.scrollTo(rowOfNote());
-        QTest::mouseClick(outline.viewport(), Qt::LeftButton, {},
-                          outline.visualRect(rowOfNote()).center());
         MainViewController& pane = app().mainViewController();
         const QString text = QString::fromUtf8(readFile(url));
         if (!waitUntil([&] {
@@ -77,6 +81,49 @@ protected:
             return nullptr;
         }
         return pane.shownNote()->textView();
+    }
+
+    // Clicks the row of the item in the sidebar, opening the folder of the
+    // notes folder that holds it; false when it has none.
+    bool clickInOutline(const QUrl& url) {
+        SpaceOutline& outline = app().spaceOutline();
+        if (const QString folder = QFileInfo(url.toLocalFile()).path(); folder != notesFolder()) {
+            if (!waitUntil([&] { return shownOutlineRow(outline, folder).isValid(); })) {
+                return false;
+            }
+            outline.expand(shownOutlineRow(outline, folder));
+        }
+        const auto rowOfItem = [&] {
+            for (const QModelIndex& index : outline.outlineModel()->allIndexes()) {
+                if (const auto file = outline.outlineModel()->file(index);
+                    file && file->url() == url) {
+                    return index;
+                }
+            }
+            return QModelIndex();
+        };
+        if (!waitUntil([&] { return rowOfItem().isValid(); })) {
+            return false;
+        }
+        outline.scrollTo(rowOfItem());
+        QTest::mouseClick(outline.viewport(), Qt::LeftButton, {},
+                          outline.visualRect(rowOfItem()).center());
+        return true;
+    }
+
+    // The paths of the rows selected in the sidebar.
+    QStringList selectedInOutline() {
+        QStringList paths;
+        for (const auto& selected : app().spaceOutline().selectionSnapshot()) {
+            paths.append(selected.path);
+        }
+        return paths;
+    }
+
+    bool isShown(const QUrl& url) {
+        NoteViewController* note = app().mainViewController().shownNote();
+        return note && note->fileModel() && note->fileModel()->url() == url &&
+               note->textView()->string() == QString::fromUtf8(readFile(url));
     }
 
     // openNote(), and then the notes folder takes no new file from anyone
@@ -336,8 +383,8 @@ TEST_F(SavingWindowTest, ANoteWhoseDriveIsUnpluggedWaitsInTheDraftUntilTheDriveI
     const QString draft = homePath() + "/.local/share/com.corvantis.Quillmar/Draft.md";
     const QString keptNotice =
         "The drive of “Trip.md” is not there. Its unsaved text is kept in “" + draft +
-        "” and is written to the note when the drive is back, unless you "
-        "discard it.";
+        "” and is written to the note when the drive is back, whether the note is open then or "
+        "not. Discard closes the note and deletes the kept text.";
     ASSERT_TRUE(waitUntil([&] { return noticeText() == keptNotice; }))
         << noticeText().toStdString();
     EXPECT_TRUE(
@@ -363,6 +410,118 @@ TEST_F(SavingWindowTest, ANoteWhoseDriveIsUnpluggedWaitsInTheDraftUntilTheDriveI
     EXPECT_TRUE(
         QDir(notesFolder()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
     EXPECT_TRUE(alerts.isEmpty()) << alerts.value(0).second.toStdString();
+}
+
+// The person's USB stick holds a folder of their notes, and it was unplugged
+// while a note of it was open with typed text: a click on another note did
+// nothing while the sidebar showed it chosen, so that nothing else could be
+// opened until the stick was back; Save Again did nothing visible, and
+// Discard deleted the kept text without a word. The person goes where they
+// click, told where the text is kept, and the text goes to the note once the
+// stick is back, though the note is not open then.
+TEST_F(SavingWindowTest, ANoteWhoseDriveIsAwayCanBeLeftAndItsTextGoesBackWithTheDrive) {
+    ExfatDrive drive(homePath() + "/drive.img", notesFolder() + "/Stick");
+    if (!drive.skipReason().isEmpty()) {
+        GTEST_SKIP() << "no exFAT drive: " << drive.skipReason().toStdString();
+    }
+    const QUrl home = writeFile("Documents/Quillmar/Home.md", "# Home\n");
+    const QUrl trip = writeFile("Documents/Quillmar/Stick/Trip.md", "# Trip\n");
+    NoteTextView* text = openNote(trip);
+    ASSERT_TRUE(text);
+    QString failure = drive.unmount();
+    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return noticeText().contains("is not there"); }));
+    typeAtEnd(text, "typed away");
+    const QString draft = homePath() + "/.local/share/com.corvantis.Quillmar/Draft.md";
+    ASSERT_TRUE(waitUntil([&] { return readFile(draft) == "# Trip\ntyped away"; }));
+    const QString kept = "Its unsaved text is kept in “" + draft +
+                         "” and is written to the note when the drive is back, whether the note "
+                         "is open then or not. Discard closes the note and deletes the kept text.";
+    ASSERT_TRUE(waitUntil([&] { return noticeText().endsWith(kept); }))
+        << noticeText().toStdString();
+
+    QPushButton* saveAgain = shownButton(window(), "Save Again");
+    ASSERT_TRUE(saveAgain);
+    QTest::mouseClick(saveAgain, Qt::LeftButton);
+    EXPECT_EQ(noticeText(),
+              "Nothing was written: the drive of “Trip.md” is still not there. " + kept);
+
+    ASSERT_TRUE(clickInOutline(home));
+    ASSERT_TRUE(waitUntil([&] { return isShown(home); }));
+    EXPECT_EQ(selectedInOutline(), QStringList{home.toLocalFile()});
+    EXPECT_EQ(noticeText(), "The unsaved text of “Trip.md” is kept in “" + draft +
+                                "” and is written to the note when its drive is back.");
+    EXPECT_EQ(readFile(draft), "# Trip\ntyped away");
+
+    failure = drive.mount();
+    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return readFile(trip) == "# Trip\ntyped away"; }));
+    EXPECT_TRUE(waitUntil([&] { return !QFileInfo::exists(draft); }));
+    EXPECT_FALSE(defaults()->arrayForKey("kept_unsaved_text"));
+    EXPECT_TRUE(alerts.isEmpty()) << alerts.value(0).second.toStdString();
+}
+
+// The same with a quit while the stick is away: the next start showed the
+// typed text in the draft, mixed with the draft's own text, and never wrote
+// it to the note once the stick was back. It waits there still, and goes to
+// the note with the stick.
+TEST_F(SavingWindowTest, TheTextOfANoteWhoseDriveIsAwayGoesBackWithTheDriveAfterARestart) {
+    ExfatDrive drive(homePath() + "/drive.img", notesFolder() + "/Stick");
+    if (!drive.skipReason().isEmpty()) {
+        GTEST_SKIP() << "no exFAT drive: " << drive.skipReason().toStdString();
+    }
+    const QString draft = homePath() + "/.local/share/com.corvantis.Quillmar/Draft.md";
+    writeFile(".local/share/com.corvantis.Quillmar/Draft.md", "my own draft");
+    const QUrl trip = writeFile("Documents/Quillmar/Stick/Trip.md", "# Trip\n");
+    NoteTextView* text = openNote(trip);
+    ASSERT_TRUE(text);
+    typeAtEnd(text, "first");
+    ASSERT_TRUE(saveAndWaitFor(trip.toLocalFile(), "# Trip\nfirst"));
+    QString failure = drive.unmount();
+    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return noticeText().contains("is not there"); }));
+    typeAtEnd(text, ", more");
+    EXPECT_TRUE(window().close());
+
+    relaunch();
+    MainViewController& pane = app().mainViewController();
+    ASSERT_TRUE(waitUntil([&] { return pane.shownNote() && pane.shownNote()->isDraft(); }));
+    EXPECT_EQ(pane.shownNote()->textView()->string(), "my own draft");
+    EXPECT_EQ(noticeText(), "The unsaved text of “Trip.md” from the last run could not be saved "
+                            "there; it is kept in “" +
+                                draft + "” and is written to the note when its drive is back.");
+    EXPECT_EQ(readFile(draft), "my own draft\n\n# Trip\nfirst, more");
+
+    failure = drive.mount();
+    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return readFile(trip) == "# Trip\nfirst, more"; }));
+    EXPECT_TRUE(waitUntil([&] { return readFile(draft) == "my own draft"; }));
+    EXPECT_EQ(pane.shownNote()->textView()->string(), "my own draft");
+    EXPECT_TRUE(quitQuestions.isEmpty());
+    EXPECT_TRUE(alerts.isEmpty()) << alerts.value(0).second.toStdString();
+}
+
+// A note whose edits cannot be written stays shown when another note is
+// clicked, as the alert says: the sidebar showed the note clicked instead,
+// and once the edits were written a click on that note did nothing.
+TEST_F(SavingWindowTest, WhileANotesEditsCannotBeWrittenTheSidebarShowsThatNote) {
+    const QUrl plan = writeFile("Documents/Quillmar/Plan.md", "# Plan\n");
+    const QUrl home = writeFile("Documents/Quillmar/Home.md", "# Home\n");
+    NoteTextView* text = openNote(plan);
+    ASSERT_TRUE(text);
+    MainViewController& pane = app().mainViewController();
+    {
+        const LimitedFileSystem drive(notesFolder(), LimitedFileSystem::Kind::readOnly);
+        typeAtEnd(text, "unsaved words");
+        ASSERT_TRUE(clickInOutline(home));
+        ASSERT_TRUE(waitUntil([&] { return !alerts.isEmpty(); }));
+        EXPECT_EQ(pane.fileModel()->url(), plan);
+        EXPECT_EQ(selectedInOutline(), QStringList{plan.toLocalFile()});
+    }
+    ASSERT_TRUE(saveAndWaitFor(plan.toLocalFile(), "# Plan\nunsaved words"));
+    ASSERT_TRUE(clickInOutline(home));
+    EXPECT_TRUE(waitUntil([&] { return isShown(home); }));
+    EXPECT_EQ(selectedInOutline(), QStringList{home.toLocalFile()});
 }
 
 // A drive that turned read-only: the save fails, the message says what failed
@@ -495,12 +654,18 @@ TEST_F(SavingWindowTest, ATerminationKeepsWhatCannotBeSavedInTheDraftForTheNextS
     EXPECT_EQ(noticeText(), "The unsaved text of “Plan.md” from the last run could not be saved "
                             "there; it is kept in “" +
                                 draft + "”.");
+    // The person closes it with the button it shows, and it stays closed
+    // under the notes opened next.
+    QToolButton* close = pane.notice()->closeButton();
+    EXPECT_TRUE(drawsSomething(*close));
+    QTest::mouseClick(close, Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return noticeText().isEmpty(); }));
+    ASSERT_TRUE(clickInOutline(url));
+    ASSERT_TRUE(waitUntil([&] { return isShown(url); }));
+    EXPECT_EQ(noticeText(), QString());
 
     relaunch();
-    ASSERT_TRUE(waitUntil([&] {
-        return app().mainViewController().shownNote() &&
-               app().mainViewController().shownNote()->isDraft();
-    }));
+    ASSERT_TRUE(waitUntil([&] { return isShown(url); }));
     EXPECT_EQ(noticeText(), QString());
 }
 

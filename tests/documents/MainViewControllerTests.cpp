@@ -296,7 +296,8 @@ TEST_F(MainViewControllerTests, AGoneNoteIsWrittenBackOnlyWithTextTypedSinceItWa
 // onto another file system, or into the folder an unmounted drive left,
 // whether the mount point is left empty or another drive is mounted there:
 // the text is kept in the draft, the notice says so, and it goes to the note
-// once the drive is back with it.
+// once the drive is back with it, whether the note is open then or not:
+// leaving it loses nothing.
 TEST_F(MainViewControllerTests, ANoteWhoseDriveIsAwayIsKeptInTheDraftUntilTheDriveIsBack) {
     using Kind = UnpluggableDrive::Kind;
     const QString draft = support.path() + "/Draft.md";
@@ -345,24 +346,24 @@ TEST_F(MainViewControllerTests, ANoteWhoseDriveIsAwayIsKeptInTheDraftUntilTheDri
             << noticeText().toStdString();
         textView()->setSelectedRange(Range(7, 0));
         type("typed");
-
-        pane->closeCurrentFile(false, true);
-        ASSERT_NE(pane->fileModel(), nullptr);
-        EXPECT_EQ(textView()->string(), "# Note\ntyped");
-        EXPECT_TRUE(
-            QDir(mountPoint).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
-        EXPECT_EQ(readFile(draft), "# Note\ntyped");
+        ASSERT_TRUE(waitUntil([&] { return readFile(draft) == "# Note\ntyped"; }));
         EXPECT_TRUE(noticeText().contains(draft)) << noticeText().toStdString();
-        EXPECT_TRUE(alerts.isEmpty()) << alerts.join(", ").toStdString();
         // What is typed meanwhile follows into the draft.
         type("!");
         ASSERT_TRUE(waitUntil([&] { return readFile(draft) == "# Note\ntyped!"; }));
 
+        pane->closeCurrentFile(false, true);
+        EXPECT_EQ(pane->fileModel(), nullptr);
+        EXPECT_TRUE(
+            QDir(mountPoint).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+        EXPECT_EQ(readFile(draft), "# Note\ntyped!");
+        EXPECT_TRUE(noticeText().contains(draft)) << noticeText().toStdString();
+        EXPECT_TRUE(alerts.isEmpty()) << alerts.join(", ").toStdString();
+
         otherDrive.reset();
         ASSERT_EQ(drive->plugIn(), QString());
         ASSERT_TRUE(waitUntil([&] { return readFile(path) == "# Note\ntyped!"; }));
-        EXPECT_FALSE(QFile::exists(draft));
-        EXPECT_EQ(noticeText(), QString());
+        EXPECT_TRUE(waitUntil([&] { return !QFile::exists(draft); }));
         EXPECT_EQ(QFileInfo(opened).isSymLink(), *row.link != '\0');
         pane->closeCurrentFile(false, true);
     }
