@@ -153,6 +153,21 @@ std::optional<QByteArray> xdotool(const QString& display, const QStringList& arg
     return std::nullopt;
 }
 
+// Rounds of keys typed until the note's file showed that one got through: a
+// round sent before that one was seen may still be on its way, as quillmar
+// answering a call says nothing of keys, which come over another connection.
+// A full stop typed at the end of the text and saved reaches the file only
+// after every key before it, so once savedText() ends with it no key is left.
+bool keysOfEveryRoundAreIn(const QString& display, const std::function<QString()>& savedText) {
+    if (const auto failure =
+            xdotool(display, {"search", "--sync", "--onlyvisible", "--name", "^Quillmar$",
+                              "windowfocus", "--sync", "key", "ctrl+End", "period", "ctrl+s"})) {
+        ADD_FAILURE() << failure->toStdString();
+        return false;
+    }
+    return waitUntil([&] { return savedText().endsWith(u'.'); });
+}
+
 // The note assistant runs the search tool, whose program is still searching
 // when the desktop ends quillmar: quillmar stops the tool, and with it the
 // program, and ends normally instead of waiting for them.
@@ -314,6 +329,8 @@ TEST_F(TerminationWithoutWriteAccess, SigtermWhenANoteCannotBeSavedKeepsItsTextI
         EXPECT_FALSE(failure) << failure->toStdString();
         return failure || !quillmarAnswers() || home.read("Shared/Plan.md") != "# Plan\n";
     }));
+    ASSERT_TRUE(keysOfEveryRoundAreIn(
+        display.name(), [&] { return QString::fromUtf8(home.read("Shared/Plan.md")); }));
     const QByteArray saved = home.read("Shared/Plan.md");
     ASSERT_TRUE(saved.startsWith("# Plan\n")) << saved.toStdString();
     ASSERT_EQ(::chmod(QFile::encodeName(note).constData(), 0444), 0);
@@ -409,6 +426,8 @@ TEST_F(TerminationWithoutWriteAccess,
         EXPECT_FALSE(failure) << failure->toStdString();
         return failure || !quillmarAnswers() || home.read("Shared/Diary.md") != sealed;
     }));
+    ASSERT_TRUE(keysOfEveryRoundAreIn(
+        display.name(), [&] { return secrets.decryptContent(note, "pw").value_or(QString()); }));
     const QByteArray saved = home.read("Shared/Diary.md");
     const QString savedText = secrets.decryptContent(note, "pw").value_or("<not opened>");
     ASSERT_TRUE(savedText.contains("Dear diary")) << savedText.toStdString();
