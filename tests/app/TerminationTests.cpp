@@ -153,19 +153,33 @@ std::optional<QByteArray> xdotool(const QString& display, const QStringList& arg
     return std::nullopt;
 }
 
+// The permission bits of the file at path; none when it cannot be read.
+std::optional<mode_t> permissionsOf(const QString& path) {
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0) {
+        return std::nullopt;
+    }
+    return status.st_mode & 07777;
+}
+
 // Rounds of keys typed until the note's file showed that one got through: a
 // round sent before that one was seen may still be on its way, as quillmar
 // answering a call says nothing of keys, which come over another connection.
 // A full stop typed at the end of the text and saved reaches the file only
 // after every key before it, so once savedText() ends with it no key is left.
-bool keysOfEveryRoundAreIn(const QString& display, const std::function<QString()>& savedText) {
+// That save is over once the file has its permissions again: it is put in
+// place private to its owner and given them after, which would undo a change
+// of them made in between.
+bool keysOfEveryRoundAreIn(const QString& display, const QString& path, mode_t permissions,
+                           const std::function<QString()>& savedText) {
     if (const auto failure =
             xdotool(display, {"search", "--sync", "--onlyvisible", "--name", "^Quillmar$",
                               "windowfocus", "--sync", "key", "ctrl+End", "period", "ctrl+s"})) {
         ADD_FAILURE() << failure->toStdString();
         return false;
     }
-    return waitUntil([&] { return savedText().endsWith(u'.'); });
+    return waitUntil(
+        [&] { return savedText().endsWith(u'.') && permissionsOf(path) == permissions; });
 }
 
 // The note assistant runs the search tool, whose program is still searching
@@ -316,6 +330,8 @@ protected:
 // ends at the first SIGTERM.
 TEST_F(TerminationWithoutWriteAccess, SigtermWhenANoteCannotBeSavedKeepsItsTextInTheDraftAndEnds) {
     const QString note = home.write("Shared/Plan.md", "# Plan\n");
+    const auto permissions = permissionsOf(note);
+    ASSERT_TRUE(permissions);
     const QByteArray shared = QFile::encodeName(QFileInfo(note).absolutePath());
     start({note});
 
@@ -329,8 +345,9 @@ TEST_F(TerminationWithoutWriteAccess, SigtermWhenANoteCannotBeSavedKeepsItsTextI
         EXPECT_FALSE(failure) << failure->toStdString();
         return failure || !quillmarAnswers() || home.read("Shared/Plan.md") != "# Plan\n";
     }));
-    ASSERT_TRUE(keysOfEveryRoundAreIn(
-        display.name(), [&] { return QString::fromUtf8(home.read("Shared/Plan.md")); }));
+    ASSERT_TRUE(keysOfEveryRoundAreIn(display.name(), note, *permissions, [&] {
+        return QString::fromUtf8(home.read("Shared/Plan.md"));
+    }));
     const QByteArray saved = home.read("Shared/Plan.md");
     ASSERT_TRUE(saved.startsWith("# Plan\n")) << saved.toStdString();
     ASSERT_EQ(::chmod(QFile::encodeName(note).constData(), 0444), 0);
@@ -409,6 +426,8 @@ TEST_F(TerminationWithoutWriteAccess,
     const QString note = home.write("Shared/Diary.md", {});
     ASSERT_TRUE(secrets.sealNewContent("Dear diary", note, "pw"));
     const QByteArray sealed = home.read("Shared/Diary.md");
+    const auto permissions = permissionsOf(note);
+    ASSERT_TRUE(permissions);
     const QByteArray shared = QFile::encodeName(QFileInfo(note).absolutePath());
     start({note});
 
@@ -426,8 +445,9 @@ TEST_F(TerminationWithoutWriteAccess,
         EXPECT_FALSE(failure) << failure->toStdString();
         return failure || !quillmarAnswers() || home.read("Shared/Diary.md") != sealed;
     }));
-    ASSERT_TRUE(keysOfEveryRoundAreIn(
-        display.name(), [&] { return secrets.decryptContent(note, "pw").value_or(QString()); }));
+    ASSERT_TRUE(keysOfEveryRoundAreIn(display.name(), note, *permissions, [&] {
+        return secrets.decryptContent(note, "pw").value_or(QString());
+    }));
     const QByteArray saved = home.read("Shared/Diary.md");
     const QString savedText = secrets.decryptContent(note, "pw").value_or("<not opened>");
     ASSERT_TRUE(savedText.contains("Dear diary")) << savedText.toStdString();
