@@ -93,16 +93,13 @@ TEST_F(SourceFolderChooserTest, TheFolderDialogShowsInFrontOfTheSettingsWindow) 
     ASSERT_TRUE(waitUntil([&] { return choose->isEnabled(); }));
 
     // The dialog runs its own loop: it is looked at from inside it, once the
-    // window manager has given it the keyboard and framed it (Qt learns of
-    // the frame from events that may come after the focus on a busy
-    // machine), and then closed.
+    // window manager has given it the keyboard, and then closed.
     std::optional<ShownDialog> shown;
     QTimer watch;
     watch.setInterval(10);
     QObject::connect(&watch, &QTimer::timeout, [&] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (shown || !dialog || QApplication::activeWindow() != dialog ||
-            dialog->frameGeometry() == dialog->geometry()) {
+        if (shown || !dialog || QApplication::activeWindow() != dialog) {
             return;
         }
         shown = ShownDialog{dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr,
