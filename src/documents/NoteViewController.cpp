@@ -691,7 +691,7 @@ std::optional<NoteViewController::SaveFailure>
 NoteViewController::writeChanges(const std::optional<FileIdentity>& versionOnDisk) {
     auto failure = writeText(versionOnDisk);
     if (failure) {
-        keepTextAside(failure->description, failure->isDriveAway);
+        keepTextAside(failure->reason(), failure->isDriveAway);
     }
     return failure;
 }
@@ -789,13 +789,14 @@ NoteViewController::writeText(const std::optional<FileIdentity>& versionOnDisk) 
         guard.setVersionOnDisk(*versionOnDisk);
     }
     postLaterConflictCopiesKept(guard, fileModel_->url());
-    const auto failed = [&](const QString& description, bool isSecret) {
+    const auto failed = [&](const QString& description, bool isSecret,
+                            const QString& writeFailure = QString()) {
         // A write in place that failed part way left this note's own bytes
         // in the file, which its next save replaces whole.
         if (guard.partlyWritten()) {
             recordWrittenVersion(guard.partlyWritten());
         }
-        return SaveFailure{description, isSecret};
+        return SaveFailure{description, isSecret, false, writeFailure};
     };
     if (isPlainTextMode_) {
         if (const auto written = writeFileAtomically(path, text.toUtf8()); !written) {
@@ -810,7 +811,7 @@ NoteViewController::writeText(const std::optional<FileIdentity>& versionOnDisk) 
         const auto written =
             environment_.secretService.writeContent(text, path, *secretPassword_, secretMetadata_);
         if (!written) {
-            return failed(written.error().description(), true);
+            return failed(written.error().description(), true, written.error().reason());
         }
     } else if (const auto saved = fileModel_->save(text); !saved) {
         return failed(saved.error().description, false);

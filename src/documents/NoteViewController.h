@@ -388,12 +388,18 @@ protected:
 
 private:
     // Why a save wrote nothing: the description of the failure, whether it
-    // is a secret note's (which has alerts of its own), and whether the
-    // note's drive is away (which the host tells of instead).
+    // is a secret note's (which has alerts of its own), whether the note's
+    // drive is away (which the host tells of instead), and the write's own
+    // failure where the description does not tell it (a secret note's says
+    // only that nothing was sealed).
     struct SaveFailure {
         QString description;
         bool isSecret = false;
         bool isDriveAway = false;
+        QString writeFailure;
+
+        // For the log and the record of kept text.
+        QString reason() const { return writeFailure.isEmpty() ? description : writeFailure; }
     };
     // saveChanges() without showing the failure; the text is kept aside
     // after a failure, and the copy removed after a write.

@@ -4,6 +4,16 @@
 
 namespace quillmar {
 
+SecretContentError SecretContentError::unableToWrite(const QString& reason) {
+    SecretContentError error(Code::unableToEncryptContent);
+    error.writeFailure_ = reason;
+    return error;
+}
+
+QString SecretContentError::reason() const {
+    return writeFailure_.isEmpty() ? description() : writeFailure_;
+}
+
 QString SecretContentError::description() const {
     switch (code_) {
     case Code::keychainFailure:

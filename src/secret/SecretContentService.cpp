@@ -28,12 +28,12 @@ writeSealedForm(const QString& path, const std::expected<QString, SecretContentE
         return std::unexpected(sealed.error());
     }
     if (const auto written = writeFileAtomically(path, sealed->toUtf8()); !written) {
-        // The error passed on says only that nothing was sealed; the log
-        // keeps why the write failed.
+        // The person is told only that nothing was sealed; the log keeps why
+        // the write failed, as does the error for callers that log it.
         Logger::error(QStringLiteral("The sealed form of “%1” could not be written: %2")
                           .arg(path, written.error().description),
                       "writeSealedForm(_:_:)", __LINE__);
-        return std::unexpected(SecretContentError::Code::unableToEncryptContent);
+        return std::unexpected(SecretContentError::unableToWrite(written.error().description));
     }
     return {};
 }
@@ -255,9 +255,27 @@ std::expected<QString, SecretContentError> SecretContentService::createUnsavedCo
     const auto created = ConflictCopy::createUnsaved(QFile::encodeName(path), sealed->toUtf8(),
                                                      QDateTime::currentDateTime());
     if (!created) {
-        return std::unexpected(SecretContentError::Code::unableToEncryptContent);
+        return std::unexpected(SecretContentError::unableToWrite(
+            QStringLiteral("no file could be made beside “%1”: %2")
+                .arg(path, qt_error_string(created.error()))));
     }
     return QFile::decodeName(*created);
+}
+
+std::expected<FileIdentity, SecretContentError> SecretContentService::rewriteUnsavedCopy(
+    const QString& text, const QString& path, const FileIdentity& written, const QString& password,
+    const std::optional<SecretContentMetadata>& metadata) const {
+    const auto sealed =
+        sealedForm(text, password, metadata ? *metadata : newSecretMetadata(password));
+    if (!sealed) {
+        return std::unexpected(sealed.error());
+    }
+    SaveGuard guard(path, written);
+    guard.setReplacesOnly();
+    if (const auto rewritten = writeFileAtomically(path, sealed->toUtf8()); !rewritten) {
+        return std::unexpected(SecretContentError::unableToWrite(rewritten.error().description));
+    }
+    return *guard.written();
 }
 
 void SecretContentService::removeStoredPassword(const QString& filePath) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/FileIdentity.h"
 #include "secret/SecretContentEnvelope.h"
 #include "secret/SecretContentError.h"
 #include "secret/SecretContentMetadata.h"
@@ -80,6 +81,15 @@ public:
     std::expected<QString, SecretContentError>
     createUnsavedCopy(const QString& text, const QString& path, const QString& password,
                       const std::optional<SecretContentMetadata>& metadata) const;
+    // Seals text as createUnsavedCopy() does into the copy it made at path,
+    // in place of what it wrote there (written): the copy keeps its name. A
+    // version someone else put there meanwhile is kept beside it as a
+    // conflict copy (SaveGuard); a copy removed meanwhile is not made again
+    // (the write fails). What the write put at path.
+    std::expected<FileIdentity, SecretContentError>
+    rewriteUnsavedCopy(const QString& text, const QString& path, const FileIdentity& written,
+                       const QString& password,
+                       const std::optional<SecretContentMetadata>& metadata) const;
     // Forgets the remembered password of every secret file below a folder
     // (hidden entries skipped), or of the file itself.
     void removeStoredPasswords(const QString& folderOrFilePath) const;

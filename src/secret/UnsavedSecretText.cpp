@@ -21,26 +21,46 @@ UnsavedSecretText::keep(const SecretContentService& secrets, const UnwrittenEdit
                       "keep(_:name:password:metadata:)", __LINE__);
         return std::nullopt;
     }
-    const auto kept = secrets.createUnsavedCopy(
-        edit.text, SourceService::localFolderPath() + u'/' + name + u'.' + extension, *password,
-        metadata);
-    if (!kept) {
-        Logger::error(QStringLiteral("Secret content “%1” could not be saved (%2), nor its unsaved "
-                                     "text kept sealed (%3): it is lost.")
-                          .arg(edit.path, edit.failure, kept.error().description()),
-                      "keep(_:name:password:metadata:)", __LINE__);
-        return std::nullopt;
+    auto copy = rewrite(secrets, edit, *password, metadata, replacing);
+    if (!copy) {
+        const auto kept = secrets.createUnsavedCopy(
+            edit.text, SourceService::localFolderPath() + u'/' + name + u'.' + extension, *password,
+            metadata);
+        if (!kept) {
+            Logger::error(QStringLiteral("Secret content “%1” could not be saved (%2), nor its "
+                                         "unsaved text kept sealed (%3): it is lost.")
+                              .arg(edit.path, edit.failure, kept.error().reason()),
+                          "keep(_:name:password:metadata:)", __LINE__);
+            return std::nullopt;
+        }
+        copy = SealedCopy{edit.path, *kept, FileIdentity::of(*kept)};
+        if (replacing) {
+            remove(*replacing);
+        }
     }
-    const SealedCopy copy{edit.path, *kept, FileIdentity::of(*kept)};
-    if (replacing) {
-        remove(*replacing);
-    }
-    KeptUnsavedText::remember({edit.path, copy.path, edit.failure});
+    KeptUnsavedText::remember({edit.path, copy->path, edit.failure});
     Logger::error(QStringLiteral("Secret content “%1” could not be saved (%2); its unsaved text "
                                  "is kept sealed in “%3”, which its password unlocks.")
-                      .arg(edit.path, edit.failure, copy.path),
+                      .arg(edit.path, edit.failure, copy->path),
                   "keep(_:name:password:metadata:)", __LINE__);
     return copy;
+}
+
+std::optional<UnsavedSecretText::SealedCopy>
+UnsavedSecretText::rewrite(const SecretContentService& secrets, const UnwrittenEdit& edit,
+                           const QString& password,
+                           const std::optional<SecretContentMetadata>& metadata,
+                           const std::optional<SealedCopy>& replacing) {
+    if (!replacing || replacing->itemPath != edit.path || !replacing->written ||
+        FileIdentity::of(replacing->path) != replacing->written) {
+        return std::nullopt;
+    }
+    const auto rewritten = secrets.rewriteUnsavedCopy(edit.text, replacing->path,
+                                                      *replacing->written, password, metadata);
+    if (!rewritten) {
+        return std::nullopt;
+    }
+    return SealedCopy{edit.path, replacing->path, *rewritten};
 }
 
 void UnsavedSecretText::remove(const SealedCopy& copy) {

@@ -73,9 +73,11 @@ TEST_F(DocumentWindowTest, ARememberedNoteReopensAndFilesHandedInWinOverIt) {
 
     relaunch({handedIn});
     // The outline may still reopen the remembered note once its source has
-    // loaded; the handed-in file is the one finally shown.
+    // loaded; the handed-in file is the one finally shown. Its text is read
+    // in the background, and the pane shows its note once that is done.
     EXPECT_TRUE(waitUntil([&] {
         return shownPath(app()) == handedIn.toLocalFile() &&
+               app().mainViewController().shownNote() &&
                outlineLists(app().spaceOutline(), remembered);
     }));
     QCoreApplication::processEvents();

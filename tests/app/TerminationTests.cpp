@@ -153,6 +153,35 @@ std::optional<QByteArray> xdotool(const QString& display, const QStringList& arg
     return std::nullopt;
 }
 
+// The permission bits of the file at path; none when it cannot be read.
+std::optional<mode_t> permissionsOf(const QString& path) {
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0) {
+        return std::nullopt;
+    }
+    return status.st_mode & 07777;
+}
+
+// Rounds of keys typed until the note's file showed that one got through: a
+// round sent before that one was seen may still be on its way, as quillmar
+// answering a call says nothing of keys, which come over another connection.
+// A full stop typed at the end of the text and saved reaches the file only
+// after every key before it, so once savedText() ends with it no key is left.
+// That save is over once the file has its permissions again: it is put in
+// place private to its owner and given them after, which would undo a change
+// of them made in between.
+bool keysOfEveryRoundAreIn(const QString& display, const QString& path, mode_t permissions,
+                           const std::function<QString()>& savedText) {
+    if (const auto failure =
+            xdotool(display, {"search", "--sync", "--onlyvisible", "--name", "^Quillmar$",
+                              "windowfocus", "--sync", "key", "ctrl+End", "period", "ctrl+s"})) {
+        ADD_FAILURE() << failure->toStdString();
+        return false;
+    }
+    return waitUntil(
+        [&] { return savedText().endsWith(u'.') && permissionsOf(path) == permissions; });
+}
+
 // The note assistant runs the search tool, whose program is still searching
 // when the desktop ends quillmar: quillmar stops the tool, and with it the
 // program, and ends normally instead of waiting for them.
@@ -301,6 +330,8 @@ protected:
 // ends at the first SIGTERM.
 TEST_F(TerminationWithoutWriteAccess, SigtermWhenANoteCannotBeSavedKeepsItsTextInTheDraftAndEnds) {
     const QString note = home.write("Shared/Plan.md", "# Plan\n");
+    const auto permissions = permissionsOf(note);
+    ASSERT_TRUE(permissions);
     const QByteArray shared = QFile::encodeName(QFileInfo(note).absolutePath());
     start({note});
 
@@ -313,6 +344,9 @@ TEST_F(TerminationWithoutWriteAccess, SigtermWhenANoteCannotBeSavedKeepsItsTextI
                                      "300", "click", "1", "key", "a", "ctrl+s"});
         EXPECT_FALSE(failure) << failure->toStdString();
         return failure || !quillmarAnswers() || home.read("Shared/Plan.md") != "# Plan\n";
+    }));
+    ASSERT_TRUE(keysOfEveryRoundAreIn(display.name(), note, *permissions, [&] {
+        return QString::fromUtf8(home.read("Shared/Plan.md"));
     }));
     const QByteArray saved = home.read("Shared/Plan.md");
     ASSERT_TRUE(saved.startsWith("# Plan\n")) << saved.toStdString();
@@ -392,6 +426,8 @@ TEST_F(TerminationWithoutWriteAccess,
     const QString note = home.write("Shared/Diary.md", {});
     ASSERT_TRUE(secrets.sealNewContent("Dear diary", note, "pw"));
     const QByteArray sealed = home.read("Shared/Diary.md");
+    const auto permissions = permissionsOf(note);
+    ASSERT_TRUE(permissions);
     const QByteArray shared = QFile::encodeName(QFileInfo(note).absolutePath());
     start({note});
 
@@ -408,6 +444,9 @@ TEST_F(TerminationWithoutWriteAccess,
                                                       "p", "w", "Return", "Return", "ctrl+s"});
         EXPECT_FALSE(failure) << failure->toStdString();
         return failure || !quillmarAnswers() || home.read("Shared/Diary.md") != sealed;
+    }));
+    ASSERT_TRUE(keysOfEveryRoundAreIn(display.name(), note, *permissions, [&] {
+        return secrets.decryptContent(note, "pw").value_or(QString());
     }));
     const QByteArray saved = home.read("Shared/Diary.md");
     const QString savedText = secrets.decryptContent(note, "pw").value_or("<not opened>");

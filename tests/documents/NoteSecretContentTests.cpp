@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <algorithm>
 #include <ctime>
 #include <fcntl.h>
 #include <nlohmann/json.hpp>
@@ -63,6 +64,12 @@ protected:
         pane->refreshContentFromDisk();
     }
 
+    // A folder where the note was: no write can replace it.
+    void putFolderInPlaceOf(const QString& name) const {
+        ASSERT_TRUE(QFile::remove(sourcePath(name)));
+        ASSERT_TRUE(QDir(source.path()).mkdir(name));
+    }
+
     QStringList conflictCopies() const {
         return QDir(source.path()).entryList({"Secret (conflict *"}, QDir::Files);
     }
@@ -103,8 +110,7 @@ TEST_F(NoteSecretContentTests, SetUpWaitsForEditsThatCannotBeSaved) {
     source.write("Plan.md", "text");
     openFile("Plan.md");
     type("x");
-    ASSERT_TRUE(QFile::remove(sourcePath("Plan.md")));
-    ASSERT_TRUE(QDir(source.path()).mkdir("Plan.md"));
+    putFolderInPlaceOf("Plan.md");
     setupAnswers = {{"pw", "pw"}};
     pane->setSecretContentEnabled(true);
     EXPECT_EQ(alerts, QStringList({"Unable to Save File"}));
@@ -360,22 +366,24 @@ TEST_F(NoteSecretContentTests, SavesOverAVersionSealedElsewhereUnderAnotherPassw
 // A secret note's save that fails leaves its text on no disk whole: a crash
 // or a kill then lost it. It is kept sealed in the "Local" source folder until
 // a save succeeds, in one copy however often the save fails, and never in the
-// clear.
+// clear. The copy keeps its name, whether the failures fall into one second
+// of the clock or not.
 TEST_F(NoteSecretContentTests, TextThatCannotBeSavedWaitsInOneSealedCopyUntilASaveSucceeds) {
     source.write("Journal.md", "text");
     openFile("Journal.md");
     setupAnswers = {{"pw", "pw"}};
     enableSecretContent();
-    // A folder where the note was: no write can replace it.
-    ASSERT_TRUE(QFile::remove(sourcePath("Journal.md")));
-    ASSERT_TRUE(QDir(source.path()).mkdir("Journal.md"));
+    putFolderInPlaceOf("Journal.md");
     textView()->setSelectedRange(Range(4, 0));
+    QString keptIn;
     for (const QString typed : {"!", "?"}) {
         const qsizetype alertsBefore = secretAlerts.size();
         type(typed);
         ASSERT_TRUE(waitUntil([&] { return secretAlerts.size() > alertsBefore; }));
         const QStringList copies = unsavedCopies("Journal");
         ASSERT_EQ(copies.size(), 1) << typed.toStdString();
+        keptIn = keptIn.isEmpty() ? copies[0] : keptIn;
+        EXPECT_EQ(copies[0], keptIn);
         EXPECT_EQ(service.decryptContent(copies[0], "pw").value_or("<failed>"),
                   textView()->string());
         QFile copy(copies[0]);
@@ -389,6 +397,31 @@ TEST_F(NoteSecretContentTests, TextThatCannotBeSavedWaitsInOneSealedCopyUntilASa
               "text!?");
     EXPECT_EQ(unsavedCopies("Journal"), QStringList());
     EXPECT_FALSE(QFile::exists(support.path() + "/Draft.md"));
+}
+
+// The log said why a secret note's text was kept sealed in the words of the
+// alert, "Unable to encrypt this content.", whatever kept the save from its
+// file. It tells what the write met.
+TEST_F(NoteSecretContentTests, TheLogTellsWhyTheTextOfASecretNoteIsKeptSealed) {
+    openSecretNote("text");
+    putFolderInPlaceOf("Secret.md");
+    textView()->setSelectedRange(Range(4, 0));
+    QByteArray logged;
+    {
+        const StandardOutputCapture log;
+        type("!");
+        waitUntil([this] { return !secretAlerts.isEmpty(); });
+        logged = log.text();
+    }
+    EXPECT_EQ(secretAlerts, QStringList({"Unable to encrypt this content."}));
+    const QStringList lines = QString::fromUtf8(logged).split(u'\n');
+    const auto keptLine = std::ranges::find_if(lines, [](const QString& line) {
+        return line.contains("its unsaved text is kept sealed");
+    });
+    ASSERT_NE(keptLine, lines.end()) << logged.toStdString();
+    EXPECT_TRUE(keptLine->contains("“" + sourcePath("Secret.md") + "”: it is not a regular file"))
+        << keptLine->toStdString();
+    EXPECT_FALSE(keptLine->contains("Unable to encrypt")) << keptLine->toStdString();
 }
 
 // The text changed while Secret Content was being turned on or off (the

@@ -6,10 +6,12 @@ namespace quillmar::test {
 
 VirtualDisplay::VirtualDisplay() {
     server_.setProcessChannelMode(QProcess::SeparateChannels);
+    // Without auto-repeat ("-r"): a busy machine may hold a typed key down
+    // past the repeat delay, and the server would then type it twice.
     server_.start(QStringLiteral("Xvfb"),
                   {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                    QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
-                   QStringLiteral("tcp")});
+                   QStringLiteral("tcp"), QStringLiteral("-r")});
     if (!server_.waitForStarted()) {
         return;
     }

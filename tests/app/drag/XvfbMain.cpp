@@ -33,8 +33,10 @@ pid_t startServer(std::string& display) {
     if (server == 0) {
         close(pipeFds[0]);
         const std::string fd = std::to_string(pipeFds[1]);
+        // Without auto-repeat ("-r"): a busy machine may hold a pressed key
+        // down past the repeat delay, and the server would then type it twice.
         execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1440x900x24", "-nolisten",
-               "tcp", static_cast<char*>(nullptr));
+               "tcp", "-r", static_cast<char*>(nullptr));
         std::perror("Xvfb");
         _exit(127);
     }
