@@ -540,8 +540,9 @@ QModelIndex SpaceOutline::revealRow(const QUrl& url) {
             if (!isShowingSearchResults_) {
                 if (const auto folder = model_->folder(row)) {
                     folder->expand(true);
+                    noteFolderExpansionChoice(*folder, true);
                 } else if (model_->section(row)->id() != unmanagedSectionID) {
-                    ApplicationStateStore::setSourceExpanded(true, model_->section(row)->id());
+                    setSourceExpanded(model_->section(row)->id(), true);
                 }
             }
             expand(row);
@@ -577,7 +578,7 @@ void SpaceOutline::noteSourceLoaded(const QString& sectionID,
     sourceStateRebuild_->pendingSourceIDs.remove(sectionID);
     if (sourceStateRebuild_->pendingSourceIDs.isEmpty()) {
         ApplicationStateStore::saveSourceState(sourceStateRebuild_->sourceExpansion,
-                                               sourceStateRebuild_->folderExpansion);
+                                               sourceStateRebuild_->folderExpansionToSave());
         sourceStateRebuild_.reset();
         unshownMove_.reset();
         unshownFile_.reset();
@@ -610,7 +611,7 @@ void SpaceOutline::itemExpanded(const QModelIndex& index) {
     if (model_->kind(index) == SpaceOutlineModel::NodeKind::section) {
         const QString id = model_->section(index)->id();
         if (id != unmanagedSectionID) {
-            ApplicationStateStore::setSourceExpanded(true, id);
+            setSourceExpanded(id, true);
         }
         return;
     }
@@ -622,6 +623,20 @@ void SpaceOutline::itemExpanded(const QModelIndex& index) {
         expandedPinnedFolderPaths_.insert(standardizedPath(folder->url()));
     } else {
         folder->expand(true);
+        noteFolderExpansionChoice(*folder, true);
+    }
+}
+
+void SpaceOutline::setSourceExpanded(const QString& sectionID, bool expanded) {
+    ApplicationStateStore::setSourceExpanded(expanded, sectionID);
+    if (sourceStateRebuild_) {
+        sourceStateRebuild_->chooseSourceExpanded(sectionID, expanded);
+    }
+}
+
+void SpaceOutline::noteFolderExpansionChoice(const FolderModel& folder, bool expanded) {
+    if (sourceStateRebuild_) {
+        sourceStateRebuild_->chooseFolderExpanded(standardizedPath(folder.url()), expanded);
     }
 }
 
@@ -636,7 +651,7 @@ void SpaceOutline::itemCollapsed(const QModelIndex& index) {
     if (model_->kind(index) == SpaceOutlineModel::NodeKind::section) {
         const QString id = model_->section(index)->id();
         if (id != unmanagedSectionID) {
-            ApplicationStateStore::setSourceExpanded(false, id);
+            setSourceExpanded(id, false);
         }
         return;
     }
@@ -652,6 +667,7 @@ void SpaceOutline::itemCollapsed(const QModelIndex& index) {
         expansion.remove(path);
         FolderModel::setFolderExpansion(std::move(expansion));
         FolderModel::persistExpansionState();
+        noteFolderExpansionChoice(*folder, false);
     }
 }
 

@@ -302,6 +302,12 @@ private:
                         const std::shared_ptr<FileModel>& file);
     void revealCreatedFolder(const std::shared_ptr<FolderModel>& root, const SectionModel& section,
                              const QUrl& folderURL);
+    // The person opened or closed a source row: stored, and kept by an update
+    // of the source list that is loading.
+    void setSourceExpanded(const QString& sectionID, bool expanded);
+    // The person opened or closed a folder row (stored already): kept by an
+    // update of the source list that is loading.
+    void noteFolderExpansionChoice(const FolderModel& folder, bool expanded);
     void beginSourceStateRebuild(qint64 generation,
                                  const QList<std::shared_ptr<SectionModel>>& sections);
     void noteSourceLoaded(const QString& sectionID, const std::shared_ptr<FolderModel>& root,

@@ -129,7 +129,7 @@ std::shared_ptr<FolderModel> SpaceOutline::creationTarget(const QModelIndex& row
         if (!section) {
             return nullptr;
         }
-        ApplicationStateStore::setSourceExpanded(true, section->id());
+        setSourceExpanded(section->id(), true);
         return sourceRoot(section);
     }
     case SpaceOutlineModel::NodeKind::folder: {
@@ -171,7 +171,7 @@ void SpaceOutline::addNewFile(NewFileKind kind) {
     if (row.isValid()) {
         target = creationTarget(row);
     } else if (const auto sections = orderedSections(); !sections.isEmpty()) {
-        ApplicationStateStore::setSourceExpanded(true, sections.first()->id());
+        setSourceExpanded(sections.first()->id(), true);
         target = sourceRoot(sections.first());
     }
     if (target) {

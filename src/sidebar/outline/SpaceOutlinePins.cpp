@@ -111,7 +111,7 @@ void SpaceOutline::setPinned(bool pinned, const QList<QUrl>& urls) {
                 });
         }
         if (pinned) {
-            ApplicationStateStore::setSourceExpanded(true, QString(pinnedSectionID));
+            setSourceExpanded(QString(pinnedSectionID), true);
         }
     }
     reloadPins();

@@ -118,7 +118,15 @@ TEST_F(SourceFolderChooserTest, TheFolderDialogShowsInFrontOfTheSettingsWindow) 
     EXPECT_EQ(shown->ownerWindow, settings);
     EXPECT_EQ(shown->transientParent, settings->windowHandle());
     ASSERT_TRUE(shown->onTop.has_value()) << "the dialog does not overlap the settings window";
-    EXPECT_TRUE(*shown->onTop == shown->frame || *shown->onTop == shown->geometry)
+    // The window on top is the dialog itself or the window manager's frame
+    // around it, whose edges Qt may not know yet when it looks (its frame
+    // geometry is then the dialog's own): a window that holds the dialog and
+    // is no larger than a frame's title bar and borders make it.
+    constexpr int widestFrameEdges = 64;
+    const QRect& onTop = *shown->onTop;
+    EXPECT_TRUE(onTop.contains(shown->geometry) &&
+                onTop.width() - shown->geometry.width() <= widestFrameEdges &&
+                onTop.height() - shown->geometry.height() <= widestFrameEdges)
         << "the dialog lies at " << shown->frame.x() << "," << shown->frame.y()
         << ", the window on top at " << shown->onTop->x() << "," << shown->onTop->y();
 }
