@@ -369,8 +369,10 @@ TEST_F(MediaWindowTest, APdfPastThePictureSizeLimitShowsInTheNoteAndThePreview) 
 // and decoded whole first.
 TEST_F(MediaWindowTest, ALargeBinaryShowsItsIconOnceItsFirstBytesAreRead) {
     constexpr qint64 megabyte = 1024 * 1024;
-    const QUrl blob =
-        writeFile("Documents/Quillmar/media/blob.bin", QByteArray(32 * megabyte, '\x81'));
+    // Large enough that half of it stands well above the pages that showing
+    // the preview touches, which the sanitizers' build multiplies.
+    constexpr qint64 blobSize = 96 * megabyte;
+    const QUrl blob = writeFile("Documents/Quillmar/media/blob.bin", QByteArray(blobSize, '\x81'));
     // A small one first, so that what the first preview sets up is in.
     const QUrl small = writeFile("Documents/Quillmar/media/small.bin", "\x81\x82");
     launch();
@@ -382,8 +384,7 @@ TEST_F(MediaWindowTest, ALargeBinaryShowsItsIconOnceItsFirstBytesAreRead) {
         EXPECT_EQ(preview()->shownKind(), FilePreviewKind::other);
         EXPECT_NE(qobject_cast<FileIconPreviewWidget*>(preview()->contentView()), nullptr);
     }
-    // Half of the file, well above what choosing and showing the preview takes.
-    EXPECT_LT(bytesTakenIn(IoScope::process) - before, 16 * megabyte);
+    EXPECT_LT(bytesTakenIn(IoScope::process) - before, blobSize / 2);
 }
 
 // A damaged or half-downloaded PDF makes its reader look for its objects in
