@@ -1,5 +1,6 @@
 #include "assistant/UnsavedChatCopy.h"
 
+#include "platform/core/AtomicWrite.h"
 #include "platform/core/ConflictCopy.h"
 #include "secret/SecretContentService.h"
 #include "storage/ChatFileWriter.h"
@@ -16,6 +17,39 @@ namespace quillmar {
 namespace {
 
 const QString chatExtension = QStringLiteral("llm");
+
+// The copy replacing, rewritten with the chat's bytes where it may be
+// (UnsavedSecretText::mayRewrite()): another program's write to it meanwhile
+// is kept beside it as a conflict copy, and one removed is not made again.
+std::optional<UnsavedChatCopy::Copy>
+rewrite(const QString& chatPath, const QByteArray& bytes,
+        const std::optional<UnsavedChatCopy::Copy>& replacing) {
+    if (!UnsavedSecretText::mayRewrite(replacing, chatPath)) {
+        return std::nullopt;
+    }
+    SaveGuard guard(replacing->path, replacing->written);
+    guard.setReplacesOnly();
+    if (!writeFileAtomically(replacing->path, bytes)) {
+        return std::nullopt;
+    }
+    return UnsavedChatCopy::Copy{chatPath, replacing->path, guard.written()};
+}
+
+// The chat's bytes in a new copy beside path, removing the one replacing.
+std::expected<UnsavedChatCopy::Copy, int>
+create(const QString& chatPath, const QString& path, const QByteArray& bytes,
+       const std::optional<UnsavedChatCopy::Copy>& replacing) {
+    const auto created =
+        ConflictCopy::createUnsaved(QFile::encodeName(path), bytes, QDateTime::currentDateTime());
+    if (!created) {
+        return std::unexpected(created.error());
+    }
+    const QString copyPath = QFile::decodeName(*created);
+    if (replacing) {
+        UnsavedSecretText::remove(*replacing);
+    }
+    return UnsavedChatCopy::Copy{chatPath, copyPath, FileIdentity::of(copyPath)};
+}
 
 } // namespace
 
@@ -37,26 +71,25 @@ UnsavedChatCopy::keep(const ChatDocument& chat, const QString& chatPath,
         return UnsavedSecretText::keep(SecretContentService(), {chatPath, *text, reason}, name,
                                        password, metadata, replacing, chatExtension);
     }
-    const QString path = SourceService::localFolderPath() + u'/' + name + u'.' + chatExtension;
-    const auto created = ConflictCopy::createUnsaved(QFile::encodeName(path), text->toUtf8(),
-                                                     QDateTime::currentDateTime());
-    if (!created) {
-        Logger::error(QStringLiteral("The chat “%1” could not be saved (%2), nor kept in the "
-                                     "folder “%3” (%4): its unsaved messages are lost.")
-                          .arg(chatPath, reason, QFileInfo(path).path(),
-                               QString::fromLocal8Bit(std::strerror(created.error()))),
-                      "keep(_:chatPath:password:metadata:reason:)", __LINE__);
-        return std::nullopt;
+    const QByteArray bytes = text->toUtf8();
+    auto copy = rewrite(chatPath, bytes, replacing);
+    if (!copy) {
+        const QString path = SourceService::localFolderPath() + u'/' + name + u'.' + chatExtension;
+        const auto created = create(chatPath, path, bytes, replacing);
+        if (!created) {
+            Logger::error(QStringLiteral("The chat “%1” could not be saved (%2), nor kept in the "
+                                         "folder “%3” (%4): its unsaved messages are lost.")
+                              .arg(chatPath, reason, QFileInfo(path).path(),
+                                   QString::fromLocal8Bit(std::strerror(created.error()))),
+                          "keep(_:chatPath:password:metadata:reason:)", __LINE__);
+            return std::nullopt;
+        }
+        copy = *created;
     }
-    const Copy copy{chatPath, QFile::decodeName(*created),
-                    FileIdentity::of(QFile::decodeName(*created))};
-    if (replacing) {
-        UnsavedSecretText::remove(*replacing);
-    }
-    KeptUnsavedText::remember({chatPath, copy.path, reason});
+    KeptUnsavedText::remember({chatPath, copy->path, reason});
     Logger::error(QStringLiteral("The chat “%1” could not be saved (%2); its unsaved messages are "
                                  "kept in “%3”.")
-                      .arg(chatPath, reason, copy.path),
+                      .arg(chatPath, reason, copy->path),
                   "keep(_:chatPath:password:metadata:reason:)", __LINE__);
     return copy;
 }

@@ -51,8 +51,7 @@ UnsavedSecretText::rewrite(const SecretContentService& secrets, const UnwrittenE
                            const QString& password,
                            const std::optional<SecretContentMetadata>& metadata,
                            const std::optional<SealedCopy>& replacing) {
-    if (!replacing || replacing->itemPath != edit.path || !replacing->written ||
-        FileIdentity::of(replacing->path) != replacing->written) {
+    if (!mayRewrite(replacing, edit.path)) {
         return std::nullopt;
     }
     const auto rewritten = secrets.rewriteUnsavedCopy(edit.text, replacing->path,
@@ -61,6 +60,11 @@ UnsavedSecretText::rewrite(const SecretContentService& secrets, const UnwrittenE
         return std::nullopt;
     }
     return SealedCopy{edit.path, replacing->path, *rewritten};
+}
+
+bool UnsavedSecretText::mayRewrite(const std::optional<SealedCopy>& copy, const QString& itemPath) {
+    return copy && copy->itemPath == itemPath && copy->written &&
+           FileIdentity::of(copy->path) == copy->written;
 }
 
 void UnsavedSecretText::remove(const SealedCopy& copy) {

@@ -52,6 +52,9 @@ public:
     // Removes the copy, unless it changed since it was written: its item's
     // text is on disk now, or was let go.
     static void remove(const SealedCopy& copy);
+    // Whether copy is the item's at itemPath and still as it was written, so
+    // that the item's later text may take its place under its name.
+    static bool mayRewrite(const std::optional<SealedCopy>& copy, const QString& itemPath);
 
 private:
     // The copy replacing, rewritten with the edit's text, where it may be.

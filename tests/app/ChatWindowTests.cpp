@@ -1559,8 +1559,9 @@ TEST_P(ChatKeptAsideTest, AChatFileDeletedOrMovedAwayKeepsWhatComesInAsideAndSay
         return chat->keptCopy() &&
                chat->fileGoneNotice()->messageLabel()->text().contains(chat->keptCopy()->path);
     }));
+    const QString copyName = QFileInfo(chat->keptCopy()->path).fileName();
 
-    // A later question and its answer replace that copy.
+    // A later question and its answer rewrite that copy, under its name.
     ASSERT_NE(askAndWait(*chat, "And in July?"), nullptr);
     ASSERT_TRUE(waitUntil([&] {
         const ChatPointer kept = keptChat("Trip chat");
@@ -1570,7 +1571,8 @@ TEST_P(ChatKeptAsideTest, AChatFileDeletedOrMovedAwayKeepsWhatComesInAsideAndSay
     quit();
     EXPECT_FALSE(QFileInfo::exists(path));
     EXPECT_EQ(readFile(elsewhere), left);
-    EXPECT_EQ(unsavedCopies("Trip chat").size(), 1);
+    EXPECT_EQ(unsavedCopies("Trip chat"), QStringList{copyName})
+        << unsavedCopies("Trip chat").join(", ").toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(PlainAndSecret, ChatKeptAsideTest, testing::Bool(),
