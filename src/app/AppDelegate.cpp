@@ -14,6 +14,7 @@
 #include "app/shell/RecentlyUsedFiles.h"
 #include "app/shell/SecureWebAddress.h"
 #include "assistant/ChatFileSave.h"
+#include "assistant/ChatModel.h"
 #include "assistant/tools/NoteAssistantToolService.h"
 #include "chat/ChatViewController.h"
 #include "documents/MainViewController.h"
@@ -261,6 +262,9 @@ void AppDelegate::applicationWillTerminate() {
     if (HubService::shared().isStarted()) {
         HubService::shared().stop();
     }
+    // No reply ends, and saves itself, after this: each is saved as far as
+    // it came, within the wait for the chats' saves below.
+    ChatModel::stopEveryReply();
     rightSidebar_->saveActiveChat();
     // The window's state keeps the right pane as the user chose it, not as
     // the Hub left it.
@@ -331,6 +335,9 @@ bool AppDelegate::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void AppDelegate::saveContent() {
+    // The session may end the process without a quit: the replies are
+    // saved as far as they came now.
+    ChatModel::stopEveryReply();
     saveEditsAndWindowState();
     waitForChatSaves();
 }

@@ -81,7 +81,8 @@ public:
     // else a draft note; and a word on where the text went that the last run
     // could not save.
     void applicationDidFinishLaunching();
-    // Writes what is pending and puts the panes back as the user chose them.
+    // Stops the running replies, saving them as far as they came, writes
+    // what is pending and puts the panes back as the user chose them.
     // Nothing waits for an answer: edits that cannot be written are kept in
     // the draft (MainViewController::saveContentAtTermination()), unless the
     // person chose to quit without them, which lets go of the copy kept of
@@ -94,9 +95,9 @@ public:
     bool prepareToQuit();
     // Closing the window quits only after prepareToQuit().
     bool eventFilter(QObject* watched, QEvent* event) override;
-    // Writes pending edits and the window's state now, and waits, bounded,
-    // for the chats' saves (the end of the desktop session, which may not be
-    // followed by a quit).
+    // Stops the running replies, saving them, writes pending edits and the
+    // window's state now, and waits, bounded, for the chats' saves (the end
+    // of the desktop session, which may not be followed by a quit).
     void saveContent();
     // The window made visible, in front and active (a second launch, or the
     // desktop asking for the application again).

@@ -15,6 +15,7 @@
 #include <QThread>
 #include <nlohmann/json.hpp>
 #include <utility>
+#include <vector>
 
 namespace quillmar {
 
@@ -40,6 +41,14 @@ MessagePointer detachedCopy(const MessageModel& message) {
         }
     }
     return copy;
+}
+
+// The chats that have started a reply stream, held weakly, so that the
+// application's end can stop those still replying wherever they are shown,
+// or not. Main thread.
+std::vector<std::weak_ptr<ChatModel>>& streamedChats() {
+    static std::vector<std::weak_ptr<ChatModel>> chats;
+    return chats;
 }
 
 } // namespace
@@ -148,6 +157,11 @@ QUuid ChatModel::beginStream() {
     // A tool still running belongs to a reply the person stopped; it runs on
     // and is recorded there.
     activeStreamID_ = QUuid::createUuid();
+    auto& streamed = streamedChats();
+    std::erase_if(streamed, [this](const std::weak_ptr<ChatModel>& chat) {
+        return chat.expired() || chat.lock().get() == this;
+    });
+    streamed.push_back(weak_from_this());
     return *activeStreamID_;
 }
 
@@ -275,6 +289,14 @@ void ChatModel::stopStreaming(bool save) {
     }
     stopReply(save);
     keptDocumentContext_.reset();
+}
+
+void ChatModel::stopEveryReply() {
+    for (const std::weak_ptr<ChatModel>& streamed : std::exchange(streamedChats(), {})) {
+        if (const ChatPointer chat = streamed.lock(); chat && chat->isReplying()) {
+            chat->stopStreaming(true);
+        }
+    }
 }
 
 void ChatModel::stopReply(bool save) {

@@ -152,6 +152,13 @@ public:
     // deleting its rows. Called off the main thread, the whole stop happens
     // at the main thread's next turn.
     void stopStreaming(bool save);
+    // Stops every reply still running in the process as stopStreaming(true)
+    // does: each is kept as far as it came, marked completed and saved where
+    // its chat's saves go (its pane, the handover of a pane that was left,
+    // the note's assistant history). For the quit, a termination and the end
+    // of the desktop session, after which no reply would end and save
+    // itself; the caller waits for the chat files' saves.
+    static void stopEveryReply();
     // Tools still run for a reply, one the person stopped included: their
     // results are yet to be recorded in it, and the chat saved with them.
     bool hasRunningTools() const { return !runningTools_.isEmpty(); }

@@ -1443,6 +1443,16 @@ QStringList unsavedCopies(const QString& base) {
         .entryList({base + " (unsaved *.llm"}, QDir::Files, QDir::Name);
 }
 
+// Turns Secret Content on for the chat shown in app's main pane, with the
+// password, and waits until its file is sealed.
+void makeSecret(AppDelegate& app, ChatViewController& chat, const QString& password) {
+    answerNextDialog({password, password});
+    app.mainMenu().toggleSecretContent->trigger();
+    ASSERT_TRUE(waitUntil([&] { return !chat.isTogglingSecretContent(); }));
+    ASSERT_TRUE(waitUntil([&] { return !chat.isWritingFile(); }));
+    ASSERT_TRUE(chat.isSecretContentUnlocked());
+}
+
 // A chat, plain or secret, whose saves cannot reach its file.
 class ChatKeptAsideTest : public ChatWindowTest, public testing::WithParamInterface<bool> {
 protected:
@@ -1452,13 +1462,8 @@ protected:
     // Turns Secret Content on for the shown chat when the test is about a
     // secret chat.
     void makeSecretIfAsked(ChatViewController& chat) {
-        if (!isSecret())
-            return;
-        answerNextDialog({password(), password()});
-        app().mainMenu().toggleSecretContent->trigger();
-        ASSERT_TRUE(waitUntil([&] { return !chat.isTogglingSecretContent(); }));
-        ASSERT_TRUE(waitUntil([&] { return !chat.isWritingFile(); }));
-        ASSERT_TRUE(chat.isSecretContentUnlocked());
+        if (isSecret())
+            makeSecret(app(), chat, password());
     }
 
     // The one copy that keeps the chat of base aside, opened with the
@@ -1575,10 +1580,145 @@ TEST_P(ChatKeptAsideTest, AChatFileDeletedOrMovedAwayKeepsWhatComesInAsideAndSay
         << unsavedCopies("Trip chat").join(", ").toStdString();
 }
 
+// The quit stops the answer streaming in and saves the chat with it; that
+// save, held before its file takes the old one's place, outlasts the quit's
+// wait. The chat is kept aside as the stop left it, sealed when it is secret,
+// and the next start says where.
+TEST_P(ChatKeptAsideTest, AnAnswerStoppedByTheQuitWhoseSaveOutlastsTheBoundIsKeptAside) {
+    std::shared_ptr<LoopbackHttpServer::Exchange> held;
+    LoopbackHttpServer server([&](const auto& exchange) { held = exchange; });
+    const QUrl url = writeChatAnsweredBy(server.baseUrl(), "Trip chat.llm",
+                                         {{"user", "Where to in May?"}, {"system", "Lisbon."}});
+    ChatViewController* chat =
+        launchAndOpenChat(url, {.longestWaitForChatSaves = std::chrono::milliseconds(500)});
+    ASSERT_NE(chat, nullptr);
+    makeSecretIfAsked(*chat);
+    ask(*chat, "And in June?");
+    ASSERT_TRUE(waitUntil([&] { return held != nullptr; }));
+    beginStream(*held, "Porto, then ");
+    ASSERT_TRUE(
+        waitUntil([&] { return chat->chatModel()->messages.last()->content == "Porto, then"; }));
+
+    std::optional<WriteGate> gate;
+    gate.emplace(notesFolder(), WriteGate::At::beforeExchange);
+    quit();
+    ASSERT_TRUE(gate->isHolding());
+    const ChatPointer kept = keptChat("Trip chat");
+    ASSERT_NE(kept, nullptr) << unsavedCopies("Trip chat").join(", ").toStdString();
+    ASSERT_EQ(kept->messages.size(), 4);
+    EXPECT_EQ(kept->messages[2]->content, "And in June?");
+    EXPECT_EQ(kept->messages[3]->content, "Porto, then");
+    EXPECT_TRUE(kept->messages[3]->completed);
+    const QString copy = SourceService::localFolderPath() + "/" + unsavedCopies("Trip chat")[0];
+    gate->open();
+    ASSERT_TRUE(waitUntil([&] { return !ChatFileQueue::isBusy(url); }));
+
+    relaunch();
+    const PaneNoticeView* notice = app().mainViewController().notice();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->messageLabel()->text().contains("Trip chat.llm"));
+    EXPECT_TRUE(notice->messageLabel()->text().contains(copy))
+        << notice->messageLabel()->text().toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(PlainAndSecret, ChatKeptAsideTest, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& info) {
                              return info.param ? "Secret" : "Plain";
                          });
+
+// A chat whose answer still streams in when the application ends: where the
+// person left it, and which end comes.
+struct AnswerAtTheEnd {
+    const char* name;
+    enum class Chat { onScreen, leftForANote, newChat, noteAssistant } chat;
+    bool secret;
+    // The end of the desktop session, which need not be followed by a quit,
+    // rather than the quit.
+    bool sessionEnd;
+};
+
+class AnswerAtTheEndTest : public ChatWindowTest,
+                           public testing::WithParamInterface<AnswerAtTheEnd> {};
+
+// A quit, a termination or the end of the desktop session while an answer
+// streamed in lost the question and every word of the answer: a chat is
+// saved when its reply ends, and none ended. They stop every running reply
+// as the stop button does, wherever its chat is, or is not, shown: the
+// question and the words that came are saved, the answer marked completed,
+// sealed for a secret chat, in the note's history for the note assistant.
+TEST_P(AnswerAtTheEndTest, SavesTheQuestionAndTheAnswerSoFarAsStopped) {
+    using Chat = AnswerAtTheEnd::Chat;
+    const AnswerAtTheEnd& row = GetParam();
+    std::shared_ptr<LoopbackHttpServer::Exchange> held;
+    LoopbackHttpServer server([&](const auto& exchange) { held = exchange; });
+    const QUrl plan = writeFile("Documents/Quillmar/Plan.md", "# Plan\n");
+    QUrl url = writeChatAnsweredBy(server.baseUrl(), "Trip chat.llm",
+                                   {{"user", "Where to in May?"}, {"system", "Lisbon."}});
+    // The vendor of the new chat and of the note assistant.
+    ASSERT_TRUE(defaults()->setObject(QString(Settings::Key::defaultVendor), vendor->id));
+    launch();
+    ChatViewController* chat = nullptr;
+    if (row.chat == Chat::noteAssistant) {
+        clickInOutline(plan);
+        chat = &app().rightSidebarViewController().noteAssistant();
+        ASSERT_TRUE(waitUntil([&] { return chat->noteAssistantFileURL() == plan; }));
+    } else if (row.chat == Chat::newChat) {
+        chat = makeNewChat("Untitled.llm");
+        url = QUrl::fromLocalFile(notesFolder() + "/Untitled.llm");
+    } else {
+        clickInOutline(url);
+        chat = waitForChatOf(url, [](ChatViewController& shown) { return !shown.isLoading(); });
+    }
+    ASSERT_NE(chat, nullptr);
+    if (row.secret)
+        makeSecret(app(), *chat, "secret");
+    const qsizetype before = chat->chatModel()->messages.size();
+
+    const ChatPointer asked = chat->chatModel();
+    ask(*chat, "And in June?");
+    ASSERT_TRUE(waitUntil([&] { return held != nullptr; }));
+    beginStream(*held, "Porto, then ");
+    ASSERT_TRUE(waitUntil([&] { return asked->messages.last()->content == "Porto, then"; }));
+    if (row.chat == Chat::leftForANote) {
+        clickInOutline(plan);
+        ASSERT_TRUE(waitUntil([&] { return app().mainViewController().shownNote() != nullptr; }));
+        ASSERT_TRUE(asked->messages.last()->loading);
+    }
+    if (row.sessionEnd)
+        app().saveContent();
+    else
+        quit();
+
+    const ChatPointer saved = row.chat == Chat::noteAssistant
+                                  ? NoteAssistantHistoryStore::shared()->loadActiveChat(plan)
+                                  : chatOnDisk(url.toLocalFile(), "secret");
+    ASSERT_NE(saved, nullptr);
+    ASSERT_EQ(saved->messages.size(), before + 2);
+    EXPECT_EQ(saved->messages[before]->role, "user");
+    EXPECT_EQ(saved->messages[before]->content, "And in June?");
+    EXPECT_EQ(saved->messages[before + 1]->content, "Porto, then");
+    EXPECT_TRUE(saved->messages[before + 1]->completed);
+    if (row.chat != Chat::noteAssistant) {
+        EXPECT_EQ(readFile(url).startsWith("QuillmarSecretContent:v1:"), row.secret);
+    }
+    EXPECT_TRUE(alerts.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WhereverTheChatIs, AnswerAtTheEndTest,
+    testing::Values(
+        AnswerAtTheEnd{"ChatOnScreenAtTheQuit", AnswerAtTheEnd::Chat::onScreen, false, false},
+        AnswerAtTheEnd{"ChatLeftForANoteAtTheQuit", AnswerAtTheEnd::Chat::leftForANote, false,
+                       false},
+        AnswerAtTheEnd{"NewChatAtTheQuit", AnswerAtTheEnd::Chat::newChat, false, false},
+        AnswerAtTheEnd{"SecretChatLeftForANoteAtTheQuit", AnswerAtTheEnd::Chat::leftForANote, true,
+                       false},
+        AnswerAtTheEnd{"SecretChatOnScreenAtTheSessionEnd", AnswerAtTheEnd::Chat::onScreen, true,
+                       true},
+        AnswerAtTheEnd{"NoteAssistantAtTheQuit", AnswerAtTheEnd::Chat::noteAssistant, false, false},
+        AnswerAtTheEnd{"NoteAssistantAtTheSessionEnd", AnswerAtTheEnd::Chat::noteAssistant, false,
+                       true}),
+    [](const testing::TestParamInfo<AnswerAtTheEnd>& info) { return info.param.name; });
 
 // Another program renamed the open chat's file ("Trip chat.llm" to "Trip chat
 // old.llm"): the answer under way, and every save after it, went nowhere. The

@@ -13,11 +13,11 @@ bool quillmarIsRunning() {
         QString(ApplicationIdentity::identifier));
 }
 
-bool quillmarAnswers() {
+bool quillmarAnswers(const QStringList& files) {
     const QString name(ApplicationIdentity::identifier);
     QDBusMessage call = QDBusMessage::createMethodCall(
         name, QStringLiteral("/com/corvantis/Quillmar"), name, QStringLiteral("Open"));
-    call << QStringList();
+    call << files;
     return QDBusConnection::sessionBus().call(call, QDBus::Block, 60000).type() ==
            QDBusMessage::ReplyMessage;
 }

@@ -46,8 +46,9 @@ public:
 // Whether a quillmar owns the application's name on the session bus, which
 // it does once it has started up.
 bool quillmarIsRunning();
-// Asks the running quillmar to show its window and waits for the answer,
-// which comes once its start-up has finished and its event loop runs.
-bool quillmarAnswers();
+// Asks the running quillmar to show its window, or to open the markdown
+// files, and waits for the answer, which comes once its start-up has
+// finished and its event loop runs.
+bool quillmarAnswers(const QStringList& files = {});
 
 } // namespace quillmar::test

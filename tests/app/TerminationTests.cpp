@@ -1,6 +1,9 @@
+#include "ChatCompletionAnswer.h"
 #include "LargeChat.h"
 #include "LoopbackHttpServer.h"
 #include "QuillmarProcess.h"
+#include "assistant/ChatModel.h"
+#include "assistant/ChatModelCodec.h"
 #include "platform/core/ApplicationIdentity.h"
 #include "platform/core/UserDefaults.h"
 #include "secret/SecretContentService.h"
@@ -12,12 +15,16 @@
 #include "support/VirtualDisplay.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRect>
 #include <QStandardPaths>
+#include <QtEndian>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <linux/capability.h>
@@ -182,6 +189,33 @@ bool keysOfEveryRoundAreIn(const QString& display, const QString& path, mode_t p
         [&] { return savedText().endsWith(u'.') && permissionsOf(path) == permissions; });
 }
 
+// Answers the vendor's model list, asked with GET; false for another
+// request.
+bool answeredModelList(LoopbackHttpServer::Exchange& exchange) {
+    if (exchange.request().method != "GET") {
+        return false;
+    }
+    exchange.respond(200, "application/json",
+                     R"({"object":"list","data":[{"id":"m","object":"model"}]})");
+    return true;
+}
+
+// Makes the loopback server the default vendor of the quillmar in home,
+// before it starts.
+void useAsDefaultVendor(const TemporaryFolder& home, const LoopbackHttpServer& server) {
+    VendorModel model;
+    model.id = "termination_test";
+    model.name = "Termination Test";
+    model.host = QString::fromLatin1(server.baseUrl());
+    model.subPath = "/v1";
+    model.defaultModel = "m";
+    UserDefaults defaults(
+        home.filePath(".config/" + QString(ApplicationIdentity::identifier) + "/defaults.json"));
+    ASSERT_TRUE(defaults.setObject(QString(Settings::Key::aiVendors),
+                                   QVariantList{model.dictionaryRepresentation()}));
+    ASSERT_TRUE(defaults.setObject(QString(Settings::Key::defaultVendor), model.id));
+}
+
 // The note assistant runs the search tool, whose program is still searching
 // when the desktop ends quillmar: quillmar stops the tool, and with it the
 // program, and ends normally instead of waiting for them.
@@ -191,9 +225,7 @@ TEST(Termination, SigtermWhileAToolWaitsStopsTheToolAndEnds) {
     TemporaryFolder home;
     HeldProgram searchProgram("rg", "held-search");
     LoopbackHttpServer vendor([](const std::shared_ptr<LoopbackHttpServer::Exchange>& exchange) {
-        if (exchange->request().method == "GET") {
-            exchange->respond(200, "application/json",
-                              R"({"object":"list","data":[{"id":"m","object":"model"}]})");
+        if (answeredModelList(*exchange)) {
             return;
         }
         const QByteArray call =
@@ -204,19 +236,7 @@ TEST(Termination, SigtermWhileAToolWaitsStopsTheToolAndEnds) {
         exchange->sendBody("data: " + call + "\n\ndata: [DONE]\n\n");
         exchange->close();
     });
-    {
-        VendorModel model;
-        model.id = "termination_test";
-        model.name = "Termination Test";
-        model.host = QString::fromLatin1(vendor.baseUrl());
-        model.subPath = "/v1";
-        model.defaultModel = "m";
-        UserDefaults defaults(home.filePath(".config/" + QString(ApplicationIdentity::identifier) +
-                                            "/defaults.json"));
-        ASSERT_TRUE(defaults.setObject(QString(Settings::Key::aiVendors),
-                                       QVariantList{model.dictionaryRepresentation()}));
-        ASSERT_TRUE(defaults.setObject(QString(Settings::Key::defaultVendor), model.id));
-    }
+    useAsDefaultVendor(home, vendor);
     const QString note = home.write("Documents/Quillmar/Plan.md", "# Plan\n");
     QuillmarProcess quillmar(home);
     quillmar.useDisplay(display.name());
@@ -559,6 +579,203 @@ TEST(Termination, AQuitBesideAHeldFolderLockEndsSoonAndTheNextStartSavesThePin) 
     ::kill(static_cast<pid_t>(next.process.processId()), SIGTERM);
     ASSERT_TRUE(waitUntil([&] { return next.finished(); }));
 }
+
+// Where the person is, and how quillmar is ended, while the answer to their
+// question streams in.
+struct EndWhileAnswering {
+    const char* name;
+    enum class Chat { chatFile, chatFileLeftForANote, noteAssistant } chat;
+    // The person quits with Ctrl+Q; else the desktop sends SIGTERM.
+    bool ctrlQ;
+};
+
+class EndWhileAnsweringTest : public testing::TestWithParam<EndWhileAnswering> {};
+
+// What the display's screen shows now; a null image when it cannot be read.
+QImage screenOf(const VirtualDisplay& display) {
+    QFile file(display.framebufferFile());
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    // A header of big-endian 32-bit fields, the server's name, the colour
+    // map (12 bytes a colour), then the pixels.
+    const QByteArray bytes = file.readAll();
+    constexpr int headerFields = 25;
+    if (bytes.size() < headerFields * 4) {
+        return {};
+    }
+    const auto field = [&](int index) {
+        return qsizetype(qFromBigEndian<quint32>(bytes.constData() + 4 * index));
+    };
+    const qsizetype width = field(4);
+    const qsizetype height = field(5);
+    const qsizetype bytesPerLine = field(12);
+    const qsizetype pixels = field(0) + field(19) * 12;
+    if (field(11) != 32 || bytes.size() < pixels + bytesPerLine * height) {
+        return {};
+    }
+    return QImage(reinterpret_cast<const uchar*>(bytes.constData() + pixels), int(width),
+                  int(height), bytesPerLine, QImage::Format_RGB32)
+        .copy();
+}
+
+// The pixels that differ between two pictures of a screen within area.
+qsizetype changedPixels(const QImage& before, const QImage& after, const QRect& area) {
+    if (before.size() != after.size()) {
+        return 0;
+    }
+    qsizetype changed = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            changed += before.pixel(x, y) != after.pixel(x, y);
+        }
+    }
+    return changed;
+}
+
+// The part of the answer that comes before quillmar is ended: long enough
+// to fill the chat's pane down to its foot.
+const QString answerSoFar = [] {
+    QStringList lines{"Porto, then"};
+    for (int line = 1; line <= 30; ++line) {
+        lines.append(QStringLiteral("Stage %1 of the coast road north.").arg(line));
+    }
+    return lines.join("\n\n");
+}();
+
+// The one chat the note assistant keeps in home's history; none while there
+// is not exactly one or it does not decode.
+ChatPointer assistantHistoryChat(const TemporaryFolder& home) {
+    QStringList chats;
+    QDirIterator files(home.filePath(".local/share/" + QString(ApplicationIdentity::identifier) +
+                                     "/AssistantHistory"),
+                       {"*.json"}, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        if (!QStringList{"map.json", "active.json"}.contains(QFileInfo(path).fileName())) {
+            chats.append(path);
+        }
+    }
+    if (chats.size() != 1) {
+        return nullptr;
+    }
+    QFile file(chats.front());
+    if (!file.open(QIODevice::ReadOnly)) {
+        return nullptr;
+    }
+    const auto chat = ChatModelCodec::decode(QByteArrayView(file.readAll()));
+    return chat ? *chat : nullptr;
+}
+
+// Ended by the desktop (SIGTERM) or by the person (Ctrl+Q) while an answer
+// streamed in, quillmar ended within seconds with the question and the
+// words of the answer in no file, and started again without them. It stops
+// the reply as the stop button does and saves it before it ends: once the
+// process has ended, the question and the words that came are on disk, the
+// answer marked completed, in the chat's file or in the note's assistant
+// history, also for a chat the person left for a note.
+TEST_P(EndWhileAnsweringTest, LeavesTheQuestionAndTheAnswerSoFarOnDisk) {
+    using Chat = EndWhileAnswering::Chat;
+    const EndWhileAnswering& row = GetParam();
+    VirtualDisplay display;
+    ASSERT_FALSE(display.name().isEmpty());
+    TemporaryFolder home;
+    std::shared_ptr<LoopbackHttpServer::Exchange> question;
+    LoopbackHttpServer vendor([&](const std::shared_ptr<LoopbackHttpServer::Exchange>& exchange) {
+        if (answeredModelList(*exchange)) {
+            return;
+        }
+        question = exchange;
+        exchange->sendHead(200, {{"Content-Type", "text/event-stream"}});
+    });
+    useAsDefaultVendor(home, vendor);
+    auto record = ChatModel::make();
+    record->messages.append(MessageModel::make("user", "Where to in May?", "text", {}, true));
+    record->messages.append(MessageModel::make("system", "Lisbon.", "text", {}, true));
+    const QString chat = home.write("Documents/Quillmar/Trip chat.llm",
+                                    QByteArray::fromStdString(record->record().dump()));
+    const QString note = home.write("Documents/Quillmar/Plan.md", "# Plan\n");
+    const bool assistant = row.chat == Chat::noteAssistant;
+    // The chat file the person had open last opens at the start; the note
+    // is handed in, with the note assistant beside it.
+    if (!assistant) {
+        ASSERT_TRUE(
+            UserDefaults(home.filePath(".config/" + QString(ApplicationIdentity::identifier) +
+                                       "/defaults.json"))
+                .setObject(QString(Settings::Key::recentItem), chat));
+    }
+    OpenWatch opened(assistant ? note : chat);
+    QuillmarProcess quillmar(home);
+    quillmar.useDisplay(display.name());
+    quillmar.start(assistant ? QStringList{note} : QStringList{});
+    ASSERT_TRUE(waitUntil([&] { return opened.opened() || quillmar.finished(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return quillmarIsRunning() || quillmar.finished(); }, 60000));
+    ASSERT_TRUE(quillmarAnswers());
+
+    // The window is made to fit the screen; the input is at the foot of the
+    // chat's pane, in the middle, or of the note assistant's, on the right.
+    const QString inputX = assistant ? "850" : "600";
+    const auto asked = xdotool(
+        display.name(),
+        {"search", "--sync",      "--onlyvisible", "--name", "^Quillmar$", "windowmove", "0",
+         "0",      "windowsize",  "--sync",        "1000",   "700",        "mousemove",  "--window",
+         "%1",     inputX,        "635",           "click",  "1",          "type",       "--delay",
+         "20",     "And in June?"});
+    ASSERT_FALSE(asked) << asked->toStdString();
+    ASSERT_FALSE(xdotool(display.name(), {"key", "Return"}));
+    ASSERT_TRUE(waitUntil([&] { return question != nullptr; }, 60000));
+    // The answer's lines are in the chat once they are drawn below the rows
+    // of the question and of "Thinking...", in either pane, where nothing
+    // else comes.
+    const QRect belowTheQuestion(260, 350, 710, 200);
+    const QImage waiting = screenOf(display);
+    ASSERT_FALSE(waiting.isNull());
+    question->sendBody(chunkEvent({{"content", answerSoFar.toStdString()}}));
+    ASSERT_TRUE(waitUntil(
+        [&] { return changedPixels(waiting, screenOf(display), belowTheQuestion) > 1000; }, 60000));
+    if (row.chat == Chat::chatFileLeftForANote) {
+        ASSERT_TRUE(quillmarAnswers({note}));
+        ASSERT_TRUE(waitUntil([&] { return rememberedNote(home) == note; }));
+    }
+
+    if (row.ctrlQ) {
+        // To the window in front rather than to the window found: the quit
+        // closes it before the keys are let go.
+        ASSERT_FALSE(xdotool(display.name(), {"search", "--sync", "--onlyvisible", "--name",
+                                              "^Quillmar$", "windowfocus", "--sync"}));
+        const auto quit = xdotool(display.name(), {"key", "ctrl+q"});
+        ASSERT_FALSE(quit) << quit->toStdString();
+    } else {
+        ::kill(static_cast<pid_t>(quillmar.process.processId()), SIGTERM);
+    }
+    ASSERT_TRUE(waitUntil([&] { return quillmar.finished(); }, 60000));
+    EXPECT_EQ(quillmar.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(quillmar.process.exitCode(), 0);
+    ChatPointer saved;
+    if (assistant) {
+        saved = assistantHistoryChat(home);
+    } else if (const auto decoded = ChatModelCodec::decode(
+                   QByteArrayView(home.read("Documents/Quillmar/Trip chat.llm")));
+               decoded) {
+        saved = *decoded;
+    }
+    ASSERT_NE(saved, nullptr);
+    const qsizetype before = assistant ? 0 : 2;
+    ASSERT_EQ(saved->messages.size(), before + 2);
+    EXPECT_EQ(saved->messages[before]->content, "And in June?");
+    EXPECT_EQ(saved->messages[before + 1]->content, answerSoFar);
+    EXPECT_TRUE(saved->messages[before + 1]->completed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TermOrQuit, EndWhileAnsweringTest,
+    testing::Values(EndWhileAnswering{"SigtermWhileAChatAnswers", EndWhileAnswering::Chat::chatFile,
+                                      false},
+                    EndWhileAnswering{"CtrlQAfterTheAnsweringChatWasLeftForANote",
+                                      EndWhileAnswering::Chat::chatFileLeftForANote, true},
+                    EndWhileAnswering{"SigtermWhileTheNoteAssistantAnswers",
+                                      EndWhileAnswering::Chat::noteAssistant, false}),
+    [](const testing::TestParamInfo<EndWhileAnswering>& info) { return info.param.name; });
 
 } // namespace
 } // namespace quillmar::test

@@ -11,7 +11,8 @@ VirtualDisplay::VirtualDisplay() {
     server_.start(QStringLiteral("Xvfb"),
                   {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                    QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
-                   QStringLiteral("tcp"), QStringLiteral("-r")});
+                   QStringLiteral("tcp"), QStringLiteral("-r"), QStringLiteral("-fbdir"),
+                   framebuffer_.path()});
     if (!server_.waitForStarted()) {
         return;
     }
@@ -26,6 +27,10 @@ VirtualDisplay::VirtualDisplay() {
     if (isNumber) {
         name_ = QStringLiteral(":%1").arg(number);
     }
+}
+
+QString VirtualDisplay::framebufferFile() const {
+    return framebuffer_.filePath(QStringLiteral("Xvfb_screen0"));
 }
 
 VirtualDisplay::~VirtualDisplay() {

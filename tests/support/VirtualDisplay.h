@@ -2,6 +2,7 @@
 
 #include <QProcess>
 #include <QString>
+#include <QTemporaryDir>
 
 namespace quillmar::test {
 
@@ -18,8 +19,12 @@ public:
 
     // ":<number>"; empty when the server did not start.
     QString name() const { return name_; }
+    // The file that holds what the screen shows, kept up to date by the
+    // server: an XWD image of 32-bit pixels.
+    QString framebufferFile() const;
 
 private:
+    QTemporaryDir framebuffer_;
     QProcess server_;
     QString name_;
 };
