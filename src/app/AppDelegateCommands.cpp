@@ -97,7 +97,8 @@ void AppDelegate::connectCommands() {
     // an item disabled there leaves its key to the widget (the sidebar's own
     // copy). Whether an undo history has a step is asked when the menu
     // shows: it changes with every edit.
-    connect(qApp, &QApplication::focusChanged, this, [this] {
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* from, QWidget* to) {
+        FocusedEditCommand::keyboardMoved(from, to);
         for (QAction* item : mainMenu_->editingItems()) {
             item->setEnabled(FocusedEditCommand::hasTarget(editingCommand(item)));
         }

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScopedValueRollback>
@@ -27,11 +28,25 @@ std::optional<QKeyCombination> commandKey(QKeySequence::StandardKey command) {
     return bindings.first()[0];
 }
 
-// The focused widget when it, or one of the widgets around it, takes the
-// command's key before the window's shortcuts; otherwise none. The override
-// event travels up the parents just as that of a real key press does.
-QWidget* widgetTakingKey(QKeySequence::StandardKey command) {
+// While the menu bar holds the keyboard: the widget it holds it for.
+QPointer<QWidget>& keyboardLentToMenuBarBy() {
+    static QPointer<QWidget> lender;
+    return lender;
+}
+
+// The widget holding the keyboard, or the one the menu bar holds it for.
+QWidget* keyboardHolder() {
     QWidget* focus = QApplication::focusWidget();
+    if (qobject_cast<QMenuBar*>(focus) && keyboardLentToMenuBarBy()) {
+        return keyboardLentToMenuBarBy();
+    }
+    return focus;
+}
+
+// The widget when it, or one of the widgets around it, takes the command's
+// key before the window's shortcuts; otherwise none. The override event
+// travels up the parents just as that of a real key press does.
+QWidget* widgetTakingKey(QKeySequence::StandardKey command, QWidget* focus) {
     const std::optional<QKeyCombination> key = commandKey(command);
     if (!focus || !key) {
         return nullptr;
@@ -66,12 +81,20 @@ std::pair<bool, bool> undoAndRedo(QWidget* widget) {
 
 } // namespace
 
+void FocusedEditCommand::keyboardMoved(QWidget* from, QWidget* to) {
+    if (!qobject_cast<QMenuBar*>(to)) {
+        keyboardLentToMenuBarBy() = nullptr;
+    } else if (!qobject_cast<QMenuBar*>(from)) {
+        keyboardLentToMenuBarBy() = from;
+    }
+}
+
 bool FocusedEditCommand::hasTarget(QKeySequence::StandardKey command) {
-    return widgetTakingKey(command) != nullptr;
+    return widgetTakingKey(command, keyboardHolder()) != nullptr;
 }
 
 bool FocusedEditCommand::isAvailable(QKeySequence::StandardKey command) {
-    QWidget* target = widgetTakingKey(command);
+    QWidget* target = widgetTakingKey(command, keyboardHolder());
     if (!target) {
         return false;
     }
@@ -87,9 +110,12 @@ bool FocusedEditCommand::isAvailable(QKeySequence::StandardKey command) {
 void FocusedEditCommand::perform(QKeySequence::StandardKey command) {
     // Only a widget that takes the key gets it, so the replayed key never
     // reaches the shortcut that runs this; the flag keeps that true even for
-    // a widget that would change its mind between two asks.
+    // a widget that would change its mind between two asks. A command chosen
+    // in a menu finds the keyboard given back already; its key pressed while
+    // the menu bar still holds the keyboard acts on nothing.
     static bool performing = false;
-    const QPointer<QWidget> target = performing ? nullptr : widgetTakingKey(command);
+    const QPointer<QWidget> target =
+        performing ? nullptr : widgetTakingKey(command, QApplication::focusWidget());
     if (!target) {
         return;
     }

@@ -35,6 +35,11 @@ namespace quillmar {
 
 namespace {
 
+// The rows of the pane's grid: the shown document (or the message of a failed
+// read) above, a notice below.
+constexpr int contentRow = 0;
+constexpr int noticeRow = 1;
+
 // What an item that cannot be opened in this version shows instead.
 class UnavailableDocumentViewController : public ViewController {
 public:
@@ -114,6 +119,9 @@ QWidget* MainViewController::loadView() {
     paneView_ = view;
     auto* layout = new QGridLayout(view);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    // The content takes what a notice leaves.
+    layout->setRowStretch(contentRow, 1);
     return view;
 }
 
@@ -286,7 +294,7 @@ std::unique_ptr<NoteViewController> MainViewController::makeNoteController() {
 
 void MainViewController::addChildController(std::unique_ptr<ViewController> child) {
     auto* layout = static_cast<QGridLayout*>(view()->layout());
-    layout->addWidget(child->view(), 0, 0);
+    layout->addWidget(child->view(), contentRow, 0);
     child->view()->show();
     addChild(std::move(child));
 }
@@ -362,8 +370,6 @@ void MainViewController::installContent(LoadedFileContent content,
     watchOpenFile();
     if (const auto reason = fileModel->readOnlyReason()) {
         showNotice(*reason);
-    } else if (notice_) {
-        notice_->raise();
     }
     findController_->updateTarget();
     if (const auto pending = std::exchange(pendingSearchMatch_, std::nullopt)) {
@@ -382,7 +388,7 @@ void MainViewController::showLoadFailure(const QString& message) {
     auto* failure = new StatusMessageView(message, true);
     connect(failure, &StatusMessageView::retryRequested, this,
             &MainViewController::retryLoadFileContent);
-    static_cast<QGridLayout*>(view()->layout())->addWidget(failure, 0, 0);
+    static_cast<QGridLayout*>(view()->layout())->addWidget(failure, contentRow, 0);
     failure->show();
     retryView_ = failure;
     emit commandsChanged();
@@ -397,9 +403,10 @@ void MainViewController::removeRetryView() {
 void MainViewController::showNotice(const QString& message) {
     dismissNotice();
     auto* notice = new PaneNoticeView(message);
-    static_cast<QGridLayout*>(view()->layout())->addWidget(notice, 0, 0, Qt::AlignBottom);
+    // A row of its own below the content, which gives it the room: over the
+    // content it would hide the end of a note or a chat's input row.
+    static_cast<QGridLayout*>(view()->layout())->addWidget(notice, noticeRow, 0);
     notice->show();
-    notice->raise();
     notice_ = notice;
 }
 

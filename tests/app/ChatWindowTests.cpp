@@ -44,6 +44,7 @@
 #include "storage/FileModel.h"
 #include "storage/Global.h"
 #include "storage/ItemNames.h"
+#include "storage/KeptUnsavedText.h"
 #include "storage/Notifications.h"
 #include "storage/Settings.h"
 #include "storage/SourceService.h"
@@ -69,6 +70,7 @@
 #include <QSplitter>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <array>
 #include <atomic>
 #include <nlohmann/json.hpp>
@@ -1719,6 +1721,47 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerAtTheEnd{"NoteAssistantAtTheSessionEnd", AnswerAtTheEnd::Chat::noteAssistant, false,
                        true}),
     [](const testing::TestParamInfo<AnswerAtTheEnd>& info) { return info.param.name; });
+
+// The notice of a text the last run kept aside lay over the bottom of the
+// pane, on the chat input's lower row: the "+" and the vendor and model
+// buttons could be neither seen nor clicked until it was closed. It takes a
+// row of its own below the chat, and below a note opened next.
+TEST_F(ChatWindowTest, TheLastRunsNoticeLeavesThePaneWholeAndItsButtonsWithinReach) {
+    const QString draft = homePath() + "/.local/share/com.corvantis.Quillmar/Draft.md";
+    KeptUnsavedText::remember(
+        {notesFolder() + "/Plan.md", draft, QStringLiteral("The drive is read-only.")});
+    const QUrl plan = writeFile("Documents/Quillmar/Plan.md", "# Plan\n");
+    const QUrl url = writeChatAnsweredBy("http://127.0.0.1:9", "Trip chat.llm",
+                                         {{"user", "Where to in May?"}, {"system", "Lisbon."}});
+    ChatViewController* chat = launchAndOpenChat(url);
+    ASSERT_NE(chat, nullptr);
+    const PaneNoticeView* notice = app().mainViewController().notice();
+    ASSERT_TRUE(notice && notice->isVisible());
+    ASSERT_TRUE(notice->messageLabel()->text().contains(draft));
+    const auto onWindow = [&](const QWidget& widget) {
+        return QRect(widget.mapTo(&window(), QPoint()), widget.size());
+    };
+
+    for (QToolButton* button :
+         {chat->contextButton(), chat->aiVendorButton(), chat->aiModelButton()}) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        ASSERT_TRUE(button->isVisible());
+        const QRect place = onWindow(*button);
+        EXPECT_FALSE(place.intersects(onWindow(*notice)));
+        EXPECT_EQ(window().childAt(place.center()), button);
+    }
+    QTest::mouseClick(window().windowHandle(), Qt::LeftButton, {},
+                      onWindow(*chat->contextButton()).center());
+    ASSERT_TRUE(waitUntil([&] { return chat->contextMenu() && chat->contextMenu()->isVisible(); }));
+    chat->contextMenu()->close();
+
+    clickInOutline(plan);
+    MainViewController& pane = app().mainViewController();
+    ASSERT_TRUE(waitUntil(
+        [&] { return pane.shownNote() && pane.shownNote()->textView()->string() == "# Plan\n"; }));
+    ASSERT_EQ(pane.notice(), notice);
+    EXPECT_FALSE(onWindow(*pane.shownNote()->textView()).intersects(onWindow(*pane.notice())));
+}
 
 // Another program renamed the open chat's file ("Trip chat.llm" to "Trip chat
 // old.llm"): the answer under way, and every save after it, went nowhere. The

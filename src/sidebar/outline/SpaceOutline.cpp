@@ -294,12 +294,13 @@ void SpaceOutline::updateSourceList(const Notification* notification) {
             move = std::pair(from.toUrl(), to.toUrl());
         }
         // A file posted with a move was renamed where it is: the move takes
-        // its row's selection and the pane that shows it along, and nothing
-        // opens, since the rename may come from the background (a chat's
-        // title) while the person works elsewhere. A file posted alone was
-        // just made, and opens.
-        if (auto* createdFile = notification->object.value<FileModel*>(); createdFile && !move) {
-            file = createdFile->shared_from_this();
+        // its row's selection and the pane that shows it along. It opens
+        // when the person renamed it here; a rename from the background (a
+        // chat's title) opens nothing, as the person may work elsewhere. A
+        // file posted alone was just made, and opens.
+        if (auto* postedFile = notification->object.value<FileModel*>();
+            postedFile && (!move || isCommittingRename_)) {
+            file = postedFile->shared_from_this();
         }
         auto* createdFolder = notification->object.value<FolderModel*>();
         if (createdFolder && (!move || selectionModel()->selectedIndexes().isEmpty())) {

@@ -87,9 +87,10 @@ public:
     // Replaces the files of Unmanaged Files and reloads the rows.
     void setUnmanagedItems(QList<TreeItem> items);
 
-    // Reloads the sources; move, created file (a file posted without a move;
-    // one posted with a move was renamed and opens nothing) and created
-    // folder come from the notification when there is one.
+    // Reloads the sources; move, file to open (one posted without a move,
+    // just made, or renamed by the person through commitRename(); another
+    // rename opens nothing) and created folder come from the notification
+    // when there is one.
     void updateSourceList(const Notification* notification);
     // Rebuilds every row, keeping selection, scroll position and expansion;
     // in search mode the result rows with their expansion.
@@ -429,6 +430,8 @@ private:
     std::optional<QUrl> pendingRenameFileURL_;
     // Where the keys were when the rename began; they go back there after it.
     QPointer<QWidget> focusBeforeRename_;
+    // True while the item renamed by the person announces its new name.
+    bool isCommittingRename_ = false;
     // Where the keys were when a right press on the outline took them; the
     // press only opens the context menu, so they go back.
     QPointer<QWidget> focusBeforeRightPress_;

@@ -19,6 +19,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QTimer>
 
 // The commands on the outline's items: create, trash, remove from Unmanaged
@@ -366,6 +367,7 @@ void SpaceOutline::commitRename(const TreeItem& item, const QString& name) {
         if (const auto* folder = std::get_if<std::shared_ptr<FolderModel>>(&item)) {
             (*folder)->rename(name);
         } else {
+            const QScopedValueRollback committing(isCommittingRename_, true);
             std::get<std::shared_ptr<FileModel>>(item)->rename(name);
         }
         if (updatesAfterRename_) {

@@ -11,6 +11,7 @@
 #include "kanban/views/KanbanBoardView.h"
 #include "kanban/views/KanbanCardView.h"
 #include "kanban/views/KanbanViewController.h"
+#include "platform/text/TextView.h"
 #include "settings/Preferencer.h"
 #include "settings/PreferencesWindowController.h"
 #include "settings/SourceListWidget.h"
@@ -299,6 +300,58 @@ TEST_F(EditKeysTest, TheEditMenuActsWhereTheKeysAreOrIsOff) {
     EXPECT_TRUE(waitUntil([&] { return QGuiApplication::clipboard()->text() == "Plan"; }));
     EXPECT_EQ(shownText()->string(), typedPlan);
 }
+
+class KeyboardMenuTest : public EditKeysTest, public testing::WithParamInterface<KeyHolder> {};
+
+// The Edit menu opened with Alt+E offers what it offers opened with the
+// mouse: the menu bar takes the keys while its menu is open, and the editing
+// items follow the text that had them before, which they were turned off
+// for. Select All and then Copy, chosen with their letters, act on that
+// text.
+TEST_P(KeyboardMenuTest, TheEditMenuOpenedWithItsKeyActsOnTheTextThatHadTheKeys) {
+    launchTypingInNote();
+    (this->*GetParam().giveKeys)();
+    ASSERT_FALSE(HasFatalFailure());
+    QWidget* holder = QApplication::focusWidget();
+    TextView* text = nullptr;
+    for (QWidget* widget = holder; widget && !text; widget = widget->parentWidget()) {
+        text = qobject_cast<TextView*>(widget);
+    }
+    ASSERT_NE(text, nullptr) << keyHolder();
+    if (text->string().isEmpty()) {
+        ASSERT_TRUE(typeText("Which herbs?"));
+        ASSERT_TRUE(waitUntil([&] { return text->string() == "Which herbs?"; }));
+    }
+    const QString whole = text->string();
+    QGuiApplication::clipboard()->setText(QStringLiteral("copied before"));
+    QMenu* edit = editMenu();
+    const MainMenu& menu = app().mainMenu();
+
+    ASSERT_TRUE(pressKeys({"alt+e"}));
+    ASSERT_TRUE(waitUntil([&] { return edit->isVisible() && holdsKeys(window().menuBar()); }))
+        << keyHolder();
+    for (QAction* item : {menu.cut, menu.copy, menu.paste, menu.selectAll}) {
+        EXPECT_TRUE(item->isEnabled()) << item->objectName().toStdString();
+    }
+    ASSERT_TRUE(pressKeys({"a"}));
+    ASSERT_TRUE(waitUntil([&] {
+        return !edit->isVisible() && text->selectedRange() == Range(0, whole.size());
+    })) << keyHolder();
+    ASSERT_TRUE(pressKeys({"alt+e"}));
+    ASSERT_TRUE(waitUntil([&] { return edit->isVisible(); }));
+    ASSERT_TRUE(pressKeys({"c"}));
+    EXPECT_TRUE(waitUntil([&] { return QGuiApplication::clipboard()->text() == whole; }))
+        << QGuiApplication::clipboard()->text().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return holdsKeys(holder); })) << keyHolder();
+    EXPECT_EQ(text->string(), whole);
+    expectIntact();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Holders, KeyboardMenuTest,
+    testing::Values(KeyHolder{"Note", &EditKeysTest::giveKeysToNote},
+                    KeyHolder{"ChatInput", &EditKeysTest::giveKeysToChatInput}),
+    [](const testing::TestParamInfo<KeyHolder>& info) { return std::string(info.param.name); });
 
 class MenuKeysTest : public EditKeysTest, public testing::WithParamInterface<KeyHolder> {};
 

@@ -277,5 +277,68 @@ TEST_F(SidebarSelectionTest, RenamingTheFolderOfTheOpenNoteKeepsItChosenAndTheKe
         << shownText()->string().toStdString();
 }
 
+// How the person renames a note: F2 on the row of the note they read, or
+// Rename in the context menu of a row they do not.
+struct PersonRename {
+    const char* name;
+    bool ofShownNote;
+};
+
+void PrintTo(const PersonRename& rename, std::ostream* out) {
+    *out << rename.name;
+}
+
+class PersonRenameTest : public SidebarSelectionTest,
+                         public testing::WithParamInterface<PersonRename> {};
+
+// A note the person renames opens under its new name, and the keys go to its
+// text: what they type next is in the note on disk. Renames kept from
+// opening anything (as a chat's title from the background must) left the
+// row's note unopened, and after F2 the keys in the sidebar.
+TEST_P(PersonRenameTest, TheRenamedNoteOpensAndTakesTheKeys) {
+    const QString shown = notesFolder() + "/shown.md";
+    const QString other = notesFolder() + "/other.md";
+    const QString renamed = notesFolder() + "/Renamed.md";
+    writeFile("Documents/Quillmar/shown.md", "# Shown\n");
+    writeFile("Documents/Quillmar/other.md", "# Other\n");
+    launchShown({shown, other});
+    openFromSidebar(shown);
+    ASSERT_TRUE(waitUntil([&] { return shownText() && shownText()->string() == "# Shown\n"; }));
+
+    if (GetParam().ofShownNote) {
+        ASSERT_TRUE(keysAreIn(&outline()));
+        ASSERT_TRUE(pressKeys({"F2"}));
+    } else {
+        ASSERT_TRUE(chooseFromRowMenu(rowAt(other), {"Rename"}));
+    }
+    ASSERT_TRUE(waitUntil([&] { return renameField() != nullptr; }));
+    ASSERT_TRUE(pressKeys({"ctrl+a"}));
+    ASSERT_TRUE(typeText("Renamed"));
+    ASSERT_TRUE(pressKeys({"Return"}));
+
+    const QByteArray text = GetParam().ofShownNote ? "# Shown\n" : "# Other\n";
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(renamed); }));
+    EXPECT_TRUE(waitUntil([&] {
+        return openedPath() == renamed && shownText() &&
+               shownText()->string() == QString::fromUtf8(text);
+    })) << openedPath().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return selectedPaths() == QStringList{renamed}; }))
+        << selectedPaths().join(", ").toStdString();
+    ASSERT_TRUE(waitUntil([&] { return keysAreIn(shownText()); }))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
+                                        : "nothing");
+    shownText()->setSelectedRange(Range(text.size(), 0));
+    ASSERT_TRUE(typeText("typed"));
+    EXPECT_TRUE(waitUntil([&] { return readFile(renamed) == text + "typed"; }))
+        << readFile(renamed).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, PersonRenameTest,
+                         testing::Values(PersonRename{"F2OnTheShownNote", true},
+                                         PersonRename{"ContextMenuOfAnotherRow", false}),
+                         [](const testing::TestParamInfo<PersonRename>& info) {
+                             return std::string(info.param.name);
+                         });
+
 } // namespace
 } // namespace quillmar::test
