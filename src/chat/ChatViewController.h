@@ -242,7 +242,9 @@ public:
                                                        const QString& password) override;
     // Tries the password on the locked chat file: a wrong one is told at
     // once from the file's header; the right one opens the chat from one
-    // read and decode off the main thread (isUnlocking() meanwhile).
+    // read and decode off the main thread (isUnlocking() meanwhile). A chat
+    // left open on the file whose reply still runs, or that holds the version
+    // read, is shown instead, as a plain chat's is: one chat per file.
     void unlockSecretContent(const QString& password);
     bool isUnlocking() const { return isUnlocking_; }
     // Secret Content is being turned on or off: the file is sealed or

@@ -1611,6 +1611,68 @@ TEST_F(ChatWindowTest, AChatFileRenamedByAnotherProgramIsFollowedAndTheAnswerLan
     EXPECT_TRUE(unsavedCopies("Trip chat").isEmpty());
 }
 
+// A secret chat left while its answer streamed in, then opened and unlocked
+// again before the answer ended, became a second chat on the same file: the
+// pane lacked the question, the first answer's save later replaced what was
+// asked there, which went to a conflict copy, and the pane locked itself. The
+// unlocked pane shows the same chat, with the question and what came of the
+// answer, which goes on streaming into it and lands sealed in the file.
+TEST_F(ChatWindowTest, ASecretChatOpenedAgainWhileItAnswersIsTheSameChatOnceUnlocked) {
+    std::shared_ptr<LoopbackHttpServer::Exchange> held;
+    LoopbackHttpServer server([&](const auto& exchange) {
+        if (!held)
+            held = exchange;
+        else
+            streamAnswer(*exchange, "Noted.");
+    });
+    addVendor(QString::fromLatin1(server.baseUrl()));
+    const QUrl url = writeAnsweredChatFile("Private.llm");
+    const QString path = url.toLocalFile();
+    const QUrl plan = writeFile("Documents/Quillmar/Plan.md", "# Plan\n");
+    ChatViewController* chat = launchAndOpenChat(url);
+    ASSERT_NE(chat, nullptr);
+    answerNextDialog({"secret", "secret"});
+    app().mainMenu().toggleSecretContent->trigger();
+    ASSERT_TRUE(waitUntil([&] { return !chat->isTogglingSecretContent(); }));
+    ASSERT_TRUE(waitUntil([&] { return !chat->isWritingFile(); }));
+
+    ask(*chat, "Second question");
+    ASSERT_TRUE(waitUntil([&] { return held != nullptr; }));
+    const ChatPointer left = chat->chatModel();
+    clickInOutline(plan);
+    ASSERT_TRUE(waitUntil([&] { return app().mainViewController().shownNote() != nullptr; }));
+    beginStream(*held, "Second ");
+    ASSERT_TRUE(waitUntil([&] { return left->messages.last()->content == "Second"; }));
+
+    chat = openAndUnlockChat(url);
+    ASSERT_NE(chat, nullptr);
+    EXPECT_EQ(chat->chatModel(), left);
+    const auto& messages = chat->chatModel()->messages;
+    ASSERT_EQ(messages.size(), 4);
+    EXPECT_EQ(messages[2]->content, "Second question");
+    EXPECT_TRUE(messages[3]->loading);
+    endStream(*held, "answer");
+    ASSERT_TRUE(waitUntil([&] {
+        return !chat->chatModel()->messages.last()->loading && !ChatFileQueue::isBusy(url);
+    }));
+    EXPECT_EQ(chat->chatModel()->messages.last()->content, "Second answer");
+    expectSealedWithQuestionAndAnswer(path, "Second question", "Second answer");
+
+    // A later question in the pane lands after them, in the same file.
+    ASSERT_NE(askAndWait(*chat, "Third question"), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !ChatFileQueue::isBusy(url); }));
+    const ChatPointer saved = chatOnDisk(path, "secret");
+    ASSERT_NE(saved, nullptr);
+    ASSERT_EQ(saved->messages.size(), 6);
+    EXPECT_EQ(saved->messages[3]->content, "Second answer");
+    EXPECT_EQ(saved->messages[5]->content, "Noted.");
+    EXPECT_EQ(app().mainViewController().shownChild(), chat);
+    EXPECT_FALSE(chat->isLocked());
+    EXPECT_EQ(QDir(notesFolder()).entryList({"*.llm"}, QDir::Files), QStringList{"Private.llm"});
+    EXPECT_EQ(app().mainViewController().notice(), nullptr);
+    EXPECT_TRUE(alerts.isEmpty());
+}
+
 TEST_F(ChatWindowTest, AFailedRequestShowsASentenceWithTheStatusOrTheServersMessage) {
     const struct {
         const char* name;
