@@ -102,7 +102,8 @@ void ChatViewController::toggleSecretContentInBackground(
     auto* layout = static_cast<QVBoxLayout*>(view()->layout());
     layout->insertWidget(layout->indexOf(chatContainerView_), shown);
     secretContentNotice_ = shown;
-    const auto handover = std::make_shared<ChatSaveHandover>(fileModel_, secretPassword_, true);
+    const auto handover = std::make_shared<ChatSaveHandover>(fileModel_, secretPassword_, true,
+                                                             secretMetadata_, keptCopy_);
     toggleHandover_ = handover;
     // A check of the bytes on disk would tell of the file before this work.
     versionCheck_.cancel();
@@ -137,8 +138,8 @@ void ChatViewController::handOverSaves() {
         return;
     }
     if (!isNoteAssistant_ && fileModel_ && takesChanges())
-        chatModel_->keepDocumentContextWhileReplying(
-            std::make_shared<ChatSaveHandover>(fileModel_, secretPassword_, false));
+        chatModel_->keepDocumentContextWhileReplying(std::make_shared<ChatSaveHandover>(
+            fileModel_, secretPassword_, false, secretMetadata_, keptCopy_));
 }
 
 void ChatViewController::saveHeldBackChat() {

@@ -1461,6 +1461,15 @@ protected:
         ASSERT_TRUE(chat.isSecretContentUnlocked());
     }
 
+    // Opens the chat file at url from the outline, and unlocks it when it is
+    // secret; the chat pane then, none when it did not open.
+    ChatViewController* openChatAgain(const QUrl& url) {
+        if (isSecret())
+            return openAndUnlockChat(url);
+        clickInOutline(url);
+        return waitForChatOf(url, [](ChatViewController& shown) { return !shown.isLoading(); });
+    }
+
     // The one copy that keeps the chat of base aside, opened with the
     // password; none while there is not exactly one or it does not decode.
     ChatPointer keptChat(const QString& base) const {
@@ -1573,6 +1582,101 @@ TEST_P(ChatKeptAsideTest, AChatFileDeletedOrMovedAwayKeepsWhatComesInAsideAndSay
     EXPECT_EQ(readFile(elsewhere), left);
     EXPECT_EQ(unsavedCopies("Trip chat"), QStringList{copyName})
         << unsavedCopies("Trip chat").join(", ").toStdString();
+}
+
+// A chat left for a note while its answer streamed in saved that answer only
+// at its file's old path: when another program had meanwhile renamed the
+// file, moved it into another folder of the notes or deleted it, the question
+// and the answer were in no file, and nothing said so. They land in the file
+// where it went, which the chat follows (opened again, it is the same chat),
+// or in one copy kept aside in the Local source, which the next start names.
+TEST_P(ChatKeptAsideTest, AChatLeftWhileItAnswersFollowsItsFileOrIsKeptAside) {
+    std::shared_ptr<LoopbackHttpServer::Exchange> question;
+    LoopbackHttpServer server([&](const auto& exchange) { question = exchange; });
+    addVendor(QString::fromLatin1(server.baseUrl()));
+    const struct {
+        const char* name;
+        // Where another program moves the file, below the notes folder; none:
+        // it deletes the file.
+        std::optional<QString> movedTo;
+    } rows[] = {
+        {"Renamed", "Renamed old.llm"}, {"Moved", "Archive/Moved.llm"}, {"Deleted", std::nullopt}};
+    const QUrl plan = writeFile("Documents/Quillmar/Plan.md", "# Plan\n");
+    ASSERT_TRUE(QDir().mkpath(notesFolder() + "/Archive"));
+    for (const auto& row : rows)
+        writeChatOfMessages(QStringLiteral("%1.llm").arg(row.name),
+                            {{"user", "Where to in May?"}, {"system", "Lisbon."}});
+    const auto holdsTheAnswer = [&](const ChatPointer& chat) {
+        return chat && chat->messages.size() == 4 && chat->messages[2]->content == "And in June?" &&
+               chat->messages[3]->content == "Porto.";
+    };
+    launch();
+    // Open, so that the sidebar lists what is moved there.
+    SpaceOutline& outline = app().spaceOutline();
+    QModelIndex archive;
+    ASSERT_TRUE(waitUntil([&] {
+        archive = shownOutlineRow(outline, notesFolder() + "/Archive");
+        return archive.isValid();
+    }));
+    outline.expand(archive);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString path = notesFolder() + "/" + row.name + ".llm";
+        const QUrl url = QUrl::fromLocalFile(path);
+        clickInOutline(url);
+        ChatViewController* chat =
+            waitForChatOf(url, [](ChatViewController& shown) { return !shown.isLoading(); });
+        ASSERT_NE(chat, nullptr);
+        makeSecretIfAsked(*chat);
+        question.reset();
+        ask(*chat, "And in June?");
+        ASSERT_TRUE(waitUntil([&] { return question && !chat->isWritingFile(); }));
+        const ChatPointer left = chat->chatModel();
+        clickInOutline(plan);
+        ASSERT_TRUE(waitUntil([&] { return app().mainViewController().shownNote() != nullptr; }));
+
+        if (row.movedTo)
+            ASSERT_TRUE(QFile::rename(path, notesFolder() + "/" + *row.movedTo));
+        else
+            ASSERT_TRUE(QFile::remove(path));
+        streamAnswer(*question, "Porto.");
+        if (!row.movedTo) {
+            ASSERT_TRUE(waitUntil([&] { return holdsTheAnswer(keptChat(row.name)); }));
+            continue;
+        }
+        const QString movedPath = notesFolder() + "/" + *row.movedTo;
+        ASSERT_TRUE(waitUntil([&] { return holdsTheAnswer(chatOnDisk(movedPath, password())); }));
+        // Opened again where it went, it is the same chat.
+        chat = openChatAgain(QUrl::fromLocalFile(movedPath));
+        ASSERT_NE(chat, nullptr);
+        EXPECT_EQ(chat->chatModel(), left);
+        EXPECT_EQ(chat->fileGoneNotice(), nullptr);
+    }
+    quit();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_FALSE(QFileInfo::exists(notesFolder() + "/" + row.name + ".llm"));
+        if (row.movedTo) {
+            const QString movedPath = notesFolder() + "/" + *row.movedTo;
+            EXPECT_EQ(readFile(movedPath).startsWith("QuillmarSecretContent:v1:"), isSecret());
+            EXPECT_TRUE(holdsTheAnswer(chatOnDisk(movedPath, password())));
+            EXPECT_TRUE(unsavedCopies(row.name).isEmpty());
+        } else {
+            EXPECT_TRUE(holdsTheAnswer(keptChat(row.name)))
+                << unsavedCopies(row.name).join(", ").toStdString();
+        }
+    }
+    EXPECT_TRUE(alerts.isEmpty());
+
+    const QStringList copies = unsavedCopies("Deleted");
+    ASSERT_EQ(copies.size(), 1);
+    relaunch();
+    const PaneNoticeView* notice = app().mainViewController().notice();
+    ASSERT_NE(notice, nullptr);
+    const QString told = notice->messageLabel()->text();
+    EXPECT_TRUE(told.contains("Deleted.llm")) << told.toStdString();
+    EXPECT_TRUE(told.contains(SourceService::localFolderPath() + "/" + copies.front()))
+        << told.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(PlainAndSecret, ChatKeptAsideTest, testing::Bool(),
