@@ -4,6 +4,7 @@
 #include "storage/Logger.h"
 #include "storage/Notifications.h"
 
+#include <QCoreApplication>
 #include <QSet>
 #include <cerrno>
 #include <vector>
@@ -36,6 +37,27 @@ bool ChatFileSave::queue(const ChatPointer& chat, const FileModel& file,
     askedSaves().push_back(save);
     queue->enqueue(save->turn(), chat.get());
     return true;
+}
+
+bool ChatFileSave::keepAside(const ChatPointer& chat, const FileModel& file,
+                             const std::optional<QString>& password,
+                             const std::optional<SecretContentMetadata>& metadata,
+                             const KeptCopy& copy, Ended ended) {
+    //: Why a chat's latest messages are not saved in its file, in the log and the record of
+    //: kept text
+    const QString reason = QCoreApplication::translate(
+        "ChatFileSave", "Its file was deleted or moved away by another program.");
+    return queue(
+        chat, file, password,
+        [copy, ended = std::move(ended)](const std::optional<Written>& written) {
+            if (written && written->keptCopy) {
+                *copy = written->keptCopy;
+            }
+            if (ended) {
+                ended(written);
+            }
+        },
+        KeptAside{metadata, [copy] { return *copy; }, reason});
 }
 
 void ChatFileSave::keepUnlanded(const QString& reason) {

@@ -60,6 +60,10 @@ public:
     // none when nothing was written (the file is no longer where the save
     // was asked for, or the write failed and was logged).
     using Ended = std::function<void(const std::optional<Written>&)>;
+    // The copy that keeps a chat aside while its file is gone, shared by the
+    // pane that shows the chat and the handover that saves it once the pane
+    // has gone (ChatSaveHandover), so that the chat keeps one copy.
+    using KeptCopy = std::shared_ptr<std::optional<UnsavedChatCopy::Copy>>;
 
     // Queues the save of chat to file, or with keptAside, to a copy kept
     // aside. A read-only file (FileModel::readOnlyReason()) is not written,
@@ -67,6 +71,14 @@ public:
     static bool queue(const ChatPointer& chat, const FileModel& file,
                       const std::optional<QString>& password, Ended ended = {},
                       std::optional<KeptAside> keptAside = std::nullopt);
+    // Queues the save of chat, whose file another program deleted or moved
+    // away, to the copy kept aside in copy's place (none: a new one), which
+    // copy then names; the copy of a secret chat (password) is sealed under
+    // metadata. As queue() otherwise.
+    static bool keepAside(const ChatPointer& chat, const FileModel& file,
+                          const std::optional<QString>& password,
+                          const std::optional<SecretContentMetadata>& metadata,
+                          const KeptCopy& copy, Ended ended = {});
     // The application ends before every save asked for has landed (its wait
     // for them ran out): keeps each chat whose save runs or waits aside as it
     // is now (UnsavedChatCopy), sealed when it is secret, because reason.

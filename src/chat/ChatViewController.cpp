@@ -573,14 +573,13 @@ void ChatViewController::finishSave(const ChatPointer& chat, const QUrl& url,
         return;
     }
     if (written->keptCopy) {
-        keptCopy_ = written->keptCopy;
         if (fileGoneNotice_)
             showFileGoneNotice();
         return;
     }
     // The file holds the chat again, and all that its copy held.
-    if (keptCopy_ && chat == chatModel_)
-        UnsavedSecretText::remove(*std::exchange(keptCopy_, std::nullopt));
+    if (*keptCopy_ && chat == chatModel_)
+        UnsavedSecretText::remove(*std::exchange(*keptCopy_, std::nullopt));
     if (written->version)
         modifiedDate_ = written->version->modified;
     if (chat == chatModel_) {

@@ -62,7 +62,8 @@ struct VendorModel;
 // outlives the pane: leaving a chat, or locking it, hands its pending saves
 // over and holds nothing up. A chat left while its answer streams in, or
 // while its file is being sealed or written back plain, is saved without the
-// pane once that ends, sealed when its file is (ChatSaveHandover). A save
+// pane once that ends, sealed when its file is, and followed to where another
+// program moved its file, or kept aside (ChatSaveHandover). A save
 // never replaces a version of the chat file that the chat has not seen
 // (ChatDocument::fileVersion()): a version written by others meanwhile is
 // kept beside the file as a conflict copy. Such a version is otherwise read
@@ -167,7 +168,7 @@ public:
     void fileStaysGone() override;
     PaneNoticeView* fileGoneNotice() const { return fileGoneNotice_; }
     // The copy that holds the chat while its file is gone.
-    const std::optional<UnsavedChatCopy::Copy>& keptCopy() const { return keptCopy_; }
+    const std::optional<UnsavedChatCopy::Copy>& keptCopy() const { return *keptCopy_; }
 
     // --- The note assistant ------------------------------------------------------------
     void setUpNoteAssistant();
@@ -242,7 +243,9 @@ public:
                                                        const QString& password) override;
     // Tries the password on the locked chat file: a wrong one is told at
     // once from the file's header; the right one opens the chat from one
-    // read and decode off the main thread (isUnlocking() meanwhile).
+    // read and decode off the main thread (isUnlocking() meanwhile). A chat
+    // left open on the file whose reply still runs, or that holds the version
+    // read, is shown instead, as a plain chat's is: one chat per file.
     void unlockSecretContent(const QString& password);
     bool isUnlocking() const { return isUnlocking_; }
     // Secret Content is being turned on or off: the file is sealed or
@@ -470,7 +473,9 @@ private:
     // A save was asked while the file was gone: the chat holds what its file
     // does not.
     bool changedWhileFileGone_ = false;
-    std::optional<UnsavedChatCopy::Copy> keptCopy_;
+    // Shared with the handover of the chat's saves, should the pane go while
+    // its reply runs; a new one each time a file is bound.
+    ChatFileSave::KeptCopy keptCopy_ = std::make_shared<std::optional<UnsavedChatCopy::Copy>>();
     QPointer<PaneNoticeView> fileGoneNotice_;
     // The chat shown as this pane last read it from its file or wrote it
     // there: a lock with nothing changed since writes nothing.

@@ -31,7 +31,7 @@ void ChatViewController::fileStaysGone() {
 void ChatViewController::forgetFileGone() {
     fileGone_.reset();
     changedWhileFileGone_ = false;
-    keptCopy_.reset();
+    keptCopy_ = std::make_shared<std::optional<UnsavedChatCopy::Copy>>();
     delete fileGoneNotice_.data();
 }
 
@@ -44,19 +44,12 @@ void ChatViewController::keepChatAside() {
         password = secretPassword_;
     }
     const ChatPointer saved = chatModel_;
-    //: Why a chat's latest messages are not saved in its file, in the log and the record of
-    //: kept text
-    const QString reason = tr("Its file was deleted or moved away by another program.");
-    ChatFileSave::queue(
-        saved, *fileModel_, password,
-        [self = QPointer(this), saved,
-         url = fileModel_->url()](const std::optional<ChatFileSave::Written>& written) {
-            if (self)
-                self->finishSave(saved, url, written);
-        },
-        ChatFileSave::KeptAside{
-            secretMetadata_,
-            [self = QPointer(this)] { return self ? self->keptCopy_ : std::nullopt; }, reason});
+    ChatFileSave::keepAside(saved, *fileModel_, password, secretMetadata_, keptCopy_,
+                            [self = QPointer(this), saved, url = fileModel_->url()](
+                                const std::optional<ChatFileSave::Written>& written) {
+                                if (self)
+                                    self->finishSave(saved, url, written);
+                            });
 }
 
 void ChatViewController::showFileGoneNotice() {
@@ -69,12 +62,12 @@ void ChatViewController::showFileGoneNotice() {
                       "here, and nothing is written where it was: what you add to it is kept in a "
                       "copy in the Local source.")
                        .arg(name);
-    if (keptCopy_) {
+    if (const auto& copy = *keptCopy_) {
         //: Chat pane notice when another program deleted the chat's file or moved it away,
         //: and the chat is kept in a copy; %1 is the file's name, %2 the full path of the copy
         text = tr("“%1” was deleted or moved away by another program. The chat is still here, "
                   "and nothing is written where it was: it is kept in “%2”.")
-                   .arg(name, keptCopy_->path);
+                   .arg(name, copy->path);
     }
     if (fileGoneNotice_) {
         fileGoneNotice_->messageLabel()->setText(text);

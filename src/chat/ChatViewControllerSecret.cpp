@@ -12,6 +12,7 @@
 #include "storage/ChatFileQueue.h"
 #include "storage/FileModel.h"
 #include "storage/Logger.h"
+#include "storage/OpenChatRegistry.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -38,6 +39,23 @@ void tellToggleFailedAfterLeaving(const NoteDialogs& dialogs, const QString& pat
         Logger::error(message, "toggleSecretContentInBackground(_:work:)", __LINE__);
     else
         dialogs.showSecretContentAlert(message);
+}
+
+// The chat a pane left open on the file (OpenChatRegistry) that the unlock
+// shows in place of the one it read, as a plain chat's pane shows it: one
+// whose reply still runs (its question and answer are on no disk yet), or
+// one that holds the version read. A version it has not seen is shown as
+// read.
+ChatPointer chatLeftOpenOn(const FileModel& file, const FileIdentity& read) {
+    const auto chat =
+        std::dynamic_pointer_cast<ChatModel>(OpenChatRegistry::registeredChat(file.url()));
+    if (!chat)
+        return nullptr;
+    const auto& known = chat->fileVersion();
+    const bool holdsRead = known && *known == read &&
+                           (!known->contentDigest || !read.contentDigest ||
+                            *known->contentDigest == *read.contentDigest);
+    return chat->isReplying() || holdsRead ? chat : nullptr;
 }
 
 } // namespace
@@ -84,7 +102,8 @@ void ChatViewController::toggleSecretContentInBackground(
     auto* layout = static_cast<QVBoxLayout*>(view()->layout());
     layout->insertWidget(layout->indexOf(chatContainerView_), shown);
     secretContentNotice_ = shown;
-    const auto handover = std::make_shared<ChatSaveHandover>(fileModel_, secretPassword_, true);
+    const auto handover = std::make_shared<ChatSaveHandover>(fileModel_, secretPassword_, true,
+                                                             secretMetadata_, keptCopy_);
     toggleHandover_ = handover;
     // A check of the bytes on disk would tell of the file before this work.
     versionCheck_.cancel();
@@ -119,8 +138,8 @@ void ChatViewController::handOverSaves() {
         return;
     }
     if (!isNoteAssistant_ && fileModel_ && takesChanges())
-        chatModel_->keepDocumentContextWhileReplying(
-            std::make_shared<ChatSaveHandover>(fileModel_, secretPassword_, false));
+        chatModel_->keepDocumentContextWhileReplying(std::make_shared<ChatSaveHandover>(
+            fileModel_, secretPassword_, false, secretMetadata_, keptCopy_));
 }
 
 void ChatViewController::saveHeldBackChat() {
@@ -267,10 +286,14 @@ void ChatViewController::finishUnlock(
     isSecretUnlocked_ = true;
     secretPassword_ = opened->password;
     SecretChatUnlock::remember(environment_.secretService, *opened);
-    // The version read, with the digest of its bytes, is the one the chat
-    // has seen: a later check compares the bytes, not only the times.
-    opened->chat->setFileVersion(opened->version);
-    open(fileModel_, opened->chat, opened->version.modified, opened->state);
+    ChatPointer chat = chatLeftOpenOn(*fileModel_, opened->version);
+    if (!chat) {
+        // The version read, with the digest of its bytes, is the one the chat
+        // has seen: a later check compares the bytes, not only the times.
+        chat = opened->chat;
+        chat->setFileVersion(opened->version);
+    }
+    open(fileModel_, chat, opened->version.modified, opened->state);
     savedRecord_ = record;
     if (QWidget* focused = QApplication::focusWidget(); focused && view()->isAncestorOf(focused))
         focused->clearFocus();

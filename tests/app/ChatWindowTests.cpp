@@ -1468,6 +1468,15 @@ protected:
             makeSecret(app(), chat, password());
     }
 
+    // Opens the chat file at url from the outline, and unlocks it when it is
+    // secret; the chat pane then, none when it did not open.
+    ChatViewController* openChatAgain(const QUrl& url) {
+        if (isSecret())
+            return openAndUnlockChat(url);
+        clickInOutline(url);
+        return waitForChatOf(url, [](ChatViewController& shown) { return !shown.isLoading(); });
+    }
+
     // The one copy that keeps the chat of base aside, opened with the
     // password; none while there is not exactly one or it does not decode.
     ChatPointer keptChat(const QString& base) const {
@@ -1621,6 +1630,101 @@ TEST_P(ChatKeptAsideTest, AnAnswerStoppedByTheQuitWhoseSaveOutlastsTheBoundIsKep
     EXPECT_TRUE(notice->messageLabel()->text().contains("Trip chat.llm"));
     EXPECT_TRUE(notice->messageLabel()->text().contains(copy))
         << notice->messageLabel()->text().toStdString();
+}
+
+// A chat left for a note while its answer streamed in saved that answer only
+// at its file's old path: when another program had meanwhile renamed the
+// file, moved it into another folder of the notes or deleted it, the question
+// and the answer were in no file, and nothing said so. They land in the file
+// where it went, which the chat follows (opened again, it is the same chat),
+// or in one copy kept aside in the Local source, which the next start names.
+TEST_P(ChatKeptAsideTest, AChatLeftWhileItAnswersFollowsItsFileOrIsKeptAside) {
+    std::shared_ptr<LoopbackHttpServer::Exchange> question;
+    LoopbackHttpServer server([&](const auto& exchange) { question = exchange; });
+    addVendor(QString::fromLatin1(server.baseUrl()));
+    const struct {
+        const char* name;
+        // Where another program moves the file, below the notes folder; none:
+        // it deletes the file.
+        std::optional<QString> movedTo;
+    } rows[] = {
+        {"Renamed", "Renamed old.llm"}, {"Moved", "Archive/Moved.llm"}, {"Deleted", std::nullopt}};
+    const QUrl plan = writeFile("Documents/Quillmar/Plan.md", "# Plan\n");
+    ASSERT_TRUE(QDir().mkpath(notesFolder() + "/Archive"));
+    for (const auto& row : rows)
+        writeChatOfMessages(QStringLiteral("%1.llm").arg(row.name),
+                            {{"user", "Where to in May?"}, {"system", "Lisbon."}});
+    const auto holdsTheAnswer = [&](const ChatPointer& chat) {
+        return chat && chat->messages.size() == 4 && chat->messages[2]->content == "And in June?" &&
+               chat->messages[3]->content == "Porto.";
+    };
+    launch();
+    // Open, so that the sidebar lists what is moved there.
+    SpaceOutline& outline = app().spaceOutline();
+    QModelIndex archive;
+    ASSERT_TRUE(waitUntil([&] {
+        archive = shownOutlineRow(outline, notesFolder() + "/Archive");
+        return archive.isValid();
+    }));
+    outline.expand(archive);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString path = notesFolder() + "/" + row.name + ".llm";
+        const QUrl url = QUrl::fromLocalFile(path);
+        clickInOutline(url);
+        ChatViewController* chat =
+            waitForChatOf(url, [](ChatViewController& shown) { return !shown.isLoading(); });
+        ASSERT_NE(chat, nullptr);
+        makeSecretIfAsked(*chat);
+        question.reset();
+        ask(*chat, "And in June?");
+        ASSERT_TRUE(waitUntil([&] { return question && !chat->isWritingFile(); }));
+        const ChatPointer left = chat->chatModel();
+        clickInOutline(plan);
+        ASSERT_TRUE(waitUntil([&] { return app().mainViewController().shownNote() != nullptr; }));
+
+        if (row.movedTo)
+            ASSERT_TRUE(QFile::rename(path, notesFolder() + "/" + *row.movedTo));
+        else
+            ASSERT_TRUE(QFile::remove(path));
+        streamAnswer(*question, "Porto.");
+        if (!row.movedTo) {
+            ASSERT_TRUE(waitUntil([&] { return holdsTheAnswer(keptChat(row.name)); }));
+            continue;
+        }
+        const QString movedPath = notesFolder() + "/" + *row.movedTo;
+        ASSERT_TRUE(waitUntil([&] { return holdsTheAnswer(chatOnDisk(movedPath, password())); }));
+        // Opened again where it went, it is the same chat.
+        chat = openChatAgain(QUrl::fromLocalFile(movedPath));
+        ASSERT_NE(chat, nullptr);
+        EXPECT_EQ(chat->chatModel(), left);
+        EXPECT_EQ(chat->fileGoneNotice(), nullptr);
+    }
+    quit();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_FALSE(QFileInfo::exists(notesFolder() + "/" + row.name + ".llm"));
+        if (row.movedTo) {
+            const QString movedPath = notesFolder() + "/" + *row.movedTo;
+            EXPECT_EQ(readFile(movedPath).startsWith("QuillmarSecretContent:v1:"), isSecret());
+            EXPECT_TRUE(holdsTheAnswer(chatOnDisk(movedPath, password())));
+            EXPECT_TRUE(unsavedCopies(row.name).isEmpty());
+        } else {
+            EXPECT_TRUE(holdsTheAnswer(keptChat(row.name)))
+                << unsavedCopies(row.name).join(", ").toStdString();
+        }
+    }
+    EXPECT_TRUE(alerts.isEmpty());
+
+    const QStringList copies = unsavedCopies("Deleted");
+    ASSERT_EQ(copies.size(), 1);
+    relaunch();
+    const PaneNoticeView* notice = app().mainViewController().notice();
+    ASSERT_NE(notice, nullptr);
+    const QString told = notice->messageLabel()->text();
+    EXPECT_TRUE(told.contains("Deleted.llm")) << told.toStdString();
+    EXPECT_TRUE(told.contains(SourceService::localFolderPath() + "/" + copies.front()))
+        << told.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(PlainAndSecret, ChatKeptAsideTest, testing::Bool(),
@@ -1792,6 +1896,68 @@ TEST_F(ChatWindowTest, AChatFileRenamedByAnotherProgramIsFollowedAndTheAnswerLan
     EXPECT_FALSE(QFileInfo::exists(url.toLocalFile()));
     EXPECT_EQ(chat->fileGoneNotice(), nullptr);
     EXPECT_TRUE(unsavedCopies("Trip chat").isEmpty());
+}
+
+// A secret chat left while its answer streamed in, then opened and unlocked
+// again before the answer ended, became a second chat on the same file: the
+// pane lacked the question, the first answer's save later replaced what was
+// asked there, which went to a conflict copy, and the pane locked itself. The
+// unlocked pane shows the same chat, with the question and what came of the
+// answer, which goes on streaming into it and lands sealed in the file.
+TEST_F(ChatWindowTest, ASecretChatOpenedAgainWhileItAnswersIsTheSameChatOnceUnlocked) {
+    std::shared_ptr<LoopbackHttpServer::Exchange> held;
+    LoopbackHttpServer server([&](const auto& exchange) {
+        if (!held)
+            held = exchange;
+        else
+            streamAnswer(*exchange, "Noted.");
+    });
+    addVendor(QString::fromLatin1(server.baseUrl()));
+    const QUrl url = writeAnsweredChatFile("Private.llm");
+    const QString path = url.toLocalFile();
+    const QUrl plan = writeFile("Documents/Quillmar/Plan.md", "# Plan\n");
+    ChatViewController* chat = launchAndOpenChat(url);
+    ASSERT_NE(chat, nullptr);
+    answerNextDialog({"secret", "secret"});
+    app().mainMenu().toggleSecretContent->trigger();
+    ASSERT_TRUE(waitUntil([&] { return !chat->isTogglingSecretContent(); }));
+    ASSERT_TRUE(waitUntil([&] { return !chat->isWritingFile(); }));
+
+    ask(*chat, "Second question");
+    ASSERT_TRUE(waitUntil([&] { return held != nullptr; }));
+    const ChatPointer left = chat->chatModel();
+    clickInOutline(plan);
+    ASSERT_TRUE(waitUntil([&] { return app().mainViewController().shownNote() != nullptr; }));
+    beginStream(*held, "Second ");
+    ASSERT_TRUE(waitUntil([&] { return left->messages.last()->content == "Second"; }));
+
+    chat = openAndUnlockChat(url);
+    ASSERT_NE(chat, nullptr);
+    EXPECT_EQ(chat->chatModel(), left);
+    const auto& messages = chat->chatModel()->messages;
+    ASSERT_EQ(messages.size(), 4);
+    EXPECT_EQ(messages[2]->content, "Second question");
+    EXPECT_TRUE(messages[3]->loading);
+    endStream(*held, "answer");
+    ASSERT_TRUE(waitUntil([&] {
+        return !chat->chatModel()->messages.last()->loading && !ChatFileQueue::isBusy(url);
+    }));
+    EXPECT_EQ(chat->chatModel()->messages.last()->content, "Second answer");
+    expectSealedWithQuestionAndAnswer(path, "Second question", "Second answer");
+
+    // A later question in the pane lands after them, in the same file.
+    ASSERT_NE(askAndWait(*chat, "Third question"), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !ChatFileQueue::isBusy(url); }));
+    const ChatPointer saved = chatOnDisk(path, "secret");
+    ASSERT_NE(saved, nullptr);
+    ASSERT_EQ(saved->messages.size(), 6);
+    EXPECT_EQ(saved->messages[3]->content, "Second answer");
+    EXPECT_EQ(saved->messages[5]->content, "Noted.");
+    EXPECT_EQ(app().mainViewController().shownChild(), chat);
+    EXPECT_FALSE(chat->isLocked());
+    EXPECT_EQ(QDir(notesFolder()).entryList({"*.llm"}, QDir::Files), QStringList{"Private.llm"});
+    EXPECT_EQ(app().mainViewController().notice(), nullptr);
+    EXPECT_TRUE(alerts.isEmpty());
 }
 
 TEST_F(ChatWindowTest, AFailedRequestShowsASentenceWithTheStatusOrTheServersMessage) {
