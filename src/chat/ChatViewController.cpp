@@ -323,15 +323,18 @@ void ChatViewController::setUpAppearance() {
 }
 
 void ChatViewController::applyTheme() {
+    const ThemeService& theme = ThemeService::shared();
+    // A new style sheet polishes the view's tree again, which puts back the
+    // palettes its widgets had when first polished; so the colours come after it.
+    if (isViewLoaded())
+        view()->setStyleSheet(
+            QStringLiteral("#chatContainerView { border: 1px solid %1; border-radius: 15px; "
+                           "background: %2; }")
+                .arg(theme.color(ThemeColorKey::controlBorderColor).name(QColor::HexArgb),
+                     theme.color(ThemeColorKey::controlColor).name(QColor::HexArgb)));
     ViewController::applyTheme();
     if (!isViewLoaded())
         return;
-    const ThemeService& theme = ThemeService::shared();
-    view()->setStyleSheet(
-        QStringLiteral("#chatContainerView { border: 1px solid %1; border-radius: 15px; "
-                       "background: %2; }")
-            .arg(theme.color(ThemeColorKey::controlBorderColor).name(QColor::HexArgb),
-                 theme.color(ThemeColorKey::controlColor).name(QColor::HexArgb)));
     QPalette placeholder = placeHolderLabel_->palette();
     placeholder.setColor(QPalette::WindowText, theme.color(ThemeColorKey::textColor).darker(150));
     placeHolderLabel_->setPalette(placeholder);

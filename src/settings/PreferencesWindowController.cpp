@@ -83,7 +83,6 @@ void PreferencesWindowController::buildWindow() {
     sidebarContainer_->setFixedWidth(sidebarWidth);
     sidebarMaterial_ = new QWidget(sidebarContainer_);
     sidebarMaterial_->setObjectName(QStringLiteral("settings-sidebar-material"));
-    fill(sidebarMaterial_, QPalette().color(QPalette::Window));
     sidebar_ = new QListWidget(sidebarContainer_);
     sidebar_->setObjectName(QStringLiteral("settings-sidebar"));
     //: Settings window sidebar
@@ -190,6 +189,9 @@ void PreferencesWindowController::applyTheme() {
     fill(window_, service.color(ThemeColorKey::windowBackground));
     const bool customSidebar = service.definesColor(ThemeColorKey::sidebarBackground);
     fill(sidebarContainer_, service.color(ThemeColorKey::sidebarBackground));
+    // The stand-in for the desktop's sidebar material takes the window colour
+    // of the appearance now applied.
+    fill(sidebarMaterial_, QPalette().color(QPalette::Window));
     sidebarMaterial_->setVisible(!customSidebar);
     sidebarMaterial_->setGeometry(sidebarContainer_->rect());
     sidebarMaterial_->lower();

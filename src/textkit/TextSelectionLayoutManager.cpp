@@ -38,15 +38,13 @@ void TextSelectionLayoutManager::fillBackgroundRectArray(QPainter* painter,
                                                          const QList<QRectF>& rects,
                                                          Range characters, const QColor& color) {
     TextView* view = firstTextView();
-    const auto selectedColor =
-        view ? view->selectedTextAttributes().color(AttributeName::BackgroundColor) : std::nullopt;
     const bool inSelection =
         view && std::any_of(view->selectedRanges().begin(), view->selectedRanges().end(),
                             [&](Range selected) {
                                 return selected.intersection(characters) == characters;
                             });
-    const bool selectionColour =
-        selectedColor && (color == *selectedColor || color == view->unemphasizedSelectionColor());
+    const bool selectionColour = view && (color == view->emphasizedSelectionColor() ||
+                                          color == view->unemphasizedSelectionColor());
     if (!origin_ || !view || characters.isEmpty() || !inSelection || !selectionColour) {
         LayoutManager::fillBackgroundRectArray(painter, rects, characters, color);
         return;

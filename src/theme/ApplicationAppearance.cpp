@@ -4,6 +4,7 @@
 #include "theme/VXTheme.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QPalette>
 
 namespace quillmar {
@@ -53,6 +54,10 @@ void ApplicationAppearance::apply(const VXTheme& theme, Appearance appearance) {
         QApplication::setStyle(new NativeFieldFillStyle);
     }
     QApplication::setPalette(palette(theme, appearance));
+    // Qt hands the new palette to the windows through posted events. Deliver
+    // them now, so that views re-colouring themselves on the theme change that
+    // is announced next read the new palette, not the one it replaces.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::ApplicationPaletteChange);
 }
 
 } // namespace quillmar

@@ -103,10 +103,6 @@ void TextView::setUp() {
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    insertionPointColor_ = palette().color(QPalette::Text);
-    selectedTextAttributes_ = Attributes{
-        {AttributeName::BackgroundColor, palette().color(QPalette::Active, QPalette::Highlight)}};
-    backgroundColor_ = palette().color(QPalette::Base);
     if (LayoutManager* manager = layoutManager())
         typingAttributes_ = Attributes{{AttributeName::Font, manager->defaultFont()}};
     blinkTimer_.setInterval(BlinkIntervalMs);
@@ -325,6 +321,10 @@ Range TextView::selectionRangeForProposedRange(Range proposed,
 }
 
 // --- Insertion point ------------------------------------------------------------------
+
+QColor TextView::insertionPointColor() const {
+    return insertionPointColor_.value_or(palette().color(QPalette::Text));
+}
 
 void TextView::setInsertionPointColor(const QColor& color) {
     insertionPointColor_ = color;
@@ -864,6 +864,10 @@ void TextView::hideFindIndicator() {
 // --- Drawing
 // ---------------------------------------------------------------------------------------
 
+QColor TextView::backgroundColor() const {
+    return backgroundColor_.value_or(palette().color(QPalette::Base));
+}
+
 void TextView::setBackgroundColor(const QColor& color) {
     backgroundColor_ = color;
     setNeedsDisplay();
@@ -878,15 +882,19 @@ void TextView::setNeedsDisplay() {
 }
 
 void TextView::drawViewBackgroundInRect(QPainter& painter, const QRectF& rect) {
-    if (backgroundColor_.isValid() && backgroundColor_.alpha() > 0)
-        painter.fillRect(rect, backgroundColor_);
+    if (const QColor background = backgroundColor(); background.isValid() && background.alpha() > 0)
+        painter.fillRect(rect, background);
 }
 
 QColor TextView::selectionBackgroundColor() const {
     if (hasFocus() && isActiveWindow())
-        return selectedTextAttributes_.color(AttributeName::BackgroundColor)
-            .value_or(palette().color(QPalette::Active, QPalette::Highlight));
+        return emphasizedSelectionColor();
     return unemphasizedSelectionColor();
+}
+
+QColor TextView::emphasizedSelectionColor() const {
+    return selectedTextAttributes_.color(AttributeName::BackgroundColor)
+        .value_or(palette().color(QPalette::Active, QPalette::Highlight));
 }
 
 QColor TextView::unemphasizedSelectionColor() const {
@@ -936,12 +944,12 @@ void TextView::drawRect(QPainter& painter, const QRectF& dirtyRect) {
             });
     }
     if (shouldDrawInsertionPoint() && caretVisible_)
-        painter.fillRect(insertionPointRect(), insertionPointColor_);
+        painter.fillRect(insertionPointRect(), insertionPointColor());
     if (dropIndex_) {
         const QRectF drop = manager->boundingRectForGlyphRange(Range(*dropIndex_, 0), container_)
                                 .translated(origin);
         painter.fillRect(QRectF(std::floor(drop.x()), drop.y(), 1, drop.height()),
-                         insertionPointColor_);
+                         insertionPointColor());
     }
 }
 

@@ -97,7 +97,8 @@ public:
     static std::vector<Range> normalizedRanges(std::vector<Range> ranges, std::int64_t length);
 
     // --- Insertion point -------------------------------------------------------
-    QColor insertionPointColor() const { return insertionPointColor_; }
+    // The palette's text colour until one is set, so that it follows the theme.
+    QColor insertionPointColor() const;
     virtual void setInsertionPointColor(const QColor& color);
     // Drawn for a single empty selection while the view has focus and no marked text.
     bool shouldDrawInsertionPoint() const;
@@ -124,9 +125,12 @@ public:
     void setDefaultParagraphStyle(std::optional<ParagraphStyle> style);
     // The font of the whole text and of typing.
     void setTextFont(const QFont& font);
-    // Selections are filled in the selected-text background colour while the
-    // view has the focus in the active window, else in the unemphasized colour.
+    // Selections are filled in the emphasized colour while the view has the
+    // focus in the active window, else in the unemphasized colour.
     QColor selectionBackgroundColor() const;
+    // The selected-text background colour; the palette's highlight when the
+    // selected-text attributes give none.
+    QColor emphasizedSelectionColor() const;
     QColor unemphasizedSelectionColor() const;
     const Attributes& selectedTextAttributes() const { return selectedTextAttributes_; }
     void setSelectedTextAttributes(const Attributes& attributes);
@@ -299,7 +303,8 @@ public:
     // Called when the view is shown again after it (or a parent) was hidden.
     virtual void viewDidUnhide() {}
     void setNeedsDisplay();
-    QColor backgroundColor() const { return backgroundColor_; }
+    // The palette's base colour until one is set, so that it follows the theme.
+    QColor backgroundColor() const;
     void setBackgroundColor(const QColor& color);
 
 signals:
@@ -415,8 +420,8 @@ private:
     std::optional<ParagraphStyle> defaultParagraphStyle_;
     Attributes selectedTextAttributes_;
     Attributes linkTextAttributes_;
-    QColor insertionPointColor_;
-    QColor backgroundColor_;
+    std::optional<QColor> insertionPointColor_;
+    std::optional<QColor> backgroundColor_;
 
     // Typing coalesces into one undo step while it continues at its end.
     struct TypingRun;
