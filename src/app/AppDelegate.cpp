@@ -36,6 +36,7 @@
 #include "storage/FileModel.h"
 #include "storage/FolderModel.h"
 #include "storage/Global.h"
+#include "storage/ItemNames.h"
 #include "storage/Logger.h"
 #include "storage/Notifications.h"
 #include "storage/RecentItemsAtLaunch.h"
@@ -193,8 +194,6 @@ void AppDelegate::applicationDidFinishLaunching() {
     SecretPasswordMemory().purgeExpiredStoredPasswords(
         static_cast<double>(QDateTime::currentSecsSinceEpoch()));
     ApplicationStateStore::pruneFileStates(QDateTime::currentDateTimeUtc());
-    // Before the outline reads "recent_item", which it reopens.
-    RecentItemsAtLaunch::dropGone();
     installPanes();
     openAnythingController_->setDelegate(this);
     restoreWindowState();
@@ -202,10 +201,17 @@ void AppDelegate::applicationDidFinishLaunching() {
     connect(window_->mainSplitView(), &QSplitter::splitterMoved, this,
             &AppDelegate::splitViewDidResizeSubviews);
     QTimer::singleShot(0, this, &AppDelegate::resetInflatedRightSidebarWidthOnce);
-    // The outline reopens "recent_item" once its source has loaded, or now
-    // when it lies outside every source.
+    // The outline reopens "recent_item", or the newest recent item that is
+    // there when it is not, once the launch has looked on the disk and the
+    // item's source has loaded.
     spaceOutline().setSpaceOutlineDelegate(this);
-    spaceOutline().restoreRecentItem();
+    spaceOutline().holdRememberedItem();
+    RecentItemsAtLaunch::findItemToReopen(
+        [self = QPointer(this)](const std::optional<QString>& item) {
+            if (self) {
+                self->reopenAtLaunch(item);
+            }
+        });
     // The open note's inline widgets are laid out once the window has its size.
     Global::runOnMain(0.2, [self = QPointer(this)] {
         if (self && self->mainViewController_->shownNote()) {
@@ -231,8 +237,8 @@ void AppDelegate::applicationDidFinishLaunching() {
 
     didFinishLaunching_ = true;
     // Files handed in win; else the outline reopens the remembered item once
-    // its source has loaded (one that is gone gave way to the last recent
-    // item that exists, and with none it leaves the pane empty); else the
+    // its source has loaded (one that is away gives way to the newest recent
+    // item that is there, and with none it leaves the pane empty); else the
     // person starts in a draft, ready to type.
     const QList<QUrl> pending = std::exchange(pendingUnmanagedMarkdownURLs_, {});
     if (!pending.isEmpty()) {
@@ -463,8 +469,26 @@ void AppDelegate::spaceOutlineDidSelectItem(SpaceOutline&, const TreeItem& item)
     outlineDidSelect(item);
 }
 
+void AppDelegate::reopenAtLaunch(const std::optional<QString>& item) {
+    // A stand-in leaves the recent items as they are, so that the remembered
+    // item is reopened, and listed, once its drive is back.
+    const auto remembered =
+        UserDefaults::standard()->stringForKey(QString(Settings::Key::recentItem));
+    if (item && item != remembered) {
+        launchStandIn_ = standardizedPath(QUrl::fromLocalFile(*item));
+    }
+    if (!spaceOutline().reopenRememberedItem(item)) {
+        launchStandIn_.reset();
+    }
+}
+
 void AppDelegate::outlineDidSelect(const TreeItem& item) {
-    if (!mainViewController_->open(item)) {
+    const auto standIn = std::exchange(launchStandIn_, std::nullopt);
+    const QUrl url = std::visit([](const auto& model) { return model->url(); }, item);
+    const auto recents = standIn == standardizedPath(url)
+                             ? MainViewController::Recents::leaveAsTheyAre
+                             : MainViewController::Recents::record;
+    if (!mainViewController_->open(item, recents)) {
         selectShownItemInOutline();
         return;
     }

@@ -211,6 +211,9 @@ private:
     void noteRecentDocument(const QUrl& url);
 
     // Outline
+    // Has the outline reopen what the launch found to reopen
+    // (RecentItemsAtLaunch).
+    void reopenAtLaunch(const std::optional<QString>& item);
     void outlineDidSelect(const TreeItem& item);
     // Selects the row of the item the main pane still shows after it refused
     // to leave it (its edits cannot be written), so that the sidebar shows
@@ -293,6 +296,9 @@ private:
     bool rightSidebarWasHiddenBeforeChat_ = false;
     bool isRightSidebarSuspendedForChat_ = false;
     QList<QUrl> pendingUnmanagedMarkdownURLs_;
+    // The item, by its standardized path, that the launch reopens in place
+    // of a remembered one that is away, until the outline has reported it.
+    std::optional<QString> launchStandIn_;
     // Writes the desktop's recently used files, one change after the other.
     dispatch::SerialQueue recentFilesQueue_{QStringLiteral("com.corvantis.quillmar.recent-files")};
 };

@@ -184,9 +184,13 @@ public:
     void saveDraftAsNote(NoteViewController& draftController);
 
     // The outline's events.
+    // Whether opening a file or board makes it "recent_item" and the newest
+    // of the recent items, as a choice does; the item the launch opens in
+    // place of a remembered one that is away leaves them as they are.
+    enum class Recents { record, leaveAsTheyAre };
     // Answers whether the item is shown or loading now: the shown note stays
     // when its edits cannot be written.
-    bool open(const TreeItem& item);
+    bool open(const TreeItem& item, Recents recents = Recents::record);
     void openSearchMatch(const NoteSearchMatch& match, const QUrl& file);
     void itemDidMove(const QUrl& from, const QUrl& to);
     void handleItemTrashed(const QUrl& url);

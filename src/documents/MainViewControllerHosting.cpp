@@ -245,7 +245,7 @@ void MainViewController::saveDraftAsNote(NoteViewController& draftController) {
 // --- Outline events
 // ----------------------------------------------------------------------------------
 
-bool MainViewController::open(const TreeItem& item) {
+bool MainViewController::open(const TreeItem& item, Recents recents) {
     std::shared_ptr<FileModel> file;
     if (const auto* model = std::get_if<std::shared_ptr<FileModel>>(&item)) {
         file = *model;
@@ -268,9 +268,11 @@ bool MainViewController::open(const TreeItem& item) {
     if (!loadFile(file, false)) {
         return false;
     }
-    const QString path = file->url().toLocalFile();
-    UserDefaults::standard()->setObject(QString(Settings::Key::recentItem), path);
-    Settings::addRecentlyOpenedItem(path);
+    if (recents == Recents::record) {
+        const QString path = file->url().toLocalFile();
+        UserDefaults::standard()->setObject(QString(Settings::Key::recentItem), path);
+        Settings::addRecentlyOpenedItem(path);
+    }
     return true;
 }
 

@@ -10,6 +10,8 @@
 #include "agents/MCPService.h"
 #include "app/MainMenu.h"
 #include "app/shell/ApplicationActivity.h"
+#include "app/shell/OpenAnythingController.h"
+#include "app/shell/OpenAnythingItem.h"
 #include "assistant/ChatModel.h"
 #include "assistant/ChatModelCodec.h"
 #include "assistant/LLMService.h"
@@ -700,9 +702,8 @@ TEST_F(OutsideChangesWindowTest, ADeletedNoteGoesBackWhenLeftOnlyWithTypingInIt)
 }
 
 // A quit while a note that another program deleted was open: the next start
-// showed "Unable to load this file." with Retry, and the recent list still
-// named the note. The start opens the last item that exists, and the list
-// names only items that exist.
+// showed "Unable to load this file." with Retry. The start opens the last
+// item that exists, and leaves the recent items as they were.
 TEST_F(OutsideChangesWindowTest, AfterAQuitOnADeletedNoteTheNextStartOpensTheLastNoteThatExists) {
     const QUrl plan = writeFile("Documents/Quillmar/Plan.md", "# Plan\n");
     const QUrl budget = writeFile("Documents/Quillmar/Budget.md", "# Budget\n");
@@ -719,11 +720,53 @@ TEST_F(OutsideChangesWindowTest, AfterAQuitOnADeletedNoteTheNextStartOpensTheLas
     MainViewController& next = app().mainViewController();
     ASSERT_TRUE(
         waitUntil([&] { return next.retryView() || (next.shownNote() && next.fileModel()); }));
+    EXPECT_EQ(defaults()->stringForKey("recent_item"), budget.toLocalFile());
     EXPECT_EQ(defaults()->stringArrayForKey("recently_opened_items"),
-              QStringList{plan.toLocalFile()});
+              (QStringList{budget.toLocalFile(), plan.toLocalFile()}));
     ASSERT_EQ(next.retryView(), nullptr);
     EXPECT_EQ(next.fileModel()->url(), plan);
     EXPECT_TRUE(waitUntil([&] { return next.shownNote()->textView()->string() == "# Plan\n"; }));
+}
+
+// Each start dropped the recent items whose files were missing and put the
+// newest one left in "recent_item": a note on a drive mounted after the start
+// lost its place in both for good. Missing at one start, it gives way there
+// and stays listed; back at the next, it is reopened and shown again.
+TEST_F(OutsideChangesWindowTest, ARecentNoteAwayAtOneStartIsReopenedAndListedOnceItIsBack) {
+    const QUrl plan = writeFile("Documents/Quillmar/Plan.md", "# Plan\n");
+    const QUrl trip = writeFile("Stick/Trip.md", "# Trip\n");
+    ASSERT_TRUE(openNote(plan));
+    app().openMarkdownFiles({trip});
+    const QStringList recents{trip.toLocalFile(), plan.toLocalFile()};
+    ASSERT_TRUE(waitUntil(
+        [&] { return defaults()->stringArrayForKey("recently_opened_items") == recents; }));
+    // What the start opens, and the recent items the quick-open panel lists.
+    const auto startShows = [&](const QUrl& note, const QStringList& listed) {
+        MainViewController& pane = app().mainViewController();
+        const QByteArray text = readFile(note);
+        ASSERT_TRUE(waitUntil([&] {
+            return pane.fileModel() && pane.fileModel()->url() == note && pane.shownNote() &&
+                   pane.shownNote()->textView()->string() == text;
+        }));
+        app().mainMenu().openAnything->trigger();
+        QStringList names;
+        for (const OpenAnythingItem& row : app().openAnythingController().source()) {
+            names.append(row.name);
+        }
+        EXPECT_EQ(names, listed);
+        EXPECT_EQ(defaults()->stringForKey("recent_item"), trip.toLocalFile());
+        EXPECT_EQ(defaults()->stringArrayForKey("recently_opened_items"), recents);
+    };
+
+    quit();
+    runFromShell(R"(mv "$1" "$1 away")", {homePath() + "/Stick"});
+    relaunch();
+    startShows(plan, {"Plan"});
+
+    quit();
+    runFromShell(R"(mv "$1 away" "$1")", {homePath() + "/Stick"});
+    relaunch();
+    startShows(trip, {"Trip", "Plan"});
 }
 
 // An outside change made while the note had unsaved edits was overwritten

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <utility>
 
 namespace quillmar::test {
 
@@ -85,7 +86,8 @@ std::optional<LimitedFileSystem::Kind> limitOfPath(const char* path) {
     return shared.kind;
 }
 
-// The file whose writes fail part way, by its device and inode.
+// The file whose writes fail, or are held, part way, by its device and
+// inode.
 struct WriteFailure {
     std::mutex mutex;
     bool active = false;
@@ -93,6 +95,7 @@ struct WriteFailure {
     ino_t inode = 0;
     qint64 bytesLeft = 0;
     bool failed = false;
+    std::function<void()> hold; // in place of the failure
 };
 
 WriteFailure& writeFailure() {
@@ -100,9 +103,7 @@ WriteFailure& writeFailure() {
     return shared;
 }
 
-} // namespace
-
-FailingWrite::FailingWrite(const QString& path, qint64 bytesBeforeFailure) {
+void stopWritesPartWayAt(const QString& path, qint64 bytesBefore, std::function<void()> hold) {
     struct stat status {};
     EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0) << path.toStdString();
     WriteFailure& shared = writeFailure();
@@ -111,19 +112,40 @@ FailingWrite::FailingWrite(const QString& path, qint64 bytesBeforeFailure) {
     shared.failed = false;
     shared.device = status.st_dev;
     shared.inode = status.st_ino;
-    shared.bytesLeft = bytesBeforeFailure;
+    shared.bytesLeft = bytesBefore;
+    shared.hold = std::move(hold);
 }
 
-FailingWrite::~FailingWrite() {
+void letWritesGoOn() {
     WriteFailure& shared = writeFailure();
     const std::lock_guard lock(shared.mutex);
     shared.active = false;
+    shared.hold = {};
+}
+
+} // namespace
+
+FailingWrite::FailingWrite(const QString& path, qint64 bytesBeforeFailure) {
+    stopWritesPartWayAt(path, bytesBeforeFailure, {});
+}
+
+FailingWrite::~FailingWrite() {
+    letWritesGoOn();
 }
 
 bool FailingWrite::hasFailed() const {
     WriteFailure& shared = writeFailure();
     const std::lock_guard lock(shared.mutex);
     return shared.failed;
+}
+
+WriteHeldPartWay::WriteHeldPartWay(const QString& path, qint64 bytesBeforeHold,
+                                   std::function<void()> step) {
+    stopWritesPartWayAt(path, bytesBeforeHold, std::move(step));
+}
+
+WriteHeldPartWay::~WriteHeldPartWay() {
+    letWritesGoOn();
 }
 
 LimitedFileSystem::LimitedFileSystem(const QString& folder, Kind kind) {
@@ -274,6 +296,13 @@ extern "C" ssize_t write(int fd, const void* bytes, size_t count) {
     if (!shared.active || shared.failed || ::fstat(fd, &status) != 0 ||
         status.st_dev != shared.device || status.st_ino != shared.inode) {
         lock.unlock();
+        return ::syscall(SYS_write, fd, bytes, count);
+    }
+    if (shared.bytesLeft == 0 && shared.hold) {
+        const auto hold = std::exchange(shared.hold, {});
+        shared.active = false;
+        lock.unlock();
+        hold();
         return ::syscall(SYS_write, fd, bytes, count);
     }
     if (shared.bytesLeft == 0) {

@@ -83,6 +83,20 @@ public:
     bool hasFailed() const;
 };
 
+// Holds a write into one file part way, as a slow drive does between the
+// pieces of a long write: once bytesBeforeHold more bytes went into the file
+// at path, the next write into it first runs step on the writing thread, and
+// it and the writes after it then go on as the system does them. Works
+// through the same replacement of write() as FailingWrite; one object of the
+// two at a time.
+class WriteHeldPartWay {
+public:
+    WriteHeldPartWay(const QString& path, qint64 bytesBeforeHold, std::function<void()> step);
+    ~WriteHeldPartWay();
+    WriteHeldPartWay(const WriteHeldPartWay&) = delete;
+    WriteHeldPartWay& operator=(const WriteHeldPartWay&) = delete;
+};
+
 // What a re-mount of FAT or exFAT does to every file: gives the file at path
 // a new inode number, with the same bytes and the same modification time.
 void giveNewInode(const QString& path);

@@ -489,17 +489,27 @@ std::expected<qsizetype, int> makeRoom(int fd, QByteArrayView bytes, off_t oldSi
 
 // Replaces the content of the open regular file, oldSize bytes long, by
 // bytes, flushed to disk: 0 or an errno. Room for the new bytes is made sure
-// of first (makeRoom()).
+// of first (makeRoom()). The application's end does not cut it between its
+// first changed byte and the file's new length, which would leave part old
+// and part new bytes; once the end has cut the background work, it fails
+// with ECANCELED before it changes a byte.
 int overwrite(int fd, QByteArrayView bytes, off_t oldSize) {
-    const auto placed = makeRoom(fd, bytes, oldSize);
-    if (!placed) {
-        return placed.error();
+    {
+        const dispatch::UncutStretch uncut;
+        if (!uncut.mayRun()) {
+            return ECANCELED;
+        }
+        const auto placed = makeRoom(fd, bytes, oldSize);
+        if (!placed) {
+            return placed.error();
+        }
+        if (::lseek(fd, 0, SEEK_SET) < 0 ||
+            !posix::writeAll(fd, bytes.first(bytes.size() - *placed)) ||
+            ::ftruncate(fd, bytes.size()) != 0) {
+            return errno;
+        }
     }
-    if (::lseek(fd, 0, SEEK_SET) < 0 || !posix::writeAll(fd, bytes.first(bytes.size() - *placed)) ||
-        ::ftruncate(fd, bytes.size()) != 0 || ::fsync(fd) != 0) {
-        return errno;
-    }
-    return 0;
+    return ::fsync(fd) != 0 ? errno : 0;
 }
 
 // What a write in place that failed left in the file open as fd, at

@@ -66,8 +66,10 @@ std::expected<void, FileError> createFileAtomically(const QString& path, QByteAr
 // fails the write with the file whole. Such a write is not atomic, though: a
 // reader or a crash in the middle may meet part old and part new bytes, and
 // so may everyone after a write that fails part way (an I/O error); the
-// guard then tells what that write left (partlyWritten()). Unguarded writes
-// never fall back to it.
+// guard then tells what that write left (partlyWritten()). The application's
+// end, though, waits for one under way rather than cut it part way, and one
+// that has not begun by then fails (ECANCELED) with the file whole
+// (dispatch::UncutStretch). Unguarded writes never fall back to it.
 //
 // The guard also tells the identity of what the write put there, taken from
 // the written file itself, so the caller can record it without looking at the

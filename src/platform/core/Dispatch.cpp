@@ -78,9 +78,53 @@ struct ApplicationPool {
 // Lives until the process ends; afterwards there is none.
 Q_GLOBAL_STATIC(ApplicationPool, applicationBackgroundPool)
 
+// The stretches under way that the end must not cut (UncutStretch). Never
+// freed: the threads parked at the end of theirs use it until the process
+// is gone.
+struct UncutStretches {
+    std::mutex mutex;
+    std::condition_variable allLeft;
+    std::condition_variable never;
+    int underWay = 0;   // guarded by mutex
+    bool isCut = false; // guarded by mutex
+
+    static UncutStretches& shared() {
+        static auto* stretches = new UncutStretches;
+        return *stretches;
+    }
+
+    // From now on no stretch starts; returns once those under way are done,
+    // and whether there were any.
+    bool cutAfterThoseUnderWay() {
+        std::unique_lock lock(mutex);
+        isCut = true;
+        const bool wereUnderWay = underWay > 0;
+        allLeft.wait(lock, [this] { return underWay == 0; });
+        return wereUnderWay;
+    }
+
+    // A stretch has ended. Once the end has cut the work, the thread goes no
+    // further: the rest of its work is cut there, where it leaves nothing
+    // part way, instead of running on into the process's end, whose statics
+    // go meanwhile.
+    void leave() {
+        std::unique_lock lock(mutex);
+        if (--underWay == 0) {
+            allLeft.notify_all();
+        }
+        never.wait(lock, [this] { return !isCut; });
+    }
+};
+
 void waitForBackgroundWork() {
-    if (ApplicationPool* application = applicationBackgroundPool()) {
-        application->isLeftRunning = !application->pool->waitForDone(int(longestWaitAtEnd.load()));
+    ApplicationPool* application = applicationBackgroundPool();
+    const bool isPoolDone =
+        !application || application->pool->waitForDone(int(longestWaitAtEnd.load()));
+    // Threads of our own outside the pool write too, and end with the
+    // process just the same.
+    const bool hasParkedThreads = UncutStretches::shared().cutAfterThoseUnderWay();
+    if (application) {
+        application->isLeftRunning = !isPoolDone || hasParkedThreads;
     }
 }
 
@@ -107,6 +151,27 @@ void runInBackground(Work work) {
     } else {
         work();
     }
+}
+
+UncutStretch::UncutStretch() {
+    UncutStretches& stretches = UncutStretches::shared();
+    const std::lock_guard lock(stretches.mutex);
+    mayRun_ = !stretches.isCut;
+    if (mayRun_) {
+        ++stretches.underWay;
+    }
+}
+
+UncutStretch::~UncutStretch() {
+    if (mayRun_) {
+        UncutStretches::shared().leave();
+    }
+}
+
+bool isEndWaitingForUncutStretches() {
+    UncutStretches& stretches = UncutStretches::shared();
+    const std::lock_guard lock(stretches.mutex);
+    return stretches.isCut && stretches.underWay > 0;
 }
 
 namespace {

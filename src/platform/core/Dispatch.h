@@ -25,7 +25,8 @@ void runOnMainThreadAfter(std::chrono::milliseconds delay, Work work);
 // which Qt keeps for its own short work that the main thread waits for. The
 // application's destruction waits for the pool's work, a few seconds at most
 // (setLongestWaitForBackgroundWorkAtEnd()): work still running then (a write
-// to a drive that hangs) is cut off when the process ends. While the process is
+// to a drive that hangs) is cut off when the process ends, outside of the
+// stretches it must not be cut in (UncutStretch). While the process is
 // being torn down there is no pool any more; the work then runs at once on
 // the calling thread, so clean-up handed over late (a queue released by a
 // callback that never ran) still happens.
@@ -35,6 +36,32 @@ QThreadPool* backgroundPool();
 // How long the application's destruction waits for background work under
 // way, in place of the five seconds it waits otherwise.
 void setLongestWaitForBackgroundWorkAtEnd(std::chrono::milliseconds longest);
+
+// A stretch of work that the application's end must not cut part way, as
+// what it leaves then is neither the old state nor the new one: a write in
+// place, between its first changed byte and the file's new length. Once the
+// end is done waiting for the background pool (its work ended, or the bound
+// ran out), it waits for the stretches under way, on any thread and however
+// long they take, and lets none start after them: a stretch made then may
+// not run, and its work must leave things as they were. A thread whose
+// stretch the end waited for goes no further than the stretch's end (its
+// destructor does not return), as work the end cut. Kept as short as it can
+// be, since the quit waits for it.
+class UncutStretch {
+public:
+    UncutStretch();
+    ~UncutStretch();
+    UncutStretch(const UncutStretch&) = delete;
+    UncutStretch& operator=(const UncutStretch&) = delete;
+
+    // False once the application's end has cut the background work.
+    bool mayRun() const { return mayRun_; }
+
+private:
+    bool mayRun_;
+};
+// Whether the application's end is waiting for stretches under way.
+bool isEndWaitingForUncutStretches();
 
 // Destroys value on the background pool. Freeing tens of megabytes (the
 // texts and indexes of a long note) gives their pages back to the system,

@@ -415,7 +415,7 @@ void SpaceOutline::openTargetFile(const std::shared_ptr<FolderModel>& root,
     QUrl target;
     if (file) {
         target = file->url();
-    } else if (willLoadFile_) {
+    } else if (willLoadFile_ && !holdsRememberedItem_) {
         target = QUrl::fromLocalFile(*willLoadFile_);
     } else {
         return;
@@ -453,6 +453,29 @@ void SpaceOutline::openTargetFile(const std::shared_ptr<FolderModel>& root,
     if (hasRow) {
         beginPendingRename();
     }
+}
+
+void SpaceOutline::holdRememberedItem() {
+    holdsRememberedItem_ = true;
+}
+
+bool SpaceOutline::reopenRememberedItem(const std::optional<QString>& item) {
+    holdsRememberedItem_ = false;
+    if (!willLoadFile_ || !item) {
+        return false;
+    }
+    willLoadFile_ = item;
+    const QString path = standardizedPath(QUrl::fromLocalFile(*item));
+    for (const auto& section : orderedSections()) {
+        if (liesIn(path, standardizedPath(sectionURL(*section)))) {
+            if (const auto root = sourceContents_.value(section->id()).root) {
+                openTargetFile(root, *section, nullptr);
+            }
+            return true;
+        }
+    }
+    restoreRecentItem(*item);
+    return true;
 }
 
 void SpaceOutline::revealCreatedFolder(const std::shared_ptr<FolderModel>& root,

@@ -198,9 +198,19 @@ public:
     // A file that the desktop asks the application to open: its Unmanaged
     // Files entry (added when missing), shown and selected.
     std::shared_ptr<FileModel> openFile(const QUrl& url);
+    // At launch, while the launch looks on the disk whether the remembered
+    // item is there: the sources that load open nothing until
+    // reopenRememberedItem() names the item to reopen.
+    void holdRememberedItem();
+    // Ends that hold with the item to reopen in place of the remembered one,
+    // or with none: a note or board in a source once its source has loaded
+    // (now when it has), a note outside every source through
+    // restoreRecentItem(). False, and nothing opens, when an item was chosen
+    // meanwhile (by the person, or a file handed in) or none is remembered.
+    bool reopenRememberedItem(const std::optional<QString>& item);
     // At launch: a remembered note outside every source gets its Unmanaged
     // Files entry and is selected.
-    void restoreRecentItem();
+    void restoreRecentItem(const QString& recent);
     // Back and forward: selects the item at the URL, or reports a new file
     // model for it when it is in no source.
     void revealItem(const QUrl& url);
@@ -377,6 +387,7 @@ private:
     qint64 pinReloadGeneration_ = 0;
     QSet<QString> expandedPinnedFolderPaths_;
     std::optional<QString> willLoadFile_;
+    bool holdsRememberedItem_ = false;
     bool initOne_ = false;
     bool isReloading_ = false;
     // Selected items a reload no longer found where they were. When a move

@@ -1,5 +1,4 @@
 #include "platform/core/NotificationCenter.h"
-#include "platform/core/UserDefaults.h"
 #include "sidebar/outline/OutlineItemKind.h"
 #include "sidebar/outline/SpaceOutline.h"
 #include "sidebar/outline/SpaceOutlineDelegate.h"
@@ -10,7 +9,6 @@
 #include "storage/ItemNames.h"
 #include "storage/Notifications.h"
 #include "storage/SectionModel.h"
-#include "storage/Settings.h"
 #include "storage/SystemService.h"
 #include "theme/EmojiChooser.h"
 
@@ -445,12 +443,8 @@ std::shared_ptr<FileModel> SpaceOutline::openFile(const QUrl& url) {
     return file;
 }
 
-void SpaceOutline::restoreRecentItem() {
-    const auto recent = UserDefaults::standard()->stringForKey(QString(Settings::Key::recentItem));
-    if (!recent) {
-        return;
-    }
-    const QUrl url = QUrl::fromLocalFile(standardizedPath(QUrl::fromLocalFile(*recent)));
+void SpaceOutline::restoreRecentItem(const QString& recent) {
+    const QUrl url = QUrl::fromLocalFile(standardizedPath(QUrl::fromLocalFile(recent)));
     const QString path = url.toLocalFile();
     const QFileInfo info(path);
     if (info.suffix().toLower() != QLatin1String("md") || !info.isFile()) {

@@ -1,12 +1,19 @@
+#include "UnprivilegedFileAccess.h"
+#include "platform/core/AtomicWrite.h"
 #include "platform/core/Dispatch.h"
+#include "platform/core/FileIdentity.h"
+#include "support/LimitedFileSystem.h"
 #include "support/TestSupport.h"
 
 #include <QColor>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QThread>
@@ -15,6 +22,7 @@
 #include <gtest/gtest.h>
 #include <mutex>
 #include <set>
+#include <sys/stat.h>
 #include <thread>
 
 using namespace quillmar;
@@ -117,10 +125,45 @@ TEST(DispatchChild, DISABLED_EndsWhileBackgroundWorkHandsOverResults) {
     qAddPostRoutine([] { ending.release(QThread::idealThreadCount()); });
 }
 
+// The folder, which the person may not write, holding the notes of the
+// child below, and their texts.
+constexpr const char* sharedFolderVariable = "QUILLMAR_TEST_SHARED_FOLDER";
+const QByteArray oldText(4000, 'o');
+const QByteArray newText(4000, 'n');
+
+// A save, in place since the folder takes no new file.
+void saveInPlace(const QString& path) {
+    const test::UnprivilegedFileAccess unprivileged;
+    const SaveGuard guard(path, FileIdentity::of(path));
+    (void)writeFileAtomically(path, newText);
+}
+
+// Run only as a child process by the test below: the end of the
+// application comes while a save in place of a note is held part way, and
+// once the end waits for it, a save of another note would start.
+TEST(DispatchChild, DISABLED_EndsWhileAWriteInPlaceIsUnderWay) {
+    dispatch::setLongestWaitForBackgroundWorkAtEnd(std::chrono::milliseconds(200));
+    const QString folder = qEnvironmentVariable(sharedFolderVariable);
+    static QSemaphore heldPartWay;
+    // Kept to the end: the save is still held when the test's body ends.
+    [[maybe_unused]] static const auto* held =
+        new test::WriteHeldPartWay(folder + "/Note.md", 1000, [folder] {
+            heldPartWay.release();
+            while (!dispatch::isEndWaitingForUncutStretches()) {
+                QThread::yieldCurrentThread();
+            }
+            saveInPlace(folder + "/Other.md");
+        });
+    dispatch::runInBackground([folder] { saveInPlace(folder + "/Note.md"); });
+    ASSERT_TRUE(heldPartWay.tryAcquire(1, test::hangGuardMs));
+}
+
 // Runs the disabled test of that name in a child process, which must end
 // normally.
-void expectChildEndsNormally(const QString& test) {
+void expectChildEndsNormally(const QString& test, const QProcessEnvironment& environment =
+                                                      QProcessEnvironment::systemEnvironment()) {
     QProcess child;
+    child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::ForwardedChannels);
     child.start(QCoreApplication::applicationFilePath(),
                 {"--gtest_also_run_disabled_tests", "--gtest_filter=DispatchChild." + test});
@@ -150,6 +193,38 @@ TEST(DispatchChild, DISABLED_EndsWhileBackgroundWorkHangs) {
 // ends normally without that work.
 TEST(Dispatch, TheApplicationsEndLeavesBackgroundWorkThatHangs) {
     expectChildEndsNormally("DISABLED_EndsWhileBackgroundWorkHangs");
+}
+
+// A save written in place, in a folder that takes no new file, was cut part
+// way when the application's end stopped waiting for background work: the
+// note was left part new, part old, with nothing telling. The end waits for
+// that write, and lets none begin after it: such a save leaves its note as
+// it was.
+TEST(Dispatch, TheApplicationsEndCutsNoWriteInPlacePartWay) {
+    {
+        const test::UnprivilegedFileAccess unprivileged;
+        if (!unprivileged.permissionsApply()) {
+            GTEST_SKIP() << "running as root without CAP_SETUID: cannot make a folder read-only";
+        }
+    }
+    test::TemporaryFolder folder;
+    const QString shared = folder.filePath("shared");
+    for (const QString& name : QStringList{"Note.md", "Other.md"}) {
+        ASSERT_EQ(
+            ::chmod(QFile::encodeName(folder.write("shared/" + name, oldText)).constData(), 0666),
+            0);
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0555), 0);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(sharedFolderVariable, shared);
+    expectChildEndsNormally("DISABLED_EndsWhileAWriteInPlaceIsUnderWay", environment);
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0755), 0);
+
+    EXPECT_EQ(folder.read("shared/Note.md").toStdString(), newText.toStdString());
+    EXPECT_EQ(folder.read("shared/Other.md").toStdString(), oldText.toStdString());
+    EXPECT_EQ(QDir(shared).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{"Note.md", "Other.md"}));
 }
 
 TEST(Dispatch, SerialQueueRunsTasksInOrderOneAtATimeOffTheMainThread) {

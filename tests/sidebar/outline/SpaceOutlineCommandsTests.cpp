@@ -1,7 +1,6 @@
 #include "OutlineFixture.h"
 #include "kanban/KanbanStorePackageCreator.h"
 #include "platform/core/NotificationCenter.h"
-#include "platform/core/UserDefaults.h"
 #include "sidebar/outline/SpaceOutlineModel.h"
 #include "storage/FileModel.h"
 #include "storage/FolderModel.h"
@@ -9,7 +8,6 @@
 #include "storage/KanbanPackageCreator.h"
 #include "storage/Notifications.h"
 #include "storage/SectionModel.h"
-#include "storage/Settings.h"
 #include "theme/EmojiChooser.h"
 
 #include <QApplication>
@@ -373,15 +371,11 @@ TEST_F(OutlineCommandsTest, TheRecentNoteOutsideTheSourcesComesBackInUnmanagedFi
     const QString note = folder_.write(QStringLiteral("outside.md"), "x");
     startShown();
     for (const QString& ignored : {text, sourcePath("inside.md")}) {
-        static_cast<void>(
-            UserDefaults::standard()->setObject(QString(Settings::Key::recentItem), ignored));
-        outline_->restoreRecentItem();
+        outline_->restoreRecentItem(ignored);
         EXPECT_EQ(titles(), QStringList{"Notes"}) << ignored.toStdString();
     }
-    static_cast<void>(
-        UserDefaults::standard()->setObject(QString(Settings::Key::recentItem), note));
     delegate_.calls.clear();
-    outline_->restoreRecentItem();
+    outline_->restoreRecentItem(note);
     EXPECT_EQ(titles(), (QStringList{"Unmanaged Files", "Notes"}));
     EXPECT_EQ(selectedPaths(), QStringList{note});
     EXPECT_EQ(delegate_.calls, QStringList{"select:" + note});
