@@ -1,15 +1,13 @@
 #include "assistant/UnsavedChatCopy.h"
 
 #include "platform/core/AtomicWrite.h"
-#include "platform/core/ConflictCopy.h"
 #include "secret/SecretContentService.h"
 #include "storage/ChatFileWriter.h"
 #include "storage/KeptUnsavedText.h"
 #include "storage/Logger.h"
 #include "storage/SourceService.h"
+#include "storage/UnsavedCopyInLocal.h"
 
-#include <QDateTime>
-#include <QFile>
 #include <QFileInfo>
 
 namespace quillmar {
@@ -35,20 +33,19 @@ rewrite(const QString& chatPath, const QByteArray& bytes,
     return UnsavedChatCopy::Copy{chatPath, replacing->path, guard.written()};
 }
 
-// The chat's bytes in a new copy beside path, removing the one replacing.
+// The chat's bytes in a new copy named after name, removing the one
+// replacing.
 std::expected<UnsavedChatCopy::Copy, int>
-create(const QString& chatPath, const QString& path, const QByteArray& bytes,
+create(const QString& chatPath, const QString& name, const QByteArray& bytes,
        const std::optional<UnsavedChatCopy::Copy>& replacing) {
-    const auto created =
-        ConflictCopy::createUnsaved(QFile::encodeName(path), bytes, QDateTime::currentDateTime());
+    const auto created = UnsavedCopyInLocal::create(name, chatExtension, bytes);
     if (!created) {
         return std::unexpected(created.error());
     }
-    const QString copyPath = QFile::decodeName(*created);
     if (replacing) {
         UnsavedSecretText::remove(*replacing);
     }
-    return UnsavedChatCopy::Copy{chatPath, copyPath, FileIdentity::of(copyPath)};
+    return UnsavedChatCopy::Copy{chatPath, *created, FileIdentity::of(*created)};
 }
 
 } // namespace
@@ -74,12 +71,11 @@ UnsavedChatCopy::keep(const ChatDocument& chat, const QString& chatPath,
     const QByteArray bytes = text->toUtf8();
     auto copy = rewrite(chatPath, bytes, replacing);
     if (!copy) {
-        const QString path = SourceService::localFolderPath() + u'/' + name + u'.' + chatExtension;
-        const auto created = create(chatPath, path, bytes, replacing);
+        const auto created = create(chatPath, name, bytes, replacing);
         if (!created) {
             Logger::error(QStringLiteral("The chat “%1” could not be saved (%2), nor kept in the "
                                          "folder “%3” (%4): its unsaved messages are lost.")
-                              .arg(chatPath, reason, QFileInfo(path).path(),
+                              .arg(chatPath, reason, SourceService::localFolderPath(),
                                    QString::fromLocal8Bit(std::strerror(created.error()))),
                           "keep(_:chatPath:password:metadata:reason:)", __LINE__);
             return std::nullopt;

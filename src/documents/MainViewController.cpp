@@ -89,10 +89,11 @@ MainViewController::MainViewController(Environment environment, QObject* parent)
         };
     }
     // A note's text that could not be written waits in the draft.
-    environment_.note.keepInDraft = [this](const UnwrittenEdit& edit,
-                                           const std::optional<FileIdentity>& awaited) {
-        return unwrittenTexts_.keep(edit, awaited);
-    };
+    environment_.note.keepInDraft =
+        [this](const UnwrittenEdit& edit,
+               const std::optional<UnwrittenNoteTexts::AwaitedNote>& awaited) {
+            return unwrittenTexts_.keep(edit, awaited);
+        };
     environment_.note.dropFromDraft = [this](const QString& path) { unwrittenTexts_.drop(path); };
     // A note shown with typed text of its own writes it when its drive is
     // back; the text kept of it is that save's to drop.
@@ -100,6 +101,9 @@ MainViewController::MainViewController(Environment environment, QObject* parent)
         const NoteViewController* note = shownNote();
         return note && note->fileModel() && note->shouldSaveData() &&
                note->fileModel()->url().toLocalFile() == path;
+    };
+    unwrittenTexts_.onWaitEnded = [this](const UnwrittenNoteTexts::WaitEnded& ended) {
+        driveWaitEnded(ended);
     };
     fileChangeCheck_.setSingleShot(true);
     fileChangeCheck_.setInterval(environment_.fileChangeCheckDelay);
@@ -203,7 +207,7 @@ bool MainViewController::loadFile(std::shared_ptr<FileModel> fileModel, bool for
     removeChildren(false);
     stopWatching();
     if (keptAside) {
-        showNotice(*keptAside);
+        showKeptTextNotice(*keptAside);
     }
 
     loadCancellation_.cancel();
@@ -427,7 +431,8 @@ void MainViewController::dismissNotice() {
 }
 
 void MainViewController::showWhereUnsavedTextOfLastRunWent() {
-    QStringList lines;
+    hasToldLastRun_ = true;
+    KeptTextNotice lines;
     for (const KeptUnsavedText::Entry& kept : KeptUnsavedText::takeAll()) {
         Logger::error(QStringLiteral("The unsaved text of “%1” from the last run could not be "
                                      "saved (%2); it is kept in “%3”.")
@@ -441,22 +446,49 @@ void MainViewController::showWhereUnsavedTextOfLastRunWent() {
             //: Main pane notice at the start, after the last run could not save the text of a
             //: note as its drive was unplugged; %1 is the note's file name, %2 the full path
             //: of the file that holds the text now (the draft)
-            lines.append(tr("The unsaved text of “%1” from the last run could not be saved "
-                            "there; it is kept in “%2” and is written to the note when its drive "
-                            "is back.")
-                             .arg(name, kept.keptIn));
+            lines.add(kept.path, tr("The unsaved text of “%1” from the last run could not be "
+                                    "saved there; it is kept in “%2” and is written to the note "
+                                    "when its drive is back.")
+                                     .arg(name, kept.keptIn));
             continue;
         }
         //: Main pane notice at the start, after the last run could not save the text of a
         //: note; %1 is the note's file name, %2 the full path of the file that holds the text
         //: now (the draft, or a sealed copy)
-        lines.append(tr("The unsaved text of “%1” from the last run could not be saved there; it "
-                        "is kept in “%2”.")
-                         .arg(name, kept.keptIn));
+        lines.add(kept.path, tr("The unsaved text of “%1” from the last run could not be saved "
+                                "there; it is kept in “%2”.")
+                                 .arg(name, kept.keptIn));
     }
     if (!lines.isEmpty()) {
-        showNotice(lines.join(u'\n'));
+        showKeptTextNotice(lines);
         lastRunNotice_ = notice_;
+    }
+}
+
+void MainViewController::showKeptTextNotice(const KeptTextNotice& notice) {
+    showNotice(notice.message());
+    keptTextNoticeView_ = notice_;
+    keptTextNotice_ = notice;
+}
+
+void MainViewController::driveWaitEnded(const UnwrittenNoteTexts::WaitEnded& ended) {
+    const bool isKeptAside = ended.outcome != UnwrittenNoteTexts::WaitEnded::Outcome::writtenToNote;
+    bool told = false;
+    if (notice_ && notice_ == keptTextNoticeView_ && keptTextNotice_.tell(ended)) {
+        notice_->messageLabel()->setText(keptTextNotice_.message());
+        told = true;
+    } else if (isKeptAside && hasToldLastRun_ && !(notice_ && notice_ == fileGoneNotice_)) {
+        // Until the start has told what the last run kept, and while the
+        // notice of the shown note whose file is gone shows its choices, the
+        // record of kept text tells instead (at the start, or the next one).
+        KeptTextNotice notice;
+        notice.add(ended.path, KeptTextNotice::sentence(ended));
+        showKeptTextNotice(notice);
+        told = true;
+    }
+    // Told once, as the start tells what the last run kept.
+    if (told && isKeptAside) {
+        KeptUnsavedText::forget(ended.path);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "assistant/tools/NoteAssistantDocumentContext.h"
 #include "documents/DraftStore.h"
 #include "documents/GoneNoteNotice.h"
+#include "documents/KeptTextNotice.h"
 #include "documents/LoadedFileContent.h"
 #include "documents/NoteViewController.h"
 #include "documents/PaneNoticeView.h"
@@ -61,10 +62,12 @@ enum class MarkdownInsertItem;
 // (or sealed, when secret), the notice says where, and it goes to the note
 // once the drive is back. Leaving the note meanwhile leaves the text where it
 // is kept, as a notice says; a text kept in the draft goes to the note with
-// its drive whether the note is open then or not, also after a restart
-// (UnwrittenNoteTexts). A file whose bytes are another version is never
-// followed (MovedFileSearch). When the path holds a file again, watching and
-// saving go on: the note's bytes are the note, other bytes an outside change.
+// its drive whether the note is open then or not, also after a restart, and
+// to a note of its own in the Local source when the drive is back without the
+// note as it was (UnwrittenNoteTexts); the notice then says where it went. A
+// file whose bytes are another version is never followed (MovedFileSearch).
+// When the path holds a file again, watching and saving go on: the note's
+// bytes are the note, other bytes an outside change.
 // A chat is followed the same way; where its file is nowhere, the chat pane
 // says so itself (ChatDocumentController::fileStaysGone()).
 // Before the shown item goes away (another item, a close, the application's
@@ -265,7 +268,13 @@ private:
     GoneNoteNotice::Note goneNote(const NoteViewController& note) const;
     // Where the text of the shown note, about to be left, stays while its
     // drive is away; none when it waits for none.
-    std::optional<QString> textLeftAsideNotice() const;
+    std::optional<KeptTextNotice> textLeftAsideNotice() const;
+    // Shows a notice of kept texts in place of the one showing.
+    void showKeptTextNotice(const KeptTextNotice& notice);
+    // A text that waited in the draft for its note's drive waits no more:
+    // the notice of kept texts that tells of it says where it went, and
+    // where none does, a notice of its own says where it is kept now.
+    void driveWaitEnded(const UnwrittenNoteTexts::WaitEnded& ended);
     // Closes the note whose file is gone without writing it back.
     void discardGoneFile();
     void openFileSavedAgain();
@@ -287,6 +296,10 @@ private:
     QPointer<PaneNoticeView> fileGoneNotice_;
     // The notice of what the last run kept, while it shows.
     QPointer<PaneNoticeView> lastRunNotice_;
+    // The notice of kept texts and what it tells, while it shows.
+    QPointer<PaneNoticeView> keptTextNoticeView_;
+    KeptTextNotice keptTextNotice_;
+    bool hasToldLastRun_ = false;
     std::unique_ptr<OpenFileWatcher> openFileWatcher_;
     // Waits for the path of a note or chat whose file is gone to hold a file
     // again.

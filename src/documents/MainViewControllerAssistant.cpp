@@ -3,6 +3,7 @@
 // carries out; after a tool wrote a file, the item it belongs to is shown
 // again from disk.
 
+#include "assistant/tools/NoteAssistantToolResult.h"
 #include "documents/MainViewController.h"
 #include "secret/SecretContentEnvelope.h"
 #include "storage/FileModel.h"
@@ -15,12 +16,8 @@ namespace quillmar {
 
 namespace {
 
-QJsonObject failure(const QString& error) {
-    return {{QStringLiteral("ok"), false}, {QStringLiteral("error"), error}};
-}
-
 QJsonObject notEditable() {
-    return failure(QStringLiteral("The current file is not editable by the assistant."));
+    return toolFailure(QStringLiteral("The current file is not editable by the assistant."));
 }
 
 } // namespace
@@ -82,7 +79,7 @@ QJsonObject MainViewController::assistantSecretAccess() {
             if (NoteViewController* note = shownNote()) {
                 return note->assistantRequestSecretAccess();
             }
-            return failure(
+            return toolFailure(
                 QStringLiteral("Open this secret note before the assistant can read it."));
         }
     }
@@ -98,7 +95,7 @@ QJsonObject MainViewController::assistantReplaceFile(const QString& content,
     if (NoteViewController* note = shownNote()) {
         return note->assistantReplaceFile(content, expectedPath, expectedVersion);
     }
-    return failure(QStringLiteral(
+    return toolFailure(QStringLiteral(
         "Use list_structure_files, read_file, and replace_file for kanban board files."));
 }
 
@@ -111,7 +108,7 @@ QJsonObject MainViewController::assistantReplaceSelections(const QJsonArray& rep
     if (NoteViewController* note = shownNote()) {
         return note->assistantReplaceSelections(replacements, expectedPath, expectedVersion);
     }
-    return failure(QStringLiteral("Current selections are only available for markdown notes."));
+    return toolFailure(QStringLiteral("Current selections are only available for markdown notes."));
 }
 
 void MainViewController::reloadAfterAssistantWrite(const QUrl& url) {

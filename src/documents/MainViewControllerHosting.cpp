@@ -132,9 +132,14 @@ bool MainViewController::isWaitingForDrive() const {
     return note && note->isTextKeptForDrive();
 }
 
-std::optional<QString> MainViewController::textLeftAsideNotice() const {
-    return isWaitingForDrive() ? std::optional(GoneNoteNotice::afterLeaving(goneNote(*shownNote())))
-                               : std::nullopt;
+std::optional<KeptTextNotice> MainViewController::textLeftAsideNotice() const {
+    if (!isWaitingForDrive()) {
+        return std::nullopt;
+    }
+    KeptTextNotice notice;
+    notice.add(fileModel_->url().toLocalFile(),
+               GoneNoteNotice::afterLeaving(goneNote(*shownNote())));
+    return notice;
 }
 
 void MainViewController::removeChildren(bool stopChat) {
@@ -175,7 +180,7 @@ void MainViewController::closeCurrentFile(bool stopChat, bool flushEdits) {
     emit commandsChanged();
     showDraftEditor();
     if (keptAside) {
-        showNotice(*keptAside);
+        showKeptTextNotice(*keptAside);
     }
 }
 

@@ -2,6 +2,7 @@
 // and selections, unlocking a secret note on the assistant's behalf, and the
 // guarded replacements of the whole text or of the selections.
 
+#include "assistant/tools/NoteAssistantToolResult.h"
 #include "assistant/tools/NoteAssistantVersions.h"
 #include "documents/NoteViewController.h"
 #include "editor/NoteTextView.h"
@@ -17,10 +18,6 @@
 namespace quillmar {
 
 namespace {
-
-QJsonObject failure(const QString& error) {
-    return {{QStringLiteral("ok"), false}, {QStringLiteral("error"), error}};
-}
 
 QString selectionID(qsizetype index) {
     return QStringLiteral("selection_") + QString::number(index);
@@ -161,11 +158,11 @@ NoteViewController::assistantEditRefusal(const QString& expectedPath,
                                          const QString& expectedVersion,
                                          const QString& versionMismatchError) {
     if (isPreviewMode_ || isLocked() || !fileModel_) {
-        return failure(QStringLiteral("No editable markdown file is open."));
+        return toolFailure(QStringLiteral("No editable markdown file is open."));
     }
     if (standardizedPath(fileModel_->url()) !=
         standardizedPath(QUrl::fromLocalFile(expectedPath))) {
-        QJsonObject conflict = failure(
+        QJsonObject conflict = toolFailure(
             QStringLiteral("The current file changed before the assistant edit was applied."));
         conflict.insert(QStringLiteral("conflict"), true);
         return conflict;
@@ -202,7 +199,7 @@ QJsonObject NoteViewController::assistantReplaceFile(const QString& content,
     }
     // The carets and the line at the top stay with the text they were in.
     if (!textView()->editToChangedText(content)) {
-        return failure(QStringLiteral("The editor rejected the replacement."));
+        return toolFailure(QStringLiteral("The editor rejected the replacement."));
     }
     return finishAssistantEdit();
 }
@@ -222,7 +219,8 @@ QJsonObject NoteViewController::assistantReplaceSelections(const QJsonArray& rep
         const QJsonValue id = replacement.value(QStringLiteral("id"));
         const QJsonValue content = replacement.value(QStringLiteral("content"));
         if (!id.isString() || !content.isString() || contents.contains(id.toString())) {
-            return failure(QStringLiteral("Each replacement requires a unique id and content."));
+            return toolFailure(
+                QStringLiteral("Each replacement requires a unique id and content."));
         }
         contents.insert(id.toString(), content.toString());
     }
@@ -231,7 +229,8 @@ QJsonObject NoteViewController::assistantReplaceSelections(const QJsonArray& rep
     const QList<Range> ranges = assistantSelectedRanges();
     for (qsizetype index = 0; index < ranges.size(); ++index) {
         if (!contents.contains(selectionID(index))) {
-            return failure(QStringLiteral("Replacement ids must match the current selection ids."));
+            return toolFailure(
+                QStringLiteral("Replacement ids must match the current selection ids."));
         }
     }
 
@@ -257,8 +256,8 @@ QJsonObject NoteViewController::assistantReplaceSelections(const QJsonArray& rep
                          contents.value(selectionID(index)));
     }
     if (!view->replaceCharacters(span, spanText)) {
-        return failure(QStringLiteral("The editor rejected replacement for ") +
-                       selectionID(order.front()) + QStringLiteral("."));
+        return toolFailure(QStringLiteral("The editor rejected replacement for ") +
+                           selectionID(order.front()) + QStringLiteral("."));
     }
 
     // The new texts are selected, each where its selection was.

@@ -730,8 +730,11 @@ void NoteViewController::keepTextAside(const QString& failure, bool isDriveAway)
         environment_.dropFromDraft(keptInDraft_->notePath);
         keptInDraft_.reset();
     }
-    if (const auto draft =
-            environment_.keepInDraft(edit, isDriveAway ? seenVersion_ : std::nullopt)) {
+    std::optional<UnwrittenNoteTexts::AwaitedNote> awaited;
+    if (isDriveAway && seenVersion_) {
+        awaited = {*seenVersion_, seenFolder_ ? seenFolder_->volume : std::nullopt};
+    }
+    if (const auto draft = environment_.keepInDraft(edit, awaited)) {
         keptInDraft_ = KeptInDraft{edit.path, *draft};
     }
 }

@@ -4,6 +4,7 @@
 #include "documents/ChangedFileText.h"
 #include "documents/FileFinderWindow.h"
 #include "documents/TextZoomControlling.h"
+#include "documents/UnwrittenNoteTexts.h"
 #include "markdown/MDFileTokenContext.h"
 #include "markdown/MarkdownInsertEdit.h"
 #include "platform/core/Dispatch.h"
@@ -120,11 +121,12 @@ public:
         // Keeps the text of a plain note that could not be written in the
         // draft, in place of the copy kept of it before, until dropFromDraft()
         // with its path; answers where, none when it could not. awaited is
-        // the version the text was edited from while the note's drive is
-        // away: the text waits for it (UnwrittenNoteTexts::keep()). None
-        // keeps nothing.
-        std::function<std::optional<QString>(const UnwrittenEdit& edit,
-                                             const std::optional<FileIdentity>& awaited)>
+        // the version the text was edited from, on its drive, while the
+        // note's drive is away: the text waits for it
+        // (UnwrittenNoteTexts::keep()). None keeps nothing.
+        std::function<std::optional<QString>(
+            const UnwrittenEdit& edit,
+            const std::optional<UnwrittenNoteTexts::AwaitedNote>& awaited)>
             keepInDraft;
         std::function<void(const QString& path)> dropFromDraft;
     };

@@ -1,6 +1,7 @@
 #include "documents/UnwrittenNoteTexts.h"
 
 #include "platform/core/AtomicWrite.h"
+#include "platform/core/NotificationCenter.h"
 #include "platform/core/PosixFile.h"
 #include "platform/core/UserDefaults.h"
 #include "storage/DriveOfPath.h"
@@ -9,10 +10,14 @@
 #include "storage/Logger.h"
 #include "storage/Notifications.h"
 #include "storage/PathReturnWatcher.h"
+#include "storage/SourceService.h"
+#include "storage/UnsavedCopyInLocal.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QUrl>
 #include <QVariantMap>
+#include <cstring>
 
 namespace quillmar {
 
@@ -29,6 +34,10 @@ const QString reasonKey = QStringLiteral("reason");
 const QString noteDigestKey = QStringLiteral("note_digest");
 const QString textDigestKey = QStringLiteral("text_digest");
 const QString textLengthKey = QStringLiteral("text_length");
+const QString driveKey = QStringLiteral("drive");
+const QString driveSourceKey = QStringLiteral("source");
+const QString driveTypeKey = QStringLiteral("type");
+const QString driveRootKey = QStringLiteral("root");
 
 // What the next start needs to find a waiting text at the end of the draft
 // file, and the note bytes it waits for.
@@ -38,7 +47,24 @@ struct AwaitedRecord {
     QByteArray noteDigest;
     QByteArray textDigest;
     qsizetype textLength = 0;
+    std::optional<DriveOfPath::Volume> drive;
 };
+
+QVariantMap driveRecord(const DriveOfPath::Volume& drive) {
+    return {{driveSourceKey, drive.source}, {driveTypeKey, drive.type}, {driveRootKey, drive.root}};
+}
+
+// None for a record of a drive that is not whole, as the records of texts
+// kept before the drive was recorded are.
+std::optional<DriveOfPath::Volume> driveOfRecord(const QVariantMap& record) {
+    DriveOfPath::Volume drive{record.value(driveSourceKey).toString(),
+                              record.value(driveTypeKey).toString(),
+                              record.value(driveRootKey).toString()};
+    if (drive.source.isEmpty() || drive.type.isEmpty() || drive.root.isEmpty()) {
+        return std::nullopt;
+    }
+    return drive;
+}
 
 QByteArray digestOfText(const QString& text) {
     return FileIdentity::digestOf(text.toUtf8()).toHex();
@@ -51,10 +77,12 @@ QList<AwaitedRecord> storedRecords() {
     const auto stored = UserDefaults::standard()->arrayForKey(awaitedRecordsKey);
     for (const QVariant& value : stored.value_or(QVariantList())) {
         const QVariantMap map = value.toMap();
-        AwaitedRecord record{map.value(pathKey).toString(), map.value(reasonKey).toString(),
+        AwaitedRecord record{map.value(pathKey).toString(),
+                             map.value(reasonKey).toString(),
                              QByteArray::fromHex(map.value(noteDigestKey).toString().toLatin1()),
                              map.value(textDigestKey).toString().toLatin1(),
-                             map.value(textLengthKey).toLongLong()};
+                             map.value(textLengthKey).toLongLong(),
+                             driveOfRecord(map.value(driveKey).toMap())};
         if (!record.path.isEmpty() && !record.noteDigest.isEmpty() && record.textLength > 0) {
             records.append(std::move(record));
         }
@@ -94,6 +122,7 @@ void UnwrittenNoteTexts::restore(const QString& draftFileText) {
         auto kept = std::make_shared<Kept>();
         kept->edit = UnwrittenEdit{record->path, text, record->reason};
         kept->awaitedDigest = record->noteDigest;
+        kept->awaitedDrive = record->drive;
         restored.prepend(std::move(kept));
         rest.truncate(before == 0 ? 0 : before - separator.size());
     }
@@ -131,12 +160,15 @@ void UnwrittenNoteTexts::storeAwaitedRecords() const {
     QVariantList records;
     for (const auto& kept : kept_) {
         if (kept->awaitedDigest) {
-            records.append(
-                QVariantMap{{pathKey, kept->edit.path},
-                            {reasonKey, kept->edit.failure},
-                            {noteDigestKey, QString::fromLatin1(kept->awaitedDigest->toHex())},
-                            {textDigestKey, QString::fromLatin1(digestOfText(kept->edit.text))},
-                            {textLengthKey, static_cast<qlonglong>(kept->edit.text.size())}});
+            QVariantMap record{{pathKey, kept->edit.path},
+                               {reasonKey, kept->edit.failure},
+                               {noteDigestKey, QString::fromLatin1(kept->awaitedDigest->toHex())},
+                               {textDigestKey, QString::fromLatin1(digestOfText(kept->edit.text))},
+                               {textLengthKey, static_cast<qlonglong>(kept->edit.text.size())}};
+            if (kept->awaitedDrive) {
+                record.insert(driveKey, driveRecord(*kept->awaitedDrive));
+            }
+            records.append(record);
         }
     }
     if (records.isEmpty()) {
@@ -159,7 +191,7 @@ bool UnwrittenNoteTexts::awaitsDrive(const QString& path) const {
 }
 
 std::optional<QString> UnwrittenNoteTexts::keep(const UnwrittenEdit& edit,
-                                                const std::optional<FileIdentity>& awaited) {
+                                                const std::optional<AwaitedNote>& awaited) {
     const QString draft = draftPath().value_or(QString());
     if (edit.text.isEmpty()) {
         Logger::error(QStringLiteral("“%1” could not be saved (%2); it had no text to keep.")
@@ -167,7 +199,9 @@ std::optional<QString> UnwrittenNoteTexts::keep(const UnwrittenEdit& edit,
                       "keep(_:awaited:)", __LINE__);
         return std::nullopt;
     }
-    const std::optional<QByteArray> digest = awaited ? awaited->contentDigest : std::nullopt;
+    const std::optional<QByteArray> digest =
+        awaited ? awaited->version.contentDigest : std::nullopt;
+    const auto drive = digest ? awaited->drive : std::nullopt;
     Kept* kept = keptFor(edit.path);
     if (!kept) {
         kept_.append(std::make_shared<Kept>());
@@ -175,12 +209,14 @@ std::optional<QString> UnwrittenNoteTexts::keep(const UnwrittenEdit& edit,
     }
     const UnwrittenEdit editBefore = std::exchange(kept->edit, edit);
     const auto digestBefore = std::exchange(kept->awaitedDigest, digest);
+    const auto driveBefore = std::exchange(kept->awaitedDrive, drive);
     if (!storeDraft()) {
         if (editBefore.path.isEmpty()) {
             kept_.removeLast();
         } else {
             kept->edit = editBefore;
             kept->awaitedDigest = digestBefore;
+            kept->awaitedDrive = driveBefore;
         }
         Logger::error(QStringLiteral("“%1” could not be saved (%2), nor its unsaved text kept in "
                                      "the draft “%3”.")
@@ -217,7 +253,7 @@ void UnwrittenNoteTexts::await(Kept& kept) {
         kept.watcher = std::make_unique<PathReturnWatcher>(
             [this, path = kept.edit.path] { pathReturned(path); });
     }
-    kept.watcher->watch(kept.edit.path);
+    kept.watcher->watch(kept.edit.path, kept.awaitedDrive);
 }
 
 void UnwrittenNoteTexts::pathReturned(const QString& path) {
@@ -240,12 +276,14 @@ void UnwrittenNoteTexts::returnedVersionFound(const QString& path,
     if (!kept || !kept->awaitedDigest || (isHeldByShownNote && isHeldByShownNote(path))) {
         return;
     }
+    using Outcome = WaitEnded::Outcome;
     if (!onDisk) {
-        stopAwaiting(*kept, QStringLiteral("nothing readable is at its path"));
+        endWait(*kept, Outcome::noteIsGone, QStringLiteral("nothing readable is at its path"));
         return;
     }
     if (onDisk->contentDigest != kept->awaitedDigest) {
-        stopAwaiting(*kept, QStringLiteral("another version of the note is there now"));
+        endWait(*kept, Outcome::noteChanged,
+                QStringLiteral("another version of the note is there now"));
         return;
     }
     // A version written meanwhile by someone else is kept beside the note.
@@ -253,24 +291,50 @@ void UnwrittenNoteTexts::returnedVersionFound(const QString& path,
     SaveGuard guard(path, onDisk);
     postLaterConflictCopiesKept(guard, url);
     if (const auto saved = FileModel::create(url)->save(kept->edit.text); !saved) {
-        stopAwaiting(*kept, saved.error().description);
+        endWait(*kept, Outcome::noteNotWritten, saved.error().description);
         return;
     }
     if (guard.conflictCopy()) {
         postConflictCopyKept(url, *guard.conflictCopy());
     }
     drop(path);
+    if (onWaitEnded) {
+        onWaitEnded({path, Outcome::writtenToNote, QString()});
+    }
 }
 
-void UnwrittenNoteTexts::stopAwaiting(Kept& kept, const QString& why) {
-    Logger::error(QStringLiteral("The unsaved text of “%1” kept in the draft “%2” is not written "
-                                 "to it now that its drive is back (%3); it stays in the draft.")
-                      .arg(kept.edit.path, draftPath().value_or(QString()), why),
-                  "stopAwaiting(_:why:)", __LINE__);
-    kept.awaitedDigest.reset();
-    kept.watcher.reset();
+void UnwrittenNoteTexts::endWait(Kept& kept, WaitEnded::Outcome outcome, const QString& why) {
+    const QString path = kept.edit.path;
+    const QString draft = draftPath().value_or(QString());
+    const auto copy = UnsavedCopyInLocal::create(QFileInfo(path).completeBaseName(),
+                                                 QStringLiteral("md"), kept.edit.text.toUtf8());
+    if (copy) {
+        Logger::error(QStringLiteral("The unsaved text of “%1”, kept in the draft “%2”, is not "
+                                     "written to the note now that its drive is back (%3); it is "
+                                     "kept in “%4”.")
+                          .arg(path, draft, why, *copy),
+                      "endWait(_:outcome:why:)", __LINE__);
+        kept_.removeIf([&](const std::shared_ptr<Kept>& each) { return each->edit.path == path; });
+        KeptUnsavedText::remember({path, *copy, why});
+        // The sidebar lists it.
+        NotificationCenter::defaultCenter().post(QString(notifications::sourceListUpdated));
+    } else {
+        Logger::error(QStringLiteral("The unsaved text of “%1”, kept in the draft “%2”, is not "
+                                     "written to the note now that its drive is back (%3), nor "
+                                     "kept in a note of its own in “%4” (%5); it stays in the "
+                                     "draft.")
+                          .arg(path, draft, why, SourceService::localFolderPath(),
+                               QString::fromLocal8Bit(std::strerror(copy.error()))),
+                      "endWait(_:outcome:why:)", __LINE__);
+        kept.awaitedDigest.reset();
+        kept.awaitedDrive.reset();
+        kept.watcher.reset();
+    }
     storeDraft();
     storeAwaitedRecords();
+    if (onWaitEnded) {
+        onWaitEnded({path, outcome, copy.value_or(draft)});
+    }
 }
 
 std::optional<QString>

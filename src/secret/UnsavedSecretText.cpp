@@ -3,7 +3,7 @@
 #include "secret/SecretContentService.h"
 #include "storage/KeptUnsavedText.h"
 #include "storage/Logger.h"
-#include "storage/SourceService.h"
+#include "storage/UnsavedCopyInLocal.h"
 
 #include <QFile>
 
@@ -24,8 +24,7 @@ UnsavedSecretText::keep(const SecretContentService& secrets, const UnwrittenEdit
     auto copy = rewrite(secrets, edit, *password, metadata, replacing);
     if (!copy) {
         const auto kept = secrets.createUnsavedCopy(
-            edit.text, SourceService::localFolderPath() + u'/' + name + u'.' + extension, *password,
-            metadata);
+            edit.text, UnsavedCopyInLocal::namedAfter(name, extension), *password, metadata);
         if (!kept) {
             Logger::error(QStringLiteral("Secret content “%1” could not be saved (%2), nor its "
                                          "unsaved text kept sealed (%3): it is lost.")

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -29,6 +31,50 @@ std::optional<DriveOfPath::Place> placeOfFolder(const QString& folder) {
     return place;
 }
 
+// A line of the mount table (see proc(5), "mountinfo").
+struct Mount {
+    std::uint64_t id = 0;
+    // "major:minor"
+    QByteArray device;
+    DriveOfPath::Volume volume;
+};
+
+// The mounts of this process's view of the file systems; none when the table
+// cannot be read. Names keep the table's escapes, the same in every line.
+QList<Mount> mountTable() {
+    QFile file(QStringLiteral("/proc/self/mountinfo"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    QList<Mount> mounts;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        // "id parent major:minor root mount-point options [optional...] - type source ..."
+        const QList<QByteArray> fields = line.split(' ');
+        const qsizetype separator = fields.indexOf("-", 6);
+        if (separator < 0 || separator + 2 >= fields.size()) {
+            continue;
+        }
+        mounts.append({fields[0].toULongLong(),
+                       fields[2],
+                       {QString::fromUtf8(fields[separator + 2]),
+                        QString::fromUtf8(fields[separator + 1]), QString::fromUtf8(fields[3])}});
+    }
+    return mounts;
+}
+
+// The volume of the mount a place is reached through: the one of its id, or
+// without one, the first of its device.
+std::optional<DriveOfPath::Volume> volumeOf(const DriveOfPath::Place& place) {
+    const QByteArray device =
+        QByteArray::number(major(place.device)) + ':' + QByteArray::number(minor(place.device));
+    for (const Mount& mount : mountTable()) {
+        if (place.mount ? mount.id == *place.mount : mount.device == device) {
+            return mount.volume;
+        }
+    }
+    return std::nullopt;
+}
+
 // The folder of the file a write to path lands on; none when the links on
 // the way cannot be read.
 std::optional<QString> folderOfFinalTarget(const QString& path) {
@@ -40,7 +86,11 @@ std::optional<QString> folderOfFinalTarget(const QString& path) {
 
 std::optional<DriveOfPath::Place> DriveOfPath::folderPlaceOf(const QString& path) {
     const auto folder = folderOfFinalTarget(path);
-    return folder ? placeOfFolder(*folder) : std::nullopt;
+    auto place = folder ? placeOfFolder(*folder) : std::nullopt;
+    if (place) {
+        place->volume = volumeOf(*place);
+    }
+    return place;
 }
 
 std::optional<QString> DriveOfPath::folderOnOtherDrive(const QString& path, const Place& seen) {
@@ -60,6 +110,11 @@ std::optional<QString> DriveOfPath::folderOnOtherDrive(const QString& path, cons
             return std::nullopt;
         }
     }
+}
+
+bool DriveOfPath::isMounted(const Volume& volume) {
+    return std::ranges::any_of(mountTable(),
+                               [&](const Mount& mount) { return mount.volume == volume; });
 }
 
 } // namespace quillmar

@@ -22,12 +22,30 @@ class DriveOfPath {
 public:
     DriveOfPath() = delete;
 
+    // The file system a mount shows, as the mount table names it: what it
+    // was mounted from (a device, a share), its type, and which of its
+    // folders the mount shows. A drive plugged in again gets new device and
+    // mount ids, whose old ones then tell nothing of it; these stay the
+    // same, wherever it is mounted. A file system mounted from nothing in
+    // particular (a tmpfs) is like any other of its kind: none of them
+    // brings back what was in one that went.
+    struct Volume {
+        QString source;
+        QString type;
+        QString root;
+
+        friend bool operator==(const Volume&, const Volume&) = default;
+    };
+
     // Where a folder lies: its device and the mount it is reached through.
     struct Place {
         std::uint64_t device = 0;
         // The mount's id; none where the kernel does not tell it, and the
         // device alone then decides.
         std::optional<std::uint64_t> mount;
+        // The file system of that mount; none where the mount table does not
+        // tell it. Only folderPlaceOf() looks it up.
+        std::optional<Volume> volume;
 
         bool isSameAs(const Place& other) const {
             return device == other.device && (!mount || !other.mount || *mount == *other.mount);
@@ -46,6 +64,9 @@ public:
     // was deleted or moved, or folders of the drive with it), or cannot be
     // looked at.
     static std::optional<QString> folderOnOtherDrive(const QString& path, const Place& seen);
+
+    // Whether the volume is mounted now, wherever. Reads the mount table.
+    static bool isMounted(const Volume& volume);
 };
 
 } // namespace quillmar

@@ -6,12 +6,13 @@
 namespace quillmar {
 
 // The record of text that could not be written to its file and was kept
-// elsewhere instead (in the draft, or sealed beside the notes of the "Local"
-// source), so that the next start can say where it went: a termination keeps
-// it without a word to anyone, and a program that is killed leaves what it
-// kept while it ran. An entry lives while its text waits; a save of its file
-// that succeeds, or the person letting the text go, forgets it. Kept in the
-// user defaults; thread safe.
+// elsewhere instead (in the draft, or in a file of its own in the "Local"
+// source, sealed when secret), so that the next start can say where it went:
+// a termination keeps it without a word to anyone, and a program that is
+// killed leaves what it kept while it ran. An entry lives while its text
+// waits; a save of its file that succeeds, the person letting the text go,
+// or a notice that told where it went, forgets it. Kept in the user
+// defaults; thread safe.
 class KeptUnsavedText {
 public:
     struct Entry {

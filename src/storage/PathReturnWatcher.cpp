@@ -46,9 +46,11 @@ PathReturnWatcher::~PathReturnWatcher() {
     }
 }
 
-void PathReturnWatcher::watch(const QString& path) {
-    runOnHub([this, path] {
+void PathReturnWatcher::watch(const QString& path,
+                              const std::optional<DriveOfPath::Volume>& drive) {
+    runOnHub([this, path, drive] {
         path_ = path;
+        drive_ = drive;
         look();
     });
 }
@@ -60,12 +62,17 @@ void PathReturnWatcher::stop() {
     });
 }
 
+bool PathReturnWatcher::hasReturned() const {
+    return !posix::isNothingAt(QFile::encodeName(*path_)) ||
+           (drive_ && DriveOfPath::isMounted(*drive_));
+}
+
 void PathReturnWatcher::look() {
     disarm();
     if (!path_) {
         return;
     }
-    if (!posix::isNothingAt(QFile::encodeName(*path_))) {
+    if (hasReturned()) {
         path_.reset();
         QMetaObject::invokeMethod(
             &mainContext_,
@@ -79,7 +86,7 @@ void PathReturnWatcher::look() {
     }
     arm();
     // Something may have come in the moment before the watches were in place.
-    if (!posix::isNothingAt(QFile::encodeName(*path_))) {
+    if (hasReturned()) {
         look();
     }
 }

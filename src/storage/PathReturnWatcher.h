@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storage/DriveOfPath.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -21,8 +23,9 @@ namespace quillmar {
 // appear in it (a folder further up when that one goes), and for a link also
 // the nearest one above where its links end; and the mount table for drives
 // that come and go, since a re-mounted drive brings its files back without an
-// event in any folder. On each, it looks at the path, and once a file is
-// there, calls `onReturn` on the main thread and waits no more.
+// event in any folder. On each, it looks at the path (and the drive it waits
+// for), and once a file is there (or the drive), calls `onReturn` on the main
+// thread and waits no more.
 //
 // Its state lives on the InotifyHub's thread, as the open-file watchers' does.
 // Destroying it ends the wait there and waits for that; a callback still
@@ -35,14 +38,18 @@ public:
     PathReturnWatcher& operator=(const PathReturnWatcher&) = delete;
 
     // Waits for a file at path, in place of any earlier wait; returns at
-    // once. One there already is reported at once.
-    void watch(const QString& path);
+    // once. One there already is reported at once. Given the drive the file
+    // was on, it also waits for that drive to be mounted again, wherever: a
+    // file that is not at its path then may never come back.
+    void watch(const QString& path, const std::optional<DriveOfPath::Volume>& drive = std::nullopt);
     // Waits no more; returns at once.
     void stop();
 
 private:
     // On the hub's thread.
     void look();
+    // A file is at the path, or the drive waited for is mounted.
+    bool hasReturned() const;
     void arm();
     void disarm();
     // Watches the nearest folder above path that exists for names that
@@ -55,6 +62,7 @@ private:
 
     // Touched only on the hub's thread.
     std::optional<QString> path_;
+    std::optional<DriveOfPath::Volume> drive_;
     QList<int> folderDescriptors_;
     int mountTable_ = -1;
     std::unique_ptr<QSocketNotifier> mountTableNotifier_;

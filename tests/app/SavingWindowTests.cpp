@@ -13,6 +13,7 @@
 #include "sidebar/outline/SpaceOutline.h"
 #include "sidebar/outline/SpaceOutlineModel.h"
 #include "storage/FileModel.h"
+#include "storage/SourceService.h"
 #include "support/ExfatDrive.h"
 #include "support/LimitedFileSystem.h"
 
@@ -20,6 +21,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMap>
 #include <QProcess>
 #include <QPushButton>
 #include <QStorageInfo>
@@ -458,13 +460,18 @@ TEST_F(SavingWindowTest, ANoteWhoseDriveIsAwayCanBeLeftAndItsTextGoesBackWithThe
     ASSERT_TRUE(waitUntil([&] { return readFile(trip) == "# Trip\ntyped away"; }));
     EXPECT_TRUE(waitUntil([&] { return !QFileInfo::exists(draft); }));
     EXPECT_FALSE(defaults()->arrayForKey("kept_unsaved_text"));
+    // The notice no longer says it will go there.
+    EXPECT_EQ(noticeText(),
+              "The unsaved text of “Trip.md” was written to the note now that its drive is back.")
+        << noticeText().toStdString();
     EXPECT_TRUE(alerts.isEmpty()) << alerts.value(0).second.toStdString();
 }
 
 // The same with a quit while the stick is away: the next start showed the
 // typed text in the draft, mixed with the draft's own text, and never wrote
 // it to the note once the stick was back. It waits there still, and goes to
-// the note with the stick.
+// the note with the stick; the start's notice then says so (it still said
+// the text would go there).
 TEST_F(SavingWindowTest, TheTextOfANoteWhoseDriveIsAwayGoesBackWithTheDriveAfterARestart) {
     ExfatDrive drive(homePath() + "/drive.img", notesFolder() + "/Stick");
     if (!drive.skipReason().isEmpty()) {
@@ -497,9 +504,199 @@ TEST_F(SavingWindowTest, TheTextOfANoteWhoseDriveIsAwayGoesBackWithTheDriveAfter
     ASSERT_TRUE(waitUntil([&] { return readFile(trip) == "# Trip\nfirst, more"; }));
     EXPECT_TRUE(waitUntil([&] { return readFile(draft) == "my own draft"; }));
     EXPECT_EQ(pane.shownNote()->textView()->string(), "my own draft");
+    EXPECT_EQ(noticeText(),
+              "The unsaved text of “Trip.md” was written to the note now that its drive is back.")
+        << noticeText().toStdString();
     EXPECT_TRUE(quitQuestions.isEmpty());
     EXPECT_TRUE(alerts.isEmpty()) << alerts.value(0).second.toStdString();
 }
+
+// What another computer did to the note on the stick while its text waited
+// for it, and where the stick is mounted once it is back.
+struct NoteNotBackWithItsDrive {
+    const char* name;
+    // Plugs the stick in again at mountedAt, and changes the note on it
+    // first; an error, empty on success.
+    std::function<QString(ExfatDrive& drive, const QString& mountedAt)> plugIn;
+    // The stick comes back while the application runs, the note left;
+    // else between a quit and the next start.
+    bool whileRunning = false;
+    // Why the notice says the note did not take the text.
+    QString why;
+    // Where the stick is mounted then, below the home folder, and its files
+    // with their bytes.
+    QString mountedAt;
+    QMap<QString, QByteArray> filesOnTheStick;
+};
+
+class NoteNotBackWithItsDriveTest : public SavingWindowTest,
+                                    public testing::WithParamInterface<NoteNotBackWithItsDrive> {
+protected:
+    // The notes "Trip (unsaved ...).md" of the Local source.
+    static QStringList ownNotesOfTrip() {
+        return QDir(SourceService::localFolderPath())
+            .entryList({"Trip (unsaved *).md"}, QDir::Files, QDir::Name);
+    }
+
+    // Whether the sidebar shows a row of the file at path.
+    bool isListed(const QString& path) {
+        SpaceOutline& outline = app().spaceOutline();
+        return std::ranges::any_of(outline.outlineModel()->allIndexes(),
+                                   [&](const QModelIndex& row) {
+                                       const auto file = outline.outlineModel()->file(row);
+                                       return file && file->url() == QUrl::fromLocalFile(path);
+                                   });
+    }
+
+    // The files on the stick, by name, with their bytes.
+    QMap<QString, QByteArray> filesOnTheStick() const {
+        const QDir stick(homePath() + "/" + GetParam().mountedAt);
+        QMap<QString, QByteArray> files;
+        for (const QString& name : stick.entryList(QDir::Files | QDir::Hidden)) {
+            files.insert(name, readFile(stick.filePath(name)));
+        }
+        return files;
+    }
+};
+
+// The text of a note on a USB stick waited in the draft for the stick, which
+// came back without the note where it was, or with another version of it:
+// every start said the text would be written to the note when its drive was
+// back, and the text was only in Draft.md, shown nowhere. Once the stick is
+// back, the text is a note of its own in the Local source, the notice says
+// which, the draft holds its own text, the note on the stick stays as it is,
+// and the next start has nothing more to say of it.
+TEST_P(NoteNotBackWithItsDriveTest, ItsTextGoesToANoteOfItsOwnAndTheNoticeSaysWhich) {
+    const NoteNotBackWithItsDrive& row = GetParam();
+    ExfatDrive drive(homePath() + "/drive.img", notesFolder() + "/Stick");
+    if (!drive.skipReason().isEmpty()) {
+        GTEST_SKIP() << "no exFAT drive: " << drive.skipReason().toStdString();
+    }
+    const QString draft = homePath() + "/.local/share/com.corvantis.Quillmar/Draft.md";
+    writeFile(".local/share/com.corvantis.Quillmar/Draft.md", "my own draft");
+    const QUrl home = writeFile("Documents/Quillmar/Home.md", "# Home\n");
+    const QUrl trip = writeFile("Documents/Quillmar/Stick/Trip.md", "# Trip\n");
+    NoteTextView* text = openNote(trip);
+    ASSERT_TRUE(text);
+    typeAtEnd(text, "first");
+    ASSERT_TRUE(saveAndWaitFor(trip.toLocalFile(), "# Trip\nfirst"));
+    QString failure = drive.unmount();
+    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return noticeText().contains("is not there"); }));
+    typeAtEnd(text, ", more");
+    if (row.whileRunning) {
+        ASSERT_TRUE(clickInOutline(home));
+        ASSERT_TRUE(waitUntil([&] { return isShown(home); }));
+        ASSERT_TRUE(noticeText().endsWith("is written to the note when its drive is back."))
+            << noticeText().toStdString();
+    } else {
+        EXPECT_TRUE(window().close());
+        quit();
+    }
+    ASSERT_TRUE(readFile(draft).endsWith("# Trip\nfirst, more"));
+
+    failure = row.plugIn(drive, homePath() + "/" + row.mountedAt);
+    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+    if (!row.whileRunning) {
+        relaunch();
+    }
+    const auto notice = [&] {
+        return ownNotesOfTrip().size() != 1
+                   ? QString()
+                   : "The unsaved text of “Trip.md” is kept in “" +
+                         SourceService::localFolderPath() + "/" + ownNotesOfTrip()[0] +
+                         "”: its drive is back, but " + row.why;
+    };
+    ASSERT_TRUE(waitUntil([&] { return !notice().isEmpty() && noticeText() == notice(); }))
+        << noticeText().toStdString();
+    const QString ownNote = SourceService::localFolderPath() + "/" + ownNotesOfTrip()[0];
+    EXPECT_EQ(readFile(ownNote), "# Trip\nfirst, more");
+    EXPECT_TRUE(waitUntil([&] { return isListed(ownNote); }));
+    EXPECT_EQ(readFile(draft), "my own draft");
+    EXPECT_FALSE(defaults()->arrayForKey("texts_awaiting_drive"));
+    MainViewController& pane = app().mainViewController();
+    if (!row.whileRunning) {
+        ASSERT_TRUE(pane.shownNote() && pane.shownNote()->isDraft());
+        EXPECT_EQ(pane.shownNote()->textView()->string(), "my own draft");
+    }
+    EXPECT_EQ(filesOnTheStick(), row.filesOnTheStick);
+
+    relaunch();
+    EXPECT_FALSE(noticeText().contains("Trip.md")) << noticeText().toStdString();
+    EXPECT_EQ(ownNotesOfTrip(), QStringList{QFileInfo(ownNote).fileName()});
+    EXPECT_EQ(readFile(ownNote), "# Trip\nfirst, more");
+    EXPECT_EQ(readFile(draft), "my own draft");
+    EXPECT_EQ(filesOnTheStick(), row.filesOnTheStick);
+    EXPECT_TRUE(quitQuestions.isEmpty());
+    EXPECT_TRUE(alerts.isEmpty()) << alerts.value(0).second.toStdString();
+}
+
+// Plugs the stick in at its folder, then changes the note there.
+std::function<QString(ExfatDrive&, const QString&)>
+plugInAfter(const std::function<bool(const QString& note)>& change) {
+    return [change](ExfatDrive& drive, const QString& mountedAt) {
+        if (const QString failure = drive.mount(); !failure.isEmpty()) {
+            return failure;
+        }
+        return change(mountedAt + "/Trip.md") ? QString()
+                                              : QString("the note could not be changed");
+    };
+}
+
+QString plugInElsewhere(ExfatDrive& drive, const QString& mountedAt) {
+    return drive.mountAt(mountedAt);
+}
+
+bool writeAnotherVersion(const QString& note) {
+    const QByteArray bytes = "# Trip from the phone\n";
+    QFile file(note);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes) == bytes.size();
+}
+
+const QString noteGone = "the note is no longer where it was.";
+const QString stickFolder = "Documents/Quillmar/Stick";
+const QString elsewhere = "media/STICK";
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, NoteNotBackWithItsDriveTest,
+    testing::Values(NoteNotBackWithItsDrive{"RenamedOnTheStick",
+                                            plugInAfter([](const QString& note) {
+                                                return QFile::rename(note, QFileInfo(note).path() +
+                                                                               "/Trip old.md");
+                                            }),
+                                            false,
+                                            noteGone,
+                                            stickFolder,
+                                            {{"Trip old.md", "# Trip\nfirst"}}},
+                    NoteNotBackWithItsDrive{
+                        "DeletedOnTheStick",
+                        plugInAfter([](const QString& note) { return QFile::remove(note); }),
+                        false,
+                        noteGone,
+                        stickFolder,
+                        {}},
+                    NoteNotBackWithItsDrive{"ChangedByAnotherProgram",
+                                            plugInAfter(writeAnotherVersion),
+                                            false,
+                                            "another program changed the note meanwhile.",
+                                            stickFolder,
+                                            {{"Trip.md", "# Trip from the phone\n"}}},
+                    NoteNotBackWithItsDrive{"MountedElsewhere",
+                                            plugInElsewhere,
+                                            false,
+                                            noteGone,
+                                            elsewhere,
+                                            {{"Trip.md", "# Trip\nfirst"}}},
+                    NoteNotBackWithItsDrive{"MountedElsewhereWhileTheApplicationRuns",
+                                            plugInElsewhere,
+                                            true,
+                                            noteGone,
+                                            elsewhere,
+                                            {{"Trip.md", "# Trip\nfirst"}}}),
+    [](const testing::TestParamInfo<NoteNotBackWithItsDrive>& info) {
+        return std::string(info.param.name);
+    });
 
 // A note whose edits cannot be written stays shown when another note is
 // clicked, as the alert says: the sidebar showed the note clicked instead,

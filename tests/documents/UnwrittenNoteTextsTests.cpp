@@ -28,7 +28,8 @@ protected:
 // and nothing waits.
 TEST_F(UnwrittenNoteTextsTest, TheNextStartTellsTheTextsThatWaitForADriveApartFromTheDraft) {
     const QString note = folder.filePath("Stick/Trip.md");
-    const FileIdentity awaited = FileIdentity{}.withContent("# Trip\n");
+    const UnwrittenNoteTexts::AwaitedNote awaited{FileIdentity{}.withContent("# Trip\n"),
+                                                  std::nullopt};
     const struct {
         const char* name;
         QByteArray appendedElsewhere;

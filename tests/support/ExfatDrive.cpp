@@ -114,6 +114,12 @@ QString ExfatDrive::mount() {
     return mounted ? QString() : mounted.error();
 }
 
+QString ExfatDrive::mountAt(const QString& mountPoint) {
+    mountPoint_ = mountPoint;
+    QDir().mkpath(mountPoint_);
+    return mount();
+}
+
 std::expected<QString, QString> fillDrive(const QString& folder) {
     const QString path = folder + "/.filler";
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);

@@ -37,6 +37,9 @@ public:
     // success.
     QString unmount();
     QString mount();
+    // Mounts it at another folder, made when missing, from now on: as the
+    // desktop does when the stick's folder is taken.
+    QString mountAt(const QString& mountPoint);
 
 private:
     QString mountPoint_;
