@@ -1490,6 +1490,17 @@ protected:
             return nullptr;
         return chatOnDisk(path, password());
     }
+
+    // Starts the application again and checks that its notice names the
+    // chat file and the copy that keeps it aside.
+    void expectTheNextStartToName(const QString& chatFile, const QString& copy) {
+        relaunch();
+        const PaneNoticeView* notice = app().mainViewController().notice();
+        ASSERT_NE(notice, nullptr);
+        const QString told = notice->messageLabel()->text();
+        EXPECT_TRUE(told.contains(chatFile)) << told.toStdString();
+        EXPECT_TRUE(told.contains(copy)) << told.toStdString();
+    }
 };
 
 // The quit's wait for a held save ran out: the save waiting behind it, with
@@ -1521,12 +1532,7 @@ TEST_P(ChatKeptAsideTest, TheQuitKeepsAChatItsBoundLeftUnwrittenAndTheNextStartS
     gate->open();
     ASSERT_TRUE(waitUntil([&] { return !ChatFileQueue::isBusy(url); }));
 
-    relaunch();
-    const PaneNoticeView* notice = app().mainViewController().notice();
-    ASSERT_NE(notice, nullptr);
-    EXPECT_TRUE(notice->messageLabel()->text().contains("Trip chat.llm"));
-    EXPECT_TRUE(notice->messageLabel()->text().contains(copy))
-        << notice->messageLabel()->text().toStdString();
+    expectTheNextStartToName("Trip chat.llm", copy);
 }
 
 // Another program deleted the open chat's file, or moved it out of the notes:
@@ -1624,12 +1630,7 @@ TEST_P(ChatKeptAsideTest, AnAnswerStoppedByTheQuitWhoseSaveOutlastsTheBoundIsKep
     gate->open();
     ASSERT_TRUE(waitUntil([&] { return !ChatFileQueue::isBusy(url); }));
 
-    relaunch();
-    const PaneNoticeView* notice = app().mainViewController().notice();
-    ASSERT_NE(notice, nullptr);
-    EXPECT_TRUE(notice->messageLabel()->text().contains("Trip chat.llm"));
-    EXPECT_TRUE(notice->messageLabel()->text().contains(copy))
-        << notice->messageLabel()->text().toStdString();
+    expectTheNextStartToName("Trip chat.llm", copy);
 }
 
 // A chat left for a note while its answer streamed in saved that answer only
@@ -1718,13 +1719,8 @@ TEST_P(ChatKeptAsideTest, AChatLeftWhileItAnswersFollowsItsFileOrIsKeptAside) {
 
     const QStringList copies = unsavedCopies("Deleted");
     ASSERT_EQ(copies.size(), 1);
-    relaunch();
-    const PaneNoticeView* notice = app().mainViewController().notice();
-    ASSERT_NE(notice, nullptr);
-    const QString told = notice->messageLabel()->text();
-    EXPECT_TRUE(told.contains("Deleted.llm")) << told.toStdString();
-    EXPECT_TRUE(told.contains(SourceService::localFolderPath() + "/" + copies.front()))
-        << told.toStdString();
+    expectTheNextStartToName("Deleted.llm",
+                             SourceService::localFolderPath() + "/" + copies.front());
 }
 
 INSTANTIATE_TEST_SUITE_P(PlainAndSecret, ChatKeptAsideTest, testing::Bool(),
