@@ -1501,6 +1501,26 @@ protected:
         EXPECT_TRUE(told.contains(chatFile)) << told.toStdString();
         EXPECT_TRUE(told.contains(copy)) << told.toStdString();
     }
+
+    // Quits while gate holds the save of "Trip chat.llm" at url, whose last
+    // question and answer came after the May exchange, and checks that the
+    // quit kept the chat aside with them and the next start names the copy.
+    void expectTheQuitToKeepTripChatAside(std::optional<WriteGate>& gate, const QUrl& url,
+                                          const QString& question, const QString& answer) {
+        quit();
+        ASSERT_TRUE(gate->isHolding());
+        const ChatPointer kept = keptChat("Trip chat");
+        ASSERT_NE(kept, nullptr) << unsavedCopies("Trip chat").join(", ").toStdString();
+        ASSERT_EQ(kept->messages.size(), 4);
+        EXPECT_EQ(kept->messages[2]->content, question);
+        EXPECT_EQ(kept->messages[3]->content, answer);
+        EXPECT_TRUE(kept->messages[3]->completed);
+        const QString copy = SourceService::localFolderPath() + "/" + unsavedCopies("Trip chat")[0];
+        gate->open();
+        ASSERT_TRUE(waitUntil([&] { return !ChatFileQueue::isBusy(url); }));
+
+        expectTheNextStartToName("Trip chat.llm", copy);
+    }
 };
 
 // The quit's wait for a held save ran out: the save waiting behind it, with
@@ -1521,18 +1541,7 @@ TEST_P(ChatKeptAsideTest, TheQuitKeepsAChatItsBoundLeftUnwrittenAndTheNextStartS
     gate.emplace(notesFolder(), WriteGate::At::beforeExchange);
     ASSERT_NE(askAndWait(*chat, "And in June?"), nullptr);
     ASSERT_TRUE(gate->waitUntilHeld());
-    quit();
-    ASSERT_TRUE(gate->isHolding());
-    const ChatPointer kept = keptChat("Trip chat");
-    ASSERT_NE(kept, nullptr) << unsavedCopies("Trip chat").join(", ").toStdString();
-    ASSERT_EQ(kept->messages.size(), 4);
-    EXPECT_EQ(kept->messages[2]->content, "And in June?");
-    EXPECT_EQ(kept->messages[3]->content, "Noted.");
-    const QString copy = SourceService::localFolderPath() + "/" + unsavedCopies("Trip chat")[0];
-    gate->open();
-    ASSERT_TRUE(waitUntil([&] { return !ChatFileQueue::isBusy(url); }));
-
-    expectTheNextStartToName("Trip chat.llm", copy);
+    expectTheQuitToKeepTripChatAside(gate, url, "And in June?", "Noted.");
 }
 
 // Another program deleted the open chat's file, or moved it out of the notes:
@@ -1618,19 +1627,7 @@ TEST_P(ChatKeptAsideTest, AnAnswerStoppedByTheQuitWhoseSaveOutlastsTheBoundIsKep
 
     std::optional<WriteGate> gate;
     gate.emplace(notesFolder(), WriteGate::At::beforeExchange);
-    quit();
-    ASSERT_TRUE(gate->isHolding());
-    const ChatPointer kept = keptChat("Trip chat");
-    ASSERT_NE(kept, nullptr) << unsavedCopies("Trip chat").join(", ").toStdString();
-    ASSERT_EQ(kept->messages.size(), 4);
-    EXPECT_EQ(kept->messages[2]->content, "And in June?");
-    EXPECT_EQ(kept->messages[3]->content, "Porto, then");
-    EXPECT_TRUE(kept->messages[3]->completed);
-    const QString copy = SourceService::localFolderPath() + "/" + unsavedCopies("Trip chat")[0];
-    gate->open();
-    ASSERT_TRUE(waitUntil([&] { return !ChatFileQueue::isBusy(url); }));
-
-    expectTheNextStartToName("Trip chat.llm", copy);
+    expectTheQuitToKeepTripChatAside(gate, url, "And in June?", "Porto, then");
 }
 
 // A chat left for a note while its answer streamed in saved that answer only
