@@ -128,6 +128,21 @@ protected:
                note->textView()->string() == QString::fromUtf8(readFile(url));
     }
 
+    // Opens the note trip on drive, a stick mounted in the notes folder,
+    // with the draft holding text of its own; types "first" and saves it;
+    // pulls the stick, and types ", more" while it is away.
+    void typeInANoteWhileItsStickIsPulled(ExfatDrive& drive, const QUrl& trip) {
+        writeFile(".local/share/com.corvantis.Quillmar/Draft.md", "my own draft");
+        NoteTextView* text = openNote(trip);
+        ASSERT_TRUE(text);
+        typeAtEnd(text, "first");
+        ASSERT_TRUE(saveAndWaitFor(trip.toLocalFile(), "# Trip\nfirst"));
+        const QString failure = drive.unmount();
+        ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+        ASSERT_TRUE(waitUntil([&] { return noticeText().contains("is not there"); }));
+        typeAtEnd(text, ", more");
+    }
+
     // openNote(), and then the notes folder takes no new file from anyone
     // but root (UnprivilegedFileAccess), while the note may be written.
     NoteTextView* openNoteInAFolderThatCannotBeWritten(const QUrl& url) {
@@ -478,16 +493,8 @@ TEST_F(SavingWindowTest, TheTextOfANoteWhoseDriveIsAwayGoesBackWithTheDriveAfter
         GTEST_SKIP() << "no exFAT drive: " << drive.skipReason().toStdString();
     }
     const QString draft = homePath() + "/.local/share/com.corvantis.Quillmar/Draft.md";
-    writeFile(".local/share/com.corvantis.Quillmar/Draft.md", "my own draft");
     const QUrl trip = writeFile("Documents/Quillmar/Stick/Trip.md", "# Trip\n");
-    NoteTextView* text = openNote(trip);
-    ASSERT_TRUE(text);
-    typeAtEnd(text, "first");
-    ASSERT_TRUE(saveAndWaitFor(trip.toLocalFile(), "# Trip\nfirst"));
-    QString failure = drive.unmount();
-    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
-    ASSERT_TRUE(waitUntil([&] { return noticeText().contains("is not there"); }));
-    typeAtEnd(text, ", more");
+    ASSERT_NO_FATAL_FAILURE(typeInANoteWhileItsStickIsPulled(drive, trip));
     EXPECT_TRUE(window().close());
 
     relaunch();
@@ -499,7 +506,7 @@ TEST_F(SavingWindowTest, TheTextOfANoteWhoseDriveIsAwayGoesBackWithTheDriveAfter
                                 draft + "” and is written to the note when its drive is back.");
     EXPECT_EQ(readFile(draft), "my own draft\n\n# Trip\nfirst, more");
 
-    failure = drive.mount();
+    const QString failure = drive.mount();
     ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
     ASSERT_TRUE(waitUntil([&] { return readFile(trip) == "# Trip\nfirst, more"; }));
     EXPECT_TRUE(waitUntil([&] { return readFile(draft) == "my own draft"; }));
@@ -573,17 +580,9 @@ TEST_P(NoteNotBackWithItsDriveTest, ItsTextGoesToANoteOfItsOwnAndTheNoticeSaysWh
         GTEST_SKIP() << "no exFAT drive: " << drive.skipReason().toStdString();
     }
     const QString draft = homePath() + "/.local/share/com.corvantis.Quillmar/Draft.md";
-    writeFile(".local/share/com.corvantis.Quillmar/Draft.md", "my own draft");
     const QUrl home = writeFile("Documents/Quillmar/Home.md", "# Home\n");
     const QUrl trip = writeFile("Documents/Quillmar/Stick/Trip.md", "# Trip\n");
-    NoteTextView* text = openNote(trip);
-    ASSERT_TRUE(text);
-    typeAtEnd(text, "first");
-    ASSERT_TRUE(saveAndWaitFor(trip.toLocalFile(), "# Trip\nfirst"));
-    QString failure = drive.unmount();
-    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
-    ASSERT_TRUE(waitUntil([&] { return noticeText().contains("is not there"); }));
-    typeAtEnd(text, ", more");
+    ASSERT_NO_FATAL_FAILURE(typeInANoteWhileItsStickIsPulled(drive, trip));
     if (row.whileRunning) {
         ASSERT_TRUE(clickInOutline(home));
         ASSERT_TRUE(waitUntil([&] { return isShown(home); }));
@@ -595,7 +594,7 @@ TEST_P(NoteNotBackWithItsDriveTest, ItsTextGoesToANoteOfItsOwnAndTheNoticeSaysWh
     }
     ASSERT_TRUE(readFile(draft).endsWith("# Trip\nfirst, more"));
 
-    failure = row.plugIn(drive, homePath() + "/" + row.mountedAt);
+    const QString failure = row.plugIn(drive, homePath() + "/" + row.mountedAt);
     ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
     if (!row.whileRunning) {
         relaunch();
