@@ -38,6 +38,9 @@ const QString driveKey = QStringLiteral("drive");
 const QString driveSourceKey = QStringLiteral("source");
 const QString driveTypeKey = QStringLiteral("type");
 const QString driveRootKey = QStringLiteral("root");
+// Left out where no UUID names the drive, and in the records of earlier
+// versions.
+const QString driveUuidKey = QStringLiteral("uuid");
 
 // What the next start needs to find a waiting text at the end of the draft
 // file, and the note bytes it waits for.
@@ -51,15 +54,20 @@ struct AwaitedRecord {
 };
 
 QVariantMap driveRecord(const DriveOfPath::Volume& drive) {
-    return {{driveSourceKey, drive.source}, {driveTypeKey, drive.type}, {driveRootKey, drive.root}};
+    QVariantMap record{
+        {driveSourceKey, drive.source}, {driveTypeKey, drive.type}, {driveRootKey, drive.root}};
+    if (!drive.uuid.isEmpty()) {
+        record.insert(driveUuidKey, drive.uuid);
+    }
+    return record;
 }
 
 // None for a record of a drive that is not whole, as the records of texts
 // kept before the drive was recorded are.
 std::optional<DriveOfPath::Volume> driveOfRecord(const QVariantMap& record) {
-    DriveOfPath::Volume drive{record.value(driveSourceKey).toString(),
-                              record.value(driveTypeKey).toString(),
-                              record.value(driveRootKey).toString()};
+    DriveOfPath::Volume drive{
+        record.value(driveSourceKey).toString(), record.value(driveTypeKey).toString(),
+        record.value(driveRootKey).toString(), record.value(driveUuidKey).toString()};
     if (drive.source.isEmpty() || drive.type.isEmpty() || drive.root.isEmpty()) {
         return std::nullopt;
     }

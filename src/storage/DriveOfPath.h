@@ -33,8 +33,12 @@ public:
         QString source;
         QString type;
         QString root;
-
-        friend bool operator==(const Volume&, const Volume&) = default;
+        // The UUID of the file system, where the system names the device it
+        // was mounted from by one (udev's /dev/disk/by-uuid); empty
+        // elsewhere. Sticks take the next free device name, so that another
+        // stick, a card reader or a phone may be mounted as the device the
+        // drive was: only this tells them apart.
+        QString uuid;
     };
 
     // Where a folder lies: its device and the mount it is reached through.
@@ -66,7 +70,22 @@ public:
     static std::optional<QString> folderOnOtherDrive(const QString& path, const Place& seen);
 
     // Whether the volume is mounted now, wherever. Reads the mount table.
+    // One with a UUID is known by it (and the folder shown), under whatever
+    // device name it comes back. One without is known by what the mount
+    // table names it, and only where no UUID names the device either: it
+    // was recorded where none did (an earlier version recorded none), and
+    // a stick that has one may be any drive plugged in since as that device.
     static bool isMounted(const Volume& volume);
+
+    // Where the system's tables are read: this process's mount table
+    // (proc(5), "mountinfo"), and the folder of links that name block
+    // devices by their file systems' UUIDs. Tests point them at their own;
+    // mounts and unmounts are still signalled through the kernel's table
+    // (PathReturnWatcher).
+    static constexpr const char* defaultMountTable = "/proc/self/mountinfo";
+    static constexpr const char* defaultVolumesByUuidFolder = "/dev/disk/by-uuid";
+    static void setMountTable(const QString& path);
+    static void setVolumesByUuidFolder(const QString& folder);
 };
 
 } // namespace quillmar

@@ -13,9 +13,12 @@
 #include "sidebar/outline/SpaceOutline.h"
 #include "sidebar/outline/SpaceOutlineModel.h"
 #include "storage/FileModel.h"
+#include "storage/PathReturnWatcher.h"
 #include "storage/SourceService.h"
+#include "support/DevicesByUuid.h"
 #include "support/ExfatDrive.h"
 #include "support/LimitedFileSystem.h"
+#include "support/UnpluggableDrive.h"
 
 #include <QDir>
 #include <QFile>
@@ -128,16 +131,17 @@ protected:
                note->textView()->string() == QString::fromUtf8(readFile(url));
     }
 
-    // Opens the note trip on drive, a stick mounted in the notes folder,
-    // with the draft holding text of its own; types "first" and saves it;
-    // pulls the stick, and types ", more" while it is away.
-    void typeInANoteWhileItsStickIsPulled(ExfatDrive& drive, const QUrl& trip) {
+    // Opens the note trip on a stick mounted in the notes folder, with the
+    // draft holding text of its own; types "first" and saves it; pulls the
+    // stick (pull returns an error, empty on success), and types ", more"
+    // while it is away.
+    void typeInANoteWhileItsStickIsPulled(const std::function<QString()>& pull, const QUrl& trip) {
         writeFile(".local/share/com.corvantis.Quillmar/Draft.md", "my own draft");
         NoteTextView* text = openNote(trip);
         ASSERT_TRUE(text);
         typeAtEnd(text, "first");
         ASSERT_TRUE(saveAndWaitFor(trip.toLocalFile(), "# Trip\nfirst"));
-        const QString failure = drive.unmount();
+        const QString failure = pull();
         ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
         ASSERT_TRUE(waitUntil([&] { return noticeText().contains("is not there"); }));
         typeAtEnd(text, ", more");
@@ -166,6 +170,12 @@ protected:
     bool saveAndWaitFor(const QString& path, const QByteArray& bytes) {
         app().mainMenu().saveDocument->trigger();
         return waitUntil([&] { return readFile(path) == bytes; });
+    }
+
+    // The notes "Trip (unsaved ...).md" of the Local source.
+    static QStringList ownNotesOfTrip() {
+        return QDir(SourceService::localFolderPath())
+            .entryList({"Trip (unsaved *).md"}, QDir::Files, QDir::Name);
     }
 
     QString noticeText() {
@@ -494,7 +504,8 @@ TEST_F(SavingWindowTest, TheTextOfANoteWhoseDriveIsAwayGoesBackWithTheDriveAfter
     }
     const QString draft = homePath() + "/.local/share/com.corvantis.Quillmar/Draft.md";
     const QUrl trip = writeFile("Documents/Quillmar/Stick/Trip.md", "# Trip\n");
-    ASSERT_NO_FATAL_FAILURE(typeInANoteWhileItsStickIsPulled(drive, trip));
+    ASSERT_NO_FATAL_FAILURE(
+        typeInANoteWhileItsStickIsPulled([&] { return drive.unmount(); }, trip));
     EXPECT_TRUE(window().close());
 
     relaunch();
@@ -539,12 +550,6 @@ struct NoteNotBackWithItsDrive {
 class NoteNotBackWithItsDriveTest : public SavingWindowTest,
                                     public testing::WithParamInterface<NoteNotBackWithItsDrive> {
 protected:
-    // The notes "Trip (unsaved ...).md" of the Local source.
-    static QStringList ownNotesOfTrip() {
-        return QDir(SourceService::localFolderPath())
-            .entryList({"Trip (unsaved *).md"}, QDir::Files, QDir::Name);
-    }
-
     // Whether the sidebar shows a row of the file at path.
     bool isListed(const QString& path) {
         SpaceOutline& outline = app().spaceOutline();
@@ -582,7 +587,8 @@ TEST_P(NoteNotBackWithItsDriveTest, ItsTextGoesToANoteOfItsOwnAndTheNoticeSaysWh
     const QString draft = homePath() + "/.local/share/com.corvantis.Quillmar/Draft.md";
     const QUrl home = writeFile("Documents/Quillmar/Home.md", "# Home\n");
     const QUrl trip = writeFile("Documents/Quillmar/Stick/Trip.md", "# Trip\n");
-    ASSERT_NO_FATAL_FAILURE(typeInANoteWhileItsStickIsPulled(drive, trip));
+    ASSERT_NO_FATAL_FAILURE(
+        typeInANoteWhileItsStickIsPulled([&] { return drive.unmount(); }, trip));
     if (row.whileRunning) {
         ASSERT_TRUE(clickInOutline(home));
         ASSERT_TRUE(waitUntil([&] { return isShown(home); }));
@@ -696,6 +702,70 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<NoteNotBackWithItsDrive>& info) {
         return std::string(info.param.name);
     });
+
+// Runs until the watchers that wait for a path or a drive have looked at the
+// mount table since the last mount, and the main thread has taken what they
+// found: they look in turn on one thread, where a mount, signalled at once,
+// comes before a wait asked for after it, and what they find reaches the main
+// thread in that order.
+bool waitForPathWatchersToSeeTheMounts(const QString& anyFile) {
+    bool seen = false;
+    PathReturnWatcher probe([&] { seen = true; });
+    probe.watch(anyFile);
+    return waitUntil([&] { return seen; }) && waitForNextTurn();
+}
+
+// Sticks take the next free device name. While the stick of a note with
+// unsaved text was away, another stick mounted as the device it had, at its
+// folder, counted as its return: the text went to a note of its own in the
+// Local source under a notice saying its drive was back, and not to the note
+// once the stick came. Where the system names devices by the UUIDs of their
+// file systems, the other stick is not the note's: the text waits, the notice
+// still says it goes to the note when its drive is back, and it does once the
+// stick is.
+TEST_F(SavingWindowTest, AnotherStickMountedAsTheDeviceOfANotesStickIsNotTakenForIt) {
+    const DevicesByUuid devices;
+    const QString stickFolder = notesFolder() + "/Stick";
+    ASSERT_TRUE(devices.link("2E1F-A0C3", "sdb1"));
+    UnpluggableDrive stick(stickFolder, UnpluggableDrive::Kind::ownFileSystem,
+                           devices.device("sdb1"));
+    if (!stick.skipReason().isEmpty()) {
+        GTEST_SKIP() << "no drive to unplug: " << stick.skipReason().toStdString();
+    }
+    const QString draft = homePath() + "/.local/share/com.corvantis.Quillmar/Draft.md";
+    const QUrl home = writeFile("Documents/Quillmar/Home.md", "# Home\n");
+    const QUrl trip = writeFile("Documents/Quillmar/Stick/Trip.md", "# Trip\n");
+    ASSERT_NO_FATAL_FAILURE(typeInANoteWhileItsStickIsPulled([&] { return stick.unplug(); }, trip));
+    ASSERT_TRUE(devices.unlink("2E1F-A0C3"));
+    ASSERT_TRUE(clickInOutline(home));
+    ASSERT_TRUE(waitUntil([&] { return isShown(home); }));
+    const QString waiting = "The unsaved text of “Trip.md” is kept in “" + draft +
+                            "” and is written to the note when its drive is back.";
+    ASSERT_TRUE(waitUntil([&] { return noticeText() == waiting; })) << noticeText().toStdString();
+
+    {
+        ASSERT_TRUE(devices.link("7C55-19B2", "sdb1"));
+        UnpluggableDrive otherStick(stickFolder, UnpluggableDrive::Kind::ownFileSystem,
+                                    devices.device("sdb1"));
+        ASSERT_EQ(otherStick.skipReason(), QString());
+        ASSERT_TRUE(waitForPathWatchersToSeeTheMounts(home.toLocalFile()));
+        EXPECT_EQ(noticeText(), waiting) << noticeText().toStdString();
+        EXPECT_TRUE(ownNotesOfTrip().isEmpty()) << ownNotesOfTrip().join(", ").toStdString();
+        EXPECT_EQ(readFile(draft), "my own draft\n\n# Trip\nfirst, more");
+        ASSERT_EQ(otherStick.unplug(), QString());
+        ASSERT_TRUE(devices.unlink("7C55-19B2"));
+    }
+
+    ASSERT_TRUE(devices.link("2E1F-A0C3", "sdb1"));
+    ASSERT_EQ(stick.plugIn(), QString());
+    ASSERT_TRUE(waitUntil([&] { return readFile(trip) == "# Trip\nfirst, more"; }));
+    EXPECT_TRUE(waitUntil([&] { return readFile(draft) == "my own draft"; }));
+    EXPECT_EQ(noticeText(),
+              "The unsaved text of “Trip.md” was written to the note now that its drive is back.")
+        << noticeText().toStdString();
+    EXPECT_TRUE(ownNotesOfTrip().isEmpty()) << ownNotesOfTrip().join(", ").toStdString();
+    EXPECT_TRUE(alerts.isEmpty()) << alerts.value(0).second.toStdString();
+}
 
 // A note whose edits cannot be written stays shown when another note is
 // clicked, as the alert says: the sidebar showed the note clicked instead,

@@ -1,7 +1,10 @@
 #include "documents/UnwrittenNoteTexts.h"
 #include "platform/core/UserDefaults.h"
+#include "support/DevicesByUuid.h"
+#include "support/FakeMountTable.h"
 #include "support/TestSupport.h"
 
+#include <QFile>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -60,6 +63,54 @@ TEST_F(UnwrittenNoteTextsTest, TheNextStartTellsTheTextsThatWaitForADriveApartFr
                   (row.ownTextAfter + "!" + (row.awaitsAfter ? "\n\n# Trip\ntyped" : "")).toUtf8());
         restarted.drop(note);
         ASSERT_TRUE(restarted.setDraftText(QString()));
+    }
+}
+
+// A text that waited for its note's stick waits after a restart for that
+// stick, known by the UUID of its file system where the system names its
+// device by one: back as another device, without the note at its path, the
+// stick ends the wait, and the text goes to a note of its own. A drive
+// recorded without a UUID, as earlier versions recorded every drive, is
+// known as before where none names its device.
+TEST_F(UnwrittenNoteTextsTest, AfterARestartATextWaitsForTheStickOfItsUuid) {
+    const FakeMountTable mountTable;
+    const DevicesByUuid devices;
+    const QString note = folder.filePath("Stick/Trip.md");
+    const struct {
+        const char* name;
+        QString recordedUuid;
+        // The UUID that names the device the stick is back as, if any.
+        QString uuid;
+        QString device;
+    } rows[] = {
+        {"named by its UUID, back as another device", "2E1F-A0C3", "2E1F-A0C3", "sdc1"},
+        {"recorded without a UUID, back where none names its device", {}, {}, "sdb1"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        mountTable.write({});
+        {
+            UnwrittenNoteTexts texts(draftStore());
+            const DriveOfPath::Volume stick{devices.device("sdb1"), "exfat", "/", row.recordedUuid};
+            ASSERT_TRUE(texts.keep({note, "# Trip\ntyped", "its drive is away"},
+                                   {{FileIdentity{}.withContent("# Trip\n"), stick}}));
+        }
+        if (!row.uuid.isEmpty()) {
+            ASSERT_TRUE(devices.link(row.uuid, row.device));
+        }
+        mountTable.write({{{devices.device(row.device), "exfat", "/"}}});
+
+        UnwrittenNoteTexts restarted(draftStore());
+        std::optional<UnwrittenNoteTexts::WaitEnded> ended;
+        restarted.onWaitEnded = [&](const UnwrittenNoteTexts::WaitEnded& wait) { ended = wait; };
+        ASSERT_TRUE(waitUntil([&] { return ended.has_value(); }));
+        EXPECT_EQ(ended->outcome, UnwrittenNoteTexts::WaitEnded::Outcome::noteIsGone);
+        QFile kept(ended->keptIn);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), "# Trip\ntyped");
+        EXPECT_FALSE(restarted.awaitsDrive(note));
+        EXPECT_FALSE(folder.read("Draft.md").contains("typed"));
+        ASSERT_TRUE(QFile::remove(ended->keptIn));
     }
 }
 

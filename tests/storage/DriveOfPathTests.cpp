@@ -1,5 +1,7 @@
 #include "storage/DriveOfPath.h"
+#include "support/DevicesByUuid.h"
 #include "support/ExfatDrive.h"
+#include "support/FakeMountTable.h"
 #include "support/TestSupport.h"
 #include "support/UnpluggableDrive.h"
 
@@ -12,7 +14,9 @@
 namespace quillmar {
 namespace {
 
+using test::DevicesByUuid;
 using test::ExfatDrive;
+using test::FakeMountTable;
 using test::TemporaryFolder;
 using test::UnpluggableDrive;
 
@@ -138,6 +142,110 @@ INSTANTIATE_TEST_SUITE_P(Kinds, DriveOfPathOnAMount,
                              }
                              return "";
                          });
+
+// Sticks take the next free device name: another stick, a card reader or a
+// phone mounted as the device the note's stick had counted as that stick
+// back. Where the system names the device by its file system's UUID, the
+// drive is known by that, under whatever device name it comes back; where it
+// does not, by what the mount table names it, as before. A drive recorded
+// without a UUID (by an earlier version) is never taken for a stick that has
+// one.
+TEST(DriveOfPath, KnowsADriveByTheUuidOfItsFileSystemWhereTheSystemNamesOne) {
+    const FakeMountTable table;
+    const DevicesByUuid devices;
+    const QString stick = "2E1F-A0C3";
+    const QString otherStick = "7C55-19B2";
+    const QString sdb1 = devices.device("sdb1");
+    const QString sdc1 = devices.device("sdc1");
+    const QString mapped = QFileInfo(sdb1).path() + "/mapper-stick";
+    ASSERT_TRUE(QFile::link("dm-0", mapped));
+    const DriveOfPath::Volume recorded{sdb1, "exfat", "/", stick};
+    const DriveOfPath::Volume recordedWithoutUuid{sdb1, "exfat", "/", {}};
+    const struct {
+        const char* name;
+        DriveOfPath::Volume recorded;
+        // UUID and the name of its device.
+        QList<std::pair<QString, QString>> links;
+        DriveOfPath::Volume mounted;
+        bool isMounted;
+    } rows[] = {
+        {"the stick", recorded, {{stick, "sdb1"}}, {sdb1, "exfat", "/"}, true},
+        {"the stick as another device", recorded, {{stick, "sdc1"}}, {sdc1, "exfat", "/"}, true},
+        {"the stick through a link to its device",
+         recorded,
+         {{stick, "dm-0"}},
+         {mapped, "exfat", "/"},
+         true},
+        {"another stick as its device",
+         recorded,
+         {{otherStick, "sdb1"}},
+         {sdb1, "exfat", "/"},
+         false},
+        {"another folder of the stick",
+         recorded,
+         {{stick, "sdb1"}},
+         {sdb1, "exfat", "/DCIM"},
+         false},
+        {"a stick whose device no UUID names", recorded, {}, {sdb1, "exfat", "/"}, false},
+        {"recorded without a UUID, its device named by none",
+         recordedWithoutUuid,
+         {{otherStick, "sdc1"}},
+         {sdb1, "exfat", "/"},
+         true},
+        {"recorded without a UUID, another type as its device",
+         recordedWithoutUuid,
+         {},
+         {sdb1, "vfat", "/"},
+         false},
+        {"recorded without a UUID, a stick with one as its device",
+         recordedWithoutUuid,
+         {{stick, "sdb1"}},
+         {sdb1, "exfat", "/"},
+         false},
+        {"a share",
+         {"//nas/notes", "cifs", "/", {}},
+         {{stick, "sdb1"}},
+         {"//nas/notes", "cifs", "/"},
+         true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (const QString& uuid : {stick, otherStick}) {
+            ASSERT_TRUE(devices.unlink(uuid));
+        }
+        for (const auto& [uuid, device] : row.links) {
+            ASSERT_TRUE(devices.link(uuid, device));
+        }
+        table.write({{row.mounted}});
+        EXPECT_EQ(DriveOfPath::isMounted(row.recorded), row.isMounted);
+        table.write({});
+        EXPECT_FALSE(DriveOfPath::isMounted(row.recorded));
+    }
+}
+
+// The drive of a note's folder is recorded with the UUID that names its
+// device, and without one where none does.
+TEST(DriveOfPath, RecordsTheUuidOfTheDriveOfAFolder) {
+    TemporaryFolder notes;
+    const QString note = notes.write("Trip.md", "");
+    const DriveOfPath::Place place = placeOf(note);
+    ASSERT_TRUE(place.mount) << "the kernel tells no mount";
+    const FakeMountTable table;
+    const DevicesByUuid devices;
+    const QString sdb1 = devices.device("sdb1");
+    table.write({{{sdb1, "exfat", "/"}, *place.mount, place.device}});
+
+    for (const QString& uuid : {QString("2E1F-A0C3"), QString()}) {
+        SCOPED_TRACE(uuid.toStdString());
+        ASSERT_TRUE(uuid.isEmpty() ? devices.unlink("2E1F-A0C3") : devices.link(uuid, "sdb1"));
+        const auto volume = placeOf(note).volume;
+        ASSERT_TRUE(volume);
+        EXPECT_EQ(volume->source, sdb1);
+        EXPECT_EQ(volume->type, "exfat");
+        EXPECT_EQ(volume->root, "/");
+        EXPECT_EQ(volume->uuid, uuid);
+    }
+}
 
 } // namespace
 } // namespace quillmar

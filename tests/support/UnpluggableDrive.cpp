@@ -18,7 +18,7 @@ QString systemError(const QString& what, int error) {
 
 } // namespace
 
-UnpluggableDrive::UnpluggableDrive(const QString& mountPoint, Kind kind)
+UnpluggableDrive::UnpluggableDrive(const QString& mountPoint, Kind kind, const QString& device)
     : mountPoint_(mountPoint) {
     const QDir store(store_.path());
     if (!store_.isValid() || !QDir().mkpath(mountPoint_) || !store.mkpath("drive")) {
@@ -28,7 +28,7 @@ UnpluggableDrive::UnpluggableDrive(const QString& mountPoint, Kind kind)
     drive_ = store.filePath("drive");
     switch (kind) {
     case Kind::ownFileSystem:
-        skipReason_ = mountOutOfTheWay(drive_, "tmpfs", "size=16m");
+        skipReason_ = mountOutOfTheWay(drive_, "tmpfs", "size=16m", device);
         break;
     case Kind::folderOfTheSameDisk:
         break;
@@ -71,8 +71,10 @@ UnpluggableDrive::~UnpluggableDrive() {
 }
 
 QString UnpluggableDrive::mountOutOfTheWay(const QString& folder, const char* type,
-                                           const QByteArray& options) {
-    if (::mount(type, QFile::encodeName(folder).constData(), type, 0, options.constData()) != 0) {
+                                           const QByteArray& options, const QString& source) {
+    const QByteArray from = source.isEmpty() ? QByteArray(type) : QFile::encodeName(source);
+    if (::mount(from.constData(), QFile::encodeName(folder).constData(), type, 0,
+                options.constData()) != 0) {
         const int error = errno;
         return systemError(
             QStringLiteral("mounting a %1 (which needs root)").arg(QString::fromLatin1(type)),

@@ -27,7 +27,11 @@ public:
         overlayOfTwoFileSystems,
     };
 
-    explicit UnpluggableDrive(const QString& mountPoint, Kind kind = Kind::ownFileSystem);
+    // An own file system is mounted from device, as the mount table names
+    // it (a stick's "/dev/sdb1"), or from "tmpfs" when it is empty; the
+    // others from what they are.
+    explicit UnpluggableDrive(const QString& mountPoint, Kind kind = Kind::ownFileSystem,
+                              const QString& device = {});
     ~UnpluggableDrive();
     UnpluggableDrive(const UnpluggableDrive&) = delete;
     UnpluggableDrive& operator=(const UnpluggableDrive&) = delete;
@@ -40,8 +44,10 @@ public:
     QString plugIn();
 
 private:
-    // Mounts a file system of type at folder; an error, empty on success.
-    QString mountOutOfTheWay(const QString& folder, const char* type, const QByteArray& options);
+    // Mounts a file system of type at folder, from source (the type when
+    // empty); an error, empty on success.
+    QString mountOutOfTheWay(const QString& folder, const char* type, const QByteArray& options,
+                             const QString& source = {});
 
     QString mountPoint_;
     QTemporaryDir store_;
