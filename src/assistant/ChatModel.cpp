@@ -3,6 +3,7 @@
 #include "assistant/ChatFileSave.h"
 #include "assistant/ChatModelCodec.h"
 #include "assistant/LLMService.h"
+#include "assistant/ReplyStatus.h"
 #include "assistant/tools/NoteAssistantToolCall.h"
 #include "llm/client/CancellableRequest.h"
 #include "platform/core/Dispatch.h"
@@ -86,9 +87,16 @@ std::shared_ptr<ChatModel> ChatModel::recordSnapshot() const {
 QList<MessagePointer> ChatModel::sentMessages(ReplyInProgress reply) const {
     QList<MessagePointer> sent;
     for (const MessagePointer& message : messages) {
-        if (!message->loading || reply == ReplyInProgress::included) {
-            sent.append(detachedCopy(*message));
+        if (message->loading && reply == ReplyInProgress::leftOut) {
+            continue;
         }
+        MessagePointer copy = detachedCopy(*message);
+        // A reply left showing a status (a tool of it ran when it was
+        // stopped, or an earlier version saved it so) said nothing.
+        if (copy->role != u"user" && ReplyStatus::isStatus(copy->content)) {
+            copy->content.clear();
+        }
+        sent.append(std::move(copy));
     }
     return sent;
 }
@@ -182,16 +190,11 @@ bool ChatModel::usesDeepSeekReasoning() const {
 void ChatModel::beginReply(const std::optional<QString>& kind, const QStringList& toolNames) {
     if (!toolNames.isEmpty()) {
         if (!messages.isEmpty()) {
-            //: AI chat status
-            messages.last()->content =
-                QCoreApplication::translate("ChatModel", "Processing data of tools %1...")
-                    .arg(toolNames.join(QStringLiteral(", ")));
+            messages.last()->content = ReplyStatus::processingTools(toolNames);
         }
     } else {
-        //: AI chat status
-        messages.append(MessageModel::make(QStringLiteral("system"),
-                                           QCoreApplication::translate("ChatModel", "Thinking..."),
-                                           kind, QString(), false));
+        messages.append(MessageModel::make(QStringLiteral("system"), ReplyStatus::thinking(), kind,
+                                           QString(), false));
     }
     if (!messages.isEmpty()) {
         messages.last()->loading = true;
@@ -313,6 +316,12 @@ void ChatModel::stopReply(bool save) {
     MessageModel& reply = *messages.last();
     reply.loading = false;
     reply.completed = true;
+    // No word came: the status it waited with is not its answer. A tool's
+    // status stays, telling what ran when it stopped, until the tool's
+    // result takes its place.
+    if (ReplyStatus::isWaitingForWords(reply.content)) {
+        reply.content.clear();
+    }
     if (save) {
         saveChat();
     }
@@ -365,9 +374,8 @@ void ChatModel::showAnswerText(const QString& wholeText) {
         MessageModel& reply = *messages.last();
         reply.error = false;
         const QString trimmed = wholeText.trimmed();
-        //: AI chat status
         reply.content = noteAssistantEnabled && looksLikeToolCall(trimmed)
-                            ? QCoreApplication::translate("ChatModel", "Preparing tool call...")
+                            ? ReplyStatus::preparingToolCall()
                             : trimmed;
     }
     if (const auto view = delegate()) {

@@ -63,7 +63,9 @@ public:
     // Copies of the messages that a request sends, sharing nothing the chat
     // goes on changing, for a request built off the main thread: those not
     // loading, or all of them for an agent, whose transcript also tells of
-    // the calls of the reply in progress.
+    // the calls of the reply in progress. A reply that shows a status
+    // instead of words is handed on with none, and a request sends no words
+    // for a reply without any.
     enum class ReplyInProgress { leftOut, included };
     QList<MessagePointer> sentMessages(ReplyInProgress reply = ReplyInProgress::leftOut) const;
     void relocateBoundFiles(const QUrl& from, const QUrl& to) override;
@@ -140,12 +142,14 @@ public:
     // Its stream is given up before its request is cancelled, so nothing of
     // it changes a message afterwards, not even blocks already queued on the
     // main thread; a loading reply is marked completed (and the chat saved
-    // when asked). Writes no error and asks for no title. A tool that is
+    // when asked), with no words when none had come (the row says it was
+    // stopped). Writes no error and asks for no title. A tool that is
     // already running is not stopped, since it may have changed files, nor
     // is it by a question sent afterwards: it and the remaining calls of its
-    // round run on and are recorded in the stopped reply, which then shows
-    // the round's answer text with each call and its result and is saved
-    // again; no further round is asked for.
+    // round run on and are recorded in the stopped reply, which shows
+    // "Calling tool: ..." meanwhile and then the round's answer text with
+    // each call and its result, and is saved again; no further round is
+    // asked for.
     void stopReply(bool save);
     // Stops the reply as stopReply() does and also stops every running tool,
     // whose result is then dropped: for closing or switching the chat and

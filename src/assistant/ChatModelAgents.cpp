@@ -7,6 +7,7 @@
 #include "agents/CodexCLISession.h"
 #include "assistant/ChatModel.h"
 #include "assistant/LLMService.h"
+#include "assistant/ReplyStatus.h"
 #include "assistant/StreamTextAccumulator.h"
 #include "assistant/tools/NoteAssistantToolCall.h"
 #include "llm/client/CancellableRequest.h"
@@ -134,9 +135,7 @@ void ChatModel::sendWithACPAgent() {
                         self->messages.isEmpty()) {
                         return;
                     }
-                    //: AI chat status
-                    self->messages.last()->content =
-                        QCoreApplication::translate("ChatModel", "Calling tool: %1...").arg(title);
+                    self->messages.last()->content = ReplyStatus::callingTool(title);
                     self->messages.last()->loading = true;
                     if (const auto view = self->delegate()) {
                         view->reloadLastMessageRow(false);
@@ -183,8 +182,7 @@ void ChatModel::completeAgentTurn(const QUuid& id, const QString& text,
         return;
     }
     reply.retries = reply.retries.value_or(0) + 1;
-    //: AI chat status
-    reply.content = QCoreApplication::translate("ChatModel", "Calling tool: %1...").arg(call->name);
+    reply.content = ReplyStatus::callingTool(call->name);
     if (const auto view = delegate()) {
         view->reloadLastMessageRow(false);
     }

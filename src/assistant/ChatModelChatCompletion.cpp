@@ -5,6 +5,7 @@
 #include "assistant/AssistantFunctionTools.h"
 #include "assistant/ChatModel.h"
 #include "assistant/LLMService.h"
+#include "assistant/ReplyStatus.h"
 #include "assistant/StreamTextAccumulator.h"
 #include "assistant/tools/NoteAssistantToolCall.h"
 #include "assistant/tools/NoteAssistantToolPrompt.h"
@@ -15,7 +16,6 @@
 #include "platform/core/Dispatch.h"
 #include "storage/KeychainStore.h"
 
-#include <QCoreApplication>
 #include <QJsonDocument>
 #include <algorithm>
 #include <iterator>
@@ -188,10 +188,7 @@ void ChatModel::handleChatChunk(const QUuid& id, const ChatStreamResult& chunk,
             // Shown at once: a block posted for later could land after the
             // stream's end and overwrite the finished reply.
             if (reply) {
-                //: AI chat status
-                reply->content =
-                    QCoreApplication::translate("ChatModel", "Going to call function %1")
-                        .arg(record->name);
+                reply->content = ReplyStatus::goingToCallFunction(record->name);
             }
             if (const auto view = delegate()) {
                 view->reloadLastMessageRow(false);

@@ -5,6 +5,7 @@
 #include "assistant/AssistantFunctionTools.h"
 #include "assistant/ChatModel.h"
 #include "assistant/LLMService.h"
+#include "assistant/ReplyStatus.h"
 #include "assistant/StreamTextAccumulator.h"
 #include "assistant/tools/NoteAssistantToolCall.h"
 #include "assistant/tools/NoteAssistantToolPrompt.h"
@@ -55,10 +56,11 @@ InputItem inputMessage(EasyInputMessage::RolePayload role, const QString& text) 
 }
 
 // The conversation as input messages. A role this system never writes (a
-// hand-edited file) is left out.
+// hand-edited file) is left out, as is a reply stopped before its first word.
 void appendConversation(const QList<MessagePointer>& conversation, std::vector<InputItem>& input) {
     for (const MessagePointer& message : conversation) {
-        if (const auto role = inputRole(message->role)) {
+        const auto role = inputRole(message->role);
+        if (role && (message->role == u"user" || !message->content.isEmpty())) {
             input.push_back(inputMessage(*role, LLMService::sentText(*message)));
         }
     }
@@ -280,11 +282,9 @@ void ChatModel::handleResponsesEvent(const QUuid& id, const ResponseStreamEvent&
             const QString whole = answer->append(delta->delta).trimmed();
             if (reply) {
                 reply->error = false;
-                //: AI chat status
-                reply->content =
-                    noteAssistantEnabled && looksLikeToolCall(whole)
-                        ? localized(QT_TRANSLATE_NOOP("ChatModel", "Preparing tool call..."))
-                        : whole;
+                reply->content = noteAssistantEnabled && looksLikeToolCall(whole)
+                                     ? ReplyStatus::preparingToolCall()
+                                     : whole;
             }
             refreshRow();
         } else if (const auto* added =
@@ -325,11 +325,8 @@ void ChatModel::handleResponsesEvent(const QUuid& id, const ResponseStreamEvent&
             return;
         }
         if (reply) {
-            //: AI chat status
-            reply->content =
-                search.value.index() == 1
-                    ? localized(QT_TRANSLATE_NOOP("ChatModel", "Searching on the internet"))
-                    : localized(QT_TRANSLATE_NOOP("ChatModel", "Searching is completed"));
+            reply->content = search.value.index() == 1 ? ReplyStatus::searchingTheInternet()
+                                                       : ReplyStatus::searchingCompleted();
         }
         refreshRow();
         return;

@@ -4,6 +4,7 @@
 
 #include "assistant/ChatModel.h"
 #include "assistant/LLMService.h"
+#include "assistant/ReplyStatus.h"
 #include "llm/client/CancellableRequest.h"
 #include "llm/client/LLMClient.h"
 #include "platform/core/Dispatch.h"
@@ -26,9 +27,7 @@ void ChatModel::runTool(const QString& name, const QString& argumentsText,
 }
 
 void ChatModel::showCallingTool(const ToolRound& round, const QString& name) {
-    //: AI chat status
-    round.reply->content =
-        QCoreApplication::translate("ChatModel", "Calling tool: %1...").arg(name);
+    round.reply->content = ReplyStatus::callingTool(name);
     dispatch::runOnMainThread([self = shared_from_this(), id = round.id, reply = round.reply] {
         self->reloadReplyRow(reply);
         // A stopped round's tools leave the marks to the reply now streaming.

@@ -404,9 +404,12 @@ std::vector<ChatCompletionMessageParam> LLMService::messageParams(const MessageM
                 Role::tool, call->content, std::nullopt, std::nullopt, std::nullopt, call->id));
         }
     }
-    params.push_back(*ChatCompletionMessageParam::make(
-        Role::assistant, message.content, std::nullopt,
-        replay && includeReasoning ? message.reasoningContent : std::nullopt));
+    // A reply stopped before its first word said nothing.
+    if (!message.content.isEmpty()) {
+        params.push_back(*ChatCompletionMessageParam::make(
+            Role::assistant, message.content, std::nullopt,
+            replay && includeReasoning ? message.reasoningContent : std::nullopt));
+    }
     return params;
 }
 

@@ -108,8 +108,9 @@ public:
     // attached file read in, any other's as it stands. Safe off the main
     // thread on a message no other thread changes.
     static QString sentText(const MessageModel& message);
-    // The request messages of one stored message (attached files read here).
-    // Safe off the main thread on a message no other thread changes.
+    // The request messages of one stored message (attached files read here);
+    // a reply with no words has no assistant message. Safe off the main
+    // thread on a message no other thread changes.
     static std::vector<ChatCompletionMessageParam>
     messageParams(const MessageModel& message, bool includeReasoning, bool includeToolHistory);
     static ChatCompletionMessageParam toolCallParam(const MCPMessageModel& call,

@@ -45,7 +45,7 @@ void RowChatSystemCell::setMessage(MessagePointer message) {
     }
     RowChatCell::setMessage(message);
     const MessageModel* shown = this->message().get();
-    textView_->update(shown ? shown->content : QString(), shown && shown->error.value_or(false),
+    textView_->update(shown ? shownText(*shown) : QString(), shown && shown->error.value_or(false),
                       !shown || !shown->loading);
 }
 
@@ -63,8 +63,16 @@ void RowChatSystemCell::setExposedRect(const QRect& rect) {
 }
 
 int RowChatSystemCell::estimatedHeight(const MessageModel& message, int width) {
-    return MessageTextView::estimatedTextHeight(message.content, width - 2 * SystemTextMargin) +
+    return MessageTextView::estimatedTextHeight(shownText(message), width - 2 * SystemTextMargin) +
            SystemRowExtraHeight;
+}
+
+QString RowChatSystemCell::shownText(const MessageModel& message) {
+    if (message.content.isEmpty() && !message.loading && !message.error.value_or(false)) {
+        //: Chat: in place of an assistant's answer that was stopped before its first word
+        return tr("Stopped before any answer came.");
+    }
+    return message.content;
 }
 
 void RowChatSystemCell::copyAction(QToolButton* sender) {

@@ -29,6 +29,9 @@ public:
     void setExposedRect(const QRect& rect) override;
     // A height for the row of message at width, without a cell.
     static int estimatedHeight(const MessageModel& message, int width);
+    // What the row of message shows: its text, or, for a reply stopped
+    // before its first word, that it was stopped.
+    static QString shownText(const MessageModel& message);
 
     // Copies the message's markdown source.
     void copyAction(QToolButton* sender) override;

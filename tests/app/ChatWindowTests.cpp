@@ -1819,6 +1819,97 @@ INSTANTIATE_TEST_SUITE_P(
                        true}),
     [](const testing::TestParamInfo<AnswerAtTheEnd>& info) { return info.param.name; });
 
+// How a reply is stopped before its first word, in a plain or a secret chat.
+struct StoppedBeforeTheFirstWord {
+    const char* name;
+    // The quit and the next start, rather than the stop button.
+    bool quit;
+    bool secret;
+};
+
+class StoppedBeforeTheFirstWordTest
+    : public ChatWindowTest,
+      public testing::WithParamInterface<StoppedBeforeTheFirstWord> {};
+
+// A reply stopped before the vendor's first word, by the stop button or by
+// the quit, kept "Thinking..." as its answer: the chat file held it as a
+// completed answer, the next start showed it, and the next question sent it
+// to the vendor as the assistant's words. The reply is kept with no words,
+// sealed for a secret chat; its row says it was stopped, also at the next
+// start; and the next question goes to the vendor without it.
+TEST_P(StoppedBeforeTheFirstWordTest, KeepsNoWordsSaysSoAndSendsNothingAsItsAnswer) {
+    const StoppedBeforeTheFirstWord& row = GetParam();
+    std::shared_ptr<LoopbackHttpServer::Exchange> held;
+    LoopbackHttpServer server([&](const auto& exchange) {
+        if (server.requests().size() == 1)
+            held = exchange;
+        else
+            streamAnswer(*exchange, "Porto.");
+    });
+    const QUrl url = writeChatAnsweredBy(server.baseUrl(), "Trip chat.llm",
+                                         {{"user", "Where to in May?"}, {"system", "Lisbon."}});
+    ChatViewController* chat = launchAndOpenChat(url);
+    ASSERT_NE(chat, nullptr);
+    if (row.secret)
+        makeSecret(app(), *chat, "secret");
+    ask(*chat, "And in June?");
+    ASSERT_TRUE(waitUntil([&] { return held != nullptr; }));
+    ASSERT_TRUE(chat->chatModel()->messages.last()->loading);
+
+    if (row.quit) {
+        quit();
+    } else {
+        ASSERT_TRUE(chat->stopButton()->isVisible());
+        QTest::mouseClick(chat->stopButton(), Qt::LeftButton);
+    }
+    ChatPointer saved;
+    ASSERT_TRUE(waitUntil([&] {
+        saved = chatOnDisk(url.toLocalFile(), "secret");
+        return saved && saved->messages.size() == 4 && saved->messages[3]->completed;
+    }));
+    EXPECT_EQ(saved->messages[2]->content, "And in June?");
+    EXPECT_EQ(saved->messages[3]->role, "system");
+    EXPECT_EQ(saved->messages[3]->content, "");
+    EXPECT_EQ(readFile(url).startsWith("QuillmarSecretContent:v1:"), row.secret);
+    if (row.quit) {
+        relaunch();
+        if (row.secret) {
+            chat = openAndUnlockChat(url);
+        } else {
+            clickInOutline(url);
+            chat = waitForChatOf(url, [](ChatViewController& shown) { return !shown.isLoading(); });
+        }
+        ASSERT_NE(chat, nullptr);
+    }
+    ChatTableView& table = *chat->chatTableView();
+    table.scrollRowToVisible(3);
+    ASSERT_TRUE(waitUntil([&] { return table.cellAt(3) != nullptr; }));
+    EXPECT_EQ(table.cellAt(3)->textView()->string(), "Stopped before any answer came.");
+
+    const MessagePointer answer = askAndWait(*chat, "Any other idea?");
+    ASSERT_NE(answer, nullptr);
+    EXPECT_EQ(answer->content, "Porto.");
+    ASSERT_EQ(server.requests().size(), 2u);
+    const json request = json::parse(server.requests()[1].body.toStdString());
+    std::vector<std::pair<std::string, std::string>> sent;
+    for (const json& message : request.at("messages"))
+        sent.emplace_back(message.at("role"), message.at("content"));
+    const std::vector<std::pair<std::string, std::string>> expected{{"user", "Where to in May?"},
+                                                                    {"assistant", "Lisbon."},
+                                                                    {"user", "And in June?"},
+                                                                    {"user", "Any other idea?"}};
+    EXPECT_EQ(sent, expected);
+    EXPECT_TRUE(alerts.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ByStopOrQuit, StoppedBeforeTheFirstWordTest,
+    testing::Values(StoppedBeforeTheFirstWord{"StopButton", false, false},
+                    StoppedBeforeTheFirstWord{"StopButtonInASecretChat", false, true},
+                    StoppedBeforeTheFirstWord{"QuitAndNextStart", true, false},
+                    StoppedBeforeTheFirstWord{"QuitAndNextStartOfASecretChat", true, true}),
+    [](const testing::TestParamInfo<StoppedBeforeTheFirstWord>& info) { return info.param.name; });
+
 // The notice of a text the last run kept aside lay over the bottom of the
 // pane, on the chat input's lower row: the "+" and the vendor and model
 // buttons could be neither seen nor clicked until it was closed. It takes a

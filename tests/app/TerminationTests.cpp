@@ -587,6 +587,8 @@ struct EndWhileAnswering {
     enum class Chat { chatFile, chatFileLeftForANote, noteAssistant } chat;
     // The person quits with Ctrl+Q; else the desktop sends SIGTERM.
     bool ctrlQ;
+    // Before the vendor's first word, which is then never sent.
+    bool beforeTheFirstWord = false;
 };
 
 class EndWhileAnsweringTest : public testing::TestWithParam<EndWhileAnswering> {};
@@ -724,15 +726,18 @@ TEST_P(EndWhileAnsweringTest, LeavesTheQuestionAndTheAnswerSoFarOnDisk) {
     ASSERT_FALSE(asked) << asked->toStdString();
     ASSERT_FALSE(xdotool(display.name(), {"key", "Return"}));
     ASSERT_TRUE(waitUntil([&] { return question != nullptr; }, 60000));
-    // The answer's lines are in the chat once they are drawn below the rows
-    // of the question and of "Thinking...", in either pane, where nothing
-    // else comes.
-    const QRect belowTheQuestion(260, 350, 710, 200);
-    const QImage waiting = screenOf(display);
-    ASSERT_FALSE(waiting.isNull());
-    question->sendBody(chunkEvent({{"content", answerSoFar.toStdString()}}));
-    ASSERT_TRUE(waitUntil(
-        [&] { return changedPixels(waiting, screenOf(display), belowTheQuestion) > 1000; }, 60000));
+    if (!row.beforeTheFirstWord) {
+        // The answer's lines are in the chat once they are drawn below the
+        // rows of the question and of "Thinking...", in either pane, where
+        // nothing else comes.
+        const QRect belowTheQuestion(260, 350, 710, 200);
+        const QImage waiting = screenOf(display);
+        ASSERT_FALSE(waiting.isNull());
+        question->sendBody(chunkEvent({{"content", answerSoFar.toStdString()}}));
+        ASSERT_TRUE(waitUntil(
+            [&] { return changedPixels(waiting, screenOf(display), belowTheQuestion) > 1000; },
+            60000));
+    }
     if (row.chat == Chat::chatFileLeftForANote) {
         ASSERT_TRUE(quillmarAnswers({note}));
         ASSERT_TRUE(waitUntil([&] { return rememberedNote(home) == note; }));
@@ -763,7 +768,10 @@ TEST_P(EndWhileAnsweringTest, LeavesTheQuestionAndTheAnswerSoFarOnDisk) {
     const qsizetype before = assistant ? 0 : 2;
     ASSERT_EQ(saved->messages.size(), before + 2);
     EXPECT_EQ(saved->messages[before]->content, "And in June?");
-    EXPECT_EQ(saved->messages[before + 1]->content, answerSoFar);
+    // A reply ended before its first word has none: "Thinking..." is no
+    // answer.
+    EXPECT_EQ(saved->messages[before + 1]->content,
+              row.beforeTheFirstWord ? QString() : answerSoFar);
     EXPECT_TRUE(saved->messages[before + 1]->completed);
 }
 
@@ -774,7 +782,9 @@ INSTANTIATE_TEST_SUITE_P(
                     EndWhileAnswering{"CtrlQAfterTheAnsweringChatWasLeftForANote",
                                       EndWhileAnswering::Chat::chatFileLeftForANote, true},
                     EndWhileAnswering{"SigtermWhileTheNoteAssistantAnswers",
-                                      EndWhileAnswering::Chat::noteAssistant, false}),
+                                      EndWhileAnswering::Chat::noteAssistant, false},
+                    EndWhileAnswering{"SigtermBeforeTheFirstWordOfAChatsAnswer",
+                                      EndWhileAnswering::Chat::chatFile, false, true}),
     [](const testing::TestParamInfo<EndWhileAnswering>& info) { return info.param.name; });
 
 } // namespace

@@ -450,6 +450,49 @@ TEST_F(ChatCompletionPath, ClosingTheChatStopsItsRunningTool) {
     EXPECT_TRUE(stopped->toolHistory.value_or(QList<MCPMessagePointer>()).isEmpty());
 }
 
+// The quit stopped a reply while its tool ran: the reply keeps "Calling
+// tool: ..." in its row and its file, telling what ran, but the next
+// question sent that status to the vendor as the assistant's words, also
+// from the chat as the next start reads it. The request goes without it.
+TEST_F(ChatCompletionPath, AToolStatusLeftByTheQuitIsNotSentAsTheAssistantsWords) {
+    test::HeldProgram searchProgram(QStringLiteral("rg"), QStringLiteral("held-search"));
+    useNoteTools(searchProgram.folder());
+    LoopbackHttpServer server([&](const auto& exchange) {
+        stream(exchange, server.requests().size() > 1
+                             ? chunk({{"content", "Done"}})
+                             : toolCallStart(0, "call_s", "search_files") +
+                                   toolCallArguments(0, R"({"query":"held-search"})"));
+    });
+    send(server);
+    ASSERT_TRUE(searchProgram.waitUntilStarted());
+    ChatModel::stopEveryReply();
+    ASSERT_TRUE(test::waitUntil([&] { return !searchProgram.isRunning(); }));
+    EXPECT_EQ(chat_->messages.last()->content, QStringLiteral("Calling tool: search_files..."));
+    EXPECT_TRUE(chat_->messages.last()->completed);
+
+    const auto read = ChatModelCodec::decode(chat_->record());
+    ASSERT_TRUE(read);
+    chat_ = *read;
+    chat_->setService(
+        std::make_shared<LLMService>(LLMService::Environment{.mcp = &mcp_, .tools = tools_.get()}));
+    chat_->noteAssistantEnabled = true;
+    chat_->messages.append(MessageModel::make(QStringLiteral("user"), QStringLiteral("Again"),
+                                              QStringLiteral("text"), QString(), true));
+    send(server);
+    ASSERT_TRUE(test::waitUntil([&] { return finished(); }));
+    ASSERT_EQ(server.requests().size(), 2u);
+    const json request = json::parse(server.requests()[1].body.toStdString());
+    std::vector<std::pair<std::string, std::string>> sent;
+    for (const json& message : request["messages"]) {
+        if (message["role"] != "system") {
+            sent.emplace_back(message["role"], message["content"]);
+        }
+    }
+    EXPECT_EQ(sent, (std::vector<std::pair<std::string, std::string>>{{"user", "Go"},
+                                                                      {"user", "Again"}}));
+    EXPECT_EQ(chat_->messages.last()->content, QStringLiteral("Done"));
+}
+
 // A question sent after the stop button while the stopped round's tool runs
 // gets a reply of its own; the tool, a native call or one written in the
 // answer text, runs to its end and is recorded in the stopped reply, which

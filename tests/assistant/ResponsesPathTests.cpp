@@ -173,5 +173,41 @@ TEST_F(ResponsesPath, AnErrorEventEndsTheReplyWithTheTextSoFarAndTheMessage) {
     EXPECT_EQ(chat_->messages.last()->error, true);
 }
 
+// A reply stopped while the vendor searched the web kept "Searching on the
+// internet" as its answer, which the next question sent as the assistant's
+// words. The reply has no words, and the next request holds the questions
+// alone.
+TEST_F(ResponsesPath, AReplyStoppedBeforeItsFirstWordHasNoneAndIsNotSent) {
+    LoopbackHttpServer server([&](const auto& exchange) {
+        if (server.requests().size() > 1) {
+            stream(exchange, textDelta("Done"));
+            return;
+        }
+        exchange->sendHead(200, {{"Content-Type", "text/event-stream"}});
+        exchange->sendBody(event({{"type", "response.web_search_call.searching"},
+                                  {"output_index", 0},
+                                  {"item_id", "w"}}));
+    });
+    send(server);
+    ASSERT_TRUE(test::waitUntil([&] {
+        return chat_->messages.last()->content == QStringLiteral("Searching on the internet");
+    }));
+    chat_->stopReply(true);
+    EXPECT_EQ(chat_->messages.last()->content, QString());
+    EXPECT_TRUE(chat_->messages.last()->completed);
+
+    chat_->messages.append(MessageModel::make("user", "Again", "text", "", true));
+    sendAndWait(server);
+    EXPECT_EQ(chat_->messages.last()->content, QStringLiteral("Done"));
+    ASSERT_EQ(server.requests().size(), 2u);
+    const json request = json::parse(server.requests()[1].body.toStdString());
+    std::vector<std::pair<std::string, std::string>> sent;
+    for (const json& item : request["input"]) {
+        sent.emplace_back(item["role"], item["content"]);
+    }
+    EXPECT_EQ(sent, (std::vector<std::pair<std::string, std::string>>{{"user", "Go"},
+                                                                      {"user", "Again"}}));
+}
+
 } // namespace
 } // namespace quillmar
