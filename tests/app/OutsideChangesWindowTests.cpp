@@ -39,6 +39,7 @@
 #include "storage/SystemService.h"
 #include "storage/VendorModel.h"
 #include "support/BackgroundPoolGate.h"
+#include "support/HeldWriter.h"
 #include "support/LimitedFileSystem.h"
 
 #include <QApplication>
@@ -58,7 +59,6 @@
 #include <QTimer>
 #include <fcntl.h>
 #include <nlohmann/json.hpp>
-#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -155,6 +155,11 @@ protected:
     // Launches, opens the note from the sidebar and puts the caret at its end.
     NoteTextView* openNote(const QUrl& url) {
         launch();
+        return showNote(url);
+    }
+
+    // Opens the note from the sidebar and puts the caret at its end.
+    NoteTextView* showNote(const QUrl& url) {
         clickInOutline([&](const FileModel& file) { return file.url() == url; });
         MainViewController& pane = app().mainViewController();
         const QString text = QString::fromUtf8(readFile(url.toLocalFile()));
@@ -1338,40 +1343,28 @@ TEST_F(OutsideChangesBoardWindowTest, ACardKeepsItsCaretWhenLinesArriveAboveAndB
     }));
 }
 
-// Another program appends lines while the user types and saves, at random
-// moments: no word of either side is lost. The user's words stay in the note
+// Another program appends lines while the user types and saves: no word of
+// either side is lost. The program opens the note before each save and
+// writes after it, so that every save exchanges the note's names while the
+// program holds the version it displaces. The user's words stay in the note
 // in the order typed; each outside line is in the note or in a conflict copy.
 TEST_F(OutsideChangesWindowTest, RacingOutsideWritesAgainstTypingAndSavesLosesNoWord) {
     const QUrl note = writeFile("Documents/Quillmar/Race.md", "start\n");
     const QString path = note.toLocalFile();
     NoteTextView* text = openNote(note);
     ASSERT_TRUE(text);
-    std::mt19937 random(1234);
-    std::uniform_int_distribution<int> delay(0, 40);
     constexpr int rounds = 40;
 
-    // The writer's pauses are drawn here, so that every run races the same way
-    // as far as the clock lets it.
-    QString script = "for pause in";
-    for (int line = 0; line < rounds; ++line) {
-        script += " 0.0" + QString::number(delay(random) / 10);
-    }
-    script += R"(; do sleep $pause; n=$((n+1)); printf '(outside%02d)\n' $n >> "$1"; done)";
-    QProcess writer;
-    writer.start("/bin/sh", {"-c", "n=0; " + script, "sh", path});
-    ASSERT_TRUE(writer.waitForStarted(hangGuardMs));
-
     QStringList typed;
-    for (int word = 0; word < rounds; ++word) {
-        typed.append(QString("(typed%1)").arg(word, 2, 10, QChar('0')));
+    for (int round = 0; round < rounds; ++round) {
+        HeldWriter writer(path);
+        ASSERT_TRUE(writer.waitUntilOpen());
+        typed.append(QString("(typed%1)").arg(round, 2, 10, QChar('0')));
         QTest::keyClicks(text, typed.last());
-        QTest::qWait(delay(random));
-        if (random() % 2 == 0) {
-            app().mainMenu().saveDocument->trigger();
-        }
+        app().mainMenu().saveDocument->trigger();
+        ASSERT_TRUE(writer.append(QString("(outside%1)").arg(round, 2, 10, QChar('0'))));
+        ASSERT_TRUE(writer.close());
     }
-    ASSERT_TRUE(waitUntil([&] { return writer.state() == QProcess::NotRunning; }));
-    app().mainMenu().saveDocument->trigger();
     // Settled: nothing unsaved, and the note has seen the last version on disk.
     NoteViewController* shown = app().mainViewController().shownNote();
     ASSERT_TRUE(waitUntil([&] {
@@ -1391,9 +1384,59 @@ TEST_F(OutsideChangesWindowTest, RacingOutsideWritesAgainstTypingAndSavesLosesNo
     for (const QString& copy : conflictCopies(notesFolder(), "Race.md")) {
         everything += QString::fromUtf8(readFile(notesFolder() + "/" + copy));
     }
-    for (int line = 1; line <= rounds; ++line) {
-        const QString word = QString("(outside%1)").arg(line, 2, 10, QChar('0'));
+    for (int round = 0; round < rounds; ++round) {
+        const QString word = QString("(outside%1)").arg(round, 2, 10, QChar('0'));
         EXPECT_TRUE(everything.contains(word)) << word.toStdString();
+    }
+}
+
+// A program that opened the note before the note saved itself writes on into
+// the version that save replaced: a command started earlier whose output
+// comes later (`slow_command >> Journal.md`), or a logger that keeps its
+// redirection open across several of the note's saves. Every line it writes
+// is kept in the one conflict copy the notice names, and every typed word is
+// in the note.
+TEST_F(OutsideChangesWindowTest, EveryLineOfAProgramHoldingTheNoteOpenAcrossItsSavesIsKept) {
+    struct Row {
+        const char* name;
+        const char* file;
+        int savesWhileHeld;
+    };
+    const Row rows[] = {{"a command writing after a save", "Command.md", 1},
+                        {"a logger keeping its redirection", "Logger.md", 3}};
+    for (const Row& row : rows) {
+        writeFile(QString("Documents/Quillmar/") + row.file, "# Journal\n");
+    }
+    launch();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString path = notesFolder() + "/" + row.file;
+        NoteTextView* text = showNote(QUrl::fromLocalFile(path));
+        ASSERT_TRUE(text);
+        HeldWriter writer(path);
+        ASSERT_TRUE(writer.waitUntilOpen());
+
+        QStringList typed;
+        for (int save = 1; save <= row.savesWhileHeld; ++save) {
+            typed.append(QString(" word%1").arg(save));
+            QTest::keyClicks(text, typed.last());
+            // The note saves itself a moment after the typing.
+            ASSERT_TRUE(waitUntil([&] { return readFile(path).endsWith(typed.last().toUtf8()); }));
+            ASSERT_TRUE(writer.append(QString("(outside%1)").arg(save)));
+        }
+        ASSERT_TRUE(writer.close());
+        ASSERT_TRUE(waitForSavesToSettle(notesFolder()));
+
+        EXPECT_EQ(readFile(path), ("# Journal\n" + typed.join(QString())).toUtf8());
+        const QStringList copies = conflictCopies(notesFolder(), row.file);
+        ASSERT_EQ(copies.size(), 1);
+        const QByteArray kept = readFile(notesFolder() + "/" + copies[0]);
+        for (int save = 1; save <= row.savesWhileHeld; ++save) {
+            EXPECT_TRUE(kept.contains(QString("(outside%1)").arg(save).toUtf8())) << kept.data();
+        }
+        MainViewController& pane = app().mainViewController();
+        EXPECT_TRUE(waitUntil([&] { return noticeText(pane).contains(copies[0]); }))
+            << noticeText(pane).toStdString();
     }
 }
 

@@ -2,7 +2,9 @@
 
 #include "platform/core/ConflictCopy.h"
 #include "platform/core/Dispatch.h"
+#include "platform/core/DisplacedVersion.h"
 #include "platform/core/PosixFile.h"
+#include "platform/core/ReadLease.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -313,25 +315,38 @@ bool isExpected(const SaveGuard& guard, const QByteArray& path, const struct sta
     return expected && expected->sameVersionAs(path, status);
 }
 
-// Settles, off the saving thread, a displaced version whose bytes must be
-// read: removed when they are the expected ones, else kept as the conflict
-// copy beside seen. One that cannot be moved stays under its temporary name,
+// Whether the version at path is the one the guard's caller last read or
+// wrote, looked at when called, with that version taken along (the guard may
+// be gone by then).
+displaced::IsExpected judgeAgainst(const std::optional<FileIdentity>& expected,
+                                   const QByteArray& path) {
+    return [expected, path] {
+        struct stat status {};
+        return expected && ::lstat(path.constData(), &status) == 0 &&
+               expected->sameVersionAs(path, status);
+    };
+}
+
+// Settles, off the saving thread, a displaced version that cannot be settled
+// at once (displaced::removeOnceSettled()): removed when it is the expected
+// one and nobody writes into it any more, else kept as the conflict copy
+// beside seen. One that cannot be moved stays under its temporary name,
 // which the next listing of the folder keeps as a conflict copy, since its
 // bytes are not the file's.
 void settleInBackground(const QByteArray& temporary, const QByteArray& seen,
-                        const QByteArray& expectedDigest, TemporaryInUse& inUse,
+                        displaced::IsExpected isExpected, TemporaryInUse& inUse,
                         SaveGuard::Settlement settlement) {
     // The name stays the save's until the work is done: a listing of the
     // folder meanwhile leaves it alone.
     auto held = std::make_shared<TemporaryInUse>(std::move(inUse));
-    dispatch::runInBackground([temporary, seen, expectedDigest, held,
+    dispatch::runInBackground([temporary, seen, isExpected = std::move(isExpected), held,
                                settlement = std::move(settlement)] {
         std::optional<QString> copy;
-        if (FileIdentity::digestOfFile(temporary) == expectedDigest) {
-            ::unlink(temporary.constData());
-        } else if (const auto moved =
-                       ConflictCopy::moveBeside(temporary, seen, QDateTime::currentDateTime())) {
-            copy = QFile::decodeName(*moved);
+        if (!displaced::removeOnceSettled(temporary, isExpected)) {
+            if (const auto moved =
+                    ConflictCopy::moveBeside(temporary, seen, QDateTime::currentDateTime())) {
+                copy = QFile::decodeName(*moved);
+            }
         }
         // Dropped when the application is gone: nothing is left to tell.
         if (settlement && QCoreApplication::instance()) {
@@ -348,34 +363,51 @@ int exchange(const QByteArray& first, const QByteArray& second) {
 }
 
 // After the exchange the temporary name holds what was at target: removed
-// when it is the version the caller saw, else kept as the conflict copy
-// beside seen, the path the caller wrote to; where its bytes tell, that is
-// decided in the background. What cannot be kept (not a regular file, or no
-// free name) is swapped back.
+// when it is the version the caller saw and nobody writes into it any more,
+// else kept as the conflict copy beside seen, the path the caller wrote to.
+// Where its bytes tell, or its writers must be waited for, that is decided
+// in the background. What cannot be kept (not a regular file, or no free
+// name) is swapped back.
 int settleDisplaced(const QByteArray& temporary, const QByteArray& target, const QByteArray& seen,
                     SaveGuard& guard, TemporaryInUse& inUse) {
-    struct stat displaced {};
-    if (::lstat(temporary.constData(), &displaced) != 0) {
+    struct stat displacedStatus {};
+    if (::lstat(temporary.constData(), &displacedStatus) != 0) {
         return 0; // gone already: nothing to keep
     }
     // A guard that only keeps the file from being made anew replaces the file
     // that is there.
-    if (!SaveGuardAccess::checksVersion(guard) && S_ISREG(displaced.st_mode)) {
+    if (!SaveGuardAccess::checksVersion(guard) && S_ISREG(displacedStatus.st_mode)) {
         ::unlink(temporary.constData());
         return 0;
     }
     const auto& expected = SaveGuardAccess::expected(guard);
-    if (expected && expected->contentDigest && S_ISREG(displaced.st_mode)) {
-        settleInBackground(temporary, seen, *expected->contentDigest, inUse,
-                           SaveGuardAccess::settlement(guard));
-        return 0;
-    }
-    if (isExpected(guard, temporary, displaced)) {
-        ::unlink(temporary.constData());
-        return 0;
+    const auto& settlement = SaveGuardAccess::settlement(guard);
+    if (S_ISREG(displacedStatus.st_mode)) {
+        const displaced::IsExpected isExpectedNow = judgeAgainst(expected, temporary);
+        if (expected && expected->contentDigest) {
+            settleInBackground(temporary, seen, isExpectedNow, inUse, settlement);
+            return 0;
+        }
+        const displaced::Verdict verdict = displaced::settleAtOnce(temporary, isExpectedNow);
+        if (verdict == displaced::Verdict::removed) {
+            return 0;
+        }
+        if (verdict != displaced::Verdict::notExpected) {
+            if (settlement) {
+                settleInBackground(temporary, seen, isExpectedNow, inUse, settlement);
+                return 0;
+            }
+            // Nobody hears of an outcome later: the identity decides now
+            // where writers cannot be told, as it always could, and a
+            // version someone still writes into is kept.
+            if (verdict == displaced::Verdict::writersUnknown && isExpectedNow()) {
+                ::unlink(temporary.constData());
+                return 0;
+            }
+        }
     }
     int error = EEXIST;
-    if (S_ISREG(displaced.st_mode)) {
+    if (S_ISREG(displacedStatus.st_mode)) {
         const auto copy = ConflictCopy::moveBeside(temporary, seen, QDateTime::currentDateTime());
         if (copy) {
             SaveGuardAccess::recordConflictCopy(guard, *copy);
@@ -402,9 +434,14 @@ bool isExpectedBeforeRename(const SaveGuard& guard, const QByteArray& target,
     return isExpected(guard, target, status);
 }
 
-// Where names cannot be exchanged: the version on disk is compared just
-// before the rename, and linked (or copied) to its conflict copy when it is
-// not the expected one; a guard that only replaces finds it gone there.
+// Where names cannot be exchanged: the version on disk is judged just
+// before the rename, under a read lease where one is to be had. One that
+// another process holds open for writing, or starts to open for writing
+// while it is judged, is moved aside whole as the conflict copy, so that
+// what that process writes later lands there, and the new file takes the
+// free name; one that is not the expected version is linked (or copied) to
+// its conflict copy, which leaves the path a file at every moment. A guard
+// that only replaces finds the file gone there.
 int placeCheckingFirst(const QByteArray& temporary, const QByteArray& target,
                        const QByteArray& seen, SaveGuard& guard) {
     SaveGuardAccess::recordJudgedBeforeRename(guard);
@@ -413,8 +450,23 @@ int placeCheckingFirst(const QByteArray& temporary, const QByteArray& target,
         if (errno == ENOENT && SaveGuardAccess::replacesOnly(guard)) {
             return ENOENT;
         }
-    } else if (SaveGuardAccess::checksVersion(guard) &&
-               !isExpectedBeforeRename(guard, target, current)) {
+        return replace(temporary, target);
+    }
+    if (!SaveGuardAccess::checksVersion(guard)) {
+        return replace(temporary, target);
+    }
+    const ReadLease lease(target);
+    const bool isWritten = lease.outcome() == ReadLease::Outcome::othersAreWriting;
+    const bool isExpectedVersion = !isWritten && isExpectedBeforeRename(guard, target, current);
+    if (isWritten || lease.isBroken()) {
+        const auto copy = ConflictCopy::moveBeside(target, seen, QDateTime::currentDateTime());
+        if (!copy) {
+            return copy.error();
+        }
+        SaveGuardAccess::recordConflictCopy(guard, *copy);
+        return placeWithoutReplacing(temporary, target);
+    }
+    if (!isExpectedVersion) {
         const auto copy = ConflictCopy::linkBeside(target, seen, QDateTime::currentDateTime());
         if (!copy) {
             return copy.error();
@@ -721,13 +773,27 @@ bool removeStaleWriteTemporary(const QByteArray& folder, QByteArrayView name) {
     if (age < staleWriteTemporaryAge || isMarkedInUse(path) || isMarkedInUse(file)) {
         return false;
     }
-    const auto digest = FileIdentity::digestOfFile(path);
-    if (!digest) {
+    if (!FileIdentity::digestOfFile(path)) {
         return false;
     }
-    if (digest == FileIdentity::digestOfFile(file)) {
-        return ::unlink(path.constData()) == 0;
+    const displaced::IsExpected holdsTheFilesBytes = [&path, &file] {
+        const auto digest = FileIdentity::digestOfFile(path);
+        return digest && digest == FileIdentity::digestOfFile(file);
+    };
+    switch (displaced::settleAtOnce(path, holdsTheFilesBytes)) {
+    case displaced::Verdict::removed:
+        return true;
+    case displaced::Verdict::writersUnknown:
+        // Its age stands for the settling pause.
+        if (holdsTheFilesBytes()) {
+            return ::unlink(path.constData()) == 0;
+        }
+        break;
+    case displaced::Verdict::notExpected:
+    case displaced::Verdict::othersAreWriting:
+        break;
     }
+    // A program that still writes into it goes on writing into the copy.
     return ConflictCopy::moveBeside(path, file, QDateTime::currentDateTime()).has_value();
 }
 

@@ -41,7 +41,11 @@ std::expected<void, FileError> createFileAtomically(const QString& path, QByteAr
 // wrote; none when it saw no file), the displaced version is kept beside the
 // file as a conflict copy (ConflictCopy), byte for byte, instead of being
 // removed. Nothing written by others in the meantime is lost, however late it
-// came before the swap.
+// came before the swap, nor written after it by a program that opened the
+// file before (a shell's `>> note`, a logger): the displaced version goes
+// only once no process holds it open for writing, and one still held after a
+// short wait is kept, so that the lines written into it later land in the
+// copy (see DisplacedVersion.h).
 //
 // Where `expected` carries the digest of its bytes, only the bytes tell
 // (FileIdentity::sameVersionAs()), and reading them is left to the
@@ -49,14 +53,20 @@ std::expected<void, FileError> createFileAtomically(const QString& path, QByteAr
 // file: the displaced version waits under the write's temporary name, which
 // nothing else touches, until it is removed or kept, and the outcome reaches
 // the settlement handler on the main thread. Without a digest the identity
-// decides at once. A displaced item that is no regular file is swapped back
-// and the write fails, as does a copy made at once that is not possible.
+// decides at once, unless another process holds the displaced version open
+// for writing, or whether one does cannot be told: with a settlement handler
+// that, too, is left to the background, and without one such a version is
+// kept at once (where writers are unknown, the identity decides). A
+// displaced item that is no regular file is swapped back and the write
+// fails, as does a copy made at once that is not possible.
 //
 // Where the file system cannot exchange two names (FAT, exFAT, many FUSE
 // file systems), the version on disk is judged just before the rename
 // instead, and linked (or copied) to its conflict copy when it is not the
 // expected one. Its bytes are then read on the saving thread, unless the
-// caller read them itself moments before (setVersionOnDisk()).
+// caller read them itself moments before (setVersionOnDisk()). A version
+// that another process holds open for writing is moved aside as the
+// conflict copy instead, and the new file takes its name.
 //
 // A guarded file that is there already but whose folder allows no new file
 // (a shared folder the person may only write the files of) is written in
@@ -159,9 +169,9 @@ bool isWriteTemporaryName(QByteArrayView name);
 // neither of them marked by a save under way in this or another process. What it
 // holds may be the version a killed save had just displaced (which keeps its
 // own, older, time) or the text a killed save was writing, so it is removed
-// only when its bytes are those of the file beside it, and otherwise kept as
-// that file's conflict copy. One with no such file beside it (the file is
-// gone, or its name was cut to fit) is left alone. True when the temporary
+// only when its bytes are those of the file beside it and no process holds
+// it open for writing, and otherwise kept as that file's conflict copy. One with no such file
+// beside it (the file is gone, or its name was cut to fit) is left alone. True when the temporary
 // is gone.
 bool removeStaleWriteTemporary(const QByteArray& folder, QByteArrayView name);
 // The same for every entry of the folder.
