@@ -1,6 +1,5 @@
 #include "SidebarHandFixture.h"
 #include "WindowInput.h"
-#include "app/shell/OpenAnythingController.h"
 #include "documents/MainViewController.h"
 #include "documents/NoteViewController.h"
 #include "editor/NoteTextView.h"
@@ -46,19 +45,6 @@ protected:
     bool keysAreIn(const QWidget* widget) const {
         QWidget* focus = QApplication::focusWidget();
         return widget && focus && (focus == widget || widget->isAncestorOf(focus));
-    }
-
-    // Opens the note through the quick-open panel, typing its name.
-    void openQuickly(const QString& name) {
-        OpenAnythingController& panel = app().openAnythingController();
-        ASSERT_TRUE(pressKeys({"ctrl+p"}));
-        ASSERT_TRUE(waitUntil([&] { return panel.isShowing(); }));
-        ASSERT_TRUE(typeText(name));
-        ASSERT_TRUE(waitUntil([&] {
-            return !panel.isShowingRecents() && panel.selectedRow() == 0 &&
-                   panel.source().size() == 1;
-        }));
-        ASSERT_TRUE(pressKeys({"Return"}));
     }
 
     void expectChosenAndInView(const QString& path) {
