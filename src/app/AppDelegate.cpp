@@ -563,6 +563,9 @@ void AppDelegate::rebindAssistant() {
 
 void AppDelegate::openAnythingDidChoose(const std::shared_ptr<FileModel>& file) {
     selectInOutline(file);
+    // The panel closed without giving the keys back: they go to the opened
+    // note's text or chat's input (once it has loaded), as after a reload.
+    mainViewController_->focusContent();
 }
 
 void AppDelegate::selectInOutline(const TreeItem& item) {

@@ -52,22 +52,22 @@ MainMenu::MainMenu(QMenuBar* menuBar)
     //: Main menu, File > New
     addFileMenu_ = file->addMenu(menuText("&New"));
     //: Add menu, new note
-    addNote = add(addFileMenu_, "addNote", menuText("Note"), QKeySequence::New);
+    addNote = add(addFileMenu_, "addNote", menuText("&Note"), QKeySequence::New);
     //: Add menu, new kanban board
-    addKanban = add(addFileMenu_, "addKanban", menuText("Kanban Board"));
+    addKanban = add(addFileMenu_, "addKanban", menuText("&Kanban Board"));
     //: Add menu, new chat
-    addChat = add(addFileMenu_, "addChat", menuText("Chat"));
+    addChat = add(addFileMenu_, "addChat", menuText("&Chat"));
     //: Add menu, new folder
-    addFolder = add(addFileMenu_, "addFolder", menuText("Folder"),
+    addFolder = add(addFileMenu_, "addFolder", menuText("&Folder"),
                     QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
     addFileMenu_->addSeparator();
     //: Add menu, a folder of notes to show as a source in the sidebar
-    addSource = add(addFileMenu_, "addNoteSource", menuText("Source..."));
+    addSource = add(addFileMenu_, "addNoteSource", menuText("&Source..."));
     //: Main menu, File
     openDocument = add(file, "openDocument", menuText("&Open..."), QKeySequence::Open);
     //: Main menu, File: the quick-open panel
     openAnything =
-        add(file, "openAnything", menuText("Open &Quickly..."), QKeySequence(Qt::CTRL | Qt::Key_P));
+        add(file, "openAnything", menuText("O&pen Quickly..."), QKeySequence(Qt::CTRL | Qt::Key_P));
     file->addSeparator();
     //: Main menu, File
     saveDocument = add(file, "saveDocument", menuText("&Save"), QKeySequence::Save);
@@ -104,7 +104,7 @@ MainMenu::MainMenu(QMenuBar* menuBar)
     // Qt's key tables give Replace no key on KDE or a plain X session, so
     // the usual Linux key is set on every desktop.
     //: Main menu, Edit
-    findAndReplace = add(edit, "findAndReplace", menuText("Find and &Replace..."),
+    findAndReplace = add(edit, "findAndReplace", menuText("Find and Rep&lace..."),
                          QKeySequence(Qt::CTRL | Qt::Key_H));
     findAndReplace->setData(ContentFindController::ShowReplaceInterface);
     // F3 and the Ctrl+G that the find bar's menu shows, whatever the desktop's
@@ -119,7 +119,7 @@ MainMenu::MainMenu(QMenuBar* menuBar)
         {QKeySequence(Qt::SHIFT | Qt::Key_F3), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G)});
     findPrevious->setData(ContentFindController::PreviousMatch);
     //: Main menu, Edit
-    useSelectionForFind = add(edit, "useSelectionForFind", menuText("&Use Selection for Find"),
+    useSelectionForFind = add(edit, "useSelectionForFind", menuText("Use S&election for Find"),
                               QKeySequence(Qt::CTRL | Qt::Key_E));
     useSelectionForFind->setData(ContentFindController::SetSearchString);
     edit->addSeparator();
@@ -129,7 +129,7 @@ MainMenu::MainMenu(QMenuBar* menuBar)
     edit->addSeparator();
     //: Main menu, Edit
     openSettings =
-        add(edit, "openSettings", menuText("Se&ttings..."), QKeySequence(Qt::CTRL | Qt::Key_Comma));
+        add(edit, "openSettings", menuText("Sett&ings..."), QKeySequence(Qt::CTRL | Qt::Key_Comma));
     openSettings->setMenuRole(QAction::PreferencesRole);
 
     //: Main menu
@@ -169,7 +169,7 @@ MainMenu::MainMenu(QMenuBar* menuBar)
     //: Main menu, Window
     minimize = add(window, "minimize", menuText("&Minimize"), QKeySequence(Qt::CTRL | Qt::Key_M));
     //: Main menu, Window: brings the main window to the front
-    showMainWindow = add(window, "showMainWindow", menuText("Quillmar"));
+    showMainWindow = add(window, "showMainWindow", menuText("&Quillmar"));
 
     //: Main menu
     QMenu* help = menuBar_->addMenu(menuText("&Help"));

@@ -45,25 +45,25 @@ QString insertMarkdownMenuTitle(MarkdownInsertItem item) {
     switch (item) {
     case MarkdownInsertItem::link:
         //: Insert menu
-        return QCoreApplication::translate("InsertMarkdownMenu", "Add Link");
+        return QCoreApplication::translate("InsertMarkdownMenu", "Add &Link");
     case MarkdownInsertItem::checkbox:
         //: Insert menu
-        return QCoreApplication::translate("InsertMarkdownMenu", "Add Checkbox");
+        return QCoreApplication::translate("InsertMarkdownMenu", "Add &Checkbox");
     case MarkdownInsertItem::media:
         //: Insert menu
-        return QCoreApplication::translate("InsertMarkdownMenu", "Add Media, File...");
+        return QCoreApplication::translate("InsertMarkdownMenu", "Add &Media, File...");
     case MarkdownInsertItem::header:
         //: Insert menu
-        return QCoreApplication::translate("InsertMarkdownMenu", "Add Header");
+        return QCoreApplication::translate("InsertMarkdownMenu", "Add &Header");
     case MarkdownInsertItem::codeBlock:
         //: Insert menu
-        return QCoreApplication::translate("InsertMarkdownMenu", "Add Codeblock");
+        return QCoreApplication::translate("InsertMarkdownMenu", "Add Code&block");
     case MarkdownInsertItem::inlineCode:
         //: Insert menu
-        return QCoreApplication::translate("InsertMarkdownMenu", "Add Inline Code");
+        return QCoreApplication::translate("InsertMarkdownMenu", "Add &Inline Code");
     case MarkdownInsertItem::table:
         //: Insert menu
-        return QCoreApplication::translate("InsertMarkdownMenu", "Add Table");
+        return QCoreApplication::translate("InsertMarkdownMenu", "Add &Table");
     }
     return {};
 }

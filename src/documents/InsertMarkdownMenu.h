@@ -13,7 +13,8 @@ namespace quillmar {
 // The insert-menu entries, in the order every insert menu shows them.
 std::span<const MarkdownInsertItem> insertMarkdownItems();
 
-// The title of an insert-menu entry, such as "Add Link".
+// The title of an insert-menu entry with its keyboard letter marked, such as
+// "Add &Link"; the letters differ within every insert menu.
 QString insertMarkdownMenuTitle(MarkdownInsertItem item);
 
 // Fills menu with one entry per markdown construct, in the order of

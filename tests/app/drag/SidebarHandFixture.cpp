@@ -1,6 +1,7 @@
 #include "SidebarHandFixture.h"
 
 #include "WindowInput.h"
+#include "app/shell/OpenAnythingController.h"
 #include "documents/MainViewController.h"
 #include "sidebar/outline/LeftSidebarViewController.h"
 #include "sidebar/outline/SpaceOutline.h"
@@ -61,6 +62,17 @@ void SidebarHandTest::openFromSidebar(const QString& path) const {
 bool SidebarHandTest::chooseFromRowMenu(const QModelIndex& row, const QStringList& titles) const {
     return hand.chooseFromMenu(*outline().viewport(), outline().visualRect(row).center(), 3,
                                outline().contextMenu(), titles);
+}
+
+void SidebarHandTest::openQuickly(const QString& name) {
+    OpenAnythingController& panel = app().openAnythingController();
+    ASSERT_TRUE(pressKeys({"ctrl+p"}));
+    ASSERT_TRUE(waitUntil([&] { return panel.isShowing(); }));
+    ASSERT_TRUE(typeText(name));
+    ASSERT_TRUE(waitUntil([&] {
+        return !panel.isShowingRecents() && panel.selectedRow() == 0 && panel.source().size() == 1;
+    }));
+    ASSERT_TRUE(pressKeys({"Return"}));
 }
 
 QLineEdit* SidebarHandTest::renameField() const {

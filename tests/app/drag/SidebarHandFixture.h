@@ -38,6 +38,9 @@ protected:
     // Opens the row's menu with a right click and chooses the item at the
     // end of the titles.
     bool chooseFromRowMenu(const QModelIndex& row, const QStringList& titles) const;
+    // Opens the item through the quick-open panel: Ctrl+P, its name (which
+    // no other item's holds) and Return.
+    void openQuickly(const QString& name);
     // The inline rename field, while a name is edited.
     QLineEdit* renameField() const;
     // Whether the part of the outline a person sees shows all of the rect

@@ -1,6 +1,5 @@
 #include "SidebarHandFixture.h"
 #include "WindowInput.h"
-#include "app/shell/OpenAnythingController.h"
 #include "documents/MainViewController.h"
 #include "documents/NoteViewController.h"
 #include "editor/NoteTextView.h"
@@ -46,19 +45,6 @@ protected:
     bool keysAreIn(const QWidget* widget) const {
         QWidget* focus = QApplication::focusWidget();
         return widget && focus && (focus == widget || widget->isAncestorOf(focus));
-    }
-
-    // Opens the note through the quick-open panel, typing its name.
-    void openQuickly(const QString& name) {
-        OpenAnythingController& panel = app().openAnythingController();
-        ASSERT_TRUE(pressKeys({"ctrl+p"}));
-        ASSERT_TRUE(waitUntil([&] { return panel.isShowing(); }));
-        ASSERT_TRUE(typeText(name));
-        ASSERT_TRUE(waitUntil([&] {
-            return !panel.isShowingRecents() && panel.selectedRow() == 0 &&
-                   panel.source().size() == 1;
-        }));
-        ASSERT_TRUE(pressKeys({"Return"}));
     }
 
     void expectChosenAndInView(const QString& path) {
@@ -275,6 +261,35 @@ TEST_F(SidebarSelectionTest, RenamingTheFolderOfTheOpenNoteKeepsItChosenAndTheKe
     ASSERT_TRUE(typeText("!"));
     EXPECT_TRUE(waitUntil([&] { return shownText()->string() == "inner!\n"; }))
         << shownText()->string().toStdString();
+}
+
+// The person puts the caret inside the note they read, then renames it with
+// F2 in the sidebar: the renamed note keeps its caret, and what they type
+// next goes there, not in front of its heading.
+TEST_F(SidebarSelectionTest, TheNoteRenamedWithF2KeepsItsCaret) {
+    const QByteArray text = "# Trip\n\nPack the tent.\n";
+    const QString trip = writeFile("Documents/Quillmar/Trip.md", text).toLocalFile();
+    const QString renamed = notesFolder() + "/Journey.md";
+    launchShown({trip});
+    openFromSidebar(trip);
+    ASSERT_TRUE(waitUntil([&] { return shownText() && shownText()->string() == text; }));
+    ASSERT_TRUE(hand.click(*shownText()->viewport(),
+                           textRect(shownText(), Range(12, 0)).center().toPoint()));
+    ASSERT_TRUE(waitUntil([&] { return keysAreIn(shownText()); }));
+
+    ASSERT_TRUE(clickRow(rowAt(trip)));
+    ASSERT_TRUE(waitUntil([&] { return keysAreIn(&outline()); }));
+    ASSERT_TRUE(pressKeys({"F2"}));
+    ASSERT_TRUE(waitUntil([&] { return renameField() != nullptr; }));
+    ASSERT_TRUE(pressKeys({"ctrl+a"}));
+    ASSERT_TRUE(typeText("Journey"));
+    ASSERT_TRUE(pressKeys({"Return"}));
+    ASSERT_TRUE(waitUntil([&] { return openedPath() == renamed && keysAreIn(shownText()); }))
+        << openedPath().toStdString();
+
+    ASSERT_TRUE(typeText(" up"));
+    EXPECT_TRUE(waitUntil([&] { return readFile(renamed) == "# Trip\n\nPack up the tent.\n"; }))
+        << readFile(renamed).toStdString();
 }
 
 // How the person renames a note: F2 on the row of the note they read, or
