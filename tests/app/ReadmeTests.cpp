@@ -4,6 +4,8 @@
 #include "settings/Preferenceable.h"
 #include "settings/Preferencer.h"
 #include "settings/PreferencesWindowController.h"
+#include "sidebar/outline/SpaceOutline.h"
+#include "storage/FileModel.h"
 #include "storage/Global.h"
 
 #include <QDir>
@@ -59,6 +61,27 @@ TEST_F(ReadmeTest, NamesTheKeysTheirFileAndTheSettingsPagesInTheApplicationsWord
         }
     }
     EXPECT_GT(named, 0);
+}
+
+// What the README says Unmanaged Files lists is what the window lists there:
+// a note opened by its path, also one inside a source.
+TEST_F(ReadmeTest, SaysThatANoteOpenedByItsPathIsListedUnderUnmanagedFilesInsideASourceToo) {
+    const QUrl inSource = writeFile("Documents/Quillmar/Kyoto.md", "# Kyoto\n");
+    launch({inSource});
+    ASSERT_TRUE(waitUntil([&] {
+        for (const TreeItem& item :
+             app().spaceOutline().sectionItems(QString(SpaceOutline::unmanagedSectionID))) {
+            const auto* file = std::get_if<std::shared_ptr<FileModel>>(&item);
+            if (file && (*file)->url() == inSource) {
+                return true;
+            }
+        }
+        return false;
+    }));
+    const QStringList naming = readmeParagraphs().filter(QStringLiteral("**Unmanaged Files**"));
+    ASSERT_EQ(naming.size(), 1);
+    EXPECT_TRUE(naming[0].contains(QStringLiteral("also when it lies inside one of your sources")))
+        << naming[0].toStdString();
 }
 
 } // namespace
