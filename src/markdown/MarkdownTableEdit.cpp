@@ -73,6 +73,14 @@ qsizetype bodyRowCount(const MDToken& token) {
     return token.table().size() - 2;
 }
 
+// The delimiter cell of a new column, spaced as the delimiter cell it goes
+// beside (neighbour): "---" when that one stands between bare pipes, " --- "
+// otherwise. It carries no alignment colons: the new column is empty.
+QString newDelimiterCell(QStringView neighbour) {
+    const bool bare = !neighbour.isEmpty() && trimmedSpacesAndTabs(neighbour) == neighbour;
+    return bare ? u"---"_qs : u" --- "_qs;
+}
+
 } // namespace
 
 QString MarkdownTableEdit::normalizedCellText(QStringView text) {
@@ -193,7 +201,14 @@ MarkdownTableEdit::insertColumn(qsizetype index, const MDToken& token, QStringVi
         if (cells.isEmpty()) {
             continue;
         }
-        const QString cellText = row == 1 ? u" --- "_qs : u"     "_qs;
+        QString cellText = u"     "_qs;
+        if (row == 1) {
+            const Range neighbour = cells[std::min(index, cells.size() - 1)].range;
+            if (!liesIn(neighbour, noteText)) {
+                return std::nullopt;
+            }
+            cellText = newDelimiterCell(noteText.sliced(neighbour.location, neighbour.length));
+        }
         if (index < cells.size()) {
             const qsizetype at = cells[index].range.location;
             const qsizetype first = cells.front().range.location;

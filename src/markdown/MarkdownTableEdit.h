@@ -42,7 +42,8 @@ struct MarkdownTableEdit {
     // Deletes a body row with its line break; the last body row stays.
     static std::optional<MarkdownTableEdit> deleteRow(qsizetype index, const MDToken& token,
                                                       QStringView noteText);
-    // Inserts an empty column before column index (or after the last one).
+    // Inserts an empty column before column index (or after the last one);
+    // its delimiter cell is spaced as the one beside it, without colons.
     static std::optional<MarkdownTableEdit> insertColumn(qsizetype index, const MDToken& token,
                                                          QStringView noteText);
     // Deletes a column from every row that has it; two columns stay.

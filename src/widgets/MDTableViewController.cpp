@@ -160,6 +160,12 @@ void MDTableViewController::configureActions() {
     }
     connect(tableView_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { updateMenuButtons(); });
+    // A press on a button that takes no focus would hand the focus to the
+    // note around the table, and the table would drop the row selection the
+    // row button stands for before its menu could open. The buttons belong
+    // to the table, so the focus stays with it.
+    columnMenuButton_->setFocusProxy(tableView_);
+    rowMenuButton_->setFocusProxy(tableView_);
     columnMenuButton_->actsOnMouseDown = true;
     columnMenuButton_->onClick = [weak] {
         if (weak)

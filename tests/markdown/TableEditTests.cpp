@@ -208,6 +208,33 @@ TEST(TableEdit, DeletingAColumnNeverEndsTheTableEarly) {
     EXPECT_EQ(table(result).table().size(), 5);
 }
 
+TEST(TableEdit, ANewColumnsDelimiterCellIsSpacedAsItsNeighbours) {
+    struct Case {
+        const char* name;
+        QString text;
+        qsizetype column;
+        std::string delimiterLine;
+    };
+    const QString spaced = u"| Name | Age |\n| :---: | ---: |\n| Ann | 30 |"_s;
+    const QString bare = u"|Name|Age|\n|:---:|---:|\n|Ann|30|"_s;
+    const Case cases[] = {
+        {"spaced, between two columns", spaced, 1, "| :---: | --- | ---: |"},
+        {"spaced, after the last column", spaced, 2, "| :---: | ---: | --- |"},
+        {"bare, in front", bare, 0, "|---|:---:|---:|"},
+        {"bare, between two columns", bare, 1, "|:---:|---|---:|"},
+        {"bare, after the last column", bare, 2, "|:---:|---:|---|"},
+        {"without outer pipes", u"a | b\n--- | ---\n1 | 2"_s, 1, "--- | --- | ---"},
+    };
+    for (const Case& c : cases) {
+        const auto edit = MarkdownTableEdit::insertColumn(c.column, table(c.text), c.text);
+        ASSERT_TRUE(edit) << c.name;
+        const QString result = applied(c.text, *edit);
+        EXPECT_EQ(result.split(u'\n').at(1).toStdString(), c.delimiterLine) << c.name;
+        EXPECT_EQ(table(result).table().size(), 3) << c.name << "\n" << result.toStdString();
+        EXPECT_EQ(table(result).table().at(1).size(), 3) << c.name;
+    }
+}
+
 TEST(TableEdit, RefusesWhatItCannotDo) {
     const QString two = u"| a | b |\n| --- | --- |\n| 1 | 2 |"_s;
     const MDToken token = table(two);

@@ -173,11 +173,15 @@ bool HandPointer::chooseFromMenu(const QWidget& widget, QPoint point, int button
     QList<Step> steps{{{}, [&] { return clickAt(widget, point, button); }}};
     // The menu the next title is in, and its item of that title.
     QPointer<QMenu> current = menu;
+    bool opensOwnMenu = menu == nullptr;
     QAction* item = nullptr;
     const auto plain = [](QString text) { return text.remove(QLatin1Char('&')); };
     for (const QString& title : titles) {
-        const auto ready = [&current, &item, plain, title] {
+        const auto ready = [&current, &opensOwnMenu, &item, plain, title] {
             item = nullptr;
+            if (opensOwnMenu && !current) {
+                current = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            }
             if (current && current->isVisible()) {
                 for (QAction* action : current->actions()) {
                     if (action->isVisible() && plain(action->text()) == title) {
@@ -187,9 +191,10 @@ bool HandPointer::chooseFromMenu(const QWidget& widget, QPoint point, int button
             }
             return item != nullptr;
         };
-        const auto choose = [&current, &item] {
+        const auto choose = [&current, &opensOwnMenu, &item] {
             const QStringList steps = clickAt(*current, current->actionGeometry(item).center(), 1);
             current = item->menu();
+            opensOwnMenu = false;
             return steps;
         };
         steps.append({ready, choose});

@@ -44,7 +44,8 @@ public:
     // right) at the point, the hand coming from a little below.
     bool click(const QWidget& widget, QPoint point, int button = 1, int count = 1) const;
     // A click that opens the menu, then in it the item at the end of the
-    // titles, through submenus, each once it shows.
+    // titles, through submenus, each once it shows. A menu made only as the
+    // click opens it is given as none: the popup that shows is the one.
     bool chooseFromMenu(const QWidget& widget, QPoint point, int button, QMenu* menu,
                         const QStringList& titles) const;
 };
