@@ -36,7 +36,7 @@ namespace quillmar {
 namespace {
 
 // The rows of the pane's grid: the shown document (or the message of a failed
-// read) above, a notice below.
+// read) above, the notices below.
 constexpr int contentRow = 0;
 constexpr int noticeRow = 1;
 
@@ -124,8 +124,12 @@ QWidget* MainViewController::loadView() {
     auto* layout = new QGridLayout(view);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    // The content takes what a notice leaves.
+    // The content takes what the notices leave. A row of their own below
+    // the content gives them the room: over the content they would hide the
+    // end of a note or a chat's input row.
     layout->setRowStretch(contentRow, 1);
+    noticeStack_ = new PaneNoticeStack;
+    layout->addWidget(noticeStack_, noticeRow, 0);
     return view;
 }
 
@@ -158,9 +162,7 @@ void MainViewController::applyTheme() {
     palette.setColor(QPalette::Window,
                      ThemeService::shared().color(ThemeColorKey::commonBackground));
     pane->setPalette(palette);
-    if (notice_) {
-        notice_->applyTheme();
-    }
+    noticeStack_->applyTheme();
 }
 
 void MainViewController::viewDidLayout() {}
@@ -193,7 +195,7 @@ bool MainViewController::loadFile(std::shared_ptr<FileModel> fileModel, bool for
         emit commandsChanged();
         return true;
     }
-    removeNotice();
+    noticeStack().removeItemNotice();
     // Edits that cannot be written keep their note on screen: the alert
     // has told the user, and leaving would throw the edits away.
     if (!flushChildren()) {
@@ -207,7 +209,7 @@ bool MainViewController::loadFile(std::shared_ptr<FileModel> fileModel, bool for
     removeChildren(false);
     stopWatching();
     if (keptAside) {
-        showKeptTextNotice(*keptAside);
+        noticeStack().addKeptTextNotice(*keptAside);
     }
 
     loadCancellation_.cancel();
@@ -373,7 +375,7 @@ void MainViewController::installContent(LoadedFileContent content,
 
     watchOpenFile();
     if (const auto reason = fileModel->readOnlyReason()) {
-        showNotice(*reason);
+        noticeStack().showItemNotice(*reason);
     }
     findController_->updateTarget();
     if (const auto pending = std::exchange(pendingSearchMatch_, std::nullopt)) {
@@ -404,30 +406,18 @@ void MainViewController::removeRetryView() {
 
 // --- Notices --------------------------------------------------------------------------------
 
-void MainViewController::showNotice(const QString& message) {
-    dismissNotice();
-    auto* notice = new PaneNoticeView(message);
-    // A row of its own below the content, which gives it the room: over the
-    // content it would hide the end of a note or a chat's input row.
-    static_cast<QGridLayout*>(view()->layout())->addWidget(notice, noticeRow, 0);
-    notice->show();
-    notice_ = notice;
+PaneNoticeStack& MainViewController::noticeStack() {
+    view();
+    return *noticeStack_;
 }
 
-void MainViewController::removeNotice() {
-    // What the last run left to say stays until it is closed or replaced.
-    if (notice_ != lastRunNotice_) {
-        dismissNotice();
-    }
+QList<PaneNoticeView*> MainViewController::notices() const {
+    return noticeStack_ ? noticeStack_->notices() : QList<PaneNoticeView*>();
 }
 
-void MainViewController::dismissNotice() {
-    // Later: it may go from the click of one of its own buttons.
-    if (notice_) {
-        notice_->hide();
-        notice_->deleteLater();
-        notice_ = nullptr;
-    }
+PaneNoticeView* MainViewController::notice() const {
+    const QList<PaneNoticeView*> showing = notices();
+    return showing.isEmpty() ? nullptr : showing.last();
 }
 
 void MainViewController::showWhereUnsavedTextOfLastRunWent() {
@@ -460,33 +450,23 @@ void MainViewController::showWhereUnsavedTextOfLastRunWent() {
                                  .arg(name, kept.keptIn));
     }
     if (!lines.isEmpty()) {
-        showKeptTextNotice(lines);
-        lastRunNotice_ = notice_;
+        noticeStack().addKeptTextNotice(lines);
     }
-}
-
-void MainViewController::showKeptTextNotice(const KeptTextNotice& notice) {
-    showNotice(notice.message());
-    keptTextNoticeView_ = notice_;
-    keptTextNotice_ = notice;
 }
 
 void MainViewController::driveWaitEnded(const UnwrittenNoteTexts::WaitEnded& ended) {
     const bool isKeptAside = ended.outcome != UnwrittenNoteTexts::WaitEnded::Outcome::writtenToNote;
-    bool told = false;
-    if (notice_ && notice_ == keptTextNoticeView_ && keptTextNotice_.tell(ended)) {
-        notice_->messageLabel()->setText(keptTextNotice_.message());
-        told = true;
-    } else if (isKeptAside && hasToldLastRun_ && !(notice_ && notice_ == fileGoneNotice_)) {
-        // Until the start has told what the last run kept, and while the
-        // notice of the shown note whose file is gone shows its choices, the
-        // record of kept text tells instead (at the start, or the next one).
+    bool told = noticeStack().tell(ended);
+    // Until the start has told what the last run kept, the record of kept
+    // text tells instead (at the start, or the next one).
+    if (!told && isKeptAside && hasToldLastRun_) {
         KeptTextNotice notice;
         notice.add(ended.path, KeptTextNotice::sentence(ended));
-        showKeptTextNotice(notice);
+        noticeStack().addKeptTextNotice(notice);
         told = true;
     }
-    // Told once, as the start tells what the last run kept.
+    // Told once, as the start tells what the last run kept: the notice stays
+    // until the person closes it.
     if (told && isKeptAside) {
         KeptUnsavedText::forget(ended.path);
     }
@@ -498,9 +478,10 @@ void MainViewController::showConflictCopyNotice(const Notification& notification
     //: Main pane notice after a save found that another program had changed the file
     //: meanwhile; %1 is the file's name, %2 the full path of the copy that keeps the other
     //: version
-    showNotice(tr("“%1” was changed by another program while you were editing it. Your version "
-                  "is saved; the other version was kept as “%2”.")
-                   .arg(lastPathComponent(file), copy.toLocalFile()));
+    noticeStack().addKeptNotice(
+        tr("“%1” was changed by another program while you were editing it. Your version "
+           "is saved; the other version was kept as “%2”.")
+            .arg(lastPathComponent(file), copy.toLocalFile()));
 }
 
 // --- Watching the open file -------------------------------------------------------------------
@@ -547,7 +528,7 @@ void MainViewController::refreshContentFromDisk() {
         if (note->isFileGone()) {
             // Back where it was (restored, or written again by someone else).
             note->fileWasFound();
-            removeNotice();
+            noticeStack().removeItemNotice();
             watchOpenFile();
         }
         note->reloadIfFileChanged();
@@ -642,12 +623,13 @@ GoneNoteNotice::Note MainViewController::goneNote(const NoteViewController& note
 }
 
 void MainViewController::showFileGoneNotice(NoteViewController& note) {
-    showNotice(GoneNoteNotice::whileShown(goneNote(note)));
-    fileGoneNotice_ = notice_;
+    PaneNoticeView* notice =
+        noticeStack().showItemNotice(GoneNoteNotice::whileShown(goneNote(note)));
+    fileGoneNotice_ = notice;
     // Restored, written anew, or back with its drive: watching and saving go on.
     pathReturnWatcher_->watch(fileModel_->url().toLocalFile());
     //: Main pane notice button that writes the open note again where it was deleted from
-    QPushButton* saveAgain = notice_->addButton(tr("Save Again"));
+    QPushButton* saveAgain = notice->addButton(tr("Save Again"));
     connect(saveAgain, &QPushButton::clicked, this,
             [self = QPointer(this), note = QPointer(&note)] {
                 if (self && note && self->shownNote() == note) {
@@ -662,7 +644,7 @@ void MainViewController::showFileGoneNotice(NoteViewController& note) {
             });
     //: Main pane notice button that closes the open note, deleted by another program,
     //: without writing its text back
-    QPushButton* discard = notice_->addButton(tr("Discard"));
+    QPushButton* discard = notice->addButton(tr("Discard"));
     connect(discard, &QPushButton::clicked, this, [self = QPointer(this), note = QPointer(&note)] {
         if (self && note && self->shownNote() == note && note->isFileGone()) {
             self->discardGoneFile();
@@ -677,7 +659,7 @@ void MainViewController::discardGoneFile() {
 }
 
 void MainViewController::openFileSavedAgain() {
-    removeNotice();
+    noticeStack().removeItemNotice();
     watchOpenFile();
     NotificationCenter::defaultCenter().post(QString(notifications::sourceListUpdated));
 }

@@ -6,6 +6,7 @@
 #include "documents/KeptTextNotice.h"
 #include "documents/LoadedFileContent.h"
 #include "documents/NoteViewController.h"
+#include "documents/PaneNoticeStack.h"
 #include "documents/PaneNoticeView.h"
 #include "documents/StatusMessageView.h"
 #include "documents/UnwrittenNoteTexts.h"
@@ -85,9 +86,11 @@ enum class MarkdownInsertItem;
 // does not adopt them.
 //
 // What the user should know about a file without being stopped shows along
-// the bottom of the pane: that a save kept a version written by others as a
-// conflict copy ("ConflictCopyKept", from any document), or why a file opened
-// read-only.
+// the bottom of the pane, one notice under another (PaneNoticeStack): that a
+// save kept a version written by others as a conflict copy
+// ("ConflictCopyKept", from any document) and where a text was kept, which
+// stay until the person closes them, and why the file shown opened
+// read-only or that it is gone, which go with it.
 //
 // It is also the assistant tools' view of the open document: the shown note
 // answers their reads and guarded edits, and a file a tool wrote is shown
@@ -127,10 +130,10 @@ public:
     ViewController* shownChild() const;
     NoteViewController* shownNote() const;
     StatusMessageView* retryView() const { return retryView_; }
-    // The notice along the bottom of the pane; none when none shows.
-    PaneNoticeView* notice() const { return notice_; }
-    // Shows a notice in place of the one showing.
-    void showNotice(const QString& message);
+    // The notices along the bottom of the pane, oldest first.
+    QList<PaneNoticeView*> notices() const;
+    // The newest of them; none when none shows.
+    PaneNoticeView* notice() const;
     const QString& draftText() const { return unwrittenTexts_.draftText(); }
     ContentFindController* findController() const { return findController_; }
 
@@ -155,8 +158,8 @@ public:
     // (NoteViewController::isDriveAway()), as its notice says: a quit keeps
     // it there, as a termination does, with nothing to ask.
     bool isWaitingForDrive() const;
-    // Tells once, in a notice that stays until it is closed or replaced,
-    // where the text went that the last run could not write, and logs why.
+    // Tells once, in a notice that stays until it is closed, where the text
+    // went that the last run could not write, and logs why.
     void showWhereUnsavedTextOfLastRunWent();
     // Gives the shown note's or chat's text the keyboard focus while the pane
     // is visible. While a file still loads, its content takes the focus once
@@ -245,10 +248,7 @@ private:
     std::unique_ptr<NoteViewController> makeNoteController();
     void showLoadFailure(const QString& message);
     void removeRetryView();
-    // Removes the notice about the item shown.
-    void removeNotice();
-    // Removes whatever notice shows.
-    void dismissNotice();
+    PaneNoticeStack& noticeStack();
     void showConflictCopyNotice(const Notification& notification);
     // Writes a child's pending edits; false when some could not be written.
     bool flushChild(ViewController& child);
@@ -269,8 +269,6 @@ private:
     // Where the text of the shown note, about to be left, stays while its
     // drive is away; none when it waits for none.
     std::optional<KeptTextNotice> textLeftAsideNotice() const;
-    // Shows a notice of kept texts in place of the one showing.
-    void showKeptTextNotice(const KeptTextNotice& notice);
     // A text that waited in the draft for its note's drive waits no more:
     // the notice of kept texts that tells of it says where it went, and
     // where none does, a notice of its own says where it is kept now.
@@ -291,14 +289,10 @@ private:
     // had the focus then. The next load drops it.
     std::optional<QPointer<QWidget>> focusBeforeLoadedContent_;
     QPointer<StatusMessageView> retryView_;
-    QPointer<PaneNoticeView> notice_;
+    // In the row below the content, made with the view.
+    PaneNoticeStack* noticeStack_ = nullptr;
     // The notice of the note whose file is gone, while it shows.
     QPointer<PaneNoticeView> fileGoneNotice_;
-    // The notice of what the last run kept, while it shows.
-    QPointer<PaneNoticeView> lastRunNotice_;
-    // The notice of kept texts and what it tells, while it shows.
-    QPointer<PaneNoticeView> keptTextNoticeView_;
-    KeptTextNotice keptTextNotice_;
     bool hasToldLastRun_ = false;
     std::unique_ptr<OpenFileWatcher> openFileWatcher_;
     // Waits for the path of a note or chat whose file is gone to hold a file

@@ -160,7 +160,7 @@ void MainViewController::closeCurrentFile(bool stopChat, bool flushEdits) {
     if (!fileModel_ && note && note->isDraft()) {
         return;
     }
-    removeNotice();
+    noticeStack().removeItemNotice();
     if (flushEdits && !flushChildren()) {
         return;
     }
@@ -180,7 +180,7 @@ void MainViewController::closeCurrentFile(bool stopChat, bool flushEdits) {
     emit commandsChanged();
     showDraftEditor();
     if (keptAside) {
-        showKeptTextNotice(*keptAside);
+        noticeStack().addKeptTextNotice(*keptAside);
     }
 }
 

@@ -11,9 +11,10 @@ namespace quillmar {
 
 // A message along the bottom of the main pane that does not stop the user:
 // the text stays editable while it shows, and it goes when its close button
-// is clicked or the pane replaces it. It says what happened to a file that
-// the user should know about (a version kept as a conflict copy, a file that
-// opened read-only and why).
+// is clicked (or, when it is about the item shown, with the item:
+// PaneNoticeStack). It says what happened to a file that the user should
+// know about (a version kept as a conflict copy, a file that opened
+// read-only and why).
 class PaneNoticeView : public QFrame {
     Q_OBJECT
 public:

@@ -4,12 +4,15 @@
 #include "hub/HubServerAddress.h"
 #include "hub/HubService.h"
 #include "platform/core/BackgroundFileWriter.h"
+#include "platform/core/Dispatch.h"
 #include "storage/SourceService.h"
 #include "theme/ThemeService.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThreadPool>
 
 namespace quillmar::test {
 
@@ -73,6 +76,14 @@ void ApplicationFixture::TearDown() {
         quit();
         app_.reset();
     }
+    // What this test's background work still has to tell (a conflict copy
+    // kept once a save's displaced bytes were read) arrives now, with nobody
+    // left to tell, rather than in the next test's window as news of files
+    // that are not its own.
+    if (QThreadPool* pool = dispatch::backgroundPool()) {
+        pool->waitForDone(hangGuardMs);
+    }
+    QCoreApplication::sendPostedEvents();
     // What was asked to be written lands in this home folder before it goes.
     BackgroundFileWriter::shared().flush();
     for (const auto& [name, value] : savedEnvironment_) {

@@ -25,6 +25,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMap>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QStorageInfo>
@@ -184,6 +185,75 @@ protected:
                                                            : QString();
     }
 
+    // What the notices of the main pane say, oldest first.
+    QStringList noticeTexts() {
+        QStringList texts;
+        for (PaneNoticeView* notice : app().mainViewController().notices()) {
+            texts.append(notice->messageLabel()->text());
+        }
+        return texts;
+    }
+
+    // Clicks the close button of the notice that says text; false when none
+    // does.
+    bool closeNotice(const QString& text) {
+        for (PaneNoticeView* notice : app().mainViewController().notices()) {
+            if (notice->messageLabel()->text() == text) {
+                QTest::mouseClick(notice->closeButton(), Qt::LeftButton);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    QString draftPath() const {
+        return homePath() + "/.local/share/com.corvantis.Quillmar/Draft.md";
+    }
+
+    // The notes "Trip (unsaved ...).md" of the Local source.
+    static QStringList ownNotesOfTrip() {
+        return QDir(SourceService::localFolderPath())
+            .entryList({"Trip (unsaved *).md"}, QDir::Files, QDir::Name);
+    }
+
+    // typeInANoteWhileItsStickIsPulled() with trip, then a click on the note
+    // home, where the notice says that the text of trip waits in the draft;
+    // the person closes that notice or not. They type in home while another
+    // program writes it, and the save keeps that version as a conflict copy:
+    // its path.
+    void keepAConflictCopyWhileAStickNotesTextWaits(ExfatDrive& drive, const QUrl& trip,
+                                                    const QUrl& home, bool closesTheWaitNotice,
+                                                    QString& copy) {
+        ASSERT_NO_FATAL_FAILURE(typeInANoteWhileItsStickIsPulled(drive, trip));
+        ASSERT_TRUE(clickInOutline(home));
+        ASSERT_TRUE(waitUntil([&] { return isShown(home); }));
+        ASSERT_EQ(noticeTexts(), QStringList{textWaitsInTheDraft()});
+        if (closesTheWaitNotice) {
+            ASSERT_TRUE(closeNotice(textWaitsInTheDraft()));
+            ASSERT_TRUE(waitUntil([&] { return noticeTexts().isEmpty(); }));
+        }
+        const QString path = home.toLocalFile();
+        typeAtEnd(app().mainViewController().shownNote()->textView(), "mine");
+        replaceByRename(path, "# Home from the phone\n");
+        ASSERT_TRUE(saveAndWaitFor(path, "# Home\nmine"));
+        ASSERT_TRUE(waitForSavesToSettle(notesFolder()));
+        const QStringList copies = copiesOfNote(notesFolder(), "Home.md");
+        ASSERT_EQ(copies.size(), 1);
+        copy = notesFolder() + "/" + copies[0];
+        EXPECT_EQ(readFile(copy), "# Home from the phone\n");
+    }
+
+    QString textWaitsInTheDraft() const {
+        return "The unsaved text of “Trip.md” is kept in “" + draftPath() +
+               "” and is written to the note when its drive is back.";
+    }
+
+    static QString homeKeptAsConflictCopy(const QString& copy) {
+        return "“Home.md” was changed by another program while you were editing it. Your version "
+               "is saved; the other version was kept as “" +
+               copy + "”.";
+    }
+
     // Type, another computer's version arrives under the unsaved typing,
     // save, re-mount, type, save, type, quit: every typed word is in the note,
     // the other version in its conflict copy, and no error was shown.
@@ -253,7 +323,7 @@ protected:
     // was, or changed elsewhere. The notice that it is gone goes with its
     // return, and the typing done meanwhile reaches the disk by itself; a
     // changed file is kept as a conflict copy, as any outside change under
-    // unsaved typing.
+    // unsaved typing, and its notice names the copy.
     void seeTheNoteBackAtItsPath(const QUrl& url, const std::function<void()>& goAway,
                                  const std::function<void()>& comeBack,
                                  const std::optional<QByteArray>& changedElsewhere) {
@@ -263,20 +333,26 @@ protected:
         goAway();
         // Deleted or moved away, or its drive is not there.
         ASSERT_TRUE(waitUntil([&] { return noticeText().contains("“Trip.md”"); }));
+        const QPointer<PaneNoticeView> gone = app().mainViewController().notice();
         typeAtEnd(text, " while away");
         NoteViewController* note = app().mainViewController().shownNote();
         ASSERT_TRUE(waitUntil([&] { return !note->hasPendingSave(); }));
         comeBack();
 
-        ASSERT_TRUE(waitUntil([&] { return noticeText().isEmpty(); }));
+        ASSERT_TRUE(waitUntil([&] { return !gone || gone->isHidden(); }));
         ASSERT_TRUE(waitUntil([&] { return readFile(path) == "# Trip\n while away"; }));
         ASSERT_TRUE(waitForSavesToSettle(notesFolder()));
         const QStringList copies = copiesOfNote(notesFolder(), "Trip.md");
         if (changedElsewhere) {
             ASSERT_EQ(copies.size(), 1);
             EXPECT_EQ(readFile(notesFolder() + "/" + copies[0]), *changedElsewhere);
+            EXPECT_TRUE(waitUntil([&] {
+                return noticeTexts().size() == 1 &&
+                       noticeTexts()[0].contains(notesFolder() + "/" + copies[0]);
+            })) << noticeTexts().join(" | ").toStdString();
         } else {
             EXPECT_TRUE(copies.isEmpty());
+            EXPECT_EQ(noticeTexts(), QStringList());
         }
         typeAtEnd(text, ", back");
         EXPECT_TRUE(waitUntil([&] { return readFile(path) == "# Trip\n while away, back"; }));
@@ -764,6 +840,97 @@ TEST_F(SavingWindowTest, AnotherStickMountedAsTheDeviceOfANotesStickIsNotTakenFo
               "The unsaved text of “Trip.md” was written to the note now that its drive is back.")
         << noticeText().toStdString();
     EXPECT_TRUE(ownNotesOfTrip().isEmpty()) << ownNotesOfTrip().join(", ").toStdString();
+    EXPECT_TRUE(alerts.isEmpty()) << alerts.value(0).second.toStdString();
+}
+
+// The text of a note on a USB stick waited in the draft, and a save of
+// another note kept the version another program had written as a conflict
+// copy: each notice took the place of the one showing, so that the person
+// was never told of the conflict copy, or of where the text went once the
+// stick was back without the note. The notices show one under another, each
+// naming its place, until the person closes each; the next start repeats
+// none of what they told.
+class NoticesOfAStickNoteAndAConflictCopyTest : public SavingWindowTest,
+                                                public testing::WithParamInterface<bool> {};
+
+TEST_P(NoticesOfAStickNoteAndAConflictCopyTest, EachStaysUntilThePersonClosesIt) {
+    const bool closesTheWaitNotice = GetParam();
+    ExfatDrive drive(homePath() + "/drive.img", notesFolder() + "/Stick");
+    if (!drive.skipReason().isEmpty()) {
+        GTEST_SKIP() << "no exFAT drive: " << drive.skipReason().toStdString();
+    }
+    const QUrl home = writeFile("Documents/Quillmar/Home.md", "# Home\n");
+    const QUrl trip = writeFile("Documents/Quillmar/Stick/Trip.md", "# Trip\n");
+    QString copy;
+    ASSERT_NO_FATAL_FAILURE(
+        keepAConflictCopyWhileAStickNotesTextWaits(drive, trip, home, closesTheWaitNotice, copy));
+    const QString conflict = homeKeptAsConflictCopy(copy);
+    const QStringList beforeTheStick =
+        closesTheWaitNotice ? QStringList{conflict} : QStringList{textWaitsInTheDraft(), conflict};
+    EXPECT_TRUE(waitUntil([&] { return noticeTexts() == beforeTheStick; }))
+        << noticeTexts().join(" | ").toStdString();
+
+    const QString failure = plugInAfter([](const QString& note) { return QFile::remove(note); })(
+        drive, notesFolder() + "/Stick");
+    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return ownNotesOfTrip().size() == 1; }));
+    const QString ownNote = SourceService::localFolderPath() + "/" + ownNotesOfTrip()[0];
+    const QString wentToOwnNote = "The unsaved text of “Trip.md” is kept in “" + ownNote +
+                                  "”: its drive is back, but the note is no longer where it was.";
+    // The notice that said the text waits says where it went; a closed one
+    // gives way to a new one.
+    const QStringList afterTheStick = closesTheWaitNotice ? QStringList{conflict, wentToOwnNote}
+                                                          : QStringList{wentToOwnNote, conflict};
+    EXPECT_TRUE(waitUntil([&] { return noticeTexts() == afterTheStick; }))
+        << noticeTexts().join(" | ").toStdString();
+    EXPECT_EQ(readFile(ownNote), "# Trip\nfirst, more");
+
+    ASSERT_TRUE(closeNotice(conflict));
+    EXPECT_TRUE(waitUntil([&] { return noticeTexts() == QStringList{wentToOwnNote}; }))
+        << noticeTexts().join(" | ").toStdString();
+    // Opening another note leaves it too.
+    ASSERT_TRUE(clickInOutline(QUrl::fromLocalFile(copy)));
+    ASSERT_TRUE(waitUntil([&] { return isShown(QUrl::fromLocalFile(copy)); }));
+    EXPECT_EQ(noticeTexts(), QStringList{wentToOwnNote});
+
+    relaunch();
+    ASSERT_TRUE(waitUntil([&] { return app().mainViewController().shownNote(); }));
+    EXPECT_EQ(noticeTexts(), QStringList());
+    EXPECT_TRUE(alerts.isEmpty()) << alerts.value(0).second.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(WaitNotice, NoticesOfAStickNoteAndAConflictCopyTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "ClosedByThePerson" : "Showing");
+                         });
+
+// The same with a quit while the stick is away: the conflict copy's notice
+// had taken the place of the one that said where the text waits; both
+// show, and the next start still says where the text waits.
+TEST_F(SavingWindowTest, TheNextStartTellsOfAStickNotesTextBesideWhichAConflictCopyWasKept) {
+    ExfatDrive drive(homePath() + "/drive.img", notesFolder() + "/Stick");
+    if (!drive.skipReason().isEmpty()) {
+        GTEST_SKIP() << "no exFAT drive: " << drive.skipReason().toStdString();
+    }
+    const QUrl home = writeFile("Documents/Quillmar/Home.md", "# Home\n");
+    const QUrl trip = writeFile("Documents/Quillmar/Stick/Trip.md", "# Trip\n");
+    QString copy;
+    ASSERT_NO_FATAL_FAILURE(
+        keepAConflictCopyWhileAStickNotesTextWaits(drive, trip, home, false, copy));
+    EXPECT_TRUE(waitUntil([&] {
+        return noticeTexts() == QStringList{textWaitsInTheDraft(), homeKeptAsConflictCopy(copy)};
+    })) << noticeTexts().join(" | ").toStdString();
+    EXPECT_TRUE(window().close());
+
+    relaunch();
+    EXPECT_TRUE(waitUntil([&] {
+        return noticeTexts() ==
+               QStringList{"The unsaved text of “Trip.md” from the last run could not be saved "
+                           "there; it is kept in “" +
+                           draftPath() + "” and is written to the note when its drive is back."};
+    })) << noticeTexts().join(" | ").toStdString();
+    EXPECT_TRUE(readFile(draftPath()).endsWith("# Trip\nfirst, more"));
+    EXPECT_TRUE(quitQuestions.isEmpty());
     EXPECT_TRUE(alerts.isEmpty()) << alerts.value(0).second.toStdString();
 }
 
