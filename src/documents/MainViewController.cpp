@@ -28,6 +28,8 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QGridLayout>
+#include <QLabel>
+#include <QLocale>
 #include <QPointer>
 #include <QPushButton>
 
@@ -474,14 +476,40 @@ void MainViewController::driveWaitEnded(const UnwrittenNoteTexts::WaitEnded& end
 
 void MainViewController::showConflictCopyNotice(const Notification& notification) {
     const QUrl file = notification.object.toUrl();
-    const QUrl copy = notification.userInfo.value(notifications::conflictCopyURLKey).toUrl();
-    //: Main pane notice after a save found that another program had changed the file
-    //: meanwhile; %1 is the file's name, %2 the full path of the copy that keeps the other
-    //: version
-    noticeStack().addKeptNotice(
-        tr("“%1” was changed by another program while you were editing it. Your version "
-           "is saved; the other version was kept as “%2”.")
-            .arg(lastPathComponent(file), copy.toLocalFile()));
+    const QString copy =
+        notification.userInfo.value(notifications::conflictCopyURLKey).toUrl().toLocalFile();
+    // The copies of one file go into the notice of its earlier ones while it
+    // shows: a note that another program keeps writing while the person
+    // types would otherwise fill the pane with notices.
+    conflictCopiesNotices_.removeIf(
+        [](const auto& notice) { return !notice.value().view || notice.value().view->isHidden(); });
+    ConflictCopiesNotice& shown = conflictCopiesNotices_[file];
+    shown.copies.append(copy);
+    QString message;
+    if (shown.copies.size() == 1) {
+        //: Main pane notice after a save found that another program had changed the file
+        //: meanwhile; %1 is the file's name, %2 the full path of the copy that keeps the other
+        //: version
+        message = tr("“%1” was changed by another program while you were editing it. Your "
+                     "version is saved; the other version was kept as “%2”.")
+                      .arg(lastPathComponent(file), copy);
+    } else {
+        QStringList quoted;
+        for (const QString& each : std::as_const(shown.copies)) {
+            quoted.append(QStringLiteral("“%1”").arg(each));
+        }
+        //: Main pane notice after saves found, more than once, that another program had changed
+        //: the file meanwhile; %1 is the file's name, %2 the list of the full paths of the
+        //: copies that keep the other versions
+        message = tr("“%1” was changed by another program while you were editing it. Your "
+                     "version is saved; the other versions were kept as %2.")
+                      .arg(lastPathComponent(file), QLocale().createSeparatedList(quoted));
+    }
+    if (shown.view && !shown.view->isHidden()) {
+        shown.view->messageLabel()->setText(message);
+    } else {
+        shown.view = noticeStack().addKeptNotice(message);
+    }
 }
 
 // --- Watching the open file -------------------------------------------------------------------

@@ -18,8 +18,10 @@
 #include "theme/HostedDocumentControllers.h"
 #include "theme/ViewController.h"
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
+#include <QStringList>
 #include <QTimer>
 #include <QUrl>
 #include <chrono>
@@ -289,6 +291,13 @@ private:
     // had the focus then. The next load drops it.
     std::optional<QPointer<QWidget>> focusBeforeLoadedContent_;
     QPointer<StatusMessageView> retryView_;
+    // The notice that names the conflict copies kept of a file, while it
+    // shows, and those copies.
+    struct ConflictCopiesNotice {
+        QPointer<PaneNoticeView> view;
+        QStringList copies;
+    };
+    QHash<QUrl, ConflictCopiesNotice> conflictCopiesNotices_;
     // In the row below the content, made with the view.
     PaneNoticeStack* noticeStack_ = nullptr;
     // The notice of the note whose file is gone, while it shows.

@@ -37,8 +37,8 @@ void PaneNoticeStack::removeItemNotice() {
     }
 }
 
-void PaneNoticeStack::addKeptNotice(const QString& message) {
-    add(message);
+PaneNoticeView* PaneNoticeStack::addKeptNotice(const QString& message) {
+    return add(message);
 }
 
 void PaneNoticeStack::addKeptTextNotice(const KeptTextNotice& notice) {

@@ -36,7 +36,7 @@ public:
     void removeItemNotice();
 
     // Adds a notice of where something was kept below those showing.
-    void addKeptNotice(const QString& message);
+    PaneNoticeView* addKeptNotice(const QString& message);
     // The same for texts kept, whose sentences tell() rewrites.
     void addKeptTextNotice(const KeptTextNotice& notice);
     // Rewrites the sentence of the text whose wait ended, in the newest

@@ -1380,14 +1380,25 @@ TEST_F(OutsideChangesWindowTest, RacingOutsideWritesAgainstTypingAndSavesLosesNo
         after = at + word.size();
     }
     ASSERT_TRUE(waitForSavesToSettle(notesFolder()));
+    const QStringList copies = conflictCopies(notesFolder(), "Race.md");
     QString everything = saved;
-    for (const QString& copy : conflictCopies(notesFolder(), "Race.md")) {
+    for (const QString& copy : copies) {
         everything += QString::fromUtf8(readFile(notesFolder() + "/" + copy));
     }
     for (int round = 0; round < rounds; ++round) {
         const QString word = QString("(outside%1)").arg(round, 2, 10, QChar('0'));
         EXPECT_TRUE(everything.contains(word)) << word.toStdString();
     }
+    // One notice names every copy kept of the note, rather than one notice
+    // each filling the pane.
+    MainViewController& pane = app().mainViewController();
+    EXPECT_TRUE(waitUntil([&] {
+        const QList<PaneNoticeView*> notices = pane.notices();
+        return notices.size() == 1 && std::ranges::all_of(copies, [&](const QString& copy) {
+                   return notices[0]->messageLabel()->text().contains(copy);
+               });
+    })) << pane.notices().size()
+        << " notices";
 }
 
 // A program that opened the note before the note saved itself writes on into

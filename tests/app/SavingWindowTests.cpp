@@ -210,12 +210,6 @@ protected:
         return homePath() + "/.local/share/com.corvantis.Quillmar/Draft.md";
     }
 
-    // The notes "Trip (unsaved ...).md" of the Local source.
-    static QStringList ownNotesOfTrip() {
-        return QDir(SourceService::localFolderPath())
-            .entryList({"Trip (unsaved *).md"}, QDir::Files, QDir::Name);
-    }
-
     // typeInANoteWhileItsStickIsPulled() with trip, then a click on the note
     // home, where the notice says that the text of trip waits in the draft;
     // the person closes that notice or not. They type in home while another
@@ -224,7 +218,8 @@ protected:
     void keepAConflictCopyWhileAStickNotesTextWaits(ExfatDrive& drive, const QUrl& trip,
                                                     const QUrl& home, bool closesTheWaitNotice,
                                                     QString& copy) {
-        ASSERT_NO_FATAL_FAILURE(typeInANoteWhileItsStickIsPulled(drive, trip));
+        ASSERT_NO_FATAL_FAILURE(
+            typeInANoteWhileItsStickIsPulled([&] { return drive.unmount(); }, trip));
         ASSERT_TRUE(clickInOutline(home));
         ASSERT_TRUE(waitUntil([&] { return isShown(home); }));
         ASSERT_EQ(noticeTexts(), QStringList{textWaitsInTheDraft()});
