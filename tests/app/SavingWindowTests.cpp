@@ -210,14 +210,15 @@ protected:
         return homePath() + "/.local/share/com.corvantis.Quillmar/Draft.md";
     }
 
-    // typeInANoteWhileItsStickIsPulled() with trip, then a click on the note
-    // home, where the notice says that the text of trip waits in the draft;
-    // the person closes that notice or not. They type in home while another
-    // program writes it, and the save keeps that version as a conflict copy:
-    // its path.
-    void keepAConflictCopyWhileAStickNotesTextWaits(ExfatDrive& drive, const QUrl& trip,
-                                                    const QUrl& home, bool closesTheWaitNotice,
+    // typeInANoteWhileItsStickIsPulled() with Trip.md on the stick, then a
+    // click on the note Home.md, where the notice says that the text of Trip
+    // waits in the draft; the person closes that notice or not. They type in
+    // Home while another program writes it, and the save keeps that version
+    // as a conflict copy: its path.
+    void keepAConflictCopyWhileAStickNotesTextWaits(ExfatDrive& drive, bool closesTheWaitNotice,
                                                     QString& copy) {
+        const QUrl home = writeFile("Documents/Quillmar/Home.md", "# Home\n");
+        const QUrl trip = writeFile("Documents/Quillmar/Stick/Trip.md", "# Trip\n");
         ASSERT_NO_FATAL_FAILURE(
             typeInANoteWhileItsStickIsPulled([&] { return drive.unmount(); }, trip));
         ASSERT_TRUE(clickInOutline(home));
@@ -854,11 +855,9 @@ TEST_P(NoticesOfAStickNoteAndAConflictCopyTest, EachStaysUntilThePersonClosesIt)
     if (!drive.skipReason().isEmpty()) {
         GTEST_SKIP() << "no exFAT drive: " << drive.skipReason().toStdString();
     }
-    const QUrl home = writeFile("Documents/Quillmar/Home.md", "# Home\n");
-    const QUrl trip = writeFile("Documents/Quillmar/Stick/Trip.md", "# Trip\n");
     QString copy;
     ASSERT_NO_FATAL_FAILURE(
-        keepAConflictCopyWhileAStickNotesTextWaits(drive, trip, home, closesTheWaitNotice, copy));
+        keepAConflictCopyWhileAStickNotesTextWaits(drive, closesTheWaitNotice, copy));
     const QString conflict = homeKeptAsConflictCopy(copy);
     const QStringList beforeTheStick =
         closesTheWaitNotice ? QStringList{conflict} : QStringList{textWaitsInTheDraft(), conflict};
@@ -907,11 +906,8 @@ TEST_F(SavingWindowTest, TheNextStartTellsOfAStickNotesTextBesideWhichAConflictC
     if (!drive.skipReason().isEmpty()) {
         GTEST_SKIP() << "no exFAT drive: " << drive.skipReason().toStdString();
     }
-    const QUrl home = writeFile("Documents/Quillmar/Home.md", "# Home\n");
-    const QUrl trip = writeFile("Documents/Quillmar/Stick/Trip.md", "# Trip\n");
     QString copy;
-    ASSERT_NO_FATAL_FAILURE(
-        keepAConflictCopyWhileAStickNotesTextWaits(drive, trip, home, false, copy));
+    ASSERT_NO_FATAL_FAILURE(keepAConflictCopyWhileAStickNotesTextWaits(drive, false, copy));
     EXPECT_TRUE(waitUntil([&] {
         return noticeTexts() == QStringList{textWaitsInTheDraft(), homeKeptAsConflictCopy(copy)};
     })) << noticeTexts().join(" | ").toStdString();
