@@ -62,10 +62,14 @@ QProcess* startTypingAndSaving(const QString& display) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("DISPLAY", display);
     xdotool->setProcessEnvironment(environment);
-    QStringList arguments{"search",      "--sync", "--onlyvisible", "--name",   "^Quillmar$",
-                          "windowfocus", "--sync", "mousemove",     "--window", "%1",
-                          "700",         "300",    "click",         "1",        "key",
-                          "--delay",     "20"};
+    // The display keeps down what the typing killed in the run before held,
+    // a Ctrl that would turn the click and the letters into commands: the
+    // typing first lets go of its keys and its button.
+    QStringList arguments{"keyup", "ctrl", "s", "x", "mouseup", "1"};
+    arguments << QStringList{"search",      "--sync", "--onlyvisible", "--name",   "^Quillmar$",
+                             "windowfocus", "--sync", "mousemove",     "--window", "%1",
+                             "700",         "300",    "click",         "1",        "key",
+                             "--delay",     "20"};
     for (int save = 0; save < 200; ++save) {
         arguments << "x"
                   << "ctrl+s";
