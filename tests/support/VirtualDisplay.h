@@ -9,7 +9,8 @@ namespace quillmar::test {
 // A private X server (Xvfb) for tests where real input matters: drags,
 // input methods, xdotool. The server picks a free display number itself and
 // reports it (-displayfd), so tests that start at the same time never race
-// for one. The server stops with the object.
+// for one. The server stops with the object, and keeps its state until then:
+// a key or button that a killed client held down stays down.
 class VirtualDisplay {
 public:
     VirtualDisplay();

@@ -132,6 +132,13 @@ protected:
         ASSERT_TRUE(pressKeys({keys}));
         ASSERT_TRUE(waitUntil([&] { return releases.count >= released; }));
     }
+    // Closes the open menu with Escape and waits until it has gone. The open
+    // menu holds the keyboard: the release of the Escape that closes it may
+    // reach no window.
+    static void closeWithEscape(const QMenu* menu) {
+        ASSERT_TRUE(pressKeys({"Escape"}));
+        ASSERT_TRUE(waitUntil([&] { return !menu->isVisible(); }));
+    }
 
 public:
     // The ways the keyboard comes to a widget, each as a person gives it.
@@ -196,8 +203,7 @@ public:
         QMenu* edit = editMenu();
         ASSERT_TRUE(hand.click(*window().menuBar(), editMenuTitle()));
         ASSERT_TRUE(waitUntil([&] { return edit->isVisible(); }));
-        press("Escape");
-        ASSERT_TRUE(waitUntil([&] { return !edit->isVisible(); }));
+        closeWithEscape(edit);
         ASSERT_TRUE(waitUntil([&] { return holdsKeys(window().menuBar()); })) << keyHolder();
     }
 
@@ -291,8 +297,7 @@ TEST_F(EditKeysTest, TheEditMenuActsWhereTheKeysAreOrIsOff) {
     for (QAction* item : app().mainMenu().editingItems()) {
         EXPECT_FALSE(item->isEnabled()) << item->objectName().toStdString();
     }
-    press("Escape");
-    ASSERT_TRUE(waitUntil([&] { return !edit->isVisible(); }));
+    closeWithEscape(edit);
 
     ASSERT_TRUE(clickRow(note));
     ASSERT_TRUE(waitUntil([&] { return holdsKeys(&app().spaceOutline()); })) << keyHolder();
@@ -376,8 +381,7 @@ TEST_P(MenuKeysTest, AltAndAMenusLetterOpensItAndTypesNothing) {
         // The open menu takes the keys: their releases may go to no window.
         ASSERT_TRUE(pressKeys({"alt+" + letter}));
         EXPECT_TRUE(waitUntil([&] { return title->menu()->isVisible(); }));
-        ASSERT_TRUE(pressKeys({"Escape"}));
-        ASSERT_TRUE(waitUntil([&] { return !title->menu()->isVisible(); }));
+        closeWithEscape(title->menu());
         // The first Escape may leave the keys with the menu bar's titles.
         if (!holdsKeys(holder)) {
             ASSERT_TRUE(pressKeys({"Escape"}));

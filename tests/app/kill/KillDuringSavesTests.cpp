@@ -62,10 +62,14 @@ QProcess* startTypingAndSaving(const QString& display) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("DISPLAY", display);
     xdotool->setProcessEnvironment(environment);
-    QStringList arguments{"search",      "--sync", "--onlyvisible", "--name",   "^Quillmar$",
-                          "windowfocus", "--sync", "mousemove",     "--window", "%1",
-                          "700",         "300",    "click",         "1",        "key",
-                          "--delay",     "20"};
+    // The display keeps down what the typing killed in the run before held,
+    // a Ctrl that would turn the click and the letters into commands: the
+    // typing first lets go of its keys and its button.
+    QStringList arguments{"keyup", "ctrl", "s", "x", "mouseup", "1"};
+    arguments << QStringList{"search",      "--sync", "--onlyvisible", "--name",   "^Quillmar$",
+                             "windowfocus", "--sync", "mousemove",     "--window", "%1",
+                             "700",         "300",    "click",         "1",        "key",
+                             "--delay",     "20"};
     for (int save = 0; save < 200; ++save) {
         arguments << "x"
                   << "ctrl+s";
@@ -96,8 +100,21 @@ QByteArray digestOfFile(const QString& path) {
                                                                  : QByteArray();
 }
 
-// quillmar is killed the moment a save of the open note begins, a hundred
-// times; each next launch finds the note as it was before a save or after
+// How many times the test below launches quillmar and kills it, each kill at
+// a moment of its own in a save. Built with the sanitizers, a launch alone
+// costs seconds of processor time, and a busy machine stretched a hundred of
+// them past the test's time limit. What the sanitizers add, a check of the
+// memory that a launch, the clearing of what the kill before left and a save
+// use, every run gives alike: there a quarter of the runs do, while the plain
+// build's hundred show the note whole at the many moments.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int killedLaunches = 25;
+#else
+constexpr int killedLaunches = 100;
+#endif
+
+// quillmar is killed the moment a save of the open note begins, again and
+// again; each next launch finds the note as it was before a save or after
 // it, and clears away what the killed save left behind once it is old enough
 // to belong to no save under way (here the test ages it instead of waiting):
 // what holds the note's bytes goes, anything else (the text the save was
@@ -126,7 +143,7 @@ TEST(KillDuringSaves, TheNoteStaysWholeAndARelaunchLeavesNoTemporaryFile) {
     int interrupted = 0;
     // The digests of what killed saves left that differs from the note.
     QList<QByteArray> keptVersions;
-    for (int run = 0; run < 100; ++run) {
+    for (int run = 0; run < killedLaunches; ++run) {
         const QByteArray before = home.read("Documents/Quillmar/Long.md");
         QuillmarProcess quillmar(home);
         launch(quillmar);
