@@ -101,12 +101,11 @@ QByteArray digestOfFile(const QString& path) {
 }
 
 // How many times the test below launches quillmar and kills it, each kill at
-// a moment of its own in a save. Built with the sanitizers, a launch alone
-// costs seconds of processor time, and a busy machine stretched a hundred of
-// them past the test's time limit. What the sanitizers add, a check of the
-// memory that a launch, the clearing of what the kill before left and a save
-// use, every run gives alike: there a quarter of the runs do, while the plain
-// build's hundred show the note whole at the many moments.
+// a moment of its own in a save. Built with the sanitizers a launch costs
+// seconds of processor time, and a busy machine stretched a hundred of them
+// past the test's time limit; there every launch checks the same memory (the
+// start, the clearing of what the kill before left, a save), so a quarter of
+// the launches suffice, while the plain build's hundred try the many moments.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr int killedLaunches = 25;
 #else
