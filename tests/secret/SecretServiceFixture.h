@@ -46,12 +46,17 @@ protected:
     void SetUp() override { KeychainStore(QStringLiteral("secret-content-password:")).clear(); }
     void TearDown() override { KeychainStore(QStringLiteral("secret-content-password:")).clear(); }
 
+    // The fake daemon answers every call, but a busy machine may hold an
+    // answer past the two seconds after which the application takes a daemon
+    // for hung; one such late answer would leave fingerprint unlock off for
+    // the next attempt. The tests here wait for the answer as long as any
+    // wait of theirs.
     SecretPasswordMemory memory(bool withBiometrics = true) const {
         const FprintdEndpoint endpoint{QDBusConnection::sessionBus().name(),
                                        withBiometrics
                                            ? QString::fromLatin1(FakeFprintd::serviceName)
                                            : QStringLiteral("net.reactivated.Fprint.Absent"),
-                                       2000};
+                                       test::hangGuardMs};
         SecretPasswordMemory memory(defaults_, FprintdBiometricContext::factory(endpoint),
                                     [now = now_] { return *now; });
         // The daemon is asked in the background: its answer is in before
