@@ -116,31 +116,26 @@ TEST_P(TableRowButtonTest, TheChosenCommandChangesTheRowItWasShownFor) {
     chooseFrom(table->rowMenuButton());
 }
 
-INSTANTIATE_TEST_SUITE_P(Commands, TableRowButtonTest,
-                         testing::Values(MenuCommand{"AddRowAbove", 1, 1, "Add Row Above", "Eve",
-                                                     "# Trips\n\n"
-                                                     "| Name | City | Days |\n"
-                                                     "|---|:---:|---|\n"
-                                                     "| Ann | Oslo | 3 |\n"
-                                                     "| Eve  |      |      |\n"
-                                                     "| Bob | Rome | 5 |\n\n"
-                                                     "The end.\n"},
-                                         MenuCommand{"AddRowBelow", 0, 1, "Add Row Below", "Eve",
-                                                     "# Trips\n\n"
-                                                     "| Name | City | Days |\n"
-                                                     "|---|:---:|---|\n"
-                                                     "| Ann | Oslo | 3 |\n"
-                                                     "| Eve  |      |      |\n"
-                                                     "| Bob | Rome | 5 |\n\n"
-                                                     "The end.\n"},
-                                         MenuCommand{"DeleteThisRow", 0, 2, "Delete this Row",
-                                                     nullptr,
-                                                     "# Trips\n\n"
-                                                     "| Name | City | Days |\n"
-                                                     "|---|:---:|---|\n"
-                                                     "| Bob | Rome | 5 |\n\n"
-                                                     "The end.\n"}),
-                         caseName);
+// A row added above Bob or below Ann, with Eve typed into it.
+constexpr const char* eveBetweenAnnAndBob = "# Trips\n\n"
+                                            "| Name | City | Days |\n"
+                                            "|---|:---:|---|\n"
+                                            "| Ann | Oslo | 3 |\n"
+                                            "| Eve  |      |      |\n"
+                                            "| Bob | Rome | 5 |\n\n"
+                                            "The end.\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, TableRowButtonTest,
+    testing::Values(MenuCommand{"AddRowAbove", 1, 1, "Add Row Above", "Eve", eveBetweenAnnAndBob},
+                    MenuCommand{"AddRowBelow", 0, 1, "Add Row Below", "Eve", eveBetweenAnnAndBob},
+                    MenuCommand{"DeleteThisRow", 0, 2, "Delete this Row", nullptr,
+                                "# Trips\n\n"
+                                "| Name | City | Days |\n"
+                                "|---|:---:|---|\n"
+                                "| Bob | Rome | 5 |\n\n"
+                                "The end.\n"}),
+    caseName);
 
 using TableColumnButtonTest = TableMenuButtonTest;
 
