@@ -773,11 +773,12 @@ bool removeStaleWriteTemporary(const QByteArray& folder, QByteArrayView name) {
     if (age < staleWriteTemporaryAge || isMarkedInUse(path) || isMarkedInUse(file)) {
         return false;
     }
-    if (!FileIdentity::digestOfFile(path)) {
-        return false;
-    }
-    const displaced::IsExpected holdsTheFilesBytes = [&path, &file] {
+    // One that cannot be read is left alone: what it holds cannot be told. A
+    // lease is granted or refused only on a file opened for reading.
+    bool isReadable = true;
+    const displaced::IsExpected holdsTheFilesBytes = [&path, &file, &isReadable] {
         const auto digest = FileIdentity::digestOfFile(path);
+        isReadable = digest.has_value();
         return digest && digest == FileIdentity::digestOfFile(file);
     };
     switch (displaced::settleAtOnce(path, holdsTheFilesBytes)) {
@@ -792,6 +793,9 @@ bool removeStaleWriteTemporary(const QByteArray& folder, QByteArrayView name) {
     case displaced::Verdict::notExpected:
     case displaced::Verdict::othersAreWriting:
         break;
+    }
+    if (!isReadable) {
+        return false;
     }
     // A program that still writes into it goes on writing into the copy.
     return ConflictCopy::moveBeside(path, file, QDateTime::currentDateTime()).has_value();

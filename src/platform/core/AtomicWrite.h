@@ -170,9 +170,9 @@ bool isWriteTemporaryName(QByteArrayView name);
 // holds may be the version a killed save had just displaced (which keeps its
 // own, older, time) or the text a killed save was writing, so it is removed
 // only when its bytes are those of the file beside it and no process holds
-// it open for writing, and otherwise kept as that file's conflict copy. One with no such file
-// beside it (the file is gone, or its name was cut to fit) is left alone. True when the temporary
-// is gone.
+// it open for writing, and otherwise kept as that file's conflict copy. One
+// with no such file beside it (the file is gone, or its name was cut to fit),
+// or that cannot be read, is left alone. True when the temporary is gone.
 bool removeStaleWriteTemporary(const QByteArray& folder, QByteArrayView name);
 // The same for every entry of the folder.
 void removeStaleWriteTemporaries(const QByteArray& folder);
