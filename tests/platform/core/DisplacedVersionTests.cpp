@@ -6,6 +6,7 @@
 #include "platform/core/DisplacedVersion.h"
 #include "platform/core/FileIdentity.h"
 #include "platform/core/ReadLease.h"
+#include "support/ExfatDrive.h"
 #include "support/HeldWriter.h"
 #include "support/LimitedFileSystem.h"
 #include "support/TestSupport.h"
@@ -33,19 +34,23 @@ using test::TemporaryFolder;
 using test::waitForSavesToSettle;
 using test::waitUntil;
 
-// The conflict copies beside Note.md ("Note (conflict <time>).md", or with a
-// counter before the extension), by name.
-QStringList conflictCopiesOfNote(const TemporaryFolder& folder) {
-    return QDir(folder.path())
-        .entryList(
-            {QStringLiteral("Note (conflict *).md"), QStringLiteral("Note (conflict *).*.md")},
-            QDir::Files, QDir::Name);
+// The conflict copies beside Note.md in folder ("Note (conflict <time>).md",
+// or with a counter before the extension), by name.
+QStringList conflictCopiesOfNote(const QString& folder) {
+    return QDir(folder).entryList(
+        {QStringLiteral("Note (conflict *).md"), QStringLiteral("Note (conflict *).*.md")},
+        QDir::Files, QDir::Name);
 }
 
-QList<QByteArray> contentsOf(const TemporaryFolder& folder, const QStringList& names) {
+QByteArray contentOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QList<QByteArray> contentsOf(const QString& folder, const QStringList& names) {
     QList<QByteArray> contents;
     for (const QString& name : names) {
-        contents.append(folder.read(name));
+        contents.append(contentOf(folder + u'/' + name));
     }
     return contents;
 }
@@ -135,8 +140,9 @@ TEST(ReadLease, ShowsAProcessOpeningTheFileForWritingAndHoldsItBack) {
 }
 
 // The file systems a guarded save meets: one that exchanges two names (ext4,
-// btrfs, tmpfs), and one that cannot (FAT, exFAT, many FUSE file systems).
-enum class FileSystem { ordinary, withoutExchange };
+// btrfs, tmpfs), one that cannot (FAT, exFAT, many FUSE file systems), and a
+// real exFAT drive, which also has no hard links and leases of its own.
+enum class FileSystem { ordinary, withoutExchange, exfat };
 
 // What the program that holds the note does after the save.
 enum class Writer {
@@ -171,11 +177,23 @@ class SaveWithTheNoteHeldOpen : public testing::TestWithParam<HeldSaveRow> {};
 TEST_P(SaveWithTheNoteHeldOpen, KeepsWhatTheProgramWritesAfterTheSave) {
     const HeldSaveRow& row = GetParam();
     TemporaryFolder folder;
+    QString notes = folder.path();
     std::optional<LimitedFileSystem> limited;
+    std::optional<test::ExfatDrive> drive;
     if (row.fileSystem == FileSystem::withoutExchange) {
-        limited.emplace(folder.path());
+        limited.emplace(notes);
+    } else if (row.fileSystem == FileSystem::exfat) {
+        notes = folder.filePath("drive");
+        drive.emplace(folder.filePath("drive.img"), notes, test::ExfatDrive::Options{8 << 20});
+        if (!drive->skipReason().isEmpty()) {
+            GTEST_SKIP() << "no exFAT drive: " << drive->skipReason().toStdString();
+        }
     }
-    const QString path = folder.write("Note.md", "text\n");
+    const QString path = notes + "/Note.md";
+    {
+        QFile note(path);
+        ASSERT_TRUE(note.open(QIODevice::WriteOnly) && note.write("text\n") == 5);
+    }
     // A wait of its own for each kind of writer, so that what the row says
     // the writer does happens within the wait, or after it, on every run.
     const DisplacedVersionWaits waits(row.writer == Writer::writesAfterTheWait ? 0ms : 1h);
@@ -199,7 +217,7 @@ TEST_P(SaveWithTheNoteHeldOpen, KeepsWhatTheProgramWritesAfterTheSave) {
         }
         ASSERT_TRUE(writeFileAtomically(path, "mine\n"));
     }
-    EXPECT_EQ(folder.read("Note.md"), "mine\n");
+    EXPECT_EQ(contentOf(path), "mine\n");
 
     switch (row.writer) {
     case Writer::writesAndCloses:
@@ -210,22 +228,22 @@ TEST_P(SaveWithTheNoteHeldOpen, KeepsWhatTheProgramWritesAfterTheSave) {
         ASSERT_TRUE(writer.close());
         break;
     case Writer::writesAfterTheWait:
-        ASSERT_TRUE(waitUntil([&] { return !conflictCopiesOfNote(folder).isEmpty(); }));
+        ASSERT_TRUE(waitUntil([&] { return !conflictCopiesOfNote(notes).isEmpty(); }));
         ASSERT_TRUE(writer.append("late"));
         ASSERT_TRUE(writer.close());
         break;
     }
-    ASSERT_TRUE(waitForSavesToSettle(folder.path()));
+    ASSERT_TRUE(waitForSavesToSettle(notes));
     if (row.knowsTheBytes && row.fileSystem == FileSystem::ordinary) {
         ASSERT_TRUE(waitUntil([&] { return isSettled; }));
-        const QStringList copies = conflictCopiesOfNote(folder);
+        const QStringList copies = conflictCopiesOfNote(notes);
         EXPECT_EQ(settledCopy.has_value(), !copies.isEmpty());
         if (settledCopy && !copies.isEmpty()) {
             EXPECT_EQ(QFileInfo(*settledCopy).fileName(), copies[0]);
         }
     }
-    EXPECT_EQ(folder.read("Note.md"), "mine\n");
-    EXPECT_EQ(contentsOf(folder, conflictCopiesOfNote(folder)), row.keptCopies);
+    EXPECT_EQ(contentOf(path), "mine\n");
+    EXPECT_EQ(contentsOf(notes, conflictCopiesOfNote(notes)), row.keptCopies);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -261,7 +279,17 @@ INSTANTIATE_TEST_SUITE_P(
                                 FileSystem::withoutExchange,
                                 true,
                                 Writer::closesWithoutWriting,
-                                {"text\n"}}),
+                                {"text\n"}},
+                    HeldSaveRow{"OnAnExfatDriveACommandWritingAfterTheSave",
+                                FileSystem::exfat,
+                                true,
+                                Writer::writesAndCloses,
+                                {"text\nlate\n"}},
+                    HeldSaveRow{"OnAnExfatDriveALoggerOutlastingTheWait",
+                                FileSystem::exfat,
+                                true,
+                                Writer::writesAfterTheWait,
+                                {"text\nlate\n"}}),
     [](const testing::TestParamInfo<HeldSaveRow>& info) { return std::string(info.param.name); });
 
 // Where no lease is to be had (a network drive), a displaced version is
@@ -325,7 +353,7 @@ TEST(DisplacedVersion, LeftByAKilledSaveIsKeptWhileAProgramStillWritesIntoIt) {
     ASSERT_TRUE(writer.waitUntilOpen());
 
     removeStaleWriteTemporaries(QFile::encodeName(folder.path()));
-    const QStringList copies = conflictCopiesOfNote(folder);
+    const QStringList copies = conflictCopiesOfNote(folder.path());
     ASSERT_EQ(copies.size(), 1);
     ASSERT_TRUE(writer.append("late"));
     EXPECT_EQ(folder.read(copies[0]), "text\nlate\n");
@@ -365,7 +393,7 @@ echo $n)",
     ASSERT_TRUE(waitForSavesToSettle(folder.path()));
 
     QByteArray everything = folder.read("Note.md");
-    for (const QByteArray& copy : contentsOf(folder, conflictCopiesOfNote(folder))) {
+    for (const QByteArray& copy : contentsOf(folder.path(), conflictCopiesOfNote(folder.path()))) {
         everything += copy;
     }
     int lost = 0;
