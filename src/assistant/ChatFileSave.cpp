@@ -138,8 +138,8 @@ void ChatFileSave::finish(const ChatPointer& record, const QString& path,
     }
     hasEnded_ = true;
     chat_->setFileVersion(written->version);
-    if (written->conflictCopy) {
-        postConflictCopyKept(QUrl::fromLocalFile(path), *written->conflictCopy);
+    for (const KeptConflictCopy& copy : written->conflictCopies) {
+        postConflictCopyKept(QUrl::fromLocalFile(path), copy);
     }
     if (ended_) {
         ended_(Written{record, written->version});

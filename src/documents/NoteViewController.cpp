@@ -826,8 +826,8 @@ NoteViewController::writeText(const std::optional<FileIdentity>& versionOnDisk) 
     isDriveAway_ = false;
     cancelPendingSave();
     dropKeptText();
-    if (guard.conflictCopy()) {
-        postConflictCopyKept(fileModel_->url(), *guard.conflictCopy());
+    for (const KeptConflictCopy& copy : guard.conflictCopies()) {
+        postConflictCopyKept(fileModel_->url(), copy);
     }
     if (std::exchange(isFileGone_, false)) {
         emit savedAgain();

@@ -302,8 +302,8 @@ void UnwrittenNoteTexts::returnedVersionFound(const QString& path,
         endWait(*kept, Outcome::noteNotWritten, saved.error().description);
         return;
     }
-    if (guard.conflictCopy()) {
-        postConflictCopyKept(url, *guard.conflictCopy());
+    for (const KeptConflictCopy& copy : guard.conflictCopies()) {
+        postConflictCopyKept(url, copy);
     }
     drop(path);
     if (onWaitEnded) {

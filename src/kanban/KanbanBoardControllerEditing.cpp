@@ -434,12 +434,15 @@ bool KanbanBoardController::saveCard(const KanbanCardModel& card, const QString&
     if (boardFileSnapshot_ && !path.isEmpty()) {
         guard.emplace(path, expectedCardVersion(path, boardFileSnapshot_->fileIdentity(path)));
     }
-    std::optional<QString> conflictCopy;
+    QList<KeptConflictCopy> conflictCopies;
     const bool saved = performWrite(
         [&] {
             auto written = store_.writeCard(card, containerID, packageURL(), secretPassword_);
-            if (guard && guard->conflictCopy()) {
-                conflictCopy = keepOutsidePackage(*guard->conflictCopy(), layout);
+            if (guard) {
+                for (KeptConflictCopy copy : guard->conflictCopies()) {
+                    copy.path = keepOutsidePackage(copy.path, layout);
+                    conflictCopies.append(copy);
+                }
             }
             return written;
         },
@@ -451,8 +454,10 @@ bool KanbanBoardController::saveCard(const KanbanCardModel& card, const QString&
             boardFileSnapshot_->record(path, *written);
         }
     }
-    if (saved && conflictCopy) {
-        postConflictCopyKept(packageURL(), *conflictCopy);
+    if (saved) {
+        for (const KeptConflictCopy& copy : conflictCopies) {
+            postConflictCopyKept(packageURL(), copy);
+        }
     }
     return saved;
 }

@@ -1,6 +1,7 @@
 #include "storage/Notifications.h"
 
 #include "platform/core/AtomicWrite.h"
+#include "platform/core/Dispatch.h"
 #include "platform/core/NotificationCenter.h"
 
 namespace quillmar {
@@ -17,18 +18,21 @@ QVariantMap settingsChangedUserInfo(const QString& key, std::optional<double> fo
     return userInfo;
 }
 
-void postConflictCopyKept(const QUrl& file, const QString& copyPath) {
+void postConflictCopyKept(const QUrl& file, const KeptConflictCopy& copy) {
     const NotificationCenter& center = NotificationCenter::defaultCenter();
     center.post(Notification{QString(notifications::conflictCopyKept),
                              QVariant(file),
-                             {{notifications::conflictCopyURLKey, QUrl::fromLocalFile(copyPath)}}});
+                             {{notifications::conflictCopyURLKey, QUrl::fromLocalFile(copy.path)},
+                              {notifications::conflictCopyHeldOpenKey,
+                               copy.reason == KeptConflictCopy::Reason::heldOpen}}});
     center.post(QString(notifications::sourceListUpdated));
 }
 
 void postLaterConflictCopiesKept(SaveGuard& guard, const QUrl& file) {
-    guard.setSettlement([file](const std::optional<QString>& copy) {
+    // Settled on a background thread; told on the main thread, while it runs.
+    guard.setSettlement([file](const std::optional<KeptConflictCopy>& copy) {
         if (copy) {
-            postConflictCopyKept(file, *copy);
+            dispatch::runOnMainThread([file, copy = *copy] { postConflictCopyKept(file, copy); });
         }
     });
 }

@@ -9,6 +9,7 @@
 namespace quillmar {
 
 class SaveGuard;
+struct KeptConflictCopy;
 
 // The application's notification names and user-info keys. Every sender and
 // observer uses these constants; no other spelling of a name may appear.
@@ -48,7 +49,9 @@ inline constexpr QLatin1StringView sourceSettingsFileKeptAside{"SourceSettingsFi
 inline constexpr QLatin1StringView sourceSettingsNotSaved{"SourceSettingsNotSaved"};
 // A save found a version of its file that the editor had not seen and kept it
 // beside the file: object the file's URL, user info {"conflictCopyURL": the
-// copy's URL}. Posted by the saver on the main thread (postConflictCopyKept()).
+// copy's URL, "conflictCopyHeldOpen": whether another program still held the
+// file open for writing, and so may go on writing into the copy}. Posted by
+// the saver on the main thread (postConflictCopyKept()).
 inline constexpr QLatin1StringView conflictCopyKept{"ConflictCopyKept"};
 
 // User-info keys.
@@ -62,6 +65,8 @@ inline constexpr QLatin1StringView reasonKey{"reason"};     // QString: why, for
 
 // QUrl: the copy of "ConflictCopyKept".
 inline constexpr QLatin1StringView conflictCopyURLKey{"conflictCopyURL"};
+// bool: whether the copy of "ConflictCopyKept" was held open by another program.
+inline constexpr QLatin1StringView conflictCopyHeldOpenKey{"conflictCopyHeldOpen"};
 
 } // namespace notifications
 
@@ -76,7 +81,7 @@ QVariantMap settingsChangedUserInfo(const QString& key,
 // Tells that a save kept the version of file it found at copyPath: posts
 // "ConflictCopyKept", then "SourceListUpdated" so that the copy shows in the
 // sidebar.
-void postConflictCopyKept(const QUrl& file, const QString& copyPath);
+void postConflictCopyKept(const QUrl& file, const KeptConflictCopy& copy);
 // The same for each copy that the guard of a save of file keeps after the
 // save returned, once the bytes of the version it displaced were read
 // (SaveGuard::setSettlement()).

@@ -285,7 +285,7 @@ writeChatRecord(const ChatDocument& chat, const QString& path, const QUrl& url,
         return std::unexpected(std::move(error));
     }
     return SystemService::WrittenChat{guard->written() ? guard->written() : FileIdentity::of(path),
-                                      guard->conflictCopy()};
+                                      guard->conflictCopies()};
 }
 
 } // namespace
@@ -306,8 +306,8 @@ std::expected<void, FileError> SystemService::saveChat(const ChatDocument& chat,
         return std::unexpected(written.error());
     }
     chat.setFileVersion(written->version);
-    if (written->conflictCopy) {
-        postConflictCopyKept(file.url(), *written->conflictCopy);
+    for (const KeptConflictCopy& copy : written->conflictCopies) {
+        postConflictCopyKept(file.url(), copy);
     }
     return {};
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/AtomicWrite.h"
 #include "platform/core/FileError.h"
 #include "platform/core/FileIdentity.h"
 #include "platform/core/FileTime.h"
@@ -96,8 +97,8 @@ public:
     // What a chat's write put on disk.
     struct WrittenChat {
         std::optional<FileIdentity> version;
-        // Where the version on disk that the chat had not seen was kept.
-        std::optional<QString> conflictCopy;
+        // Where the versions on disk that the chat had not seen were kept.
+        QList<KeptConflictCopy> conflictCopies;
     };
     // The write of saveChat() without its file model, for a chat that nobody
     // changes meanwhile (a snapshot): callable off the main thread. It only

@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
+#include <atomic>
 #include <benchmark/benchmark.h>
 #include <optional>
 
@@ -43,19 +44,21 @@ void saveNote(benchmark::State& state, bool withContentCheck) {
         if (!withContentCheck) {
             seen->contentDigest.reset();
         }
-        bool settled = !withContentCheck;
+        // Settled on a background thread.
+        std::atomic<bool> settled = !withContentCheck;
         {
             SaveGuard guard(path, seen);
-            guard.setSettlement([&settled](const std::optional<QString>&) { settled = true; });
-            if (!writeFileAtomically(path, bytes) || guard.conflictCopy()) {
+            guard.setSettlement([&settled](const std::optional<KeptConflictCopy>&) {
+                settled = true;
+                settled.notify_one();
+            });
+            if (!writeFileAtomically(path, bytes) || !guard.conflictCopies().isEmpty()) {
                 state.SkipWithError("the save failed or kept a copy");
                 return;
             }
             seen = guard.written();
         }
-        while (!settled) {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        }
+        settled.wait(false);
     }
 }
 

@@ -37,8 +37,9 @@ struct SaveGuardAccess {
     static const SaveGuard::Settlement& settlement(const SaveGuard& guard) {
         return guard.settlement_;
     }
-    static void recordConflictCopy(SaveGuard& guard, const QByteArray& copy) {
-        guard.conflictCopy_ = QFile::decodeName(copy);
+    static void recordConflictCopy(SaveGuard& guard, const QByteArray& copy,
+                                   KeptConflictCopy::Reason reason) {
+        guard.conflictCopies_.append({QFile::decodeName(copy), reason});
     }
     static void recordJudgedBeforeRename(SaveGuard& guard) { guard.judgedBeforeRename_ = true; }
     // A later write in the same guard expects what this one wrote.
@@ -341,16 +342,19 @@ void settleInBackground(const QByteArray& temporary, const QByteArray& seen,
     auto held = std::make_shared<TemporaryInUse>(std::move(inUse));
     dispatch::runInBackground([temporary, seen, isExpected = std::move(isExpected), held,
                                settlement = std::move(settlement)] {
-        std::optional<QString> copy;
-        if (!displaced::removeOnceSettled(temporary, isExpected)) {
+        std::optional<KeptConflictCopy> copy;
+        const displaced::Settled settled = displaced::removeOnceSettled(temporary, isExpected);
+        if (settled != displaced::Settled::removed) {
             if (const auto moved =
                     ConflictCopy::moveBeside(temporary, seen, QDateTime::currentDateTime())) {
-                copy = QFile::decodeName(*moved);
+                copy = KeptConflictCopy{QFile::decodeName(*moved),
+                                        settled == displaced::Settled::stillWritten
+                                            ? KeptConflictCopy::Reason::heldOpen
+                                            : KeptConflictCopy::Reason::changed};
             }
         }
-        // Dropped when the application is gone: nothing is left to tell.
-        if (settlement && QCoreApplication::instance()) {
-            dispatch::runOnMainThread([settlement, copy] { settlement(copy); });
+        if (settlement) {
+            settlement(copy);
         }
     });
 }
@@ -382,6 +386,7 @@ int settleDisplaced(const QByteArray& temporary, const QByteArray& target, const
     }
     const auto& expected = SaveGuardAccess::expected(guard);
     const auto& settlement = SaveGuardAccess::settlement(guard);
+    auto reason = KeptConflictCopy::Reason::changed;
     if (S_ISREG(displacedStatus.st_mode)) {
         const displaced::IsExpected isExpectedNow = judgeAgainst(expected, temporary);
         if (expected && expected->contentDigest) {
@@ -404,13 +409,16 @@ int settleDisplaced(const QByteArray& temporary, const QByteArray& target, const
                 ::unlink(temporary.constData());
                 return 0;
             }
+            if (verdict == displaced::Verdict::othersAreWriting) {
+                reason = KeptConflictCopy::Reason::heldOpen;
+            }
         }
     }
     int error = EEXIST;
     if (S_ISREG(displacedStatus.st_mode)) {
         const auto copy = ConflictCopy::moveBeside(temporary, seen, QDateTime::currentDateTime());
         if (copy) {
-            SaveGuardAccess::recordConflictCopy(guard, *copy);
+            SaveGuardAccess::recordConflictCopy(guard, *copy, reason);
             return 0;
         }
         error = copy.error();
@@ -463,7 +471,7 @@ int placeCheckingFirst(const QByteArray& temporary, const QByteArray& target,
         if (!copy) {
             return copy.error();
         }
-        SaveGuardAccess::recordConflictCopy(guard, *copy);
+        SaveGuardAccess::recordConflictCopy(guard, *copy, KeptConflictCopy::Reason::heldOpen);
         return placeWithoutReplacing(temporary, target);
     }
     if (!isExpectedVersion) {
@@ -471,7 +479,7 @@ int placeCheckingFirst(const QByteArray& temporary, const QByteArray& target,
         if (!copy) {
             return copy.error();
         }
-        SaveGuardAccess::recordConflictCopy(guard, *copy);
+        SaveGuardAccess::recordConflictCopy(guard, *copy, KeptConflictCopy::Reason::changed);
     }
     return replace(temporary, target);
 }

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
 #include <chrono>
 #include <expected>
@@ -31,6 +32,24 @@ std::expected<void, FileError> writeFileAtomically(const QString& path, QByteArr
 // meanwhile, it fails with EEXIST and leaves that item and the folder as they
 // were.
 std::expected<void, FileError> createFileAtomically(const QString& path, QByteArrayView bytes);
+
+// A copy that a guarded save kept of a version of its file it must not
+// overwrite, and why it kept it.
+struct KeptConflictCopy {
+    enum class Reason {
+        // Another program changed the file since the caller last read or
+        // wrote it.
+        changed,
+        // Another program still held the file open for writing: what it
+        // writes from then on goes into the copy.
+        heldOpen,
+    };
+
+    QString path;
+    Reason reason = Reason::changed;
+
+    bool operator==(const KeptConflictCopy&) const = default;
+};
 
 // A save that must not replace a version of the file its caller has not seen
 // (another program, a sync tool or a second computer wrote it meanwhile).
@@ -87,10 +106,11 @@ std::expected<void, FileError> createFileAtomically(const QString& path, QByteAr
 // innermost one for a path applies.
 class SaveGuard {
 public:
-    // Called on the main thread once a displaced version left to the
-    // background is removed (none) or kept as the conflict copy at the path
-    // given.
-    using Settlement = std::function<void(const std::optional<QString>& conflictCopy)>;
+    // Called once a displaced version left to the background is removed
+    // (none) or kept as a conflict copy, on the background thread that
+    // settled it: a copy kept while the application ends is still heard of
+    // there, though the main thread no longer runs.
+    using Settlement = std::function<void(const std::optional<KeptConflictCopy>& conflictCopy)>;
 
     SaveGuard(const QString& path, std::optional<FileIdentity> expected);
     // A guard that expects nothing in particular: its writes replace whatever
@@ -100,9 +120,11 @@ public:
     SaveGuard(const SaveGuard&) = delete;
     SaveGuard& operator=(const SaveGuard&) = delete;
 
-    // The conflict copy a guarded write made at once; none when the version
-    // on disk was the expected one, or is judged in the background.
-    const std::optional<QString>& conflictCopy() const { return conflictCopy_; }
+    // The conflict copies the guarded writes made at once, in the order they
+    // were made; none when the version on disk was the expected one, or is
+    // judged in the background. A write may keep more than one: a version
+    // moved aside, and a file another program made at the path meanwhile.
+    const QList<KeptConflictCopy>& conflictCopies() const { return conflictCopies_; }
     // What the last guarded write put at the path; none before one succeeded.
     const std::optional<FileIdentity>& written() const { return written_; }
     // What a guarded write in place that failed left in the file (with the
@@ -142,7 +164,7 @@ private:
     bool checksVersion_;
     std::optional<FileIdentity> expected_;
     std::optional<FileIdentity> versionOnDisk_;
-    std::optional<QString> conflictCopy_;
+    QList<KeptConflictCopy> conflictCopies_;
     std::optional<FileIdentity> written_;
     std::optional<FileIdentity> partlyWritten_;
     Settlement settlement_;

@@ -40,27 +40,27 @@ Verdict settleAtOnce(const QByteArray& path, const IsExpected& isExpected) {
     return Verdict::removed;
 }
 
-bool removeOnceSettled(const QByteArray& path, const IsExpected& isExpected) {
+Settled removeOnceSettled(const QByteArray& path, const IsExpected& isExpected) {
     const auto deadline = std::chrono::steady_clock::now() + longestWaitForWriters();
     for (;;) {
         switch (settleAtOnce(path, isExpected)) {
         case Verdict::removed:
-            return true;
+            return Settled::removed;
         case Verdict::notExpected:
-            return false;
+            return Settled::notExpected;
         case Verdict::writersUnknown:
             if (!isExpected()) {
-                return false;
+                return Settled::notExpected;
             }
             std::this_thread::sleep_for(settlingPause());
             if (!isExpected()) {
-                return false;
+                return Settled::notExpected;
             }
             ::unlink(path.constData());
-            return true;
+            return Settled::removed;
         case Verdict::othersAreWriting:
             if (std::chrono::steady_clock::now() >= deadline) {
-                return false;
+                return Settled::stillWritten;
             }
             ReadLease::waitForAWriterToClose(path, deadline);
             break;

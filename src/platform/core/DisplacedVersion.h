@@ -43,15 +43,24 @@ enum class Verdict {
 // isExpected() says so. Reads no more than isExpected() does.
 Verdict settleAtOnce(const QByteArray& path, const IsExpected& isExpected);
 
+// What removeOnceSettled() did.
+enum class Settled {
+    // Gone.
+    removed,
+    // To be kept: not the version expected, or changed between the two
+    // judgements.
+    notExpected,
+    // To be kept: still held open for writing when the wait ran out (the
+    // lines written later then land in the copy it is kept as).
+    stillWritten,
+};
+
 // Removes the regular file at path once that is safe, as settleAtOnce()
 // does, waiting as long as it takes within bounds: for the processes that
 // hold it open for writing to close it (longestWaitForWriters() at most),
 // and where writers are unknown for a settling pause between two
-// judgements. True when it is gone; false when it is to be kept: not the
-// version expected, changed between the judgements, or still held open for
-// writing when the wait ran out (the lines written later then land in the
-// copy it is kept as). Blocks the calling thread: never on the main thread.
-bool removeOnceSettled(const QByteArray& path, const IsExpected& isExpected);
+// judgements. Blocks the calling thread: never on the main thread.
+Settled removeOnceSettled(const QByteArray& path, const IsExpected& isExpected);
 
 // How long a displaced version's writers are waited for before it is kept
 // (two seconds), and the pause between two judgements of a version whose

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <linux/capability.h>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <sys/syscall.h>
@@ -200,7 +201,9 @@ TEST_P(SaveWithTheNoteHeldOpen, KeepsWhatTheProgramWritesAfterTheSave) {
     HeldWriter writer(path);
     ASSERT_TRUE(writer.waitUntilOpen());
 
-    std::optional<QString> settledCopy;
+    // Settled on a background thread.
+    std::mutex settling;
+    std::optional<KeptConflictCopy> settledCopy;
     bool isSettled = false;
     {
         auto expected = FileIdentity::of(path);
@@ -210,7 +213,8 @@ TEST_P(SaveWithTheNoteHeldOpen, KeepsWhatTheProgramWritesAfterTheSave) {
         }
         SaveGuard guard(path, expected);
         if (row.knowsTheBytes) {
-            guard.setSettlement([&](const std::optional<QString>& copy) {
+            guard.setSettlement([&](const std::optional<KeptConflictCopy>& copy) {
+                const std::lock_guard lock(settling);
                 settledCopy = copy;
                 isSettled = true;
             });
@@ -235,11 +239,15 @@ TEST_P(SaveWithTheNoteHeldOpen, KeepsWhatTheProgramWritesAfterTheSave) {
     }
     ASSERT_TRUE(waitForSavesToSettle(notes));
     if (row.knowsTheBytes && row.fileSystem == FileSystem::ordinary) {
-        ASSERT_TRUE(waitUntil([&] { return isSettled; }));
+        ASSERT_TRUE(waitUntil([&] {
+            const std::lock_guard lock(settling);
+            return isSettled;
+        }));
+        const std::lock_guard lock(settling);
         const QStringList copies = conflictCopiesOfNote(notes);
         EXPECT_EQ(settledCopy.has_value(), !copies.isEmpty());
         if (settledCopy && !copies.isEmpty()) {
-            EXPECT_EQ(QFileInfo(*settledCopy).fileName(), copies[0]);
+            EXPECT_EQ(QFileInfo(settledCopy->path).fileName(), copies[0]);
         }
     }
     EXPECT_EQ(contentOf(path), "mine\n");
@@ -322,18 +330,22 @@ TEST(DisplacedVersion, WhoseWritersAreUnknownIsKeptWhenItChangesDuringTheSettlin
         }
         return same;
     };
-    EXPECT_FALSE(displaced::removeOnceSettled(nativePath, isExpected));
+    EXPECT_EQ(displaced::removeOnceSettled(nativePath, isExpected),
+              displaced::Settled::notExpected);
     EXPECT_EQ(judgements, 2);
     EXPECT_EQ(folder.read("Note.md"), "text\nlate\n");
 
     // Unchanged across the pause, it goes.
     ASSERT_TRUE(writer.close());
     const auto now = FileIdentity::of(path)->withContent("text\nlate\n");
-    EXPECT_TRUE(displaced::removeOnceSettled(nativePath, [&] {
-        struct stat status {};
-        return ::lstat(nativePath.constData(), &status) == 0 &&
-               now.sameVersionAs(nativePath, status);
-    }));
+    EXPECT_EQ(displaced::removeOnceSettled(nativePath,
+                                           [&] {
+                                               struct stat status {};
+                                               return ::lstat(nativePath.constData(), &status) ==
+                                                          0 &&
+                                                      now.sameVersionAs(nativePath, status);
+                                           }),
+              displaced::Settled::removed);
     EXPECT_FALSE(QFile::exists(path));
 }
 

@@ -86,7 +86,7 @@ TEST(SaveGuard, TheVersionTheCallerSawIsReplacedWithoutACopy) {
     const SaveGuard guard(path, FileIdentity::of(path));
     ASSERT_TRUE(writeFileAtomically(path, "mine"));
     EXPECT_EQ(folder.read("Note.md"), "mine");
-    EXPECT_FALSE(guard.conflictCopy());
+    EXPECT_TRUE(guard.conflictCopies().isEmpty());
     EXPECT_EQ(guard.written(), FileIdentity::of(path));
     EXPECT_EQ(entriesOf(folder.path()), QStringList{"Note.md"});
 }
@@ -126,8 +126,8 @@ TEST(SaveGuard, AVersionTheCallerDidNotSeeIsKeptAsAConflictCopy) {
             const SaveGuard guard(path, seen);
             ASSERT_TRUE(writeFileAtomically(path, "mine"));
             EXPECT_EQ(folder.read("Note.md"), "mine");
-            ASSERT_TRUE(guard.conflictCopy());
-            const QString copy = QFileInfo(*guard.conflictCopy()).fileName();
+            ASSERT_EQ(guard.conflictCopies().size(), 1);
+            const QString copy = QFileInfo(guard.conflictCopies().front().path).fileName();
             EXPECT_TRUE(QRegularExpression(R"(^Note \(conflict \d{4}-\d\d-\d\d \d{6}\)\.md$)")
                             .match(copy)
                             .hasMatch())
@@ -183,7 +183,7 @@ TEST(SaveGuard, TheSameBytesUnderANewIdentityAreNoConflict) {
             {
                 const SaveGuard guard(path, seen);
                 ASSERT_TRUE(writeFileAtomically(path, "first save"));
-                EXPECT_FALSE(guard.conflictCopy());
+                EXPECT_TRUE(guard.conflictCopies().isEmpty());
                 seen = guard.written();
             }
             ASSERT_TRUE(waitForSavesToSettle(folder.path()));
@@ -191,7 +191,7 @@ TEST(SaveGuard, TheSameBytesUnderANewIdentityAreNoConflict) {
             row.change(path);
             const SaveGuard guard(path, seen);
             ASSERT_TRUE(writeFileAtomically(path, "second save"));
-            EXPECT_FALSE(guard.conflictCopy());
+            EXPECT_TRUE(guard.conflictCopies().isEmpty());
             ASSERT_TRUE(waitForSavesToSettle(folder.path()));
             EXPECT_EQ(folder.read("Note.md"), "second save");
             EXPECT_EQ(entriesOf(folder.path()), QStringList{"Note.md"});
@@ -283,10 +283,13 @@ TEST(SaveGuard, ALinkedNotesConflictCopyGoesBesideTheLink) {
         ASSERT_TRUE(writeFileAtomically(link, "mine"));
         EXPECT_EQ(folder.read("elsewhere/Note.md"), "mine");
         EXPECT_TRUE(QFileInfo(link).isSymLink());
-        ASSERT_TRUE(guard.conflictCopy());
-        EXPECT_EQ(QFileInfo(*guard.conflictCopy()).absolutePath(), folder.filePath("notes"));
-        EXPECT_TRUE(QFileInfo(*guard.conflictCopy()).fileName().startsWith("Plan (conflict "));
-        EXPECT_EQ(readAll(*guard.conflictCopy()), "theirs");
+        ASSERT_EQ(guard.conflictCopies().size(), 1);
+        EXPECT_EQ(QFileInfo(guard.conflictCopies().front().path).absolutePath(),
+                  folder.filePath("notes"));
+        EXPECT_TRUE(QFileInfo(guard.conflictCopies().front().path)
+                        .fileName()
+                        .startsWith("Plan (conflict "));
+        EXPECT_EQ(readAll(guard.conflictCopies().front().path), "theirs");
         EXPECT_EQ(entriesOf(folder.filePath("elsewhere")), QStringList{"Note.md"});
     }
 }
@@ -318,9 +321,9 @@ TEST(SaveGuard, ALinkedNotesConflictCopyCrossesFileSystems) {
     const SaveGuard guard(link, seen);
     ASSERT_TRUE(writeFileAtomically(link, "mine"));
     EXPECT_EQ(readAll(real), "mine");
-    ASSERT_TRUE(guard.conflictCopy());
-    EXPECT_EQ(QFileInfo(*guard.conflictCopy()).absolutePath(), folder.path());
-    EXPECT_EQ(readAll(*guard.conflictCopy()), "theirs");
+    ASSERT_EQ(guard.conflictCopies().size(), 1);
+    EXPECT_EQ(QFileInfo(guard.conflictCopies().front().path).absolutePath(), folder.path());
+    EXPECT_EQ(readAll(guard.conflictCopies().front().path), "theirs");
     EXPECT_EQ(entriesOf(other.path()), QStringList{"Note.md"});
 }
 
@@ -356,7 +359,7 @@ TEST(SaveGuard, ANoteInAFolderThatCannotBeWrittenIsWrittenInPlace) {
         appendInPlace(path, ", and theirs");
         const SaveGuard guard(path, written);
         afterTheirs = writeFileAtomically(path, "mine, later");
-        EXPECT_FALSE(guard.conflictCopy());
+        EXPECT_TRUE(guard.conflictCopies().isEmpty());
     }
     ASSERT_EQ(::chmod(shared.constData(), 0755), 0);
 
@@ -541,7 +544,7 @@ TEST(SaveGuard, GuardsOnlyItsOwnFile) {
     const QString other = folder.write("Other.md", "b");
     const SaveGuard guard(guarded, std::nullopt);
     ASSERT_TRUE(writeFileAtomically(other, "c"));
-    EXPECT_FALSE(guard.conflictCopy());
+    EXPECT_TRUE(guard.conflictCopies().isEmpty());
     EXPECT_FALSE(guard.written());
     EXPECT_EQ(entriesOf(folder.path()), (QStringList{"Guarded.md", "Other.md"}));
 }
@@ -668,7 +671,7 @@ TEST(StaleWriteTemporaries, ASaveUnderWayIsLeftToItself) {
     EXPECT_EQ(seenBetween.filter(QStringLiteral(".write-")).size(), 1);
     EXPECT_EQ(entriesOf(folder.path()), QStringList{"Note.md"});
     EXPECT_EQ(folder.read("Note.md"), "today's text");
-    EXPECT_FALSE(guard.conflictCopy());
+    EXPECT_TRUE(guard.conflictCopies().isEmpty());
 }
 
 // What the held save of StaleWriteTemporariesChild writes when it has
@@ -689,7 +692,7 @@ TEST(StaleWriteTemporariesChild, DISABLED_SavesHeldAfterTheExchange) {
         (void)std::fgets(line, sizeof line, stdin);
     });
     ASSERT_TRUE(writeFileAtomically(path, "today's text"));
-    EXPECT_FALSE(guard.conflictCopy());
+    EXPECT_TRUE(guard.conflictCopies().isEmpty());
 }
 
 // The same with the save in another process: a second window of the
