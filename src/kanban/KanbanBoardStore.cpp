@@ -149,9 +149,9 @@ auto KanbanBoardStore::loadBoard(const QUrl& packageURL, const Password& passwor
     }
     const KanbanPackageLayout layout(packageURL);
     // Saves that a killed process never finished left their temporary files.
-    removeStaleWriteTemporaries(QFile::encodeName(layout.packagePath()));
+    settleStaleWriteTemporaries(QFile::encodeName(layout.packagePath()));
     for (const QString& column : layout.containerDirectories()) {
-        removeStaleWriteTemporaries(QFile::encodeName(column));
+        settleStaleWriteTemporaries(QFile::encodeName(column));
     }
     if (keys_ && password) {
         keys_->prepare(layout.documentFiles(), *password);

@@ -16,6 +16,7 @@
 #include <dirent.h>
 #include <memory>
 #include <sys/stat.h>
+#include <utility>
 
 namespace quillmar {
 
@@ -123,6 +124,10 @@ DirectoryListing listDirectory(const QUrl& folder, LeftWriteTemporaries temporar
     const QByteArray prefix = encoded == "/" ? encoded : encoded + '/';
     const QString folderPrefix = path == u"/" ? path : path + u'/';
     std::vector<NamedEntry> named;
+    // A temporary settled into a visible name (the file again, or its
+    // conflict copy) may come after the reading has passed that name: the
+    // folder is read once more.
+    bool isNamedAnew = false;
     for (;;) {
         errno = 0;
         const dirent* item = ::readdir(directory.get());
@@ -131,11 +136,18 @@ DirectoryListing listDirectory(const QUrl& folder, LeftWriteTemporaries temporar
                 reportListingFailure(errno, path);
                 return {};
             }
-            break;
+            if (!std::exchange(isNamedAnew, false)) {
+                break;
+            }
+            ::rewinddir(directory.get());
+            named.clear();
+            continue;
         }
         if (item->d_name[0] == '.') {
             if (temporaries == LeftWriteTemporaries::settle) {
-                removeStaleWriteTemporary(encoded, item->d_name);
+                const StaleTemporary settled = settleStaleWriteTemporary(encoded, item->d_name);
+                isNamedAnew = isNamedAnew || settled == StaleTemporary::restored ||
+                              settled == StaleTemporary::keptAsCopy;
             }
             continue;
         }

@@ -58,8 +58,8 @@ bool hasKanbanExtension(QStringView name);
 // by name under the current locale, ignoring case; equal names keep the
 // listing's order. Hidden entries (names starting with ".") are left out;
 // with LeftWriteTemporaries::settle, temporary files of saves that a killed
-// process left behind among them are cleared away
-// (removeStaleWriteTemporary()). A symbolic link to a folder is listed
+// process left behind among them are settled (settleStaleWriteTemporary()),
+// and a file one of them became is listed. A symbolic link to a folder is listed
 // at its target, so the entries' URLs lie below the target. Entries that are
 // links, or whose type the file system does not report, are classified by
 // following them; an entry that vanished counts as a file. A folder that is

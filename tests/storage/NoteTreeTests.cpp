@@ -128,6 +128,23 @@ TEST_F(NoteTree, ReadingAFolderOfTheSourceClearsAwayTemporaryFilesOfKilledSaves)
     EXPECT_TRUE(QFile::exists(outside.filePath("Inner/.Idea.md.write-00000000000012ab")));
 }
 
+// A save killed after it moved the note aside (another program held it
+// open), before its new version took the note's name, leaves the newest text
+// in its temporary file alone: the next reading of the folder makes that
+// the note again, and lists it, however soon it comes.
+TEST_F(NoteTree, ReadingAFolderMakesTheNewestTextOfASaveKilledBetweenItsRenamesTheNoteAgain) {
+    source.write("Journal (conflict 2026-01-05 101010).md", "the old text");
+    source.write(".Journal.md.write-00000000000000c4", "the newest text");
+
+    const auto root = rootAt(source.path());
+    root->load();
+
+    EXPECT_EQ(names(root->items()),
+              (QStringList{"Journal (conflict 2026-01-05 101010).md", "Journal.md"}));
+    EXPECT_EQ(source.read("Journal.md"), "the newest text");
+    EXPECT_FALSE(QFile::exists(source.filePath(".Journal.md.write-00000000000000c4")));
+}
+
 TEST_F(NoteTree, OrdersNamesIgnoringCase) {
     for (const char* name : {"beta.md", "Alpha.md", "alpha2.md", "Gamma.md"}) {
         source.write(name, "");

@@ -52,6 +52,11 @@ RenameStep& beforeExchangeStep() {
     return shared;
 }
 
+RenameStep& beforePlacingStep() {
+    static RenameStep shared;
+    return shared;
+}
+
 void setStep(RenameStep& shared, const QString& folder, std::function<void()> step) {
     const std::lock_guard lock(shared.mutex);
     shared.folder = QFile::encodeName(folder).toStdString() + '/';
@@ -177,6 +182,14 @@ BeforeEachExchange::~BeforeEachExchange() {
     clearStep(beforeExchangeStep());
 }
 
+BeforeEachRename::BeforeEachRename(const QString& folder, std::function<void()> step) {
+    setStep(beforePlacingStep(), folder, std::move(step));
+}
+
+BeforeEachRename::~BeforeEachRename() {
+    clearStep(beforePlacingStep());
+}
+
 AfterEachRename::AfterEachRename(const QString& folder, std::function<void()> step) {
     setStep(placingStep(), folder, std::move(step));
 }
@@ -231,6 +244,7 @@ void rewriteWithinOneTick(const QString& path, const QByteArray& bytes) {
 } // namespace quillmar::test
 
 using quillmar::test::beforeExchangeStep;
+using quillmar::test::beforePlacingStep;
 using quillmar::test::exchangeStep;
 using quillmar::test::LimitedFileSystem;
 using quillmar::test::limitOfPath;
@@ -243,17 +257,19 @@ using quillmar::test::writeFailure;
 extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const char* to,
                          unsigned int flags) noexcept {
     const bool exchanges = (flags & RENAME_EXCHANGE) != 0;
-    if (exchanges) {
-        if (const auto step = stepFor(beforeExchangeStep(), to)) {
-            step();
-        }
+    if (const auto step = stepFor(exchanges ? beforeExchangeStep() : beforePlacingStep(), to)) {
+        step();
     }
     if (const auto limit = limitOfPath(to)) {
         if (*limit == LimitedFileSystem::Kind::readOnly) {
             errno = EROFS;
             return -1;
         }
-        if (flags != 0) {
+        const bool isRefused =
+            *limit == LimitedFileSystem::Kind::withoutExchangeOrHardLinksButNoReplace
+                ? (flags & ~unsigned(RENAME_NOREPLACE)) != 0
+                : flags != 0;
+        if (isRefused) {
             errno = EINVAL;
             return -1;
         }
@@ -271,6 +287,9 @@ extern "C" int rename(const char* from, const char* to) noexcept {
     if (const auto limit = limitOfPath(to); limit == LimitedFileSystem::Kind::readOnly) {
         errno = EROFS;
         return -1;
+    }
+    if (const auto step = stepFor(beforePlacingStep(), to)) {
+        step();
     }
     const int result = int(::syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, 0));
     if (result == 0) {

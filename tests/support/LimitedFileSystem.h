@@ -18,7 +18,13 @@ namespace quillmar::test {
 // object at a time.
 class LimitedFileSystem {
 public:
-    enum class Kind { withoutExchangeOrHardLinks, readOnly };
+    enum class Kind {
+        withoutExchangeOrHardLinks,
+        // As the kernel's own exFAT driver: no exchange and no hard links,
+        // but a rename can be told not to replace.
+        withoutExchangeOrHardLinksButNoReplace,
+        readOnly,
+    };
 
     explicit LimitedFileSystem(const QString& folder, Kind kind = Kind::withoutExchangeOrHardLinks);
     ~LimitedFileSystem();
@@ -63,6 +69,19 @@ public:
     ~AfterEachRename();
     AfterEachRename(const AfterEachRename&) = delete;
     AfterEachRename& operator=(const AfterEachRename&) = delete;
+};
+
+// Runs a step right before each rename that would put a file in place below
+// a folder (a rename(), or a renameat2() that exchanges nothing) is tried,
+// on the thread about to rename: a test holds a write there, its new file
+// written and about to take the name. Works through the same replacements
+// as LimitedFileSystem; one object at a time.
+class BeforeEachRename {
+public:
+    BeforeEachRename(const QString& folder, std::function<void()> step);
+    ~BeforeEachRename();
+    BeforeEachRename(const BeforeEachRename&) = delete;
+    BeforeEachRename& operator=(const BeforeEachRename&) = delete;
 };
 
 // Makes the writes into one file fail part way, as a drive does that reports

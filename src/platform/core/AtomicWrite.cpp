@@ -116,7 +116,7 @@ public:
     TemporaryInUse() = default;
     TemporaryInUse(TemporaryInUse&& other) noexcept
         : name_(std::exchange(other.name_, QByteArray()))
-        , marked_(std::exchange(other.marked_, -1)) {}
+        , marked_(std::exchange(other.marked_, {})) {}
     TemporaryInUse& operator=(TemporaryInUse&&) = delete;
     TemporaryInUse(const TemporaryInUse&) = delete;
     TemporaryInUse& operator=(const TemporaryInUse&) = delete;
@@ -132,8 +132,10 @@ public:
     // Keeps the mark of the open file description behind fd until the
     // write has settled.
     void keepMarked(int fd) {
-        if (marked_ < 0 && fd >= 0) {
-            marked_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        if (fd >= 0) {
+            if (const int kept = ::fcntl(fd, F_DUPFD_CLOEXEC, 0); kept >= 0) {
+                marked_.append(kept);
+            }
         }
     }
 
@@ -144,8 +146,8 @@ public:
 
 private:
     void release() {
-        if (marked_ >= 0) {
-            ::close(std::exchange(marked_, -1));
+        for (const int fd : std::exchange(marked_, {})) {
+            ::close(fd);
         }
         if (!name_.isEmpty()) {
             const std::lock_guard lock(mutex());
@@ -163,7 +165,7 @@ private:
     }
 
     QByteArray name_;
-    int marked_ = -1;
+    QList<int> marked_;
 };
 
 // Marks the open file as part of a save under way for other processes too
@@ -181,19 +183,24 @@ void markInUse(int fd) {
 }
 
 // Whether a save under way, of this process or another, marked the file at
-// path (markInUse()). Looks without taking a lock, so that nothing else that
-// locks the file is kept waiting.
-bool isMarkedInUse(const QByteArray& path) {
+// path (markInUse()); none where that cannot be told (the file system keeps
+// no locks). Looks without taking a lock, so that nothing else that locks
+// the file is kept waiting.
+std::optional<bool> markOf(const QByteArray& path) {
     const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        return false;
+        return std::nullopt;
     }
     struct flock probe {};
     probe.l_type = F_WRLCK;
     probe.l_whence = SEEK_SET;
-    const bool marked = ::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+    const bool canTell = ::fcntl(fd, F_OFD_GETLK, &probe) == 0;
     ::close(fd);
-    return marked;
+    return canTell ? std::optional(probe.l_type != F_UNLCK) : std::nullopt;
+}
+
+bool isMarkedInUse(const QByteArray& path) {
+    return markOf(path).value_or(false);
 }
 
 // Creates a new hidden file beside target that only its owner may read; returns its
@@ -338,7 +345,15 @@ void settleInBackground(const QByteArray& temporary, const QByteArray& seen,
                         displaced::IsExpected isExpected, TemporaryInUse& inUse,
                         SaveGuard::Settlement settlement) {
     // The name stays the save's until the work is done: a listing of the
-    // folder meanwhile leaves it alone.
+    // folder meanwhile leaves it alone, also in another process, which the
+    // displaced version's own mark tells.
+    if (const int displacedVersion =
+            ::open(temporary.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        displacedVersion >= 0) {
+        markInUse(displacedVersion);
+        inUse.keepMarked(displacedVersion);
+        ::close(displacedVersion);
+    }
     auto held = std::make_shared<TemporaryInUse>(std::move(inUse));
     dispatch::runInBackground([temporary, seen, isExpected = std::move(isExpected), held,
                                settlement = std::move(settlement)] {
@@ -442,14 +457,105 @@ bool isExpectedBeforeRename(const SaveGuard& guard, const QByteArray& target,
     return isExpected(guard, target, status);
 }
 
-// Where names cannot be exchanged: the version on disk is judged just
-// before the rename, under a read lease where one is to be had. One that
-// another process holds open for writing, or starts to open for writing
-// while it is judged, is moved aside whole as the conflict copy, so that
-// what that process writes later lands there, and the new file takes the
-// free name; one that is not the expected version is linked (or copied) to
-// its conflict copy, which leaves the path a file at every moment. A guard
-// that only replaces finds the file gone there.
+// After a rename replaced the version on disk that lease is held on: a
+// process that began to open that version for writing just before (a
+// shell's `>> note` that looked the name up a moment earlier) waits for the
+// lease and then writes into it, though no name leads to it any more. Its
+// lines are not lost: the replaced version is watched for such a process
+// for a while (displaced::watchReplacedVersion()), and what it wrote is read
+// in the background, through the lease's descriptor, and kept as a conflict
+// copy beside seen.
+void keepWhatIsWrittenIntoReplaced(std::shared_ptr<ReadLease> lease, const QByteArray& seen,
+                                   SaveGuard::Settlement settlement) {
+    displaced::watchReplacedVersion(
+        std::move(lease), [seen, settlement = std::move(settlement)](
+                              const std::optional<displaced::WrittenAfterReplacement>& written) {
+            std::optional<KeptConflictCopy> copy;
+            if (written) {
+                if (const auto created = ConflictCopy::createConflict(
+                        seen, written->bytes, QDateTime::currentDateTime())) {
+                    copy = KeptConflictCopy{QFile::decodeName(*created),
+                                            written->isStillWritten
+                                                ? KeptConflictCopy::Reason::heldOpen
+                                                : KeptConflictCopy::Reason::changed};
+                }
+            }
+            if (settlement) {
+                settlement(copy);
+            }
+        });
+}
+
+// Puts the new file at target, where nothing was a moment ago, without ever
+// replacing a file another program makes there meanwhile (a shell's
+// `>> note` creates it anew): 0, or EEXIST when one is there, which the
+// caller then judges as the version on disk. Where the file system can tell
+// that atomically (RENAME_NOREPLACE, hard links) it does; elsewhere (FAT,
+// exFAT through FUSE) the name is first claimed with a new empty file,
+// leased, which the rename then replaces: a process that opened the claim
+// in between is seen, by the refused lease (the claim is its file then), or
+// by the broken one (what it wrote after the rename is kept).
+int placeWhereNothingIs(const QByteArray& temporary, const QByteArray& target,
+                        const QByteArray& seen, SaveGuard& guard) {
+    if (const auto renamed =
+            posix::renameAtomicallyWithoutReplacing(temporary, target, /*isFolder=*/false)) {
+        return *renamed;
+    }
+    const int claim =
+        ::open(target.constData(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (claim < 0) {
+        return errno;
+    }
+    std::shared_ptr<ReadLease> lease = ReadLease::ofDescriptor(claim);
+    // A process that opened the claim before the lease, and still holds it
+    // or wrote into it, made it its own file.
+    struct stat status {};
+    if (lease->outcome() == ReadLease::Outcome::othersAreWriting || ::fstat(claim, &status) != 0 ||
+        status.st_size != 0) {
+        return EEXIST;
+    }
+    if (const int renamed = replace(temporary, target); renamed != 0) {
+        // The claim goes unless someone wrote into it meanwhile.
+        if (!lease->isBroken() && ::fstat(claim, &status) == 0 && status.st_size == 0) {
+            ::unlink(target.constData());
+        }
+        return renamed;
+    }
+    keepWhatIsWrittenIntoReplaced(std::move(lease), seen, SaveGuardAccess::settlement(guard));
+    return 0;
+}
+
+// Moves the version at target aside as the conflict copy, whole and with its
+// inode, so that what a process holding it open writes later lands in the
+// copy, and puts the new file in its place (placeWhereNothingIs()). Should that
+// fail otherwise than by another file taking the name, the version goes back.
+int moveAsideAndPlace(const QByteArray& temporary, const QByteArray& target, const QByteArray& seen,
+                      SaveGuard& guard, KeptConflictCopy::Reason reason) {
+    const auto copy = ConflictCopy::moveBeside(target, seen, QDateTime::currentDateTime());
+    if (!copy) {
+        return copy.error();
+    }
+    const int placed = placeWhereNothingIs(temporary, target, seen, guard);
+    if (placed == 0 || placed == EEXIST ||
+        posix::renameWithoutReplacing(*copy, target, /*isFolder=*/false) != 0) {
+        SaveGuardAccess::recordConflictCopy(guard, *copy, reason);
+    }
+    return placed;
+}
+
+// Where names cannot be exchanged (FAT, exFAT, many FUSE file systems): the
+// version on disk is judged just before the rename, under a read lease held
+// until after it where one is to be had. One that another process holds
+// open for writing, or starts to open for writing before the rename, is
+// moved aside whole as the conflict copy (moveAsideAndPlace()). One that is
+// not the expected version is linked (or copied) to its conflict copy
+// first, which leaves the path a file at every moment. A process that
+// starts to open it just as the rename replaces it writes into a version no
+// name leads to; that is read and kept in the background
+// (keepWhatIsWrittenIntoReplaced()). A file another program makes at a
+// free name meanwhile fails the placement with EEXIST, for the caller to
+// judge in the next round. A guard that only replaces finds the file gone
+// there.
 int placeCheckingFirst(const QByteArray& temporary, const QByteArray& target,
                        const QByteArray& seen, SaveGuard& guard) {
     SaveGuardAccess::recordJudgedBeforeRename(guard);
@@ -458,30 +564,40 @@ int placeCheckingFirst(const QByteArray& temporary, const QByteArray& target,
         if (errno == ENOENT && SaveGuardAccess::replacesOnly(guard)) {
             return ENOENT;
         }
-        return replace(temporary, target);
+        return placeWhereNothingIs(temporary, target, seen, guard);
     }
     if (!SaveGuardAccess::checksVersion(guard)) {
         return replace(temporary, target);
     }
-    const ReadLease lease(target);
-    const bool isWritten = lease.outcome() == ReadLease::Outcome::othersAreWriting;
-    const bool isExpectedVersion = !isWritten && isExpectedBeforeRename(guard, target, current);
-    if (isWritten || lease.isBroken()) {
-        const auto copy = ConflictCopy::moveBeside(target, seen, QDateTime::currentDateTime());
-        if (!copy) {
-            return copy.error();
-        }
-        SaveGuardAccess::recordConflictCopy(guard, *copy, KeptConflictCopy::Reason::heldOpen);
-        return placeWithoutReplacing(temporary, target);
+    std::shared_ptr<ReadLease> lease = std::make_shared<ReadLease>(target);
+    if (lease->outcome() == ReadLease::Outcome::othersAreWriting) {
+        return moveAsideAndPlace(temporary, target, seen, guard,
+                                 KeptConflictCopy::Reason::heldOpen);
+    }
+    const bool isExpectedVersion = isExpectedBeforeRename(guard, target, current);
+    if (lease->isBroken()) {
+        return moveAsideAndPlace(temporary, target, seen, guard,
+                                 KeptConflictCopy::Reason::heldOpen);
     }
     if (!isExpectedVersion) {
         const auto copy = ConflictCopy::linkBeside(target, seen, QDateTime::currentDateTime());
         if (!copy) {
             return copy.error();
         }
+        // A process began to open it while it was copied: it writes into
+        // this version next, which must keep a name.
+        if (lease->isBroken()) {
+            ::unlink(copy->constData());
+            return moveAsideAndPlace(temporary, target, seen, guard,
+                                     KeptConflictCopy::Reason::heldOpen);
+        }
         SaveGuardAccess::recordConflictCopy(guard, *copy, KeptConflictCopy::Reason::changed);
     }
-    return replace(temporary, target);
+    const int replaced = replace(temporary, target);
+    if (replaced == 0) {
+        keepWhatIsWrittenIntoReplaced(std::move(lease), seen, SaveGuardAccess::settlement(guard));
+    }
+    return replaced;
 }
 
 int placeGuarded(const QByteArray& temporary, const QByteArray& target, const QByteArray& seen,
@@ -493,15 +609,18 @@ int placeGuarded(const QByteArray& temporary, const QByteArray& target, const QB
         if (exchanged == 0) {
             return settleDisplaced(temporary, target, seen, guard, inUse);
         }
+        int placed = 0;
         if (exchanged == EINVAL || exchanged == ENOSYS || exchanged == ENOTSUP) {
-            return placeCheckingFirst(temporary, target, seen, guard);
-        }
-        // Nothing at target (never was, or removed meanwhile): a new file,
-        // unless something takes the name first or the guard only replaces.
-        if (exchanged != ENOENT || SaveGuardAccess::replacesOnly(guard)) {
+            placed = placeCheckingFirst(temporary, target, seen, guard);
+        } else if (exchanged != ENOENT || SaveGuardAccess::replacesOnly(guard)) {
             return exchanged;
+        } else {
+            // Nothing at target (never was, or removed meanwhile): a new
+            // file, unless something takes the name first.
+            placed = placeWithoutReplacing(temporary, target);
         }
-        const int placed = placeWithoutReplacing(temporary, target);
+        // Another program made the file anew meanwhile: the next round judges
+        // it as the version on disk.
         if (placed != EEXIST) {
             return placed;
         }
@@ -758,28 +877,59 @@ bool isWriteTemporaryName(QByteArrayView name) {
     return !writeTemporaryBase(name).isEmpty();
 }
 
-bool removeStaleWriteTemporary(const QByteArray& folder, QByteArrayView name) {
+namespace {
+
+// A temporary file of a save that was cut short with no file beside it: the
+// save had moved the file aside (a program held it open) and was killed
+// before it put the new one in place, so the temporary holds the newest
+// text, which becomes the file again. A save under way in another process
+// marks its temporary from a moment after it is made, and writes into it
+// only once it is marked: one that is unmarked where marks are kept, and
+// not empty, is a killed save's, whatever its age; elsewhere its age tells.
+// One whose name was cut to fit may belong to a longer name, and stays.
+StaleTemporary restoreAsFile(const QByteArray& path, const QByteArray& file, QByteArrayView base,
+                             const struct stat& status, std::chrono::system_clock::duration age) {
+    if (base.size() >= posix::hiddenSiblingNameLimit) {
+        return StaleTemporary::leftAlone;
+    }
+    const std::optional<bool> marked = markOf(path);
+    const bool isOld = age >= staleWriteTemporaryAge;
+    if (marked.value_or(false) || !(isOld || (marked && status.st_size > 0))) {
+        return StaleTemporary::leftAlone;
+    }
+    return posix::renameWithoutReplacing(path, file, /*isFolder=*/false) == 0
+               ? StaleTemporary::restored
+               : StaleTemporary::leftAlone;
+}
+
+} // namespace
+
+StaleTemporary settleStaleWriteTemporary(const QByteArray& folder, QByteArrayView name) {
     const QByteArrayView base = writeTemporaryBase(name);
     if (base.isEmpty() || TemporaryInUse::isHeld(name)) {
-        return false;
+        return StaleTemporary::leftAlone;
     }
     const QByteArray prefix = folder.endsWith('/') ? folder : folder + '/';
     const QByteArray path = prefix + name.toByteArray();
     const QByteArray file = prefix + base.toByteArray();
     struct stat status {};
-    struct stat fileStatus {};
-    if (::lstat(path.constData(), &status) != 0 || !S_ISREG(status.st_mode) ||
-        ::lstat(file.constData(), &fileStatus) != 0 || !S_ISREG(fileStatus.st_mode)) {
-        return false;
+    if (::lstat(path.constData(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        return StaleTemporary::leftAlone;
     }
     const auto age =
         std::chrono::system_clock::now() -
         std::chrono::system_clock::time_point(std::chrono::seconds(status.st_mtim.tv_sec));
+    struct stat fileStatus {};
+    if (::lstat(file.constData(), &fileStatus) != 0) {
+        return errno == ENOENT ? restoreAsFile(path, file, base, status, age)
+                               : StaleTemporary::leftAlone;
+    }
     // A save under way in another process: the temporary file it writes,
     // or, after its exchange of names, the new file beside the version it
     // displaced, is marked.
-    if (age < staleWriteTemporaryAge || isMarkedInUse(path) || isMarkedInUse(file)) {
-        return false;
+    if (!S_ISREG(fileStatus.st_mode) || age < staleWriteTemporaryAge || isMarkedInUse(path) ||
+        isMarkedInUse(file)) {
+        return StaleTemporary::leftAlone;
     }
     // One that cannot be read is left alone: what it holds cannot be told. A
     // lease is granted or refused only on a file opened for reading.
@@ -791,11 +941,12 @@ bool removeStaleWriteTemporary(const QByteArray& folder, QByteArrayView name) {
     };
     switch (displaced::settleAtOnce(path, holdsTheFilesBytes)) {
     case displaced::Verdict::removed:
-        return true;
+        return StaleTemporary::removed;
     case displaced::Verdict::writersUnknown:
         // Its age stands for the settling pause.
         if (holdsTheFilesBytes()) {
-            return ::unlink(path.constData()) == 0;
+            return ::unlink(path.constData()) == 0 ? StaleTemporary::removed
+                                                   : StaleTemporary::leftAlone;
         }
         break;
     case displaced::Verdict::notExpected:
@@ -803,19 +954,21 @@ bool removeStaleWriteTemporary(const QByteArray& folder, QByteArrayView name) {
         break;
     }
     if (!isReadable) {
-        return false;
+        return StaleTemporary::leftAlone;
     }
     // A program that still writes into it goes on writing into the copy.
-    return ConflictCopy::moveBeside(path, file, QDateTime::currentDateTime()).has_value();
+    return ConflictCopy::moveBeside(path, file, QDateTime::currentDateTime())
+               ? StaleTemporary::keptAsCopy
+               : StaleTemporary::leftAlone;
 }
 
-void removeStaleWriteTemporaries(const QByteArray& folder) {
+void settleStaleWriteTemporaries(const QByteArray& folder) {
     const std::unique_ptr<DIR, int (*)(DIR*)> directory(::opendir(folder.constData()), ::closedir);
     if (!directory) {
         return;
     }
     while (const dirent* entry = ::readdir(directory.get())) {
-        removeStaleWriteTemporary(folder, entry->d_name);
+        settleStaleWriteTemporary(folder, entry->d_name);
     }
 }
 

@@ -184,19 +184,34 @@ inline constexpr std::chrono::seconds staleWriteTemporaryAge{60};
 // Whether a name is exactly of the form of writeFileAtomically()'s temporary
 // files: ".<name>.write-<16 lower-case hex digits>".
 bool isWriteTemporaryName(QByteArrayView name);
-// Clears away the item called name in folder (both in the file system's
-// bytes) when it is one of writeFileAtomically()'s temporary files left
-// behind: a regular file (a link is left alone) of such a name, older than
-// staleWriteTemporaryAge, beside the regular file it was written for,
-// neither of them marked by a save under way in this or another process. What it
-// holds may be the version a killed save had just displaced (which keeps its
-// own, older, time) or the text a killed save was writing, so it is removed
-// only when its bytes are those of the file beside it and no process holds
-// it open for writing, and otherwise kept as that file's conflict copy. One
-// with no such file beside it (the file is gone, or its name was cut to fit),
-// or that cannot be read, is left alone. True when the temporary is gone.
-bool removeStaleWriteTemporary(const QByteArray& folder, QByteArrayView name);
+// What became of a temporary file that a save left behind.
+enum class StaleTemporary {
+    // Nothing was done: not such a file, too young, part of a save under
+    // way, or what it holds cannot be told.
+    leftAlone,
+    // It held the bytes of the file beside it, and nobody wrote into it.
+    removed,
+    // It held other bytes: kept as the conflict copy of the file beside it.
+    keptAsCopy,
+    // Nothing was beside it: it became the file again.
+    restored,
+};
+
+// Settles the item called name in folder (both in the file system's bytes)
+// when it is one of writeFileAtomically()'s temporary files left behind: a
+// regular file (a link is left alone) of such a name, neither it nor the
+// file beside it marked by a save under way in this or another process.
+// Beside the regular file it was written for, and older than
+// staleWriteTemporaryAge, it may hold the version a killed save had just
+// displaced (which keeps its own, older, time) or the text a killed save
+// was writing, so it is removed only when its bytes are those of the file
+// beside it and no process holds it open for writing, and otherwise kept as
+// that file's conflict copy; one that cannot be read is left alone. With no
+// file beside it, it holds the text of a save killed after it moved the file
+// aside, which becomes the file again (unless its name was cut to fit, and
+// the file's name cannot be told).
+StaleTemporary settleStaleWriteTemporary(const QByteArray& folder, QByteArrayView name);
 // The same for every entry of the folder.
-void removeStaleWriteTemporaries(const QByteArray& folder);
+void settleStaleWriteTemporaries(const QByteArray& folder);
 
 } // namespace quillmar

@@ -95,12 +95,27 @@ ConflictCopy::linkBeside(const QByteArray& from, const QByteArray& path, const Q
     });
 }
 
-std::expected<QByteArray, int>
-ConflictCopy::createUnsaved(const QByteArray& path, QByteArrayView bytes, const QDateTime& time) {
-    return placeAtFreeName(path, time, Reason::unsaved, [&](const QByteArray& candidate) {
+namespace {
+
+std::expected<QByteArray, int> createAtFreeName(const QByteArray& path, QByteArrayView bytes,
+                                                const QDateTime& time,
+                                                ConflictCopy::Reason reason) {
+    return placeAtFreeName(path, time, reason, [&](const QByteArray& candidate) {
         const auto created = createFileAtomically(QFile::decodeName(candidate), bytes);
         return created ? 0 : created.error().code;
     });
+}
+
+} // namespace
+
+std::expected<QByteArray, int>
+ConflictCopy::createUnsaved(const QByteArray& path, QByteArrayView bytes, const QDateTime& time) {
+    return createAtFreeName(path, bytes, time, Reason::unsaved);
+}
+
+std::expected<QByteArray, int>
+ConflictCopy::createConflict(const QByteArray& path, QByteArrayView bytes, const QDateTime& time) {
+    return createAtFreeName(path, bytes, time, Reason::conflict);
 }
 
 } // namespace quillmar

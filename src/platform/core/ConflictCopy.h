@@ -47,6 +47,10 @@ public:
     // errno.
     static std::expected<QByteArray, int>
     createUnsaved(const QByteArray& path, QByteArrayView bytes, const QDateTime& time);
+    // The same at the first free conflict name of path: bytes of a version
+    // that no name leads to any more.
+    static std::expected<QByteArray, int>
+    createConflict(const QByteArray& path, QByteArrayView bytes, const QDateTime& time);
 };
 
 } // namespace quillmar

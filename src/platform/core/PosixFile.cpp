@@ -38,7 +38,8 @@ QByteArray hiddenSiblingPath(const QByteArray& path, QByteArrayView purpose) {
     return folder + '.' + name + '.' + purpose.toByteArray() + '-' + digits;
 }
 
-int renameWithoutReplacing(const QByteArray& from, const QByteArray& to, bool isFolder) {
+std::optional<int> renameAtomicallyWithoutReplacing(const QByteArray& from, const QByteArray& to,
+                                                    bool isFolder) {
     if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) {
         return 0;
     }
@@ -60,8 +61,32 @@ int renameWithoutReplacing(const QByteArray& from, const QByteArray& to, bool is
             return errno;
         }
     }
-    // Folders (and files where hard links are unsupported) have no atomic
-    // form left: check, then rename, accepting the short window between.
+    return std::nullopt;
+}
+
+int renameWithoutReplacing(const QByteArray& from, const QByteArray& to, bool isFolder) {
+    if (const auto renamed = renameAtomicallyWithoutReplacing(from, to, isFolder)) {
+        return *renamed;
+    }
+    // A file where hard links are unsupported takes a name claimed first
+    // with a new empty file, which only one caller can make: two saves that
+    // keep conflict copies at once, or two programs, never take one name.
+    if (!isFolder) {
+        const int claim =
+            ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (claim < 0) {
+            return errno;
+        }
+        ::close(claim);
+        if (::rename(from.constData(), to.constData()) == 0) {
+            return 0;
+        }
+        const int error = errno;
+        ::unlink(to.constData());
+        return error;
+    }
+    // Folders have no atomic form left: check, then rename, accepting the
+    // short window between.
     struct stat existing {};
     if (::lstat(to.constData(), &existing) == 0) {
         return EEXIST;

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <expected>
+#include <optional>
 
 // Small pieces shared by the file helpers that work on encoded paths and
 // descriptors.
@@ -22,10 +23,16 @@ inline constexpr qsizetype hiddenSiblingDigits = 16;
 
 // One rename within a file system that never replaces what is at to: 0, or
 // EEXIST when something is there, or the errno of another failure. Where the
-// file system lacks RENAME_NOREPLACE a file is hard-linked and unlinked; a
-// folder (or a file where hard links are unsupported) is renamed after a
-// check, accepting the short window between.
+// file system lacks RENAME_NOREPLACE a file is hard-linked and unlinked, or
+// where hard links are unsupported too, renamed over an empty file it
+// claimed the name with (briefly there); a folder is renamed after a check,
+// accepting the short window between.
 int renameWithoutReplacing(const QByteArray& from, const QByteArray& to, bool isFolder);
+// The same without that window: none where the file system has no atomic
+// way (no RENAME_NOREPLACE, and for a file no hard links either), and the
+// caller must find one of its own.
+std::optional<int> renameAtomicallyWithoutReplacing(const QByteArray& from, const QByteArray& to,
+                                                    bool isFolder);
 
 // Copies the regular file at from (a link is not followed) to a new file at
 // to, which must not exist yet (EEXIST otherwise), with from's permissions,

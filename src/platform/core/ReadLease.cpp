@@ -32,10 +32,42 @@ bool leasesComeFromServer(int fd) {
 // the watch gives no event, and inotify may be out of instances.
 constexpr std::chrono::milliseconds longestStep{50};
 
+// Waits until a process that holds the file at path open for writing closes
+// it, within one step at most, and never past deadline.
+void waitForCloseOf(const QByteArray& path, std::chrono::steady_clock::time_point deadline,
+                    uint32_t linkHandling) {
+    using namespace std::chrono;
+    const auto left = duration_cast<milliseconds>(deadline - steady_clock::now());
+    const int timeout = int(std::clamp(left, milliseconds(0), longestStep).count());
+    const int watcher = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    if (watcher < 0 ||
+        ::inotify_add_watch(watcher, path.constData(),
+                            IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF | linkHandling) < 0) {
+        ::poll(nullptr, 0, timeout);
+    } else {
+        pollfd event{watcher, POLLIN, 0};
+        ::poll(&event, 1, timeout);
+    }
+    if (watcher >= 0) {
+        ::close(watcher);
+    }
+}
+
 } // namespace
 
 ReadLease::ReadLease(const QByteArray& path) {
     fd_ = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    lease();
+}
+
+std::unique_ptr<ReadLease> ReadLease::ofDescriptor(int fd) {
+    std::unique_ptr<ReadLease> lease(new ReadLease);
+    lease->fd_ = fd;
+    lease->lease();
+    return lease;
+}
+
+void ReadLease::lease() {
     if (fd_ < 0 || leasesComeFromServer(fd_)) {
         return;
     }
@@ -55,7 +87,7 @@ ReadLease::~ReadLease() {
     if (fd_ < 0) {
         return;
     }
-    if (outcome_ == Outcome::held) {
+    if (isHeld()) {
         (void)::fcntl(fd_, F_SETLEASE, F_UNLCK);
     }
     ::close(fd_);
@@ -63,26 +95,33 @@ ReadLease::~ReadLease() {
 
 bool ReadLease::isBroken() const {
     // A lease being broken reports the kind it is broken to.
-    return outcome_ == Outcome::held && ::fcntl(fd_, F_GETLEASE) != F_RDLCK;
+    return isHeld() && ::fcntl(fd_, F_GETLEASE) != F_RDLCK;
+}
+
+void ReadLease::letGo() {
+    if (isHeld()) {
+        (void)::fcntl(fd_, F_SETLEASE, F_UNLCK);
+        isLetGo_ = true;
+    }
+}
+
+bool ReadLease::hasNoWriters() const {
+    if (outcome_ == Outcome::unavailable || isHeld() || ::fcntl(fd_, F_SETLEASE, F_RDLCK) != 0) {
+        return false;
+    }
+    (void)::fcntl(fd_, F_SETLEASE, F_UNLCK);
+    return true;
+}
+
+void ReadLease::waitForAWriterToClose(std::chrono::steady_clock::time_point deadline) const {
+    // The descriptor's entry in /proc leads to the file even when no name
+    // does any more.
+    waitForCloseOf("/proc/self/fd/" + QByteArray::number(fd_), deadline, 0);
 }
 
 void ReadLease::waitForAWriterToClose(const QByteArray& path,
                                       std::chrono::steady_clock::time_point deadline) {
-    using namespace std::chrono;
-    const auto left = duration_cast<milliseconds>(deadline - steady_clock::now());
-    const int timeout = int(std::clamp(left, milliseconds(0), longestStep).count());
-    const int watcher = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-    if (watcher < 0 ||
-        ::inotify_add_watch(watcher, path.constData(),
-                            IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF | IN_DONT_FOLLOW) < 0) {
-        ::poll(nullptr, 0, timeout);
-    } else {
-        pollfd event{watcher, POLLIN, 0};
-        ::poll(&event, 1, timeout);
-    }
-    if (watcher >= 0) {
-        ::close(watcher);
-    }
+    waitForCloseOf(path, deadline, IN_DONT_FOLLOW);
 }
 
 } // namespace quillmar

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <chrono>
+#include <memory>
 
 namespace quillmar {
 
@@ -31,14 +32,30 @@ public:
     // Tries to lease the regular file at path, whose final symbolic link is
     // not followed.
     explicit ReadLease(const QByteArray& path);
+    // Tries to lease the file open as fd, which must be open for reading
+    // only, and takes the descriptor over.
+    static std::unique_ptr<ReadLease> ofDescriptor(int fd);
     ~ReadLease();
     ReadLease(const ReadLease&) = delete;
     ReadLease& operator=(const ReadLease&) = delete;
 
+    // What the lease found when it was taken.
     Outcome outcome() const { return outcome_; }
     // Whether a process began to open the file for writing, or to truncate
     // it, since the lease was granted: it waits for the lease to go.
     bool isBroken() const;
+
+    // Lets the lease go, so that a process waiting for it goes on; the file
+    // stays open, and is read through descriptor() whatever name it has, or
+    // none.
+    void letGo();
+    // Whether no process holds the file open for writing now, told by a
+    // lease taken and let go at once. False where no lease can be had.
+    bool hasNoWriters() const;
+    // Waits until a process that holds this file open for writing closes it,
+    // as waitForAWriterToClose() does, also when no name leads to the file.
+    void waitForAWriterToClose(std::chrono::steady_clock::time_point deadline) const;
+    int descriptor() const { return fd_; }
 
     // Waits until a process that holds the file at path open for writing
     // closes it, for a short while at most (a close just before the wait
@@ -48,8 +65,13 @@ public:
                                       std::chrono::steady_clock::time_point deadline);
 
 private:
+    ReadLease() = default;
+    void lease();
+    bool isHeld() const { return outcome_ == Outcome::held && !isLetGo_; }
+
     int fd_ = -1;
     Outcome outcome_ = Outcome::unavailable;
+    bool isLetGo_ = false;
 };
 
 } // namespace quillmar

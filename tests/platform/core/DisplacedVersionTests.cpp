@@ -364,7 +364,7 @@ TEST(DisplacedVersion, LeftByAKilledSaveIsKeptWhileAProgramStillWritesIntoIt) {
     HeldWriter writer(temporary);
     ASSERT_TRUE(writer.waitUntilOpen());
 
-    removeStaleWriteTemporaries(QFile::encodeName(folder.path()));
+    settleStaleWriteTemporaries(QFile::encodeName(folder.path()));
     const QStringList copies = conflictCopiesOfNote(folder.path());
     ASSERT_EQ(copies.size(), 1);
     ASSERT_TRUE(writer.append("late"));

@@ -256,7 +256,7 @@ TEST(SaveGuard, TheDisplacedBytesAreReadInTheBackground) {
         ASSERT_EQ(waiting.size(), 1);
         EXPECT_EQ(folder.read(waiting[0]), "read earlier");
         setAge(folder.filePath(waiting[0]), 2 * int(staleWriteTemporaryAge.count()));
-        removeStaleWriteTemporaries(QFile::encodeName(folder.path()));
+        settleStaleWriteTemporaries(QFile::encodeName(folder.path()));
         EXPECT_EQ(entriesOf(folder.path()), (QStringList{waiting[0], "Note.md"}));
     }
     ASSERT_TRUE(waitForSavesToSettle(folder.path()));
@@ -594,16 +594,17 @@ TEST(ConflictCopy, AnUnsavedCopyIsANewFile) {
     EXPECT_FALSE(QFileInfo::exists(folder.filePath("Plan.md")));
 }
 
-// What a killed save left behind is cleared away once it is old enough to
-// belong to no save under way: removed when it holds the note's own bytes,
-// kept as the note's conflict copy when it holds anything else (a version the
-// save had displaced keeps its own old time). Names that are not exactly
-// ours, and temporaries with no note beside them, stay.
+// What a killed save left behind is settled once it is old enough to belong
+// to no save under way: removed when it holds the note's own bytes, kept as
+// the note's conflict copy when it holds anything else (a version the save
+// had displaced keeps its own old time), and the note again when nothing is
+// beside it (the save had moved the note aside). Names that are not exactly
+// ours stay.
 TEST(StaleWriteTemporaries, AreRemovedOnlyWhenTheyHoldTheNotesBytes) {
     TemporaryFolder folder;
     folder.write("Note.md", "the note");
     const int old = 2 * int(staleWriteTemporaryAge.count());
-    enum class Outcome { removed, keptAsCopy, stays };
+    enum class Outcome { removed, keptAsCopy, restored, stays };
     struct Row {
         QString name;
         int age;
@@ -614,7 +615,7 @@ TEST(StaleWriteTemporaries, AreRemovedOnlyWhenTheyHoldTheNotesBytes) {
         {".Note.md.write-0123456789abcdef", old, "the note", Outcome::removed},
         {".Note.md.write-00000000000000a1", old, "a displaced version", Outcome::keptAsCopy},
         {".Note.md.write-00000000000000a2", 0, "a save under way", Outcome::stays},
-        {".Gone.md.write-00000000000000a3", old, "nothing beside it", Outcome::stays},
+        {".Gone.md.write-00000000000000a3", old, "nothing beside it", Outcome::restored},
         // Not exactly how our names look: the person's own files.
         {".Note.md.write-1f2e3d", old, "the note", Outcome::stays},
         {".Note.md.write-0123456789ABCDEF", old, "the note", Outcome::stays},
@@ -633,7 +634,7 @@ TEST(StaleWriteTemporaries, AreRemovedOnlyWhenTheyHoldTheNotesBytes) {
     ASSERT_TRUE(QFile::link(folder.filePath("Note.md"), folder.filePath(linkName)));
     setAge(folder.filePath(linkName), old);
 
-    removeStaleWriteTemporaries(QFile::encodeName(folder.path()));
+    settleStaleWriteTemporaries(QFile::encodeName(folder.path()));
 
     QStringList copies = entriesOf(folder.path()).filter(QStringLiteral("(conflict "));
     for (const Row& row : rows) {
@@ -647,6 +648,7 @@ TEST(StaleWriteTemporaries, AreRemovedOnlyWhenTheyHoldTheNotesBytes) {
     }
     EXPECT_TRUE(copies.isEmpty());
     EXPECT_EQ(folder.read("Note.md"), "the note");
+    EXPECT_EQ(folder.read("Gone.md"), "nothing beside it");
     EXPECT_TRUE(QFileInfo(folder.filePath(folderName)).isDir());
     EXPECT_TRUE(QFileInfo(folder.filePath(linkName)).isSymLink());
 }
@@ -663,7 +665,7 @@ TEST(StaleWriteTemporaries, ASaveUnderWayIsLeftToItself) {
     QStringList seenBetween;
     const AfterEachExchange listing(folder.path(), [&] {
         seenBetween = entriesOf(folder.path());
-        removeStaleWriteTemporaries(QFile::encodeName(folder.path()));
+        settleStaleWriteTemporaries(QFile::encodeName(folder.path()));
     });
 
     ASSERT_TRUE(writeFileAtomically(path, "today's text"));
@@ -716,7 +718,7 @@ TEST(StaleWriteTemporaries, ASaveUnderWayInAnotherProcessIsLeftToItself) {
     ASSERT_TRUE(output.contains(exchangedMark)) << output.toStdString();
 
     const QStringList seenBetween = entriesOf(folder.path());
-    removeStaleWriteTemporaries(QFile::encodeName(folder.path()));
+    settleStaleWriteTemporaries(QFile::encodeName(folder.path()));
     const QStringList afterListing = entriesOf(folder.path());
     other.write("\n");
     ASSERT_TRUE(test::waitUntil([&] { return other.state() == QProcess::NotRunning; }));
