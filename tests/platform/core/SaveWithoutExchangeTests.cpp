@@ -37,6 +37,8 @@ using test::TemporaryFolder;
 using test::waitUntil;
 
 enum class Drive {
+    // An ordinary folder, whose names can be exchanged.
+    ordinary,
     // An ordinary folder that, for this process, cannot exchange names,
     // rename without replacing, or link.
     limited,
@@ -49,6 +51,8 @@ enum class Drive {
 
 const char* nameOf(Drive drive) {
     switch (drive) {
+    case Drive::ordinary:
+        return "Ordinary";
     case Drive::limited:
         return "Limited";
     case Drive::limitedButNoReplace:
@@ -72,7 +76,9 @@ public:
         if (drive != Drive::exfat) {
             path_ = folder_.filePath("notes");
             QDir().mkpath(path_);
-            limited_.emplace(path_, limitOf(drive));
+            if (drive != Drive::ordinary) {
+                limited_.emplace(path_, limitOf(drive));
+            }
             return;
         }
         path_ = folder_.filePath("drive");
@@ -384,6 +390,39 @@ TEST_P(SaveWithoutExchange, KilledBetweenItsRenamesLeavesTheNewestTextForTheNext
 
 INSTANTIATE_TEST_SUITE_P(Drives, SaveWithoutExchange,
                          testing::Values(Drive::limited, Drive::limitedButNoReplace, Drive::exfat),
+                         rowName);
+
+class SavesAlone : public testing::TestWithParam<Drive> {};
+
+// Where no other program touches the note, saving it again and again keeps
+// no copy and leaves no temporary behind, whatever the drive can do.
+TEST_P(SavesAlone, KeepNoCopy) {
+    NotesFolder notes(GetParam());
+    if (!notes.skipReason().isEmpty()) {
+        GTEST_SKIP() << "no exFAT drive: " << notes.skipReason().toStdString();
+    }
+    const QString path = notes.filePath("Note.md");
+    writeFile(path, "start\n");
+    std::optional<FileIdentity> written = FileIdentity::of(path)->withContent("start\n");
+    KeptCopies kept;
+    for (int save = 0; save < 500; ++save) {
+        SaveGuard guard(path, written);
+        kept.listen(guard);
+        const QByteArray mine = "mine " + QByteArray::number(save) + '\n';
+        ASSERT_TRUE(writeFileAtomically(path, mine)) << "save " << save;
+        kept.addAtOnce(guard);
+        written = guard.written();
+    }
+    dispatch::backgroundPool()->waitForDone();
+
+    EXPECT_EQ(contentOf(path), "mine 499\n");
+    EXPECT_TRUE(kept.copies().isEmpty());
+    EXPECT_EQ(QDir(notes.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Note.md"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Drives, SavesAlone,
+                         testing::Values(Drive::ordinary, Drive::limited,
+                                         Drive::limitedButNoReplace, Drive::exfat),
                          rowName);
 
 // The programs that write the note while it is saved over and over.
