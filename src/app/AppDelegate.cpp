@@ -111,7 +111,7 @@ MainViewController::Environment mainPaneEnvironment(AppDelegate* delegate,
     // "Open" in a link's preview chooses the note in the outline, which opens it.
     environment.note.openLinkedNote = [delegate](const QUrl& url) {
         const auto file = delegate->spaceOutline().findFileModel(url);
-        delegate->selectInOutline(file ? file : FileModel::create(url));
+        delegate->openGivingKeys(file ? file : FileModel::create(url));
     };
     return environment;
 }
@@ -453,6 +453,7 @@ bool AppDelegate::openMarkdownFile(const QUrl& url) {
     applicationShouldHandleReopen();
     leftSidebar_->selectSection(false);
     spaceOutline().openFile(QUrl::fromLocalFile(path));
+    mainViewController_->focusContent();
     noteRecentDocument(QUrl::fromLocalFile(path));
     return true;
 }
@@ -562,15 +563,18 @@ void AppDelegate::rebindAssistant() {
 }
 
 void AppDelegate::openAnythingDidChoose(const std::shared_ptr<FileModel>& file) {
-    selectInOutline(file);
-    // The panel closed without giving the keys back: they go to the opened
-    // note's text or chat's input (once it has loaded), as after a reload.
-    mainViewController_->focusContent();
+    // The panel closed without giving the keys back.
+    openGivingKeys(file);
 }
 
 void AppDelegate::selectInOutline(const TreeItem& item) {
     leftSidebar_->selectSection(false);
     spaceOutline().select(item);
+}
+
+void AppDelegate::openGivingKeys(const TreeItem& item) {
+    selectInOutline(item);
+    mainViewController_->focusContent();
 }
 
 void AppDelegate::navigate(const std::optional<QUrl>& url) {
@@ -579,6 +583,8 @@ void AppDelegate::navigate(const std::optional<QUrl>& url) {
     }
     leftSidebar_->selectSection(false);
     spaceOutline().revealItem(*url);
+    // The item shown before held the keys, and its editor is gone.
+    mainViewController_->focusContent();
     validateCommands();
 }
 

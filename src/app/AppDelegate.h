@@ -105,8 +105,9 @@ public:
 
     // Opens the markdown files among the URLs (other files are refused): in
     // the outline and the centre pane once launching finished, else after
-    // it. A missing file gives one alert and the others still open. True
-    // when there was a markdown file and every one opened.
+    // it; the one shown takes the keys. A missing file gives one alert and
+    // the others still open. True when there was a markdown file and every
+    // one opened.
     bool openMarkdownFiles(const QList<QUrl>& urls);
     bool openMarkdownFile(const QUrl& url);
 
@@ -141,6 +142,11 @@ public:
     // Back in the notes section, selects the item in the outline, which opens
     // it (an item without a row opens with no row selected).
     void selectInOutline(const TreeItem& item);
+    // The same for an item the person opens by name or by a link rather than
+    // by its row: what it shows takes the keys, the note's text, the chat's
+    // input or the board's card, once it has loaded
+    // (MainViewController::focusContent()).
+    void openGivingKeys(const TreeItem& item);
 
     // SpaceOutlineDelegate
     void spaceOutlineDidSelectItem(SpaceOutline& outline, const TreeItem& item) override;
@@ -158,6 +164,7 @@ public:
     // Commands of the menus and the toolbar.
     void openAnything();
     void openDocument();
+    // Back and forward show the item and give it the keys.
     void navigateBack();
     void navigateForward();
     void openSettings();

@@ -75,6 +75,9 @@ MainMenu::MainMenu(QMenuBar* menuBar)
     //: Main menu, File
     quit = add(file, "quit", menuText("&Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q));
     quit->setMenuRole(QAction::QuitRole);
+    // The settings window is a window of its own, without this menu bar:
+    // the key quits from there too.
+    quit->setShortcutContext(Qt::ApplicationShortcut);
 
     //: Main menu
     QMenu* edit = menuBar_->addMenu(menuText("&Edit"));

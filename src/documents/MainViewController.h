@@ -163,10 +163,11 @@ public:
     // Tells once, in a notice that stays until it is closed, where the text
     // went that the last run could not write, and logs why.
     void showWhereUnsavedTextOfLastRunWent();
-    // Gives the shown note's or chat's text the keyboard focus while the pane
-    // is visible. While a file still loads, its content takes the focus once
-    // it shows, unless the focus has gone elsewhere meanwhile (a rename in
-    // the sidebar, a click).
+    // Gives the shown note's or chat's text, or the board's card
+    // (KanbanDocumentController::focusBoard()), the keyboard focus while the
+    // pane is visible. While a file still loads, its content takes the focus
+    // once it shows, unless the focus has gone elsewhere meanwhile (a rename
+    // in the sidebar, a click).
     void focusContent();
     bool canZoomIn() const;
     bool canZoomOut() const;

@@ -387,6 +387,8 @@ void MainViewController::focusContent() {
         if (QWidget* text = chat->chatTextView()) {
             text->setFocus(Qt::OtherFocusReason);
         }
+    } else if (auto* board = dynamic_cast<KanbanDocumentController*>(child)) {
+        board->focusBoard();
     } else if (NoteViewController* note = shownNote()) {
         note->textView()->setFocus(Qt::OtherFocusReason);
     }

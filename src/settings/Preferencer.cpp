@@ -61,7 +61,7 @@ void Preferencer::showSettings(Tab page, std::function<void()> completion) {
 
 void Preferencer::closeWindow() {
     if (windowController_) {
-        windowController_->window()->close();
+        windowController_->closeWindow();
     }
 }
 

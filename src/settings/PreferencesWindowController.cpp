@@ -9,6 +9,7 @@
 #include "theme/ThemeTableCellView.h"
 #include "theme/ViewController.h"
 
+#include <QAction>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -127,6 +128,11 @@ void PreferencesWindowController::buildWindow() {
             selectPage(row);
         }
     });
+    // The window has no menu bar to carry the key: the window carries it.
+    auto* close = new QAction(window_);
+    close->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+    connect(close, &QAction::triggered, this, &PreferencesWindowController::closeWindow);
+    window_->addAction(close);
     restoreFrame();
 }
 
@@ -204,6 +210,10 @@ void PreferencesWindowController::applyTheme() {
     fill(detailView_, service.color(ThemeColorKey::windowBackground));
     applyThemeColorsRecursively(detailView_);
     sidebar_->viewport()->update();
+}
+
+void PreferencesWindowController::closeWindow() {
+    window_->close();
 }
 
 bool PreferencesWindowController::eventFilter(QObject* watched, QEvent* event) {

@@ -48,6 +48,8 @@ public:
     // Shows the first page of that tab; nothing when no page carries it.
     void selectPage(Preferencer::Tab tab);
     void applyTheme();
+    // Closes (hides) the window; Ctrl+W in the window does the same.
+    void closeWindow();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

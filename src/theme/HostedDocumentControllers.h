@@ -40,6 +40,11 @@ public:
     virtual bool hasPendingCardSaves() const = 0;
     virtual bool isLoadingBoard() const = 0;
     virtual bool packageChangedOnDisk() const = 0;
+    // Gives the board the keyboard focus: back where the person left it in
+    // the board (a card, a column's title) while that is still shown, else
+    // to the first card. A board without cards gives it to its first
+    // column, one without columns to nothing.
+    virtual void focusBoard() = 0;
 };
 
 // What the centre pane needs of the chat controller, made the same way.

@@ -16,28 +16,8 @@
 namespace quillmar::test {
 
 QUrl KanbanBoardWindowTest::writeBoard(const QString& name, const QList<QStringList>& columns) {
-    const QUrl url = QUrl::fromLocalFile(notesFolder() + "/" + name + ".kanban");
-    QDir().mkpath(notesFolder());
-    KanbanBoardModel board;
-    for (qsizetype c = 0; c < columns.size(); ++c) {
-        const QString id(QChar(char16_t(u'A' + c)));
-        KanbanContainerModel column{id, id, {}};
-        for (qsizetype i = 0; i < columns[c].size(); ++i) {
-            column.cards.append({QStringLiteral("%1-%2").arg(id).arg(i), columns[c][i], {}});
-        }
-        board.containers.append(column);
-    }
-    const KanbanBoardStore store;
-    EXPECT_TRUE(store.createPackage(url));
-    EXPECT_TRUE(store.saveBoardOrder(board, url, std::nullopt));
-    for (const KanbanContainerModel& column : board.containers) {
-        EXPECT_TRUE(store.saveContainer(column, url, std::nullopt));
-        for (const KanbanCardModel& card : column.cards) {
-            EXPECT_TRUE(store.writeCard(card, column.id, url, std::nullopt));
-        }
-    }
-    package_ = url;
-    return url;
+    package_ = writeBoardPackage(notesFolder(), name, columns);
+    return package_;
 }
 
 KanbanViewController* KanbanBoardWindowTest::openFromSidebar(const QUrl& package) {
@@ -64,8 +44,7 @@ KanbanBoardView* KanbanBoardWindowTest::column(qsizetype index) const {
 }
 
 KanbanBoardModel KanbanBoardWindowTest::boardOnDisk() const {
-    auto loaded = KanbanBoardStore().loadBoard(package_, std::nullopt);
-    return loaded ? *loaded : KanbanBoardModel();
+    return test::boardOnDisk(package_);
 }
 
 QStringList cardIDs(const KanbanContainerModel& column) {
@@ -74,6 +53,36 @@ QStringList cardIDs(const KanbanContainerModel& column) {
         ids.append(card.id);
     }
     return ids;
+}
+
+QUrl writeBoardPackage(const QString& folder, const QString& name,
+                       const QList<QStringList>& columns) {
+    const QUrl url = QUrl::fromLocalFile(folder + "/" + name + ".kanban");
+    QDir().mkpath(folder);
+    KanbanBoardModel board;
+    for (qsizetype c = 0; c < columns.size(); ++c) {
+        const QString id(QChar(char16_t(u'A' + c)));
+        KanbanContainerModel column{id, id, {}};
+        for (qsizetype i = 0; i < columns[c].size(); ++i) {
+            column.cards.append({QStringLiteral("%1-%2").arg(id).arg(i), columns[c][i], {}});
+        }
+        board.containers.append(column);
+    }
+    const KanbanBoardStore store;
+    EXPECT_TRUE(store.createPackage(url));
+    EXPECT_TRUE(store.saveBoardOrder(board, url, std::nullopt));
+    for (const KanbanContainerModel& column : board.containers) {
+        EXPECT_TRUE(store.saveContainer(column, url, std::nullopt));
+        for (const KanbanCardModel& card : column.cards) {
+            EXPECT_TRUE(store.writeCard(card, column.id, url, std::nullopt));
+        }
+    }
+    return url;
+}
+
+KanbanBoardModel boardOnDisk(const QUrl& package) {
+    auto loaded = KanbanBoardStore().loadBoard(package, std::nullopt);
+    return loaded ? *loaded : KanbanBoardModel();
 }
 
 } // namespace quillmar::test

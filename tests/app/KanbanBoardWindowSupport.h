@@ -32,4 +32,11 @@ protected:
 
 QStringList cardIDs(const KanbanContainerModel& column);
 
+// Writes the package "<name>.kanban" into the folder; columns "A", "B", ...
+// hold cards "<column>-<n>" with the given bodies.
+QUrl writeBoardPackage(const QString& folder, const QString& name,
+                       const QList<QStringList>& columns);
+// The board as stored in the package on disk; empty when it cannot be read.
+KanbanBoardModel boardOnDisk(const QUrl& package);
+
 } // namespace quillmar::test

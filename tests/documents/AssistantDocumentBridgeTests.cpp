@@ -325,6 +325,7 @@ public:
     bool hasPendingCardSaves() const override { return false; }
     bool isLoadingBoard() const override { return false; }
     bool packageChangedOnDisk() const override { return false; }
+    void focusBoard() override {}
 
     inline static QList<bool> reloads;
 

@@ -231,6 +231,27 @@ bool KanbanViewController::packageChangedOnDisk() const {
     return controller_->packageChangedOnDisk();
 }
 
+void KanbanViewController::focusBoard() {
+    if (!isViewLoaded() || !collectionView_) {
+        return;
+    }
+    // The root remembers the last of its widgets that had the keys, even
+    // after they went elsewhere in the window, until that widget is gone.
+    if (QWidget* left = view()->focusWidget(); left && left->isVisible()) {
+        left->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    for (const KanbanContainerModel& container : controller_->board().containers) {
+        if (!container.cards.isEmpty()) {
+            revealCard(container.cards.front().id, false);
+            return;
+        }
+    }
+    if (KanbanBoardView* column = collectionView_->columnViews().value(0)) {
+        column->setFocus(Qt::OtherFocusReason);
+    }
+}
+
 // --- Secret content -----------------------------------------------------------------
 
 bool KanbanViewController::canToggleSecretContent() const {

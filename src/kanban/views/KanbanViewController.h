@@ -73,6 +73,7 @@ public:
     bool hasPendingCardSaves() const override;
     bool isLoadingBoard() const override;
     bool packageChangedOnDisk() const override;
+    void focusBoard() override;
 
     // SecretContentControlling
     bool canToggleSecretContent() const override;

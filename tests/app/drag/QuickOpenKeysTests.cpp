@@ -64,21 +64,9 @@ protected:
                     .toLocalFile();
     }
 
-    NoteTextView* shownText() const {
-        NoteViewController* note = app().mainViewController().shownNote();
-        return note ? note->textView() : nullptr;
-    }
     ChatViewController* shownChat() const {
         auto* chat = dynamic_cast<ChatViewController*>(app().mainViewController().shownChild());
         return chat && !chat->isLoading() ? chat : nullptr;
-    }
-    static bool keysAreIn(const QWidget* widget) {
-        QWidget* focus = QApplication::focusWidget();
-        return widget && focus && (focus == widget || widget->isAncestorOf(focus));
-    }
-    static std::string keyHolder() {
-        QWidget* focus = QApplication::focusWidget();
-        return focus ? focus->metaObject()->className() : "nothing";
     }
 
     // Opens the chat Osaka and asks it a question with the keys; its answer

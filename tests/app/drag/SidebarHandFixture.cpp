@@ -3,12 +3,15 @@
 #include "WindowInput.h"
 #include "app/shell/OpenAnythingController.h"
 #include "documents/MainViewController.h"
+#include "documents/NoteViewController.h"
+#include "editor/NoteTextView.h"
 #include "sidebar/outline/LeftSidebarViewController.h"
 #include "sidebar/outline/SpaceOutline.h"
 #include "sidebar/views/SidebarSearchView.h"
 #include "storage/FileModel.h"
 #include "storage/ItemNames.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QStandardPaths>
 
@@ -40,6 +43,21 @@ QStringList SidebarHandTest::selectedPaths() const {
 QString SidebarHandTest::openedPath() const {
     const auto file = app().mainViewController().fileModel();
     return file ? standardizedPath(file->url()) : QString();
+}
+
+NoteTextView* SidebarHandTest::shownText() const {
+    NoteViewController* note = app().mainViewController().shownNote();
+    return note ? note->textView() : nullptr;
+}
+
+bool SidebarHandTest::keysAreIn(const QWidget* widget) {
+    QWidget* focus = QApplication::focusWidget();
+    return widget && focus && (focus == widget || widget->isAncestorOf(focus));
+}
+
+std::string SidebarHandTest::keyHolder() {
+    QWidget* focus = QApplication::focusWidget();
+    return focus ? focus->metaObject()->className() : "nothing";
 }
 
 void SidebarHandTest::launchShown(const QStringList& paths) {

@@ -5,10 +5,12 @@
 
 #include <QModelIndex>
 #include <QStringList>
+#include <string>
 
 class QLineEdit;
 
 namespace quillmar {
+class NoteTextView;
 class SpaceOutline;
 } // namespace quillmar
 
@@ -27,6 +29,12 @@ protected:
     QStringList selectedPaths() const;
     // The file the main pane shows.
     QString openedPath() const;
+    // The text of the note the main pane shows; none while it shows none.
+    NoteTextView* shownText() const;
+    // Whether the widget, or one inside it, has the keyboard focus.
+    static bool keysAreIn(const QWidget* widget);
+    // The class of the widget with the keyboard focus, for messages.
+    static std::string keyHolder();
 
     // Launches, shows the window, waits until it is active and the rows of
     // the paths show.
