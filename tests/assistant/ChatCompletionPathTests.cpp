@@ -429,6 +429,35 @@ TEST_F(ChatCompletionPath, ChunksOfAStoppedStreamChangeNothing) {
     EXPECT_FALSE(chat_->currentChatSession());
 }
 
+// Stop kept the words that had come, but the vendor's connection stayed open
+// and it went on sending to the end of its answer. Stop closes it at once,
+// in the first round of a reply and in a round after a tool call.
+TEST_F(ChatCompletionPath, StopClosesTheVendorsConnectionAndKeepsTheWordsSoFar) {
+    for (const bool afterATool : {false, true}) {
+        SCOPED_TRACE(afterATool ? "round after a tool call" : "first round");
+        startChat();
+        std::shared_ptr<LoopbackHttpServer::Exchange> answering;
+        LoopbackHttpServer server([&](const auto& exchange) {
+            if (afterATool && server.requests().size() == 1) {
+                stream(exchange, toolCallStart(0, "call_a", "alpha"));
+                return;
+            }
+            answering = exchange;
+            exchange->sendHead(200, {{"Content-Type", "text/event-stream"}});
+            exchange->sendBody(chunk({{"content", "Porto, then"}}));
+        });
+        send(server);
+        ASSERT_TRUE(test::waitUntil(
+            [&] { return chat_->messages.last()->content == QStringLiteral("Porto, then"); }));
+        ASSERT_TRUE(answering->isOpen());
+        chat_->stopStreaming(true);
+        EXPECT_TRUE(test::waitUntil([&] { return !answering->isOpen(); }));
+        EXPECT_EQ(chat_->messages.last()->content, QStringLiteral("Porto, then"));
+        EXPECT_TRUE(chat_->messages.last()->completed);
+        EXPECT_EQ(server.requests().size(), afterATool ? 2u : 1u);
+    }
+}
+
 // A running tool stops when its chat is closed: the search it runs ends its
 // program, and nothing of it reaches the chat or the vendor.
 TEST_F(ChatCompletionPath, ClosingTheChatStopsItsRunningTool) {

@@ -173,6 +173,24 @@ TEST_F(ResponsesPath, AnErrorEventEndsTheReplyWithTheTextSoFarAndTheMessage) {
     EXPECT_EQ(chat_->messages.last()->error, true);
 }
 
+// Stop closes the vendor's connection at once, and the words so far stay.
+TEST_F(ResponsesPath, StopClosesTheVendorsConnectionAndKeepsTheWordsSoFar) {
+    std::shared_ptr<LoopbackHttpServer::Exchange> answering;
+    LoopbackHttpServer server([&](const auto& exchange) {
+        answering = exchange;
+        exchange->sendHead(200, {{"Content-Type", "text/event-stream"}});
+        exchange->sendBody(textDelta("Porto, then"));
+    });
+    send(server);
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return chat_->messages.last()->content == QStringLiteral("Porto, then"); }));
+    ASSERT_TRUE(answering->isOpen());
+    chat_->stopStreaming(true);
+    EXPECT_TRUE(test::waitUntil([&] { return !answering->isOpen(); }));
+    EXPECT_EQ(chat_->messages.last()->content, QStringLiteral("Porto, then"));
+    EXPECT_TRUE(chat_->messages.last()->completed);
+}
+
 // A reply stopped while the vendor searched the web kept "Searching on the
 // internet" as its answer, which the next question sent as the assistant's
 // words. The reply has no words, and the next request holds the questions
