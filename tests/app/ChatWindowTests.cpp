@@ -1502,13 +1502,16 @@ protected:
         EXPECT_TRUE(told.contains(copy)) << told.toStdString();
     }
 
-    // Quits while gate holds the save of "Trip chat.llm" at url, whose last
-    // question and answer came after the May exchange, and checks that the
-    // quit kept the chat aside with them and the next start names the copy.
+    // Quits while gate holds the save of "Trip chat.llm" at url, or the one
+    // the quit asks for, whose last question and answer came after the May
+    // exchange, and checks that the quit kept the chat aside with them and
+    // the next start names the copy.
     void expectTheQuitToKeepTripChatAside(std::optional<WriteGate>& gate, const QUrl& url,
                                           const QString& question, const QString& answer) {
         quit();
-        ASSERT_TRUE(gate->isHolding());
+        // The quit's own save may reach the gate only after the quit's wait
+        // for it ran out: what the quit kept aside does not depend on when.
+        ASSERT_TRUE(gate->waitUntilHeld());
         const ChatPointer kept = keptChat("Trip chat");
         ASSERT_NE(kept, nullptr) << unsavedCopies("Trip chat").join(", ").toStdString();
         ASSERT_EQ(kept->messages.size(), 4);
@@ -1836,8 +1839,11 @@ class StoppedBeforeTheFirstWordTest
 // completed answer, the next start showed it, and the next question sent it
 // to the vendor as the assistant's words. The reply is kept with no words,
 // sealed for a secret chat; its row says it was stopped, also at the next
-// start; and the next question goes to the vendor without it.
-TEST_P(StoppedBeforeTheFirstWordTest, KeepsNoWordsSaysSoAndSendsNothingAsItsAnswer) {
+// start; and the next question goes to the vendor without it. Without it,
+// the request held two questions one after another, which vendors that
+// want the roles to alternate refuse: the stopped question goes joined to
+// the next one.
+TEST_P(StoppedBeforeTheFirstWordTest, KeepsNoWordsSaysSoAndJoinsItsQuestionToTheNext) {
     const StoppedBeforeTheFirstWord& row = GetParam();
     std::shared_ptr<LoopbackHttpServer::Exchange> held;
     LoopbackHttpServer server([&](const auto& exchange) {
@@ -1894,10 +1900,10 @@ TEST_P(StoppedBeforeTheFirstWordTest, KeepsNoWordsSaysSoAndSendsNothingAsItsAnsw
     std::vector<std::pair<std::string, std::string>> sent;
     for (const json& message : request.at("messages"))
         sent.emplace_back(message.at("role"), message.at("content"));
-    const std::vector<std::pair<std::string, std::string>> expected{{"user", "Where to in May?"},
-                                                                    {"assistant", "Lisbon."},
-                                                                    {"user", "And in June?"},
-                                                                    {"user", "Any other idea?"}};
+    const std::vector<std::pair<std::string, std::string>> expected{
+        {"user", "Where to in May?"},
+        {"assistant", "Lisbon."},
+        {"user", "And in June?\n\nAny other idea?"}};
     EXPECT_EQ(sent, expected);
     EXPECT_TRUE(alerts.isEmpty());
 }

@@ -158,9 +158,10 @@ TEST_F(ResponsesPath, TheRequestIsBuiltInTheBackgroundFromTheChatAsSent) {
         [&] { return !chat_->activeStreamID() && chat_->messages.last()->completed; }));
     ASSERT_EQ(server.requests().size(), 1u);
     const json input = json::parse(server.requests()[0].body.toStdString())["input"];
-    ASSERT_EQ(input.size(), 2u);
-    EXPECT_NE(input[0]["content"].get<std::string>().find("attached words"), std::string::npos);
-    EXPECT_EQ(input[1]["content"], "Go");
+    ASSERT_EQ(input.size(), 1u);
+    const std::string question = input[0]["content"];
+    EXPECT_NE(question.find("attached words"), std::string::npos);
+    EXPECT_TRUE(question.ends_with("\n\nGo")) << question;
 }
 
 TEST_F(ResponsesPath, AnErrorEventEndsTheReplyWithTheTextSoFarAndTheMessage) {
@@ -208,10 +209,12 @@ TEST_F(ResponsesPath, AReplyStoppedBeforeItsFirstWordHasNoneAndIsNotSent) {
     });
     send(server);
     ASSERT_TRUE(test::waitUntil([&] {
-        return chat_->messages.last()->content == QStringLiteral("Searching on the internet");
+        const auto& status = chat_->messages.last()->status;
+        return status && status->text() == QStringLiteral("Searching on the internet");
     }));
     chat_->stopReply(true);
     EXPECT_EQ(chat_->messages.last()->content, QString());
+    EXPECT_FALSE(chat_->messages.last()->status);
     EXPECT_TRUE(chat_->messages.last()->completed);
 
     chat_->messages.append(MessageModel::make("user", "Again", "text", "", true));
@@ -223,8 +226,7 @@ TEST_F(ResponsesPath, AReplyStoppedBeforeItsFirstWordHasNoneAndIsNotSent) {
     for (const json& item : request["input"]) {
         sent.emplace_back(item["role"], item["content"]);
     }
-    EXPECT_EQ(sent, (std::vector<std::pair<std::string, std::string>>{{"user", "Go"},
-                                                                      {"user", "Again"}}));
+    EXPECT_EQ(sent, (std::vector<std::pair<std::string, std::string>>{{"user", "Go\n\nAgain"}}));
 }
 
 } // namespace
