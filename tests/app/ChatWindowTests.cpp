@@ -712,6 +712,9 @@ TEST_F(ChatWindowTest, DraggingTheDividerAcrossALongChatKeepsTheTopMessageAndThe
     EXPECT_TRUE(far >= first && far < end) << first << " to " << end;
 }
 
+// The files go out with the question as one user message, since some
+// vendors refuse two user messages in a row: a block for each, in order,
+// then the question.
 TEST_F(ChatWindowTest, ThreeAttachedFilesGoOutAsThreeFileBlocks) {
     LoopbackHttpServer server([&](const auto& exchange) { streamAnswer(*exchange, "Read."); });
     addVendor(QString::fromLatin1(server.baseUrl()));
@@ -740,18 +743,17 @@ TEST_F(ChatWindowTest, ThreeAttachedFilesGoOutAsThreeFileBlocks) {
     }));
     ASSERT_EQ(server.requests().size(), 1u);
     const json body = json::parse(server.requests().front().body.toStdString());
-    QStringList fileBlocks;
-    for (const json& message : body.at("messages")) {
-        const QString content = QString::fromStdString(message.at("content").dump());
-        if (content.contains("<file name="))
-            fileBlocks.append(content);
-    }
-    ASSERT_EQ(fileBlocks.size(), 3);
+    ASSERT_EQ(body.at("messages").size(), 1u);
+    const QString sent =
+        QString::fromStdString(body.at("messages")[0].at("content").get<std::string>());
+    const QStringList fileBlocks = sent.split("<file name=").mid(1);
+    ASSERT_EQ(fileBlocks.size(), 3) << sent.toStdString();
     for (int index = 0; index < 3; ++index) {
         const QString name = QFileInfo(paths[index]).fileName();
         EXPECT_TRUE(fileBlocks[index].contains(QStringLiteral("content of %1").arg(name)))
             << fileBlocks[index].toStdString();
     }
+    EXPECT_TRUE(sent.endsWith("\n\nWhat do these say?")) << sent.toStdString();
 }
 
 // Waits, inside the modal loop the next step opens, for an alert; hands back
