@@ -90,13 +90,7 @@ QList<MessagePointer> ChatModel::sentMessages(ReplyInProgress reply) const {
         if (message->loading && reply == ReplyInProgress::leftOut) {
             continue;
         }
-        MessagePointer copy = detachedCopy(*message);
-        // A reply left showing a status (a tool of it ran when it was
-        // stopped, or an earlier version saved it so) said nothing.
-        if (copy->role != u"user" && ReplyStatus::isStatus(copy->content)) {
-            copy->content.clear();
-        }
-        sent.append(std::move(copy));
+        sent.append(detachedCopy(*message));
     }
     return sent;
 }
@@ -189,12 +183,16 @@ bool ChatModel::usesDeepSeekReasoning() const {
 
 void ChatModel::beginReply(const std::optional<QString>& kind, const QStringList& toolNames) {
     if (!toolNames.isEmpty()) {
+        // The earlier round's words went with its tool calls; this round's
+        // words take their place.
         if (!messages.isEmpty()) {
-            messages.last()->content = ReplyStatus::processingTools(toolNames);
+            messages.last()->content.clear();
+            messages.last()->status = ReplyStatus::processingTools(toolNames);
         }
     } else {
-        messages.append(MessageModel::make(QStringLiteral("system"), ReplyStatus::thinking(), kind,
-                                           QString(), false));
+        messages.append(
+            MessageModel::make(QStringLiteral("system"), QString(), kind, QString(), false));
+        messages.last()->status = ReplyStatus::thinking();
     }
     if (!messages.isEmpty()) {
         messages.last()->loading = true;
@@ -220,6 +218,7 @@ void ChatModel::finishStream(const QUuid& id, const std::optional<QString>& erro
         }
         reply.loading = false;
         reply.completed = true;
+        reply.status.reset();
     }
     if (cancelSession && currentChatSession_) {
         currentChatSession_->cancel();
@@ -290,6 +289,13 @@ void ChatModel::stopStreaming(bool save) {
     for (const auto& run : std::exchange(runningTools_, {})) {
         run->cancel();
     }
+    // The stopped tools' results are dropped: no reply waits for them now.
+    for (const MessagePointer& message : messages) {
+        if (message->status && message->status->isToolRunning()) {
+            message->status.reset();
+            reloadReplyRow(message);
+        }
+    }
     stopReply(save);
     keptDocumentContext_.reset();
 }
@@ -316,11 +322,10 @@ void ChatModel::stopReply(bool save) {
     MessageModel& reply = *messages.last();
     reply.loading = false;
     reply.completed = true;
-    // No word came: the status it waited with is not its answer. A tool's
-    // status stays, telling what ran when it stopped, until the tool's
-    // result takes its place.
-    if (ReplyStatus::isWaitingForWords(reply.content)) {
-        reply.content.clear();
+    // It keeps the words that came, none when none did. A running tool's
+    // status stays until the tool's result takes its place.
+    if (reply.status && !reply.status->isToolRunning()) {
+        reply.status.reset();
     }
     if (save) {
         saveChat();
@@ -373,10 +378,12 @@ void ChatModel::showAnswerText(const QString& wholeText) {
     if (!messages.isEmpty()) {
         MessageModel& reply = *messages.last();
         reply.error = false;
-        const QString trimmed = wholeText.trimmed();
-        reply.content = noteAssistantEnabled && looksLikeToolCall(trimmed)
-                            ? ReplyStatus::preparingToolCall()
-                            : trimmed;
+        reply.content = wholeText.trimmed();
+        if (noteAssistantEnabled && looksLikeToolCall(reply.content)) {
+            reply.status = ReplyStatus::preparingToolCall();
+        } else if (!reply.content.isEmpty()) {
+            reply.status.reset();
+        }
     }
     if (const auto view = delegate()) {
         view->reloadLastMessageRow(false);

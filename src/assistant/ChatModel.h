@@ -63,9 +63,8 @@ public:
     // Copies of the messages that a request sends, sharing nothing the chat
     // goes on changing, for a request built off the main thread: those not
     // loading, or all of them for an agent, whose transcript also tells of
-    // the calls of the reply in progress. A reply that shows a status
-    // instead of words is handed on with none, and a request sends no words
-    // for a reply without any.
+    // the calls of the reply in progress. A request sends no words for a
+    // reply without any.
     enum class ReplyInProgress { leftOut, included };
     QList<MessagePointer> sentMessages(ReplyInProgress reply = ReplyInProgress::leftOut) const;
     void relocateBoundFiles(const QUrl& from, const QUrl& to) override;
@@ -282,10 +281,8 @@ private:
     // Redraws the row of a reply, which need not be the last one.
     void reloadReplyRow(const MessagePointer& reply);
     // Ends the reply of id after its last round: with the error, with "Too
-    // many function calls", or with its text; a reply that only looked like a
-    // tool call keeps its real text.
-    void endReply(const QUuid& id, const std::optional<QString>& error, bool capReached,
-                  const QString& answer);
+    // many function calls", or with its words.
+    void endReply(const QUuid& id, const std::optional<QString>& error, bool capReached);
     // Counts a completed stream of the reply; true when the cap is reached.
     bool countRound();
 

@@ -135,7 +135,7 @@ void ChatModel::sendWithACPAgent() {
                         self->messages.isEmpty()) {
                         return;
                     }
-                    self->messages.last()->content = ReplyStatus::callingTool(title);
+                    self->messages.last()->status = ReplyStatus::agentCallingTool(title);
                     self->messages.last()->loading = true;
                     if (const auto view = self->delegate()) {
                         view->reloadLastMessageRow(false);
@@ -166,10 +166,6 @@ void ChatModel::completeAgentTurn(const QUuid& id, const QString& text,
     if (!call) {
         const auto failure =
             codex ? codexFinalError(error, text, noteAssistantEnabled) : acpFinalError(error, text);
-        // A reply that only looked like a tool call keeps what the agent wrote.
-        if (!failure && !messages.isEmpty()) {
-            messages.last()->content = text;
-        }
         finishStream(id, failure, false);
         return;
     }
@@ -182,7 +178,7 @@ void ChatModel::completeAgentTurn(const QUuid& id, const QString& text,
         return;
     }
     reply.retries = reply.retries.value_or(0) + 1;
-    reply.content = ReplyStatus::callingTool(call->name);
+    reply.status = ReplyStatus::callingTool(call->name);
     if (const auto view = delegate()) {
         view->reloadLastMessageRow(false);
     }

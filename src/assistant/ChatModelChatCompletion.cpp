@@ -118,11 +118,8 @@ void ChatModel::sendChatCompletion(const std::shared_ptr<LLMClient>& client) {
         [client, query = std::move(query), conversation = std::move(conversation),
          toolPairs = std::move(toolPairs), deepSeek, noteAssistant, onResult = std::move(onResult),
          completion = std::move(completion)]() mutable {
-            for (const MessagePointer& message : conversation) {
-                for (auto& param : LLMService::messageParams(*message, deepSeek, noteAssistant)) {
-                    query.messages.push_back(std::move(param));
-                }
-            }
+            std::ranges::move(LLMService::conversationParams(conversation, deepSeek, noteAssistant),
+                              std::back_inserter(query.messages));
             std::ranges::move(toolPairs, std::back_inserter(query.messages));
             return client->chatsStream(query, std::move(onResult), std::move(completion));
         });
@@ -188,7 +185,7 @@ void ChatModel::handleChatChunk(const QUuid& id, const ChatStreamResult& chunk,
             // Shown at once: a block posted for later could land after the
             // stream's end and overwrite the finished reply.
             if (reply) {
-                reply->content = ReplyStatus::goingToCallFunction(record->name);
+                reply->status = ReplyStatus::goingToCallFunction(record->name);
             }
             if (const auto view = delegate()) {
                 view->reloadLastMessageRow(false);
@@ -213,7 +210,7 @@ void ChatModel::completeStream(const QUuid& id,
     const bool capReached = countRound();
     const QString answerText = answer->snapshot().trimmed();
     if (capReached || messages.isEmpty()) {
-        endReply(id, error, capReached, answerText);
+        endReply(id, error, capReached);
         return;
     }
     ToolRound round{id, messages.last(), answerText};
@@ -238,7 +235,7 @@ void ChatModel::completeStream(const QUuid& id,
             return;
         }
     }
-    endReply(id, error, false, answerText);
+    endReply(id, error, false);
 }
 
 bool ChatModel::countRound() {

@@ -56,12 +56,24 @@ InputItem inputMessage(EasyInputMessage::RolePayload role, const QString& text) 
 }
 
 // The conversation as input messages. A role this system never writes (a
-// hand-edited file) is left out, as is a reply stopped before its first word.
+// hand-edited file) is left out, as is a reply with no words. A message that
+// follows one of its role (a question whose answer was stopped before its
+// first word, or a question after the files attached to it) is joined to
+// it, since some vendors refuse two of one role one after another.
 void appendConversation(const QList<MessagePointer>& conversation, std::vector<InputItem>& input) {
+    std::optional<EasyInputMessage::RolePayload> lastRole;
     for (const MessagePointer& message : conversation) {
         const auto role = inputRole(message->role);
-        if (role && (message->role == u"user" || !message->content.isEmpty())) {
-            input.push_back(inputMessage(*role, LLMService::sentText(*message)));
+        if (!role || (message->role != u"user" && message->content.isEmpty())) {
+            continue;
+        }
+        const QString text = LLMService::sentText(*message);
+        if (role == lastRole) {
+            auto& earlier = std::get<EasyInputMessage>(input.back().value);
+            std::get<QString>(earlier.content.value) += QStringLiteral("\n\n") + text;
+        } else {
+            input.push_back(inputMessage(*role, text));
+            lastRole = role;
         }
     }
 }
@@ -78,6 +90,7 @@ void showWrittenCall(MessageModel& reply, const MCPMessagePointer& record) {
     reply.tools[next] = record;
     reply.content = LLMService::toolCallBlocks(record->name, record->arguments, record->content)
                         .join(QStringLiteral("\n\n"));
+    reply.status.reset();
     reply.loading = false;
     reply.completed = true;
 }
@@ -279,14 +292,7 @@ void ChatModel::handleResponsesEvent(const QUuid& id, const ResponseStreamEvent&
     case Case::outputText: {
         const auto& textEvent = std::get<int(Case::outputText)>(event.value);
         if (const auto* delta = std::get_if<schemas::ResponseTextDeltaEvent>(&textEvent.value)) {
-            const QString whole = answer->append(delta->delta).trimmed();
-            if (reply) {
-                reply->error = false;
-                reply->content = noteAssistantEnabled && looksLikeToolCall(whole)
-                                     ? ReplyStatus::preparingToolCall()
-                                     : whole;
-            }
-            refreshRow();
+            showAnswerText(answer->append(delta->delta));
         } else if (const auto* added =
                        std::get_if<schemas::ResponseTextAnnotationDeltaEvent>(&textEvent.value)) {
             const auto* citation = std::get_if<schemas::UrlCitationBody>(&added->annotation.value);
@@ -325,8 +331,8 @@ void ChatModel::handleResponsesEvent(const QUuid& id, const ResponseStreamEvent&
             return;
         }
         if (reply) {
-            reply->content = search.value.index() == 1 ? ReplyStatus::searchingTheInternet()
-                                                       : ReplyStatus::searchingCompleted();
+            reply->status = search.value.index() == 1 ? ReplyStatus::searchingTheInternet()
+                                                      : ReplyStatus::searchingCompleted();
         }
         refreshRow();
         return;

@@ -27,7 +27,7 @@ void ChatModel::runTool(const QString& name, const QString& argumentsText,
 }
 
 void ChatModel::showCallingTool(const ToolRound& round, const QString& name) {
-    round.reply->content = ReplyStatus::callingTool(name);
+    round.reply->status = ReplyStatus::callingTool(name);
     dispatch::runOnMainThread([self = shared_from_this(), id = round.id, reply = round.reply] {
         self->reloadReplyRow(reply);
         // A stopped round's tools leave the marks to the reply now streaming.
@@ -68,6 +68,7 @@ void ChatModel::endStoppedRound(const ToolRound& round) {
         shown += LLMService::toolCallBlocks(call->name, call->arguments, call->content);
     }
     round.reply->content = shown.join(QStringLiteral("\n\n"));
+    round.reply->status.reset();
     saveChat();
     reloadReplyRow(round.reply);
 }
@@ -78,8 +79,7 @@ void ChatModel::reloadReplyRow(const MessagePointer& reply) {
     }
 }
 
-void ChatModel::endReply(const QUuid& id, const std::optional<QString>& error, bool capReached,
-                         const QString& answer) {
+void ChatModel::endReply(const QUuid& id, const std::optional<QString>& error, bool capReached) {
     if (!isActiveStream(id)) {
         return;
     }
@@ -95,11 +95,6 @@ void ChatModel::endReply(const QUuid& id, const std::optional<QString>& error, b
         finishStream(id, QCoreApplication::translate("ChatModel", "Too many function calls"),
                      false);
         return;
-    }
-    // The reply showed "Preparing tool call..." while it looked like a tool
-    // call; one that did not parse keeps what the model wrote.
-    if (noteAssistantEnabled && !messages.isEmpty() && looksLikeToolCall(answer)) {
-        messages.last()->content = answer;
     }
     finishStream(id, std::nullopt, false);
 }

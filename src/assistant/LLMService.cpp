@@ -127,6 +127,22 @@ private:
     std::shared_ptr<NoteAssistantToolRun> run_;
 };
 
+// Where the text of a request message that is text alone can take more: a
+// user's, or an assistant's without tool calls or reasoning; none for any
+// other.
+QString* joinableText(ChatCompletionMessageParam& param) {
+    using UserMessage = ChatCompletionMessageParam::UserMessageParam;
+    using AssistantMessage = ChatCompletionMessageParam::AssistantMessageParam;
+    if (auto* user = std::get_if<UserMessage>(&param.value)) {
+        return std::get_if<QString>(&user->content.value);
+    }
+    auto* assistant = std::get_if<AssistantMessage>(&param.value);
+    if (assistant && assistant->content && !assistant->toolCalls && !assistant->reasoningContent) {
+        return std::get_if<QString>(&assistant->content->value);
+    }
+    return nullptr;
+}
+
 } // namespace
 
 const QStringList& LLMService::keyedVendorIDs() {
@@ -409,6 +425,24 @@ std::vector<ChatCompletionMessageParam> LLMService::messageParams(const MessageM
         params.push_back(*ChatCompletionMessageParam::make(
             Role::assistant, message.content, std::nullopt,
             replay && includeReasoning ? message.reasoningContent : std::nullopt));
+    }
+    return params;
+}
+
+std::vector<ChatCompletionMessageParam>
+LLMService::conversationParams(const QList<std::shared_ptr<MessageModel>>& conversation,
+                               bool includeReasoning, bool includeToolHistory) {
+    std::vector<ChatCompletionMessageParam> params;
+    for (const auto& message : conversation) {
+        for (auto& param : messageParams(*message, includeReasoning, includeToolHistory)) {
+            QString* earlier = params.empty() ? nullptr : joinableText(params.back());
+            const QString* text = joinableText(param);
+            if (earlier && text && params.back().role() == param.role()) {
+                *earlier += QStringLiteral("\n\n") + *text;
+            } else {
+                params.push_back(std::move(param));
+            }
+        }
     }
     return params;
 }

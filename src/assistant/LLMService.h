@@ -113,6 +113,15 @@ public:
     // thread on a message no other thread changes.
     static std::vector<ChatCompletionMessageParam>
     messageParams(const MessageModel& message, bool includeReasoning, bool includeToolHistory);
+    // The request messages of a conversation, with no two of one role one
+    // after another, which some vendors refuse: a user message that follows
+    // another (a question whose answer was stopped before its first word, or
+    // a question after the files attached to it) is joined to it, as is an
+    // assistant's plain text that follows another's. Safe off the main
+    // thread on messages no other thread changes.
+    static std::vector<ChatCompletionMessageParam>
+    conversationParams(const QList<std::shared_ptr<MessageModel>>& conversation,
+                       bool includeReasoning, bool includeToolHistory);
     static ChatCompletionMessageParam toolCallParam(const MCPMessageModel& call,
                                                     bool includeReasoning);
     // A chat as plain-text blocks for the agents; tool texts of earlier

@@ -2,6 +2,7 @@
 
 #include "assistant/AnnotationModel.h"
 #include "assistant/MCPMessageModel.h"
+#include "assistant/ReplyStatus.h"
 
 #include <QList>
 #include <QString>
@@ -39,6 +40,9 @@ struct MessageModel {
     std::optional<QString> reasoningContent;
     // True while this message is the reply being streamed; not stored.
     bool loading = false;
+    // What the reply shows in place of its words while it waits for them or
+    // a tool of it runs; none once its words show. Not stored.
+    std::optional<ReplyStatus> status;
 
     static std::shared_ptr<MessageModel> make(QString role, QString content,
                                               std::optional<QString> kind, QString prompt,

@@ -2,38 +2,45 @@
 
 #include <QString>
 #include <QStringList>
+#include <utility>
 
 namespace quillmar {
 
-// The texts a reply shows in place of words: while it waits for the vendor's
-// words and while one of its tools runs. None of them is ever the reply's
-// words: a reply stopped while it waits is left with no words at all, and
-// none of them goes to a vendor as what the assistant said.
-//
-// A chat file keeps no mark of them, so a reply saved with one (a tool that
-// ran when the application ended, or a chat saved by an earlier version) is
-// told by its text, in the language of this run or in English.
+// What a reply shows in place of its words: while it waits for the vendor's
+// words, and while one of the chat's tools runs for it. A reply holds it
+// beside its words (MessageModel::status), never in them, so any text the
+// vendor sends is the reply's words, whatever it reads like; a status is
+// neither stored nor sent to a vendor.
 class ReplyStatus {
 public:
     // A new reply waiting for its first word.
-    static QString thinking();
+    static ReplyStatus thinking();
     // A further tool round waiting for the vendor, with the names of the
     // reply's tools.
-    static QString processingTools(const QStringList& names);
+    static ReplyStatus processingTools(const QStringList& names);
     // The vendor has begun a function call.
-    static QString goingToCallFunction(const QString& name);
+    static ReplyStatus goingToCallFunction(const QString& name);
     // The words streaming in are a tool call written as text.
-    static QString preparingToolCall();
-    static QString searchingTheInternet();
-    static QString searchingCompleted();
-    // One of the reply's tools runs.
-    static QString callingTool(const QString& name);
+    static ReplyStatus preparingToolCall();
+    static ReplyStatus searchingTheInternet();
+    static ReplyStatus searchingCompleted();
+    // The agent runs a tool of its own, titled title; the reply still waits
+    // for the agent's words.
+    static ReplyStatus agentCallingTool(const QString& title);
+    // One of the chat's tools runs for the reply, which it goes on doing
+    // after the stop button.
+    static ReplyStatus callingTool(const QString& name);
 
-    // Whether text is one of the texts shown while the reply waits for the
-    // vendor's words: any of the above but callingTool().
-    static bool isWaitingForWords(const QString& text);
-    // Whether text is any of the above.
-    static bool isStatus(const QString& text);
+    const QString& text() const { return text_; }
+    bool isToolRunning() const { return toolRunning_; }
+
+private:
+    ReplyStatus(QString text, bool toolRunning)
+        : text_(std::move(text))
+        , toolRunning_(toolRunning) {}
+
+    QString text_;
+    bool toolRunning_;
 };
 
 } // namespace quillmar

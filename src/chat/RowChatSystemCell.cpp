@@ -68,6 +68,9 @@ int RowChatSystemCell::estimatedHeight(const MessageModel& message, int width) {
 }
 
 QString RowChatSystemCell::shownText(const MessageModel& message) {
+    if (message.status) {
+        return message.status->text();
+    }
     if (message.content.isEmpty() && !message.loading && !message.error.value_or(false)) {
         //: Chat: in place of an assistant's answer that was stopped before its first word
         return tr("Stopped before any answer came.");

@@ -29,8 +29,8 @@ public:
     void setExposedRect(const QRect& rect) override;
     // A height for the row of message at width, without a cell.
     static int estimatedHeight(const MessageModel& message, int width);
-    // What the row of message shows: its text, or, for a reply stopped
-    // before its first word, that it was stopped.
+    // What the row of message shows: its status while it has one, else its
+    // words, or, for a reply that ended without any, that it was stopped.
     static QString shownText(const MessageModel& message);
 
     // Copies the message's markdown source.

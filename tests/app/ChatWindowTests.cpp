@@ -712,6 +712,9 @@ TEST_F(ChatWindowTest, DraggingTheDividerAcrossALongChatKeepsTheTopMessageAndThe
     EXPECT_TRUE(far >= first && far < end) << first << " to " << end;
 }
 
+// The files go out with the question as one user message, since some
+// vendors refuse two user messages in a row: a block for each, in order,
+// then the question.
 TEST_F(ChatWindowTest, ThreeAttachedFilesGoOutAsThreeFileBlocks) {
     LoopbackHttpServer server([&](const auto& exchange) { streamAnswer(*exchange, "Read."); });
     addVendor(QString::fromLatin1(server.baseUrl()));
@@ -740,18 +743,17 @@ TEST_F(ChatWindowTest, ThreeAttachedFilesGoOutAsThreeFileBlocks) {
     }));
     ASSERT_EQ(server.requests().size(), 1u);
     const json body = json::parse(server.requests().front().body.toStdString());
-    QStringList fileBlocks;
-    for (const json& message : body.at("messages")) {
-        const QString content = QString::fromStdString(message.at("content").dump());
-        if (content.contains("<file name="))
-            fileBlocks.append(content);
-    }
-    ASSERT_EQ(fileBlocks.size(), 3);
+    ASSERT_EQ(body.at("messages").size(), 1u);
+    const QString sent =
+        QString::fromStdString(body.at("messages")[0].at("content").get<std::string>());
+    const QStringList fileBlocks = sent.split("<file name=").mid(1);
+    ASSERT_EQ(fileBlocks.size(), 3) << sent.toStdString();
     for (int index = 0; index < 3; ++index) {
         const QString name = QFileInfo(paths[index]).fileName();
         EXPECT_TRUE(fileBlocks[index].contains(QStringLiteral("content of %1").arg(name)))
             << fileBlocks[index].toStdString();
     }
+    EXPECT_TRUE(sent.endsWith("\n\nWhat do these say?")) << sent.toStdString();
 }
 
 // Waits, inside the modal loop the next step opens, for an alert; hands back
@@ -1502,13 +1504,16 @@ protected:
         EXPECT_TRUE(told.contains(copy)) << told.toStdString();
     }
 
-    // Quits while gate holds the save of "Trip chat.llm" at url, whose last
-    // question and answer came after the May exchange, and checks that the
-    // quit kept the chat aside with them and the next start names the copy.
+    // Quits while gate holds the save of "Trip chat.llm" at url, or the one
+    // the quit asks for, whose last question and answer came after the May
+    // exchange, and checks that the quit kept the chat aside with them and
+    // the next start names the copy.
     void expectTheQuitToKeepTripChatAside(std::optional<WriteGate>& gate, const QUrl& url,
                                           const QString& question, const QString& answer) {
         quit();
-        ASSERT_TRUE(gate->isHolding());
+        // The quit's own save may reach the gate only after the quit's wait
+        // for it ran out: what the quit kept aside does not depend on when.
+        ASSERT_TRUE(gate->waitUntilHeld());
         const ChatPointer kept = keptChat("Trip chat");
         ASSERT_NE(kept, nullptr) << unsavedCopies("Trip chat").join(", ").toStdString();
         ASSERT_EQ(kept->messages.size(), 4);
@@ -1836,8 +1841,11 @@ class StoppedBeforeTheFirstWordTest
 // completed answer, the next start showed it, and the next question sent it
 // to the vendor as the assistant's words. The reply is kept with no words,
 // sealed for a secret chat; its row says it was stopped, also at the next
-// start; and the next question goes to the vendor without it.
-TEST_P(StoppedBeforeTheFirstWordTest, KeepsNoWordsSaysSoAndSendsNothingAsItsAnswer) {
+// start; and the next question goes to the vendor without it. Without it,
+// the request held two questions one after another, which vendors that
+// want the roles to alternate refuse: the stopped question goes joined to
+// the next one.
+TEST_P(StoppedBeforeTheFirstWordTest, KeepsNoWordsSaysSoAndJoinsItsQuestionToTheNext) {
     const StoppedBeforeTheFirstWord& row = GetParam();
     std::shared_ptr<LoopbackHttpServer::Exchange> held;
     LoopbackHttpServer server([&](const auto& exchange) {
@@ -1894,10 +1902,10 @@ TEST_P(StoppedBeforeTheFirstWordTest, KeepsNoWordsSaysSoAndSendsNothingAsItsAnsw
     std::vector<std::pair<std::string, std::string>> sent;
     for (const json& message : request.at("messages"))
         sent.emplace_back(message.at("role"), message.at("content"));
-    const std::vector<std::pair<std::string, std::string>> expected{{"user", "Where to in May?"},
-                                                                    {"assistant", "Lisbon."},
-                                                                    {"user", "And in June?"},
-                                                                    {"user", "Any other idea?"}};
+    const std::vector<std::pair<std::string, std::string>> expected{
+        {"user", "Where to in May?"},
+        {"assistant", "Lisbon."},
+        {"user", "And in June?\n\nAny other idea?"}};
     EXPECT_EQ(sent, expected);
     EXPECT_TRUE(alerts.isEmpty());
 }

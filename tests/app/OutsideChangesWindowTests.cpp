@@ -1045,7 +1045,7 @@ TEST_F(OutsideChangesWindowTest, FilesAttachedButNotYetSentStayWhenTheChatIsRead
 // After Stop while a tool of the reply ran, another program's change to the
 // chat file that was read before the tool ended broke the tool off: its
 // result was recorded nowhere, and the reply kept "Calling tool: ..." on
-// screen and on disk, though the tool had written its file. The stopped
+// screen, though the tool had written its file. The stopped
 // round's tool ends and is recorded in its reply, which is saved with the
 // chat: with the messages the other program only added taken in, or with
 // any other version it wrote kept as a conflict copy.
@@ -1115,9 +1115,14 @@ TEST_F(OutsideChangesWindowTest,
         ASSERT_TRUE(chat->stopButton()->isVisible());
         QTest::mouseClick(chat->stopButton(), Qt::LeftButton);
         const MessagePointer stopped = chat->chatModel()->messages.last();
+        // The stop's save: the stopped reply, completed with the words that
+        // came (none).
         ASSERT_TRUE(waitUntil([&] {
-            return !chat->isWritingFile() &&
-                   chatOnDisk().value(expected.size() + 1) == "Calling tool: write...";
+            const auto saved =
+                ChatModelCodec::decode(QByteArrayView(readFile(chatUrl.toLocalFile())));
+            return !chat->isWritingFile() && saved &&
+                   (*saved)->messages.size() == expected.size() + 2 &&
+                   (*saved)->messages.last()->completed;
         }));
 
         step.writeElsewhere();

@@ -429,6 +429,35 @@ TEST_F(ChatCompletionPath, ChunksOfAStoppedStreamChangeNothing) {
     EXPECT_FALSE(chat_->currentChatSession());
 }
 
+// Stop kept the words that had come, but the vendor's connection stayed open
+// and it went on sending to the end of its answer. Stop closes it at once,
+// in the first round of a reply and in a round after a tool call.
+TEST_F(ChatCompletionPath, StopClosesTheVendorsConnectionAndKeepsTheWordsSoFar) {
+    for (const bool afterATool : {false, true}) {
+        SCOPED_TRACE(afterATool ? "round after a tool call" : "first round");
+        startChat();
+        std::shared_ptr<LoopbackHttpServer::Exchange> answering;
+        LoopbackHttpServer server([&](const auto& exchange) {
+            if (afterATool && server.requests().size() == 1) {
+                stream(exchange, toolCallStart(0, "call_a", "alpha"));
+                return;
+            }
+            answering = exchange;
+            exchange->sendHead(200, {{"Content-Type", "text/event-stream"}});
+            exchange->sendBody(chunk({{"content", "Porto, then"}}));
+        });
+        send(server);
+        ASSERT_TRUE(test::waitUntil(
+            [&] { return chat_->messages.last()->content == QStringLiteral("Porto, then"); }));
+        ASSERT_TRUE(answering->isOpen());
+        chat_->stopStreaming(true);
+        EXPECT_TRUE(test::waitUntil([&] { return !answering->isOpen(); }));
+        EXPECT_EQ(chat_->messages.last()->content, QStringLiteral("Porto, then"));
+        EXPECT_TRUE(chat_->messages.last()->completed);
+        EXPECT_EQ(server.requests().size(), afterATool ? 2u : 1u);
+    }
+}
+
 // A running tool stops when its chat is closed: the search it runs ends its
 // program, and nothing of it reaches the chat or the vendor.
 TEST_F(ChatCompletionPath, ClosingTheChatStopsItsRunningTool) {
@@ -450,10 +479,11 @@ TEST_F(ChatCompletionPath, ClosingTheChatStopsItsRunningTool) {
     EXPECT_TRUE(stopped->toolHistory.value_or(QList<MCPMessagePointer>()).isEmpty());
 }
 
-// The quit stopped a reply while its tool ran: the reply keeps "Calling
-// tool: ..." in its row and its file, telling what ran, but the next
-// question sent that status to the vendor as the assistant's words, also
-// from the chat as the next start reads it. The request goes without it.
+// The quit stopped a reply while its tool ran: the reply kept "Calling
+// tool: ..." in its file, and the next question sent that status to the
+// vendor as the assistant's words, also from the chat as the next start
+// reads it. The reply keeps the words that came, none here, and the request
+// goes without it.
 TEST_F(ChatCompletionPath, AToolStatusLeftByTheQuitIsNotSentAsTheAssistantsWords) {
     test::HeldProgram searchProgram(QStringLiteral("rg"), QStringLiteral("held-search"));
     useNoteTools(searchProgram.folder());
@@ -467,7 +497,8 @@ TEST_F(ChatCompletionPath, AToolStatusLeftByTheQuitIsNotSentAsTheAssistantsWords
     ASSERT_TRUE(searchProgram.waitUntilStarted());
     ChatModel::stopEveryReply();
     ASSERT_TRUE(test::waitUntil([&] { return !searchProgram.isRunning(); }));
-    EXPECT_EQ(chat_->messages.last()->content, QStringLiteral("Calling tool: search_files..."));
+    EXPECT_EQ(chat_->messages.last()->content, QString());
+    EXPECT_FALSE(chat_->messages.last()->status);
     EXPECT_TRUE(chat_->messages.last()->completed);
 
     const auto read = ChatModelCodec::decode(chat_->record());
@@ -488,8 +519,7 @@ TEST_F(ChatCompletionPath, AToolStatusLeftByTheQuitIsNotSentAsTheAssistantsWords
             sent.emplace_back(message["role"], message["content"]);
         }
     }
-    EXPECT_EQ(sent, (std::vector<std::pair<std::string, std::string>>{{"user", "Go"},
-                                                                      {"user", "Again"}}));
+    EXPECT_EQ(sent, (std::vector<std::pair<std::string, std::string>>{{"user", "Go\n\nAgain"}}));
     EXPECT_EQ(chat_->messages.last()->content, QStringLiteral("Done"));
 }
 
@@ -501,12 +531,20 @@ TEST_F(ChatCompletionPath, AQuestionAfterStopLetsTheStoppedRoundsToolEndInItsOwn
     const struct {
         const char* name;
         QByteArray toolRound;
+        // The last message of the next request: the stopped reply's words
+        // come before the next question, and without words its question is
+        // joined to the next.
+        const char* lastSent;
     } cases[] = {
-        {"NativeCall", toolCallStart(0, "call_s", "search_files") +
-                           toolCallArguments(0, R"({"query":"held-search"})")},
-        {"TextCall", chunk({{"content", "<quillmar_tool_call>{\"name\": \"search_files\", "
-                                        "\"arguments\": {\"query\": \"held-search\"}}"
-                                        "</quillmar_tool_call>"}})},
+        {"NativeCall",
+         toolCallStart(0, "call_s", "search_files") +
+             toolCallArguments(0, R"({"query":"held-search"})"),
+         "Go\n\nAgain"},
+        {"TextCall",
+         chunk({{"content", "<quillmar_tool_call>{\"name\": \"search_files\", "
+                            "\"arguments\": {\"query\": \"held-search\"}}"
+                            "</quillmar_tool_call>"}}),
+         "Again"},
     };
     for (const auto& current : cases) {
         SCOPED_TRACE(current.name);
@@ -545,7 +583,7 @@ TEST_F(ChatCompletionPath, AQuestionAfterStopLetsTheStoppedRoundsToolEndInItsOwn
         EXPECT_FALSE(chat_->activeStreamID());
         ASSERT_EQ(server.requests().size(), 2u);
         const json sent = json::parse(server.requests()[1].body.toStdString())["messages"];
-        EXPECT_EQ(sent.back()["content"], "Again");
+        EXPECT_EQ(sent.back()["content"], current.lastSent);
         for (const json& message : sent) {
             EXPECT_NE(message["role"], "tool");
         }
@@ -566,9 +604,10 @@ TEST_F(ChatCompletionPath, TheRequestIsBuiltInTheBackgroundFromTheChatAsSent) {
     ASSERT_TRUE(test::waitUntil([&] { return finished(); }));
     ASSERT_EQ(server.requests().size(), 1u);
     const json sent = json::parse(server.requests()[0].body.toStdString())["messages"];
-    ASSERT_EQ(sent.size(), 2u);
-    EXPECT_NE(sent[0]["content"].get<std::string>().find("attached words"), std::string::npos);
-    EXPECT_EQ(sent[1]["content"], "Go");
+    ASSERT_EQ(sent.size(), 1u);
+    const std::string question = sent[0]["content"];
+    EXPECT_NE(question.find("attached words"), std::string::npos);
+    EXPECT_TRUE(question.ends_with("\n\nGo")) << question;
     EXPECT_EQ(chat_->messages.last()->content, QStringLiteral("Answer"));
 
     startChat();

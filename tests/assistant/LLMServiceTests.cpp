@@ -136,6 +136,58 @@ TEST(LLMServiceMessages, RepliesReplayTheirToolCallsAndUserPromptsPrecedeTheText
     EXPECT_EQ(wireJSON(service.messageParams(*user, false, false)[0])["content"], "P\nQ");
 }
 
+// A question whose answer was stopped before its first word went as a user
+// message right before the next question's, which vendors that want the
+// roles to alternate refuse. It goes joined to the next question, with the
+// reply's tool calls replayed where the request carries them.
+TEST(LLMServiceMessages, NoTwoMessagesOfOneRoleFollowEachOther) {
+    const auto stoppedWhileItsToolRan = [] {
+        auto reply = MessageModel::make("system", "", "text", "", true);
+        auto call = std::make_shared<MCPMessageModel>();
+        call->id = QStringLiteral("a");
+        call->name = QStringLiteral("tool");
+        call->content = QStringLiteral("{}");
+        reply->toolHistory->append(call);
+        return reply;
+    };
+    const QList<MessagePointer> conversation{
+        MessageModel::make("user", "Q1", "text", "", true),
+        stoppedWhileItsToolRan(),
+        MessageModel::make("user", "Q2", "text", "", true),
+        MessageModel::make("system", "A2", "text", "", true),
+        MessageModel::make("user", "Q3", "text", "", true),
+        MessageModel::make("system", "", "text", "", true),
+        MessageModel::make("user", "Q4", "text", "", true),
+    };
+    const struct {
+        const char* name;
+        bool toolHistory;
+        std::vector<std::pair<std::string, json>> expected;
+    } rows[] = {
+        {"without tool calls",
+         false,
+         {{"user", "Q1\n\nQ2"}, {"assistant", "A2"}, {"user", "Q3\n\nQ4"}}},
+        {"with tool calls",
+         true,
+         {{"user", "Q1"},
+          {"assistant", json()},
+          {"tool", "{}"},
+          {"user", "Q2"},
+          {"assistant", "A2"},
+          {"user", "Q3\n\nQ4"}}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::pair<std::string, json>> sent;
+        for (const auto& param :
+             LLMService::conversationParams(conversation, false, row.toolHistory)) {
+            const json message = wireJSON(param);
+            sent.emplace_back(message["role"], message.value("content", json()));
+        }
+        EXPECT_EQ(sent, row.expected);
+    }
+}
+
 TEST(LLMServiceMessages, AttachmentsAreReadOnlyWhenApprovedAndTheirNamesEscaped) {
     test::TemporaryFolder folder;
     const QString path = folder.write(QStringLiteral("a\"b.txt"), "file text");

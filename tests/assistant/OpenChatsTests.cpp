@@ -140,7 +140,9 @@ TEST_F(OpenChats, FinishingAReplySavesThroughTheContextOnlyForTheActiveStream) {
     EXPECT_TRUE(chat->messages.last()->loading);
     chat->finishStream(id, QString(), false);
     EXPECT_EQ(context->saves, 1);
-    EXPECT_EQ(chat->messages.last()->content, QStringLiteral("Thinking..."));
+    // A reply that ended without a word has none, and no status left.
+    EXPECT_EQ(chat->messages.last()->content, QString());
+    EXPECT_FALSE(chat->messages.last()->status);
     EXPECT_TRUE(chat->messages.last()->completed);
     EXPECT_FALSE(chat->messages.last()->error.value_or(false));
 }

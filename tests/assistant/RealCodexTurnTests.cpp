@@ -30,7 +30,8 @@ TEST(RealCodexTurn, WithoutCredentialsTheReplyEndsWithTheAuthenticationError) {
 
     chat->sendWithCodexCLI();
     ASSERT_EQ(chat->messages.size(), 2);
-    EXPECT_EQ(chat->messages.last()->content, QStringLiteral("Thinking..."));
+    ASSERT_TRUE(chat->messages.last()->status);
+    EXPECT_EQ(chat->messages.last()->status->text(), QStringLiteral("Thinking..."));
     ASSERT_TRUE(test::waitUntil([&] { return !chat->activeStreamID(); }));
 
     const MessageModel& reply = *chat->messages.last();

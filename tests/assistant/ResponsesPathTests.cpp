@@ -158,9 +158,10 @@ TEST_F(ResponsesPath, TheRequestIsBuiltInTheBackgroundFromTheChatAsSent) {
         [&] { return !chat_->activeStreamID() && chat_->messages.last()->completed; }));
     ASSERT_EQ(server.requests().size(), 1u);
     const json input = json::parse(server.requests()[0].body.toStdString())["input"];
-    ASSERT_EQ(input.size(), 2u);
-    EXPECT_NE(input[0]["content"].get<std::string>().find("attached words"), std::string::npos);
-    EXPECT_EQ(input[1]["content"], "Go");
+    ASSERT_EQ(input.size(), 1u);
+    const std::string question = input[0]["content"];
+    EXPECT_NE(question.find("attached words"), std::string::npos);
+    EXPECT_TRUE(question.ends_with("\n\nGo")) << question;
 }
 
 TEST_F(ResponsesPath, AnErrorEventEndsTheReplyWithTheTextSoFarAndTheMessage) {
@@ -171,6 +172,24 @@ TEST_F(ResponsesPath, AnErrorEventEndsTheReplyWithTheTextSoFarAndTheMessage) {
     sendAndWait(server);
     EXPECT_EQ(chat_->messages.last()->content, QStringLiteral("Partial quota exceeded"));
     EXPECT_EQ(chat_->messages.last()->error, true);
+}
+
+// Stop closes the vendor's connection at once, and the words so far stay.
+TEST_F(ResponsesPath, StopClosesTheVendorsConnectionAndKeepsTheWordsSoFar) {
+    std::shared_ptr<LoopbackHttpServer::Exchange> answering;
+    LoopbackHttpServer server([&](const auto& exchange) {
+        answering = exchange;
+        exchange->sendHead(200, {{"Content-Type", "text/event-stream"}});
+        exchange->sendBody(textDelta("Porto, then"));
+    });
+    send(server);
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return chat_->messages.last()->content == QStringLiteral("Porto, then"); }));
+    ASSERT_TRUE(answering->isOpen());
+    chat_->stopStreaming(true);
+    EXPECT_TRUE(test::waitUntil([&] { return !answering->isOpen(); }));
+    EXPECT_EQ(chat_->messages.last()->content, QStringLiteral("Porto, then"));
+    EXPECT_TRUE(chat_->messages.last()->completed);
 }
 
 // A reply stopped while the vendor searched the web kept "Searching on the
@@ -190,10 +209,12 @@ TEST_F(ResponsesPath, AReplyStoppedBeforeItsFirstWordHasNoneAndIsNotSent) {
     });
     send(server);
     ASSERT_TRUE(test::waitUntil([&] {
-        return chat_->messages.last()->content == QStringLiteral("Searching on the internet");
+        const auto& status = chat_->messages.last()->status;
+        return status && status->text() == QStringLiteral("Searching on the internet");
     }));
     chat_->stopReply(true);
     EXPECT_EQ(chat_->messages.last()->content, QString());
+    EXPECT_FALSE(chat_->messages.last()->status);
     EXPECT_TRUE(chat_->messages.last()->completed);
 
     chat_->messages.append(MessageModel::make("user", "Again", "text", "", true));
@@ -205,8 +226,7 @@ TEST_F(ResponsesPath, AReplyStoppedBeforeItsFirstWordHasNoneAndIsNotSent) {
     for (const json& item : request["input"]) {
         sent.emplace_back(item["role"], item["content"]);
     }
-    EXPECT_EQ(sent, (std::vector<std::pair<std::string, std::string>>{{"user", "Go"},
-                                                                      {"user", "Again"}}));
+    EXPECT_EQ(sent, (std::vector<std::pair<std::string, std::string>>{{"user", "Go\n\nAgain"}}));
 }
 
 } // namespace

@@ -96,6 +96,71 @@ MessageSystemTextView* answerView(const ChatViewController& pane, int row) {
 
 using ChatPaneTest = ChatPaneFixture;
 
+// The text a row of an answer shows, none while it has no row.
+QString shownAnswer(const ChatViewController& pane, int row) {
+    const MessageSystemTextView* view = answerView(pane, row);
+    return view ? view->string() : QString();
+}
+
+// A reply whose stream ended without a word kept showing "Thinking..." until
+// the chat was opened again. It says so as one stopped before its first
+// word does.
+TEST_F(ChatPaneTest, AReplyThatEndsWithoutAWordSaysSo) {
+    PacedVendor server;
+    setVendorHost(server.host());
+    openChat(writeChat("Ask.llm", {}));
+    typeAndPressReturn("Where to in May?");
+    ASSERT_TRUE(server.waitForRequest(1));
+    ASSERT_TRUE(waitUntil([&] { return shownAnswer(*pane, 1) == "Thinking..."; }));
+    server.finish();
+    ASSERT_TRUE(waitUntil([&] { return !chat().messages.last()->loading; }));
+    EXPECT_TRUE(
+        waitUntil([&] { return shownAnswer(*pane, 1) == "Stopped before any answer came."; }));
+}
+
+// An answer whose whole text read like a status ("Thinking...", "Calling
+// tool: ...") was taken for one: erased when Stop came while it streamed,
+// and left out of every later request. A row tells a status by the reply's
+// state: any answer is shown, saved and sent on as its words.
+TEST_F(ChatPaneTest, AnAnswerThatReadsLikeAStatusIsShownSavedAndSentAsItsWords) {
+    PacedVendor server;
+    setVendorHost(server.host());
+    const QUrl url = writeChat("Ask.llm", {});
+    openChat(url);
+    const auto answered = [&] { return !chat().messages.last()->loading; };
+
+    typeAndPressReturn("And in June?");
+    ASSERT_TRUE(server.waitForRequest(1));
+    server.send("Calling tool: the hammer...");
+    server.finish();
+    ASSERT_TRUE(waitUntil(answered));
+
+    typeAndPressReturn("And in July?");
+    ASSERT_TRUE(server.waitForRequest(2));
+    server.send("Thinking...");
+    ASSERT_TRUE(waitUntil([&] { return chat().messages.last()->content == "Thinking..."; }));
+    QTest::mouseClick(pane->stopButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil(answered));
+    EXPECT_EQ(shownAnswer(*pane, 1), "Calling tool: the hammer...");
+    EXPECT_EQ(shownAnswer(*pane, 3), "Thinking...");
+    ChatPointer saved;
+    ASSERT_TRUE(waitUntil([&] {
+        saved = readChat(url);
+        return saved && saved->messages.size() == 4 && saved->messages.last()->completed;
+    }));
+    EXPECT_EQ(saved->messages[1]->content, "Calling tool: the hammer...");
+    EXPECT_EQ(saved->messages[3]->content, "Thinking...");
+
+    typeAndPressReturn("Any other idea?");
+    ASSERT_TRUE(server.waitForRequest(3));
+    const QList<std::pair<QString, QString>> expected{{"user", "And in June?"},
+                                                      {"assistant", "Calling tool: the hammer..."},
+                                                      {"user", "And in July?"},
+                                                      {"assistant", "Thinking..."},
+                                                      {"user", "Any other idea?"}};
+    EXPECT_EQ(server.requestMessages(3), expected);
+}
+
 TEST_F(ChatPaneTest, AStreamedAnswerGrowsAsPlainTextAndIsRenderedOnceComplete) {
     PacedVendor server;
     setVendorHost(server.host());

@@ -238,7 +238,11 @@ void DataTask::abortAs(TransportError reason) {
 void DataTask::finish(std::optional<TransportError> error) {
     state_ = State::Finished;
     if (reply_) {
-        reply_->disconnect();
+        // Only our handlers, which all have the reply as their context: an
+        // abort() reports finished before it tells the network thread to drop
+        // the transfer, through a connection of the reply's own that must
+        // stay, or the vendor's connection would stay open.
+        QObject::disconnect(reply_, nullptr, reply_, nullptr);
         if (timer_)
             timer_->stop();
         reply_->deleteLater();
