@@ -186,6 +186,8 @@ void NoteViewController::setFileModel(std::shared_ptr<FileModel> fileModel) {
 
 void NoteViewController::bindFile(std::shared_ptr<FileModel> fileModel) {
     view();
+    // Its outcome belongs to the file shown until now.
+    finishWriteInFlight();
     cancelPendingUnlock();
     // A reload that reads meanwhile shows nothing.
     supersedeReload();
@@ -454,6 +456,7 @@ void NoteViewController::showPreview(std::shared_ptr<FileModel> fileModel,
 
 void NoteViewController::showDraft(const QString& text, const std::optional<QUrl>& noteURL) {
     view();
+    finishWriteInFlight();
     isDraft_ = true;
     cancelPendingUnlock();
     supersedeReload();
@@ -523,11 +526,11 @@ void NoteViewController::versionOnDiskFound(const std::optional<FileIdentity>& o
         if (!isFileGone_ && !onDisk && posix::isNothingAt(fileModel_->nativePath())) {
             emit fileWentMissing();
         } else if (!isFileGone_) {
-            saveChanges(onDisk);
+            saveInBackground(onDisk, true);
         }
         return;
     case SaveAfterCheck::command:
-        saveChanges(onDisk);
+        saveInBackground(onDisk, false);
         return;
     case SaveAfterCheck::none:
         // Nothing readable (gone, or changing while it was read) leaves the
@@ -545,6 +548,9 @@ void NoteViewController::reloadFromDisk() {
 
 void NoteViewController::reload(Reading reading) {
     if (!fileModel_ || shouldSaveData_) {
+        // The text being written may be all that was unsaved: the file is
+        // looked at again once the write is taken in.
+        reloadAfterWrite_ = reloadAfterWrite_ || writeInFlight_.has_value();
         return;
     }
     // What an open table cell holds goes into the note first, as at quit: an
@@ -619,12 +625,192 @@ void NoteViewController::saveAfterDelay() {
 }
 
 void NoteViewController::saveCheckingFirst(bool isDelayedSave) {
+    // Its outcome tells how the next write must go, and what it wrote.
+    if (writeInFlight_) {
+        saveAfterWrite_ = saveAfterWrite_.value_or(true) && isDelayedSave;
+        return;
+    }
     if (judgesBeforeRename_ && shouldSaveData_ && writesItsFile() && comparesContent()) {
         saveAfterCheck_ = isDelayedSave ? SaveAfterCheck::delayed : SaveAfterCheck::command;
         checkVersionOnDisk();
         return;
     }
-    saveChanges();
+    saveInBackground(std::nullopt, isDelayedSave);
+}
+
+std::optional<std::function<NoteViewController::WrittenInBackground()>>
+NoteViewController::writeForBackground(const QString& text) {
+    // Where the save has nothing to write, writes where the file was gone
+    // from, or must tell of a missing drive or make the file anew, it runs
+    // as ever.
+    if (!writesItsFile() || !shouldSaveData_ || isFileGone_ || driveAwayFailure() ||
+        posix::isNothingAt(fileModel_->nativePath())) {
+        return std::nullopt;
+    }
+    const QString path = fileModel_->url().toLocalFile();
+    if (isPlainTextMode_) {
+        return [text, path] {
+            WrittenInBackground outcome;
+            if (const auto written = writeFileAtomically(path, text.toUtf8()); !written) {
+                outcome.failure = SaveFailure{written.error().description, false};
+            }
+            return outcome;
+        };
+    }
+    if (isSecretContent()) {
+        if (!secretPassword_) {
+            return std::nullopt;
+        }
+        return [text, path, service = environment_.secretService, password = *secretPassword_,
+                metadata = secretMetadata_] {
+            WrittenInBackground outcome;
+            if (const auto written = service.writeContent(text, path, password, metadata);
+                !written) {
+                outcome.failure = SaveFailure{written.error().description(), true, false,
+                                              written.error().reason()};
+            }
+            return outcome;
+        };
+    }
+    auto noteWrite = fileModel_->noteWrite(text);
+    if (!noteWrite) {
+        return std::nullopt;
+    }
+    return [noteWrite = std::move(*noteWrite)] {
+        WrittenInBackground outcome;
+        outcome.noteOutcome = noteWrite();
+        if (!*outcome.noteOutcome) {
+            outcome.failure = SaveFailure{outcome.noteOutcome->error().description, false};
+        }
+        return outcome;
+    };
+}
+
+void NoteViewController::saveInBackground(const std::optional<FileIdentity>& versionOnDisk,
+                                          bool isDelayedSave) {
+    if (!isViewLoaded()) {
+        saveChanges(versionOnDisk);
+        return;
+    }
+    textView_->writeBackCellEdits();
+    const QString text = textView_->string();
+    auto write = writeForBackground(text);
+    if (!write) {
+        saveChanges(versionOnDisk);
+        return;
+    }
+    cancelPendingSave();
+    auto outcome = std::make_shared<std::promise<WrittenInBackground>>();
+    const std::uint64_t number = ++writesStarted_;
+    writeInFlight_ = WriteInFlight{number,
+                                   text,
+                                   fileModel_->url().toLocalFile(),
+                                   fileModel_->url(),
+                                   isDelayedSave,
+                                   outcome->get_future().share()};
+    if (!saveQueue_) {
+        saveQueue_ = std::make_unique<dispatch::SerialQueue>(QStringLiteral("Note saves"));
+    }
+    saveQueue_->async([write = std::move(*write), outcome, number, self = QPointer(this),
+                       path = writeInFlight_->path, url = writeInFlight_->url, seen = seenVersion_,
+                       versionOnDisk] {
+        // The same guard as a save on the main thread, but the write never
+        // makes the file anew: one moved or deleted meanwhile is not brought
+        // back behind the person's back.
+        SaveGuard guard(path, seen);
+        guard.setReplacesOnly();
+        if (versionOnDisk) {
+            guard.setVersionOnDisk(*versionOnDisk);
+        }
+        postLaterConflictCopiesKept(guard, url);
+        WrittenInBackground written = write();
+        written.foundNothing = written.failure && posix::isNothingAt(QFile::encodeName(path));
+        written.written = guard.written();
+        written.partlyWritten = guard.partlyWritten();
+        written.judgedBeforeRename = guard.judgedBeforeRename();
+        written.conflictCopies = guard.conflictCopies();
+        outcome->set_value(std::move(written));
+        dispatch::runOnMainThread([self, number] {
+            if (self && self->writeInFlight_ && self->writeInFlight_->number == number) {
+                self->takeWriteInFlight();
+                self->saveAskedDuringWrite();
+            }
+        });
+    });
+}
+
+void NoteViewController::finishWriteInFlight(bool showsFailure) {
+    takeWriteInFlight(showsFailure);
+    saveAfterWrite_.reset();
+}
+
+void NoteViewController::takeWriteInFlight(bool showsFailure) {
+    if (!writeInFlight_) {
+        return;
+    }
+    const WriteInFlight flight = *std::exchange(writeInFlight_, std::nullopt);
+    const WrittenInBackground& outcome = flight.outcome.get();
+    // A write refused as the file had gone wrote nothing to tell of.
+    if (outcome.noteOutcome && fileModel_ && !outcome.foundNothing) {
+        fileModel_->finishSave(*outcome.noteOutcome);
+    } else if (!outcome.failure && isPlainTextMode_) {
+        NotificationCenter::defaultCenter().post(QString(notifications::searchableContentChanged),
+                                                 QVariant(flight.url));
+    }
+    const bool isMoved = !fileModel_ || fileModel_->url().toLocalFile() != flight.path;
+    if (outcome.failure && outcome.foundNothing) {
+        // Nothing was written: the text goes where the file is now, or, as
+        // when the delayed save finds nothing, the host finds out where it
+        // went; the Save command writes it anew where it was.
+        if (isMoved || !flight.isDelayedSave) {
+            saveAfterWrite_ = saveAfterWrite_.value_or(true) && flight.isDelayedSave;
+        } else if (!isFileGone_) {
+            saveAfterWrite_.reset();
+            emit fileWentMissing();
+        }
+    } else if (outcome.failure) {
+        // A write in place that failed part way left this note's own bytes
+        // in the file, which its next save replaces whole.
+        if (outcome.partlyWritten) {
+            recordWrittenVersion(outcome.partlyWritten);
+        }
+        keepTextAside(outcome.failure->reason());
+        if (showsFailure) {
+            showSaveFailure(*outcome.failure);
+        }
+    } else {
+        const bool wasChecking =
+            versionCheck_.isRunning() && saveAfterCheck_ == SaveAfterCheck::none;
+        recordWrittenVersion(outcome.written);
+        recordSealedStamp();
+        judgesBeforeRename_ = outcome.judgedBeforeRename;
+        dropKeptText();
+        // Typed while it was written: unsaved still, for the next save.
+        if (isViewLoaded() && textView_->string() == flight.text) {
+            shouldSaveData_ = false;
+            cancelPendingSave();
+        }
+        // The file found gone meanwhile went after this write: it stays gone.
+        for (const KeptConflictCopy& copy : outcome.conflictCopies) {
+            postConflictCopyKept(flight.url, copy);
+        }
+        // A change of the file that came while the write ran, and was not
+        // shown as the text was unsaved then, is shown now.
+        if (std::exchange(reloadAfterWrite_, false) || wasChecking) {
+            reloadIfFileChanged();
+        }
+    }
+}
+
+void NoteViewController::saveAskedDuringWrite() {
+    if (const auto isDelayedSave = std::exchange(saveAfterWrite_, std::nullopt);
+        isDelayedSave && shouldSaveData_) {
+        if (*isDelayedSave) {
+            saveAfterDelay();
+        } else {
+            saveCheckingFirst(false);
+        }
+    }
 }
 
 void NoteViewController::setFileGone() {
@@ -653,23 +839,27 @@ void NoteViewController::saveAgain() {
 }
 
 void NoteViewController::saveChanges() {
+    // The write that follows tells of a failure that lasts.
+    finishWriteInFlight(false);
     saveChanges(std::nullopt);
 }
 
 void NoteViewController::saveChanges(const std::optional<FileIdentity>& versionOnDisk) {
-    const auto failure = writeChanges(versionOnDisk);
-    if (!failure) {
-        return;
+    if (const auto failure = writeChanges(versionOnDisk)) {
+        showSaveFailure(*failure);
     }
-    if (failure->isDriveAway) {
+}
+
+void NoteViewController::showSaveFailure(const SaveFailure& failure) {
+    if (failure.isDriveAway) {
         // Nothing more is tried until the file is found again; the host says
         // where the text is kept meanwhile.
         setFileGone();
         emit driveWentAway();
-    } else if (failure->isSecret) {
-        environment_.dialogs.showSecretContentAlert(failure->description);
+    } else if (failure.isSecret) {
+        environment_.dialogs.showSecretContentAlert(failure.description);
     } else {
-        environment_.dialogs.showAlert(unableToSaveTitle(), unableToSaveText(failure->description));
+        environment_.dialogs.showAlert(unableToSaveTitle(), unableToSaveText(failure.description));
     }
 }
 
@@ -684,6 +874,7 @@ void NoteViewController::saveChangesAtTermination() {
         }
         return;
     }
+    finishWriteInFlight(false);
     writeChanges(std::nullopt);
 }
 

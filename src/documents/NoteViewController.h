@@ -7,8 +7,10 @@
 #include "documents/UnwrittenNoteTexts.h"
 #include "markdown/MDFileTokenContext.h"
 #include "markdown/MarkdownInsertEdit.h"
+#include "platform/core/AtomicWrite.h"
 #include "platform/core/Dispatch.h"
 #include "platform/core/FileContentCheck.h"
+#include "platform/core/FileError.h"
 #include "platform/core/FileIdentity.h"
 #include "platform/core/FileTime.h"
 #include "platform/core/Range.h"
@@ -36,6 +38,7 @@
 #include <QUrl>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -62,6 +65,13 @@ struct NoteSearchMatch;
 // file saveDelay after the last change, keeps the file model's caret
 // selections, zooms the text, and answers the secret-content, zoom and find
 // commands the main pane forwards to it.
+//
+// The delayed save and the Save command take the text on the main thread
+// and write it on a queue of the note's own, one write at a time, so that a
+// drive slow to flush never holds up the typing; the outcome is taken back
+// on the main thread. Text typed meanwhile stays unsaved for the next save.
+// Every other save (leaving the note, the quit, a lock) waits for a write
+// under way and then writes what is newer before returning.
 //
 // Saving never reports success it did not have: a write that fails shows
 // "Unable to Save File" and keeps the changes unsaved, so the next save (the
@@ -214,10 +224,11 @@ public:
     void saveSelections();
     // Starts or restarts the delayed save.
     void scheduleSave();
-    // A delayed save waits for its time, or for the check of the version on
-    // disk it needs first.
+    // A delayed save waits for its time, for the check of the version on
+    // disk it needs first, or for its write to end.
     bool hasPendingSave() const {
-        return saveTimer_.isActive() || saveAfterCheck_ != SaveAfterCheck::none;
+        return saveTimer_.isActive() || saveAfterCheck_ != SaveAfterCheck::none ||
+               writeInFlight_.has_value();
     }
     // Whether saves write the note's file: a file is shown editable, not as
     // a draft, a preview, a locked secret or a read-only file.
@@ -457,8 +468,40 @@ private:
     void saveChanges(const std::optional<FileIdentity>& versionOnDisk);
     // Saves at once, or, where the version on disk must be judged before
     // the rename (the last save found that the file system cannot exchange
-    // names), once a check has read it off the main thread.
+    // names), once a check has read it off the main thread. Asked for
+    // while a write runs, it follows once that write is taken in.
     void saveCheckingFirst(bool isDelayedSave);
+    // What a save written off the main thread did, taken back on it.
+    struct WrittenInBackground {
+        std::optional<SaveFailure> failure;
+        // Nothing was at the path to replace: the file was moved or deleted
+        // while the text was on its way.
+        bool foundNothing = false;
+        // A note's write, for its file model to finish.
+        std::optional<std::expected<void, FileError>> noteOutcome;
+        std::optional<FileIdentity> written;
+        std::optional<FileIdentity> partlyWritten;
+        bool judgedBeforeRename = false;
+        QList<KeptConflictCopy> conflictCopies;
+    };
+    // The write of the text as the note is shown now (a markdown note, plain
+    // text or a secret note), for any thread; none where the save runs on
+    // the main thread: there is nothing to write, or the file is new, gone,
+    // or on a drive that is away.
+    std::optional<std::function<WrittenInBackground()>> writeForBackground(const QString& text);
+    // Writes the text on the note's save queue (saveChanges() where that
+    // cannot be done) and takes the outcome back once the write ends.
+    void saveInBackground(const std::optional<FileIdentity>& versionOnDisk, bool isDelayedSave);
+    // Takes in the outcome of the write under way, waiting for it to end; a
+    // failure keeps the text aside, and is shown when showsFailure.
+    void takeWriteInFlight(bool showsFailure = true);
+    // The same, before a save that writes on the main thread: a save asked
+    // for meanwhile is that one.
+    void finishWriteInFlight(bool showsFailure = true);
+    // Runs the save asked for while the write ran, where text is unsaved.
+    void saveAskedDuringWrite();
+    // The same as saveChanges() does with the outcome of its own write.
+    void showSaveFailure(const SaveFailure& failure);
     // Whether the version last read or written is known by its bytes, so
     // that only the bytes on disk tell whether it is still there.
     bool comparesContent() const;
@@ -607,6 +650,25 @@ private:
     // The assistant's unlock prompt is showing: a second request waits for
     // no second prompt.
     bool isAskingAssistantForPassword_ = false;
+    // The save whose write runs off the main thread: the text it writes, to
+    // the file at path, and its outcome once there.
+    struct WriteInFlight {
+        std::uint64_t number = 0;
+        QString text;
+        QString path;
+        QUrl url;
+        bool isDelayedSave = false;
+        std::shared_future<WrittenInBackground> outcome;
+    };
+    std::optional<WriteInFlight> writeInFlight_;
+    std::uint64_t writesStarted_ = 0;
+    // A save asked for while a write ran (whether it was the delayed one):
+    // it runs once that write is taken in.
+    std::optional<bool> saveAfterWrite_;
+    // A change check found the file changed while a write ran.
+    bool reloadAfterWrite_ = false;
+    // Made at the first write off the main thread.
+    std::unique_ptr<dispatch::SerialQueue> saveQueue_;
     std::shared_ptr<FileModel> fileModel_;
 };
 

@@ -281,6 +281,16 @@ std::expected<void, FileError> FileModel::save(const QString& noteText) {
     return std::unexpected(notSavedKindError(url_.toLocalFile()));
 }
 
+std::optional<std::function<std::expected<void, FileError>()>>
+FileModel::noteWrite(const QString& noteText) const {
+    if (willNotSave_ || kind() != FileKind::Note || readOnlyReason() || newFileBaseName_) {
+        return std::nullopt;
+    }
+    return [noteText, path = url_.toLocalFile()] {
+        return writeFileTextKeepingSecrets(noteText, path, std::nullopt);
+    };
+}
+
 std::expected<void, FileError> FileModel::save(const ChatDocument& chat) {
     if (willNotSave_) {
         return {};

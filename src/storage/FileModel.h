@@ -10,6 +10,7 @@
 #include <QString>
 #include <QUrl>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -129,11 +130,20 @@ public:
     std::expected<void, FileError> save();
     std::expected<void, FileError> save(const QString& noteText);
     std::expected<void, FileError> save(const ChatDocument& chat);
+    // save(noteText) in two halves, for a caller that writes off the main
+    // thread: the write, which any thread may run, and then, on the main
+    // thread, finishSave() with its outcome. None where save(noteText) must
+    // run whole on the main thread: a new file (whose name may change), one
+    // that will not save or may not be written, and any file but a note.
+    std::optional<std::function<std::expected<void, FileError>()>>
+    noteWrite(const QString& noteText) const;
+    // Logs a failed write and posts "SearchableContentChanged"; the outcome
+    // goes through.
+    std::expected<void, FileError> finishSave(std::expected<void, FileError> outcome) const;
 
 private:
     enum class FileKind { Note, Chat, Other };
     FileKind kind() const;
-    std::expected<void, FileError> finishSave(std::expected<void, FileError> outcome) const;
     std::expected<void, FileError> writeText(const QString& text);
     std::expected<void, FileError> createOnDisk(const QByteArray& bytes);
 

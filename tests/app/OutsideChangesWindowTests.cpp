@@ -1552,6 +1552,7 @@ TEST_F(OutsideChangesSecretNoteWindowTest, ATouchAroundTheNotesOwnSaveIsNoOtherV
         const test::AfterEachExchange touchAfterTheExchange(notesFolder(), touch);
         QTest::keyClicks(note->textView(), ", today");
         app().mainMenu().saveDocument->trigger();
+        ASSERT_TRUE(waitUntil([&] { return !note->hasPendingSave(); }));
     }
     ASSERT_EQ(touches, 1);
     ASSERT_TRUE(checked());

@@ -28,9 +28,12 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QStorageInfo>
 #include <QTest>
+#include <QThread>
 #include <QToolButton>
+#include <atomic>
 #include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -68,6 +71,49 @@ bool drawsSomething(QWidget& widget) {
     }
     return false;
 }
+
+// Holds each save below a folder right before its new file takes the note's
+// name, on the thread that writes, until the test opens the gate. A write on
+// the main thread is never held, as nothing could open the gate then: it is
+// noted instead.
+class SaveWriteGate {
+public:
+    explicit SaveWriteGate(const QString& folder)
+        : beforeExchange_(folder, [this] { hold(); }) {}
+    ~SaveWriteGate() { open(); }
+    SaveWriteGate(const SaveWriteGate&) = delete;
+    SaveWriteGate& operator=(const SaveWriteGate&) = delete;
+
+    // A write waits at the gate, or one ran on the main thread.
+    bool waitForAWrite() {
+        return waitUntil([&] { return isHolding_ || wroteOnMainThread_; });
+    }
+    bool isHolding() const { return isHolding_; }
+    bool wroteOnMainThread() const { return wroteOnMainThread_; }
+    void open() {
+        if (!std::exchange(isOpen_, true)) {
+            gate_.release();
+        }
+    }
+
+private:
+    void hold() {
+        if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
+            wroteOnMainThread_ = true;
+            return;
+        }
+        isHolding_ = true;
+        gate_.acquire();
+        gate_.release();
+        isHolding_ = false;
+    }
+
+    QSemaphore gate_;
+    std::atomic<bool> isHolding_ = false;
+    std::atomic<bool> wroteOnMainThread_ = false;
+    bool isOpen_ = false;
+    BeforeEachExchange beforeExchange_;
+};
 
 class SavingWindowTest : public ApplicationFixture {
 protected:
@@ -167,10 +213,16 @@ protected:
         QTest::keyClicks(text, typed);
     }
 
-    // File ▸ Save, then waits until the note holds bytes.
+    // File ▸ Save, then waits until the note holds bytes and the window has
+    // taken in the save.
     bool saveAndWaitFor(const QString& path, const QByteArray& bytes) {
         app().mainMenu().saveDocument->trigger();
-        return waitUntil([&] { return readFile(path) == bytes; });
+        return waitUntil([&] { return readFile(path) == bytes && !isSaving(); });
+    }
+
+    bool isSaving() {
+        NoteViewController* note = app().mainViewController().shownNote();
+        return note && note->hasPendingSave();
     }
 
     // The notes "Trip (unsaved ...).md" of the Local source.
@@ -378,6 +430,62 @@ TEST_F(SavingWindowTest, OnAnExfatDriveEveryWordAndTheOtherVersionReachTheDisk) 
     });
 }
 
+// The delayed save wrote the note, and flushed it to the disk, on the
+// window's thread: a key typed as it fired waited up to half a second for a
+// slow drive. The write runs off that thread: keys typed while it is held are
+// taken at once, stay unsaved, and the next delayed save writes them.
+TEST_F(SavingWindowTest, KeysTypedWhileTheDelayedSaveWritesAreTakenAtOnceAndSavedNext) {
+    const QUrl url = writeFile("Documents/Quillmar/Trip.md", "# Trip\n");
+    const QString path = url.toLocalFile();
+    NoteTextView* text = openNote(url);
+    ASSERT_TRUE(text);
+    NoteViewController* note = app().mainViewController().shownNote();
+    SaveWriteGate gate(notesFolder());
+
+    typeAtEnd(text, "first");
+    ASSERT_TRUE(gate.waitForAWrite());
+    ASSERT_FALSE(gate.wroteOnMainThread());
+    typeAtEnd(text, " second");
+    EXPECT_EQ(text->string(), "# Trip\nfirst second");
+    EXPECT_EQ(readFile(path), "# Trip\n");
+    EXPECT_TRUE(note->hasPendingSave());
+
+    gate.open();
+    EXPECT_TRUE(waitUntil(
+        [&] { return !note->hasPendingSave() && readFile(path) == "# Trip\nfirst second"; }));
+    EXPECT_FALSE(note->shouldSaveData());
+    EXPECT_TRUE(copiesOfNote(notesFolder(), "Trip.md").isEmpty());
+    EXPECT_TRUE(alerts.isEmpty()) << alerts.value(0).second.toStdString();
+}
+
+// Another program renames the note while the delayed save writes it: the
+// save does not make the note again at its old name; the note follows the
+// file, and the typing goes there.
+TEST_F(SavingWindowTest, ANoteRenamedWhileItsSaveWritesIsNotMadeAgainAtItsOldName) {
+    const QUrl url = writeFile("Documents/Quillmar/Trip.md", "# Trip\n");
+    const QString path = url.toLocalFile();
+    const QString moved = notesFolder() + "/Journey.md";
+    NoteTextView* text = openNote(url);
+    ASSERT_TRUE(text);
+    NoteViewController* note = app().mainViewController().shownNote();
+    SaveWriteGate gate(notesFolder());
+
+    typeAtEnd(text, "first");
+    ASSERT_TRUE(gate.waitForAWrite());
+    ASSERT_FALSE(gate.wroteOnMainThread());
+    ASSERT_TRUE(QFile::rename(path, moved));
+    gate.open();
+
+    EXPECT_TRUE(waitUntil([&] {
+        return readFile(moved) == "# Trip\nfirst" && !note->hasPendingSave() &&
+               note->fileModel()->url().toLocalFile() == moved;
+    }));
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_FALSE(note->shouldSaveData());
+    EXPECT_TRUE(copiesOfNote(notesFolder(), "Journey.md").isEmpty());
+    EXPECT_TRUE(alerts.isEmpty()) << alerts.value(0).second.toStdString();
+}
+
 // `touch`, or a sync client writing the note back unchanged, while the person
 // types: the same bytes are the same version, so no conflict copy and no
 // notice, before the first save and after it.
@@ -492,7 +600,7 @@ TEST_F(SavingWindowTest, ANoteWhoseDriveIsUnpluggedWaitsInTheDraftUntilTheDriveI
 
     failure = drive.mount();
     ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
-    ASSERT_TRUE(waitUntil([&] { return readFile(path) == "# Trip\ntyped away"; }));
+    ASSERT_TRUE(waitUntil([&] { return readFile(path) == "# Trip\ntyped away" && !isSaving(); }));
     EXPECT_FALSE(QFileInfo::exists(draft));
     EXPECT_TRUE(waitUntil([&] { return noticeText().isEmpty(); })) << noticeText().toStdString();
 
@@ -1038,8 +1146,10 @@ TEST_F(SavingWindowTest, AfterASaveInPlaceFailsPartWayTheNextSaveWritesTheWholeT
             << alerts[0].second.toStdString();
 
         app().mainMenu().saveDocument->trigger();
-        EXPECT_TRUE(waitUntil(
-            [&] { return readFile(path) == "Today: # Plan\nfirst draft\n" || alerts.size() > 1; }));
+        EXPECT_TRUE(waitUntil([&] {
+            return (readFile(path) == "Today: # Plan\nfirst draft\n" && !isSaving()) ||
+                   alerts.size() > 1;
+        }));
     }
     ASSERT_EQ(::chmod(QFile::encodeName(notesFolder()).constData(), 0755), 0);
 

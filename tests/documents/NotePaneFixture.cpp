@@ -136,7 +136,8 @@ void NotePaneFixture::enableSecretContent() {
 bool NotePaneFixture::waitForFile(const QString& relativePath, const QByteArray& bytes) const {
     return waitUntil([&] {
         QFile file(sourcePath(relativePath));
-        return file.open(QIODevice::ReadOnly) && file.readAll() == bytes;
+        return file.open(QIODevice::ReadOnly) && file.readAll() == bytes &&
+               !(note() && note()->hasPendingSave());
     });
 }
 

@@ -57,7 +57,8 @@ protected:
     // Turns secret content on for the shown note, answering the set-up with
     // setupAnswers, and waits until its file is sealed.
     void enableSecretContent();
-    // Waits until the file holds exactly these bytes.
+    // Waits until the file holds exactly these bytes and the shown note has
+    // no save pending: what the save wrote is taken in.
     bool waitForFile(const QString& relativePath, const QByteArray& bytes) const;
     // Mounts a drive at the folder "Stick" of the source folder and makes it
     // the only source; its skipReason() says why where it cannot be mounted.
