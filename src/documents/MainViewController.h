@@ -53,7 +53,8 @@ enum class MarkdownInsertItem;
 // Loads carry a generation: opening another item, or closing, moves it on,
 // and a result or check of an older generation is dropped on arrival. The
 // open file is watched; changes made by others reload it (our own saves
-// record the new modification date and so do not). When the open note's file
+// record the new modification date and so do not), and after each save of
+// the shown note its path is followed afresh. When the open note's file
 // leaves its path, the pane follows it to where another program moved it
 // within the sources, as after a move in the sidebar; when it is deleted or
 // moved out of every source, the text stays, delayed saves wait, and a notice
