@@ -12,6 +12,7 @@
 #include "storage/FileModel.h"
 #include "storage/ItemMoveRecords.h"
 #include "storage/ItemNames.h"
+#include "storage/KeptConflictCopies.h"
 #include "storage/KeptUnsavedText.h"
 #include "storage/Logger.h"
 #include "storage/MovedFileSearch.h"
@@ -22,6 +23,7 @@
 #include "storage/SectionModel.h"
 #include "storage/Settings.h"
 #include "storage/SystemService.h"
+#include "theme/FileViewerReveal.h"
 #include "theme/InterfaceFonts.h"
 #include "theme/ThemeService.h"
 
@@ -29,7 +31,6 @@
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QPointer>
 #include <QPushButton>
 
@@ -278,6 +279,11 @@ std::unique_ptr<NoteViewController> MainViewController::makeNoteController() {
             &MainViewController::openFileWentMissing);
     connect(note.get(), &NoteViewController::savedAgain, this,
             &MainViewController::openFileSavedAgain);
+    connect(note.get(), &NoteViewController::wroteFile, this, [this, shown = note.get()] {
+        if (shownNote() == shown) {
+            watchOpenFileAgain();
+        }
+    });
     connect(note.get(), &NoteViewController::editedWhileFileGone, this, [this, shown = note.get()] {
         // Typing changes what leaving the note does.
         if (fileGoneNotice_ && shownNote() == shown) {
@@ -454,6 +460,9 @@ void MainViewController::showWhereUnsavedTextOfLastRunWent() {
     if (!lines.isEmpty()) {
         noticeStack().addKeptTextNotice(lines);
     }
+    for (const KeptConflictCopies::Entry& kept : KeptConflictCopies::takeAll()) {
+        showConflictCopy(QUrl::fromLocalFile(kept.path), kept.copyPath, kept.heldOpen);
+    }
 }
 
 void MainViewController::driveWaitEnded(const UnwrittenNoteTexts::WaitEnded& ended) {
@@ -478,38 +487,43 @@ void MainViewController::showConflictCopyNotice(const Notification& notification
     const QUrl file = notification.object.toUrl();
     const QString copy =
         notification.userInfo.value(notifications::conflictCopyURLKey).toUrl().toLocalFile();
+    const bool heldOpen =
+        notification.userInfo.value(notifications::conflictCopyHeldOpenKey).toBool();
+    // The window goes with the application's end: the next start names a
+    // copy kept by the last saves.
+    if (isEnding_) {
+        KeptConflictCopies::remember({file.toLocalFile(), copy, heldOpen});
+        return;
+    }
+    showConflictCopy(file, copy, heldOpen);
+}
+
+void MainViewController::showConflictCopy(const QUrl& file, const QString& copy, bool heldOpen) {
     // The copies of one file go into the notice of its earlier ones while it
     // shows: a note that another program keeps writing while the person
     // types would otherwise fill the pane with notices.
     conflictCopiesNotices_.removeIf(
         [](const auto& notice) { return !notice.value().view || notice.value().view->isHidden(); });
-    ConflictCopiesNotice& shown = conflictCopiesNotices_[file];
-    shown.copies.append(copy);
-    QString message;
-    if (shown.copies.size() == 1) {
-        //: Main pane notice after a save found that another program had changed the file
-        //: meanwhile; %1 is the file's name, %2 the full path of the copy that keeps the other
-        //: version
-        message = tr("“%1” was changed by another program while you were editing it. Your "
-                     "version is saved; the other version was kept as “%2”.")
-                      .arg(lastPathComponent(file), copy);
-    } else {
-        QStringList quoted;
-        for (const QString& each : std::as_const(shown.copies)) {
-            quoted.append(QStringLiteral("“%1”").arg(each));
+    auto shown = conflictCopiesNotices_.find(file);
+    if (shown == conflictCopiesNotices_.end()) {
+        shown = conflictCopiesNotices_.insert(file, {nullptr, ConflictCopiesNotice(file)});
+    }
+    shown->notice.add(copy, heldOpen);
+    if (shown->view) {
+        shown->view->messageLabel()->setText(shown->notice.message());
+        return;
+    }
+    shown->view = noticeStack().addKeptNotice(shown->notice.message());
+    // The notice names the newest copies only; the folder shows them all.
+    //: Main pane notice of conflict copies, the button that shows the newest copy in the file
+    //: manager, beside the others
+    QPushButton* reveal = shown->view->addButton(tr("Show in Folder"));
+    connect(reveal, &QPushButton::clicked, this, [this, file] {
+        if (const auto notice = conflictCopiesNotices_.constFind(file);
+            notice != conflictCopiesNotices_.cend()) {
+            revealInFileViewer(QUrl::fromLocalFile(notice->notice.newestCopy()));
         }
-        //: Main pane notice after saves found, more than once, that another program had changed
-        //: the file meanwhile; %1 is the file's name, %2 the list of the full paths of the
-        //: copies that keep the other versions
-        message = tr("“%1” was changed by another program while you were editing it. Your "
-                     "version is saved; the other versions were kept as %2.")
-                      .arg(lastPathComponent(file), QLocale().createSeparatedList(quoted));
-    }
-    if (shown.view && !shown.view->isHidden()) {
-        shown.view->messageLabel()->setText(message);
-    } else {
-        shown.view = noticeStack().addKeptNotice(message);
-    }
+    });
 }
 
 // --- Watching the open file -------------------------------------------------------------------
@@ -521,6 +535,15 @@ void MainViewController::watchOpenFile() {
         // The file was read before the watch began: one check once it is in
         // place catches a change made in between.
         openFileWatcher_->watch(fileModel_->url(), [this] { scheduleFileChangeCheck(); });
+    }
+}
+
+void MainViewController::watchOpenFileAgain() {
+    // Where names cannot be exchanged, a save moves a version another program
+    // holds open aside before the new one takes the name: the watch lost the
+    // path in between. A change made before it is back is looked for once.
+    if (fileModel_) {
+        openFileWatcher_->watchAgain([this] { scheduleFileChangeCheck(); });
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "assistant/tools/NoteAssistantDocumentContext.h"
+#include "documents/ConflictCopiesNotice.h"
 #include "documents/DraftStore.h"
 #include "documents/GoneNoteNotice.h"
 #include "documents/KeptTextNotice.h"
@@ -52,7 +53,8 @@ enum class MarkdownInsertItem;
 // Loads carry a generation: opening another item, or closing, moves it on,
 // and a result or check of an older generation is dropped on arrival. The
 // open file is watched; changes made by others reload it (our own saves
-// record the new modification date and so do not). When the open note's file
+// record the new modification date and so do not), and after each save of
+// the shown note its path is followed afresh. When the open note's file
 // leaves its path, the pane follows it to where another program moved it
 // within the sources, as after a move in the sidebar; when it is deleted or
 // moved out of every source, the text stays, delayed saves wait, and a notice
@@ -151,7 +153,9 @@ public:
     // instead, after the draft's own text, and the log says where; the next
     // start then shows the draft rather than reopening the note or board. A
     // secret note's or board's text is never kept unsealed: it is kept sealed
-    // in the "Local" source folder (UnsavedSecretText).
+    // in the "Local" source folder (UnsavedSecretText). A conflict copy
+    // kept from then on, by these saves or settled after them, is named at
+    // the next start instead of in a notice that nobody would see.
     void saveContentAtTermination();
     // The shown note's unsaved text is let go (the application quits
     // without it): the copy kept aside goes too.
@@ -161,7 +165,8 @@ public:
     // it there, as a termination does, with nothing to ask.
     bool isWaitingForDrive() const;
     // Tells once, in a notice that stays until it is closed, where the text
-    // went that the last run could not write, and logs why.
+    // went that the last run could not write, and logs why; and names the
+    // conflict copies that its end kept (KeptConflictCopies).
     void showWhereUnsavedTextOfLastRunWent();
     // Gives the shown note's or chat's text, or the board's card
     // (KanbanDocumentController::focusBoard()), the keyboard focus while the
@@ -253,12 +258,16 @@ private:
     void removeRetryView();
     PaneNoticeStack& noticeStack();
     void showConflictCopyNotice(const Notification& notification);
+    // Names a copy in the notice of the file's copies, made when none shows.
+    void showConflictCopy(const QUrl& file, const QString& copy, bool heldOpen);
     // Writes a child's pending edits; false when some could not be written.
     bool flushChild(ViewController& child);
     bool flushChildren();
     void removeChildren(bool stopChat);
     void storeDraftFrom(NoteViewController& draft);
     void watchOpenFile();
+    // Follows the open file's path afresh after the shown note wrote it.
+    void watchOpenFileAgain();
     void stopWatching();
     void scheduleFileChangeCheck();
     // The shown note's or chat's file is gone from its path: looks for it in
@@ -293,17 +302,19 @@ private:
     std::optional<QPointer<QWidget>> focusBeforeLoadedContent_;
     QPointer<StatusMessageView> retryView_;
     // The notice that names the conflict copies kept of a file, while it
-    // shows, and those copies.
-    struct ConflictCopiesNotice {
+    // shows, and what it says of them.
+    struct ShownConflictCopies {
         QPointer<PaneNoticeView> view;
-        QStringList copies;
+        ConflictCopiesNotice notice;
     };
-    QHash<QUrl, ConflictCopiesNotice> conflictCopiesNotices_;
+    QHash<QUrl, ShownConflictCopies> conflictCopiesNotices_;
     // In the row below the content, made with the view.
     PaneNoticeStack* noticeStack_ = nullptr;
     // The notice of the note whose file is gone, while it shows.
     QPointer<PaneNoticeView> fileGoneNotice_;
     bool hasToldLastRun_ = false;
+    // The application's end has begun (saveContentAtTermination()).
+    bool isEnding_ = false;
     std::unique_ptr<OpenFileWatcher> openFileWatcher_;
     // Waits for the path of a note or chat whose file is gone to hold a file
     // again.

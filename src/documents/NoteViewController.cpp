@@ -246,6 +246,7 @@ void NoteViewController::recordWrittenVersion(std::optional<FileIdentity> writte
                                 : std::nullopt;
     modifiedDate_ = seenVersion_ ? std::optional(seenVersion_->modified) : std::nullopt;
     recordSeenFolder();
+    emit wroteFile();
 }
 
 void NoteViewController::recordSeenFolder() {

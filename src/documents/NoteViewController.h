@@ -387,6 +387,9 @@ signals:
     void fileWentMissing();
     // A save wrote the text where the file was gone from.
     void savedAgain();
+    // A save put bytes of the note at its path (all of them, or part of
+    // them where a write in place failed).
+    void wroteFile();
     // The first edit since the last read or write, made while the file is
     // gone: leaving the note now writes it back, or keeps it aside while the
     // drive is away.

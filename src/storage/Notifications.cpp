@@ -3,6 +3,7 @@
 #include "platform/core/AtomicWrite.h"
 #include "platform/core/Dispatch.h"
 #include "platform/core/NotificationCenter.h"
+#include "storage/KeptConflictCopies.h"
 
 namespace quillmar {
 
@@ -30,10 +31,18 @@ void postConflictCopyKept(const QUrl& file, const KeptConflictCopy& copy) {
 
 void postLaterConflictCopiesKept(SaveGuard& guard, const QUrl& file) {
     // Settled on a background thread; told on the main thread, while it runs.
+    // Until then it is on record, so that one settled as the application
+    // ends is named at the next start.
     guard.setSettlement([file](const std::optional<KeptConflictCopy>& copy) {
-        if (copy) {
-            dispatch::runOnMainThread([file, copy = *copy] { postConflictCopyKept(file, copy); });
+        if (!copy) {
+            return;
         }
+        KeptConflictCopies::remember(
+            {file.toLocalFile(), copy->path, copy->reason == KeptConflictCopy::Reason::heldOpen});
+        dispatch::runOnMainThread([file, copy = *copy] {
+            KeptConflictCopies::forget(copy.path);
+            postConflictCopyKept(file, copy);
+        });
     });
 }
 

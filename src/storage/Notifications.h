@@ -84,7 +84,8 @@ QVariantMap settingsChangedUserInfo(const QString& key,
 void postConflictCopyKept(const QUrl& file, const KeptConflictCopy& copy);
 // The same for each copy that the guard of a save of file keeps after the
 // save returned, once the bytes of the version it displaced were read
-// (SaveGuard::setSettlement()).
+// (SaveGuard::setSettlement()). Each is on record (KeptConflictCopies) from
+// then until the main thread tells of it.
 void postLaterConflictCopiesKept(SaveGuard& guard, const QUrl& file);
 
 } // namespace quillmar

@@ -44,6 +44,18 @@ void OpenFileWatcher::watch(const QUrl& fileUrl, std::function<void()> started) 
     });
 }
 
+void OpenFileWatcher::watchAgain(std::function<void()> started) {
+    runOnQueue([this, started = std::move(started)] {
+        if (!watchedPath_) {
+            return;
+        }
+        endWatch();
+        beginWatch();
+        if (started)
+            QMetaObject::invokeMethod(&mainContext_, started, Qt::QueuedConnection);
+    });
+}
+
 void OpenFileWatcher::stop() {
     runOnQueue([this] { cancelSource(); });
 }

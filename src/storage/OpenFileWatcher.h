@@ -34,6 +34,11 @@ public:
     // when given, runs on the main thread once the watch is in place, so that
     // the owner can look for a change made before the watch began.
     void watch(const QUrl& fileUrl, std::function<void()> started = {});
+    // Opens the path followed again, whatever its watch holds now, and runs
+    // started as watch() does: after the owner wrote the file, whose old
+    // version may have been moved away before the new one took its name, so
+    // that the event of that move found nothing to follow.
+    void watchAgain(std::function<void()> started = {});
     // Stops following; returns at once.
     void stop();
 

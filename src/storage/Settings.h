@@ -44,6 +44,7 @@ inline constexpr QLatin1StringView markdownChecklistCheckedPlacement{
     "markdown_checklist_checked_placement"};
 inline constexpr QLatin1StringView sidebarSearchOptions{"sidebar_search_options"};
 inline constexpr QLatin1StringView keptUnsavedText{"kept_unsaved_text"};
+inline constexpr QLatin1StringView keptConflictCopies{"kept_conflict_copies"};
 } // namespace Key
 
 // The setting names carried under "key" by "SettingsChanged".

@@ -1394,14 +1394,17 @@ TEST_F(OutsideChangesWindowTest, RacingOutsideWritesAgainstTypingAndSavesLosesNo
         const QString word = QString("(outside%1)").arg(round, 2, 10, QChar('0'));
         EXPECT_TRUE(everything.contains(word)) << word.toStdString();
     }
-    // One notice names every copy kept of the note, rather than one notice
-    // each filling the pane.
+    // One notice tells of every copy kept of the note, rather than one notice
+    // each filling the pane: it names the newest two, and how many there are.
     MainViewController& pane = app().mainViewController();
     EXPECT_TRUE(waitUntil([&] {
         const QList<PaneNoticeView*> notices = pane.notices();
-        return notices.size() == 1 && std::ranges::all_of(copies, [&](const QString& copy) {
-                   return notices[0]->messageLabel()->text().contains(copy);
-               });
+        const QString told = notices.isEmpty() ? QString() : notices[0]->messageLabel()->text();
+        const auto named = std::ranges::count_if(
+            copies, [&](const QString& copy) { return told.contains("/" + copy + "”"); });
+        return notices.size() == 1 && named == std::min<qsizetype>(copies.size(), 2) &&
+               (copies.size() <= 2 ||
+                told.contains(QString("%1 conflict copies").arg(copies.size())));
     })) << pane.notices().size()
         << " notices";
 }

@@ -2,7 +2,6 @@
 // by another writer, and a large note opened and sealed without the window
 // stopping.
 #include "ApplicationFixture.h"
-#include "support/MainThreadStallWatch.h"
 #include "WindowInput.h"
 #include "app/MainMenu.h"
 #include "documents/MainViewController.h"
@@ -14,10 +13,13 @@
 #include "secret/SecretContentService.h"
 #include "secret/views/SecretContentViewController.h"
 #include "sidebar/outline/SpaceOutline.h"
+#include "storage/FileModel.h"
+#include "support/MainThreadStallWatch.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
