@@ -317,8 +317,13 @@ void AppDelegate::waitForChatSaves() {
 
 bool AppDelegate::prepareToQuit() {
     // A quit closes the window too, which asks again.
-    if (quitsWithoutUnsavedEdits_ || mainViewController_->saveCurrentContent() ||
-        mainViewController_->isWaitingForDrive()) {
+    if (quitsWithoutUnsavedEdits_) {
+        return true;
+    }
+    // A conflict copy these saves keep is named at the next start, not in
+    // the window that is about to go.
+    mainViewController_->beginEnding();
+    if (mainViewController_->saveCurrentContent() || mainViewController_->isWaitingForDrive()) {
         return true;
     }
     quitsWithoutUnsavedEdits_ = options_.confirmQuit(
@@ -328,6 +333,9 @@ bool AppDelegate::prepareToQuit() {
         tr("Your latest changes could not be saved and are only in the editor. If you quit now, "
            "they are lost. Choose Cancel to keep them, then copy them into a note in another "
            "folder."));
+    if (!quitsWithoutUnsavedEdits_) {
+        mainViewController_->endingCancelled();
+    }
     return quitsWithoutUnsavedEdits_;
 }
 

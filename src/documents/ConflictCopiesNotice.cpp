@@ -9,7 +9,10 @@
 namespace quillmar {
 
 void ConflictCopiesNotice::add(const QString& copyPath, bool heldOpen) {
-    copies_.append({copyPath, heldOpen});
+    // A copy on record may be told again by the save that kept it.
+    if (std::ranges::none_of(copies_, [&](const Copy& copy) { return copy.path == copyPath; })) {
+        copies_.append({copyPath, heldOpen});
+    }
 }
 
 QString ConflictCopiesNotice::message() const {

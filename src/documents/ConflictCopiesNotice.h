@@ -21,8 +21,9 @@ public:
     explicit ConflictCopiesNotice(QUrl file)
         : file_(std::move(file)) {}
 
-    // A copy kept after those added before; heldOpen: another program held
-    // the file open for writing, and may go on writing into the copy.
+    // A copy kept after those added before, unless it was added already;
+    // heldOpen: another program held the file open for writing, and may go
+    // on writing into the copy.
     void add(const QString& copyPath, bool heldOpen);
     QString message() const;
     // The newest copy; empty before one was added.

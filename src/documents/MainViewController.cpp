@@ -460,6 +460,15 @@ void MainViewController::showWhereUnsavedTextOfLastRunWent() {
     if (!lines.isEmpty()) {
         noticeStack().addKeptTextNotice(lines);
     }
+    showRememberedConflictCopies();
+}
+
+void MainViewController::endingCancelled() {
+    isEnding_ = false;
+    showRememberedConflictCopies();
+}
+
+void MainViewController::showRememberedConflictCopies() {
     for (const KeptConflictCopies::Entry& kept : KeptConflictCopies::takeAll()) {
         showConflictCopy(QUrl::fromLocalFile(kept.path), kept.copyPath, kept.heldOpen);
     }

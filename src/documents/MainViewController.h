@@ -157,6 +157,11 @@ public:
     // kept from then on, by these saves or settled after them, is named at
     // the next start instead of in a notice that nobody would see.
     void saveContentAtTermination();
+    // The application's end begins before the last saves of a quit the
+    // person asked for: a conflict copy kept from then on is named at the
+    // next start. A quit called off names those copies here after all.
+    void beginEnding() { isEnding_ = true; }
+    void endingCancelled();
     // The shown note's unsaved text is let go (the application quits
     // without it): the copy kept aside goes too.
     void dropKeptText();
@@ -260,6 +265,8 @@ private:
     void showConflictCopyNotice(const Notification& notification);
     // Names a copy in the notice of the file's copies, made when none shows.
     void showConflictCopy(const QUrl& file, const QString& copy, bool heldOpen);
+    // Names the copies on record (KeptConflictCopies), which it empties.
+    void showRememberedConflictCopies();
     // Writes a child's pending edits; false when some could not be written.
     bool flushChild(ViewController& child);
     bool flushChildren();
@@ -313,7 +320,8 @@ private:
     // The notice of the note whose file is gone, while it shows.
     QPointer<PaneNoticeView> fileGoneNotice_;
     bool hasToldLastRun_ = false;
-    // The application's end has begun (saveContentAtTermination()).
+    // The application's end has begun (beginEnding(),
+    // saveContentAtTermination()).
     bool isEnding_ = false;
     std::unique_ptr<OpenFileWatcher> openFileWatcher_;
     // Waits for the path of a note or chat whose file is gone to hold a file

@@ -99,7 +99,7 @@ bool MainViewController::saveCurrentContent() {
 }
 
 void MainViewController::saveContentAtTermination() {
-    isEnding_ = true;
+    beginEnding();
     for (const auto& child : childControllers()) {
         auto* note = dynamic_cast<NoteViewController*>(child.get());
         auto* board = dynamic_cast<KanbanDocumentController*>(child.get());

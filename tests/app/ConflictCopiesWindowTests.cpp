@@ -156,8 +156,9 @@ protected:
     // Opens a note that another program holds open, types in it and quits
     // at once, so that the quit's save writes the typing; the program writes
     // on afterwards and lets go. The next start names the copy that holds
-    // its later lines.
-    void quitWhileAProgramHoldsTheNote() {
+    // its later lines. Through the menu, the quit saves once more before
+    // the application ends, while its window still shows.
+    void quitWhileAProgramHoldsTheNote(bool throughTheMenu) {
         const QUrl url = writeFile("Documents/Quillmar/Journal.md", "# Journal\n");
         const QString path = url.toLocalFile();
         launch();
@@ -166,6 +167,9 @@ protected:
         HeldWriter writer(path);
         ASSERT_TRUE(writer.waitUntilOpen());
         QTest::keyClicks(text, "last word");
+        if (throughTheMenu) {
+            ASSERT_TRUE(app().prepareToQuit());
+        }
         quit();
         EXPECT_EQ(readFile(path), "# Journal\nlast word");
         ASSERT_TRUE(writer.append("(after the quit)"));
@@ -290,14 +294,25 @@ TEST_F(ConflictCopiesWindowTest, AfterASaveThatMetAHeldNoteTheNoteTakesInTheNext
 // (settled in the background once the program let go), and the next start
 // names that copy.
 TEST_F(ConflictCopiesWindowTest, ACopyKeptAsTheApplicationQuitsIsNamedAtTheNextStart) {
-    quitWhileAProgramHoldsTheNote();
+    quitWhileAProgramHoldsTheNote(false);
 }
 
 TEST_F(ConflictCopiesWindowTest, ACopyKeptAsTheApplicationQuitsIsNamedAtTheNextStartOnExfat) {
     if (!mountExfatDrive()) {
         GTEST_SKIP() << "no exFAT drive: " << drive_->skipReason().toStdString();
     }
-    quitWhileAProgramHoldsTheNote();
+    quitWhileAProgramHoldsTheNote(false);
+}
+
+TEST_F(ConflictCopiesWindowTest, ACopyKeptAsThePersonQuitsIsNamedAtTheNextStart) {
+    quitWhileAProgramHoldsTheNote(true);
+}
+
+TEST_F(ConflictCopiesWindowTest, ACopyKeptAsThePersonQuitsIsNamedAtTheNextStartOnExfat) {
+    if (!mountExfatDrive()) {
+        GTEST_SKIP() << "no exFAT drive: " << drive_->skipReason().toStdString();
+    }
+    quitWhileAProgramHoldsTheNote(true);
 }
 
 } // namespace
