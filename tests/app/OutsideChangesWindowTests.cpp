@@ -1564,6 +1564,8 @@ TEST_F(OutsideChangesSecretNoteWindowTest, ATouchAroundTheNotesOwnSaveIsNoOtherV
     QTest::keyClicks(note->textView(), " and tomorrow");
     touch();
     app().mainMenu().saveDocument->trigger();
+    // The write runs off the window's thread; the check follows it.
+    ASSERT_TRUE(waitUntil([&] { return !note->hasPendingSave(); }));
     ASSERT_TRUE(checked());
     EXPECT_EQ(decrypted(path, "pw"), "Dear diary, today and tomorrow");
     EXPECT_FALSE(note->isLocked());
