@@ -139,6 +139,20 @@ QByteArray readFile(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+testing::AssertionResult holdsInOrder(const QString& text, const QStringList& words) {
+    qsizetype after = 0;
+    for (const QString& word : words) {
+        const qsizetype at = text.indexOf(word, after);
+        if (at < 0) {
+            return testing::AssertionFailure()
+                   << word.toStdString() << " missing or out of order in\n"
+                   << text.toStdString();
+        }
+        after = at + word.size();
+    }
+    return testing::AssertionSuccess();
+}
+
 QByteArray readFile(const QUrl& url) {
     return readFile(url.toLocalFile());
 }

@@ -68,5 +68,7 @@ private:
 // The bytes of the file at path or url; empty when it cannot be read.
 QByteArray readFile(const QString& path);
 QByteArray readFile(const QUrl& url);
+// Whether text holds each of words, in their order.
+testing::AssertionResult holdsInOrder(const QString& text, const QStringList& words);
 
 } // namespace quillmar::test

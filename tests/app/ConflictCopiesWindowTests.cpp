@@ -213,13 +213,7 @@ TEST_F(ConflictCopiesWindowTest, ASteadyAppenderAcross25AutosavesLosesNoLineOnAn
     ASSERT_TRUE(waitForSavesToSettle(notesFolder()));
 
     const QString saved = QString::fromUtf8(readFile(path));
-    qsizetype after = 0;
-    for (const QString& word : typed) {
-        const qsizetype at = saved.indexOf(word, after);
-        ASSERT_GE(at, 0) << word.toStdString() << " missing or out of order in\n"
-                         << saved.toStdString();
-        after = at + word.size();
-    }
+    ASSERT_TRUE(holdsInOrder(saved, typed));
     const QStringList copies = conflictCopies(notesFolder(), "Journal.md");
     // Nothing is unsaved: what the note took in is on disk too.
     QString everything = saved;

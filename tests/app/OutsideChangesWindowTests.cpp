@@ -1377,13 +1377,7 @@ TEST_F(OutsideChangesWindowTest, RacingOutsideWritesAgainstTypingAndSavesLosesNo
     }));
 
     const QString saved = QString::fromUtf8(readFile(path));
-    qsizetype after = 0;
-    for (const QString& word : typed) {
-        const qsizetype at = saved.indexOf(word, after);
-        ASSERT_GE(at, 0) << word.toStdString() << " missing or out of order in\n"
-                         << saved.toStdString();
-        after = at + word.size();
-    }
+    ASSERT_TRUE(holdsInOrder(saved, typed));
     ASSERT_TRUE(waitForSavesToSettle(notesFolder()));
     const QStringList copies = conflictCopies(notesFolder(), "Race.md");
     QString everything = saved;
