@@ -6,7 +6,6 @@
 #include <atomic>
 #include <cerrno>
 #include <mutex>
-#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -102,10 +101,12 @@ std::optional<QByteArray> readAll(int fd) {
 
 // Waits until the processes that write into the replaced version read
 // through lease (let go already) have closed it, longestWaitForWriters() at
-// most, and tells what they wrote: none when its size and time are still
-// those of atRename, its status while its writers were held back.
+// most, and tells what they wrote: none when its bytes are still those it
+// held at the rename (atRename, read while its writers were held back). The
+// bytes decide: a size and a time may stay the same where times are coarse
+// or cached.
 std::optional<WrittenAfterReplacement> writtenAfterReplacement(const ReadLease& lease,
-                                                               const struct stat& atRename) {
+                                                               const QByteArray& atRename) {
     const auto deadline = std::chrono::steady_clock::now() + longestWaitForWriters();
     bool isStillWritten = true;
     for (;;) {
@@ -118,18 +119,8 @@ std::optional<WrittenAfterReplacement> writtenAfterReplacement(const ReadLease& 
         }
         lease.waitForAWriterToClose(deadline);
     }
-    struct stat now {};
-    if (::fstat(lease.descriptor(), &now) != 0) {
-        return std::nullopt;
-    }
-    const bool isChanged = now.st_size != atRename.st_size ||
-                           now.st_mtim.tv_sec != atRename.st_mtim.tv_sec ||
-                           now.st_mtim.tv_nsec != atRename.st_mtim.tv_nsec;
-    if (!isChanged && !isStillWritten) {
-        return std::nullopt;
-    }
     auto bytes = readAll(lease.descriptor());
-    if (!bytes) {
+    if (!bytes || (!isStillWritten && *bytes == atRename)) {
         return std::nullopt;
     }
     return WrittenAfterReplacement{std::move(*bytes), isStillWritten};
@@ -197,16 +188,15 @@ private:
         }
     }
 
-    // The opener is held back still: the version's status is what the
+    // The opener is held back still: the version's bytes are what the
     // rename replaced.
     static void handOver(Watched watched) {
-        struct stat atRename {};
-        const bool isKnown = ::fstat(watched.lease->descriptor(), &atRename) == 0;
+        auto atRename = readAll(watched.lease->descriptor());
         watched.lease->letGo();
-        if (!isKnown) {
+        if (!atRename) {
             return;
         }
-        dispatch::runInBackground([watched = std::move(watched), atRename] {
+        dispatch::runInBackground([watched = std::move(watched), atRename = std::move(*atRename)] {
             watched.written(writtenAfterReplacement(*watched.lease, atRename));
         });
     }
